@@ -1,0 +1,4 @@
+#include <gtest/gtest.h>
+#include <embedded_data.h>
+
+TEST(Build, LinksEmbeddedData) { SUCCEED(); }
