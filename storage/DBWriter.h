@@ -1,0 +1,121 @@
+// Write side of a database. Each thread slot writes its own data file and
+// index file (NAME.t, NAME.index.t), so a parallel loop writes without locks;
+// close() joins the slots into one database (one data file or split data
+// files), sorts the index by key and writes the type file last. Also the
+// static merge of finished part databases and the renumbering helpers.
+#ifndef QUELMO_DBWRITER_H
+#define QUELMO_DBWRITER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DBReader.h"
+
+typedef struct ZSTD_CCtx_s ZSTD_CStream;
+
+// Returns a malloc'ed "name.number"; the caller frees it.
+char *makeResultFilename(const char *name, size_t number);
+
+class DBWriter {
+public:
+    static const size_t ModePlain = 0;
+    static const size_t ModeCompressed = 1;
+    static const size_t ModeTextKeys = 2;
+
+    static const int EntryEmpty = 0;
+    static const int EntryRaw = 1;
+    static const int EntryCompressed = 2;
+
+    DBWriter(const char *dataFileName, const char *indexFileName, unsigned int threads, size_t mode, int dbtype);
+    ~DBWriter();
+
+    DBWriter(const DBWriter &) = delete;
+    DBWriter &operator=(const DBWriter &) = delete;
+
+    // bufferSize all ones: 32 MiB per stream on machines with >= 8 GiB, else 8 MiB.
+    void open(size_t bufferSize = SIZE_MAX);
+    // merge: one data file instead of split files; needsSort: index in key order.
+    void close(bool merge = false, bool needsSort = true);
+
+    char *getDataFileName() { return dataFileName; }
+    char *getIndexFileName() { return indexFileName; }
+    unsigned int getThreads() const { return threads; }
+    // Bytes written so far by thread slot t (offset within its own data file).
+    size_t getOffset(unsigned int t) const { return offsets[t]; }
+    size_t getStart(unsigned int t) const { return starts[t]; }
+
+    void writeStart(unsigned int thrIdx = 0);
+    size_t writeAdd(const char *data, size_t dataSize, unsigned int thrIdx = 0);
+    void writeEnd(unsigned int key, unsigned int thrIdx = 0, bool addNullByte = true, bool addIndexEntry = true);
+    void writeData(const char *data, size_t dataSize, unsigned int key, unsigned int thrIdx = 0,
+                   bool addNullByte = true, bool addIndexEntry = true);
+    void writeIndexEntry(unsigned int key, size_t offset, size_t length, unsigned int thrIdx);
+    // Formats "key\toffset\tlength\n" plus a NUL; returns the length without the NUL.
+    // The buffer needs room for 54 bytes.
+    static size_t indexToBuffer(char *buff1, unsigned int key, size_t offsetStart, size_t len);
+    void alignToPageSize(int thrIdx = 0);
+    void checkClosed();
+    size_t addToThreadBuffer(const void *data, size_t itemSize, size_t itemCount, int threadIdx);
+    size_t writeThreadBuffer(unsigned int idx, size_t dataSize);
+
+    // Joins fileCount thread or part files into dataFile/indexFile.
+    static void mergeResults(const char *dataFile, const char *indexFile, const char **dataFileNames,
+                             const char **indexFileNames, size_t fileCount, bool mergeDatafiles,
+                             bool textKeys = false, bool needsSort = true);
+    // Joins finished part databases into one with a single data file and a
+    // sorted index; the first part's type file becomes the result's.
+    static void mergeResults(const std::string &dataFile, const std::string &indexFile,
+                             const std::vector<std::pair<std::string, std::string>> &files, bool textKeys = false);
+    static void mergeIndex(const char **indexFileNames, unsigned int fileCount, const std::vector<size_t> &dataSizes);
+    static void sortIndex(const char *inFile, const char *outFile, bool textKeys);
+    static void writeDbtypeFile(const char *dataFile, int dbtype, bool compressed);
+
+    template <typename T>
+    static void writeIndex(FILE *outFile, size_t indexSize, T *index);
+    template <typename T>
+    static void writeIndexEntryToFile(FILE *outFile, char *buff1, T &index);
+
+    // New keys 0..n-1 in the order of a reader sort mode; only the index is
+    // rewritten. With a parent database, also a lookup of the parent keys.
+    static void createRenumberedDB(const std::string &dataFile, const std::string &indexFile,
+                                   const std::string &origData, const std::string &origIndex, int sortMode);
+    // Copies every entry of reader, in local-id order, into this open writer.
+    void sortDatafileByIdOrder(DBReader<unsigned int> &reader);
+
+private:
+    void writeRaw(const void *data, size_t size, unsigned int t, const char *what);
+
+    char *dataFileName;
+    char *indexFileName;
+    FILE **dataFiles;
+    char **dataFileBuffers;
+    size_t bufferSize;
+    FILE **indexFiles;
+    char **dataFileNames;
+    char **indexFileNames;
+    char **compressedBuffers;
+    size_t *compressedBufferSizes;
+    char **threadBuffers;
+    size_t *threadBufferSizes;
+    size_t *threadBufferOffsets;
+    size_t *starts;
+    size_t *offsets;
+    int *states;
+    ZSTD_CStream **cstreams;
+    unsigned int threads;
+    size_t mode;
+    int dbtype;
+    bool closed;
+    std::string datafileMode;
+};
+
+// Appends the whole content of every file, in order, to out (raw descriptors).
+namespace Concat {
+void concatFiles(const std::vector<FILE *> &files, FILE *out);
+}
+
+#endif
