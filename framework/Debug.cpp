@@ -1,0 +1,62 @@
+// Writing of log messages and the terminal test that decides on colours.
+// Writing takes no lock: a message is one to three stream insertions, and
+// messages of concurrent threads are not serialised against each other.
+#include "Debug.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int Debug::debugLevel = Debug::INFO;
+
+bool TtyCheck::decide(bool stdinIsCharDevice, bool stdoutIsTty, bool stderrIsTty, const char *ttyEnv) {
+    bool result = stdinIsCharDevice && stdoutIsTty && stderrIsTty;
+    if (ttyEnv != nullptr) {
+        if (strcasecmp(ttyEnv, "1") == 0) {
+            result = true;
+        }
+        if (strcasecmp(ttyEnv, "0") == 0) {
+            result = false;
+        }
+    }
+    return result;
+}
+
+TtyCheck::TtyCheck() : tty(false) {
+    const bool stdoutIsTty = isatty(fileno(stdout)) != 0;
+    const bool stderrIsTty = isatty(fileno(stderr)) != 0;
+    struct stat st;
+    const bool stdinIsCharDevice = fstat(fileno(stdin), &st) == 0 && S_ISCHR(st.st_mode);
+    tty = decide(stdinIsCharDevice, stdoutIsTty, stderrIsTty, getenv("TTY"));
+}
+
+bool Debug::processTty() {
+    // Thread-safe one-time construction: concurrent first messages see one result.
+    static const TtyCheck check;
+    return check.tty;
+}
+
+Debug::~Debug() {
+    if (level <= ERROR) {
+        if (level <= debugLevel) {
+            std::cout.flush();
+            if (interactive) {
+                std::cerr << "\033[31m" << buffer << "\033[39m";
+            } else {
+                std::cerr << buffer;
+            }
+            std::cerr.flush();
+        }
+    } else if (level == WARNING) {
+        if (debugLevel >= WARNING) {
+            if (interactive) {
+                std::cout << "\033[33m" << buffer << "\033[39m";
+            } else {
+                std::cout << buffer;
+            }
+            std::cout.flush();
+        }
+    } else if (level <= debugLevel) {
+        std::cout << buffer;
+    }
+}

@@ -1,0 +1,93 @@
+// The one place where quelmo touches the file system for ordinary files,
+// directories and links: existence and size queries, opening with an
+// existence expectation, deletion, copying and moving, whole-file writing and
+// mapping, path splitting, free space, the working directory, the open-file
+// limit, file name cleaning, workflow run directories with their `latest`
+// link, database type files and data file discovery.
+//
+// Operations either succeed or end the process with an error message and
+// status 1, so callers never check for errors; queries (existence, sizes, free
+// space) and makeDir report failure through their result instead. Copying,
+// moving or linking a file onto itself is refused, because it would truncate
+// or delete the only copy.
+#ifndef QUELMO_FILEUTIL_H
+#define QUELMO_FILEUTIL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class FileUtil {
+public:
+    FileUtil() = delete;
+
+    // ---- queries ---------------------------------------------------------------
+    static bool fileExists(const char *path);
+    static bool directoryExists(const char *path);
+    // The entry itself, without following a final link (a dangling link exists).
+    static bool symlinkExists(const std::string &path);
+    // Size in bytes following links; SIZE_MAX when the path cannot be stat-ed.
+    static size_t getFileSize(const std::string &path);
+    // Free bytes (superuser reserve included); SIZE_MAX when statvfs fails.
+    static size_t getFreeSpace(const char *path);
+    // Part before the last '/' or '\\'; "." without a separator.
+    static std::string dirName(const std::string &path);
+    // Part after the last '/' or '\\'; the whole path without a separator.
+    static std::string baseName(const std::string &path);
+    static std::string getCurrentWorkingDirectory();
+    // Number of '\n' bytes in the file.
+    static size_t countLines(const char *path);
+
+    // ---- creation and removal -------------------------------------------------
+    // One directory level; false on any failure, without a message.
+    static bool makeDir(const char *path, const int mode = 0777);
+    // A file, a link (not its target) or an empty directory.
+    static void remove(const char *path);
+
+    // ---- opening and whole-file access -------------------------------------------
+    // shouldExist true: the path must exist; false: it must not.
+    static FILE *openFileOrDie(const char *path, const char *mode, bool shouldExist);
+    // Deletes an existing file of that name first; refuses a directory.
+    static FILE *openAndDelete(const char *path, const char *mode);
+    // The buffer becomes the whole new content (new files get bits 0700).
+    static void writeFile(const std::string &path, const void *data, size_t length);
+    // Maps the whole file read-only (private) and stores its size.
+    static void *mmapFile(FILE *file, size_t *dataSize);
+    static void munmapData(void *ptr, size_t dataSize);
+
+    // ---- copying and moving ------------------------------------------------------
+    static void copyFile(const char *from, const char *to);
+    static void copyFile(const std::string &from, const std::string &to);
+    // Renames on one file system, else copies and deletes the source.
+    static void move(const char *from, const char *to);
+
+    // ---- process and names ---------------------------------------------------------
+    // Raises the soft open-file limit to min(hard, max(soft, 8192)), once.
+    static void fixRlimitNoFile();
+    // The soft limit fixRlimitNoFile sets for the given limits.
+    static uint64_t raisedSoftLimit(uint64_t soft, uint64_t hard);
+    // Replaces \ / : * ? < > by '@' and | by '!'.
+    static std::string sanitizeFilename(std::string name);
+
+    // ---- run directories and links ---------------------------------------------------
+    // basePath + "/" + hash, created when needed, with basePath/latest -> hash.
+    static std::string createTemporaryDirectory(const std::string &basePath, const std::string &hash);
+    // Last path component of the resolved target of linkPath.
+    static std::string getHashFromSymLink(const std::string &linkPath);
+    static std::string getRealPathFromSymLink(const std::string &path);
+    // Link `alias` next to the resolved file, holding its base name.
+    static void symlinkAlias(const std::string &file, const std::string &alias);
+    // Link `link` holding the absolute path of target, replacing what is there.
+    static void symlinkAbs(const std::string &target, const std::string &link);
+    static void deleteTempFiles(const std::vector<std::string> &tmpFiles);
+
+    // ---- databases -------------------------------------------------------------------
+    // Type word of <db>.dbtype as stored; 12 (generic) without a type file.
+    static int parseDbType(const char *db);
+    // <db>.0, <db>.1, ... up to the first gap, else <db> when it exists.
+    static std::vector<std::string> findDatafiles(const char *db);
+};
+
+#endif
