@@ -34,7 +34,7 @@ void BaseMatrix::freeMatrixMemory() {
     if (pairProbabilities == nullptr) {
         return;
     }
-    for (int i = 0; i < alphabetSize; ++i) {
+    for (int i = 0; i < allocatedRows; ++i) {
         delete[] pairProbabilities[i];
         delete[] scoreMatrix[i];
         free(conditionalProbabilities[i]);
@@ -50,6 +50,7 @@ void BaseMatrix::freeMatrixMemory() {
 void BaseMatrix::initMatrixMemory(int size) {
     freeMatrixMemory();
     alphabetSize = size;
+    allocatedRows = size;
     backgroundProbabilities = new double[size]();
     pairProbabilities = new double *[size];
     scoreMatrix = new short *[size];

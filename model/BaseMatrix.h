@@ -68,6 +68,8 @@ private:
     BaseMatrix(const BaseMatrix &) = delete;
     BaseMatrix &operator=(const BaseMatrix &) = delete;
     void freeMatrixMemory();
+    // Rows allocated by initMatrixMemory; a ReducedMatrix lowers alphabetSize below it.
+    int allocatedRows = 0;
 };
 
 #endif
