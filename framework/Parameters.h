@@ -27,13 +27,12 @@
 // Type identity of the byte-size options; their value member is a size_t.
 class ByteParser {
 public:
-    // Reads a byte size ("100" mebibytes, "100B", "2G", ...); returns
-    // ByteParser::INVALID_SIZE when the text cannot be read.
-    static size_t parse(const std::string &text);
+    // Reads a byte size ("100" mebibytes, "100B", "2G", ...); false when the
+    // text cannot be read or the size does not fit 64 bits.
+    static bool parse(const std::string &text, size_t &bytes);
     // unit: 'a' automatic or B/K/M/G/T in either case; accuracy: 'l' lossy,
     // anything else exact.
     static std::string format(size_t bytes, char unit = 'a', char accuracy = 'h');
-    static constexpr size_t INVALID_SIZE = 4294967295UL;
 };
 
 std::string base64_encode(const void *data, int length);
@@ -141,6 +140,9 @@ public:
                                             bool &withFullHeaders, bool &withSetLookup,
                                             bool &withSetSource, bool &withTaxMapping,
                                             bool &withTaxTree);
+
+    // Every option descriptor, in unique-id order.
+    const std::vector<QuelmoParameter *> &allOptions() const { return registry; }
 
     void overrideParameterDescription(QuelmoParameter &option, const char *description,
                                       const char *regex = nullptr, int category = 0);
@@ -716,6 +718,11 @@ public:
 
 private:
     void buildOptionLists();
+    // Every descriptor in unique-id order, and the defaults of the text
+    // options as setDefaults left them (keyed by unique id).
+    std::vector<QuelmoParameter *> registry;
+    std::map<int, std::string> textDefaults;
+
 };
 
 void initParameterSingleton();

@@ -1,2 +1,7 @@
-// Entry point of the quelmo executable; the command dispatch lives in Application.
-int main() { return 0; }
+// Entry point of the quelmo executable; dispatch lives in Application.cpp and
+// the product globals in Quelmo.cpp.
+#include "Application.h"
+
+int main(int argc, const char **argv) {
+    return applicationMain(argc, argv);
+}

@@ -1,0 +1,148 @@
+// Checks of a module's positional arguments against its argument descriptors
+// before the module does any work: inputs must exist, have an accepted type
+// and bring the companion files the module opens; existing outputs are
+// announced; a missing output directory is created.
+#include <regex.h>
+#include <sys/stat.h>
+
+#include "Dbtype.h"
+#include "Debug.h"
+#include "FileUtil.h"
+#include "Parameters.h"
+
+int compileRegex(regex_t *regex, const char *pattern);
+
+namespace {
+bool entryExists(const std::string &path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool looksLikeUri(const std::string &text) {
+    regex_t regex;
+    compileRegex(&regex, "[a-zA-Z][a-zA-Z0-9+-.]*:\\/\\/");
+    bool matches = regexec(&regex, text.c_str(), 0, nullptr, 0) == 0;
+    regfree(&regex);
+    return matches;
+}
+
+bool accepts(int code, int dbtype, const std::string &arg) {
+    switch (code) {
+    case 16:
+        return FileUtil::directoryExists(arg.c_str());
+    case 17:
+        return entryExists(arg) && !FileUtil::directoryExists(arg.c_str());
+    case 19:
+        return arg == "stdin";
+    case 20:
+        return looksLikeUri(arg);
+    default:
+        return (dbtype & 0xFFFF) == code;
+    }
+}
+
+[[noreturn]] void failCheck(Parameters &par, const Command &command, int argc, const char **argv,
+                            const std::string &message) {
+    par.printParameters(command.name, argc, argv, *command.options);
+    Debug(Debug::ERROR) << message;
+    EXIT(EXIT_FAILURE);
+}
+}
+
+std::vector<std::string> Parameters::findMissingTaxDbFiles(const std::string &db) {
+    std::vector<std::string> missing;
+    if (entryExists(db + "_mapping")) {
+        if (entryExists(db + "_taxonomy")) {
+            return missing;
+        }
+    } else {
+        missing.push_back(db + "_mapping");
+    }
+    for (const char *suffix : {"_nodes.dmp", "_names.dmp", "_merged.dmp"}) {
+        if (!entryExists(db + suffix)) {
+            missing.push_back(db + suffix);
+        }
+    }
+    return missing;
+}
+
+void Parameters::printTaxDbError(const std::string &db, const std::vector<std::string> &missing) {
+    Debug(Debug::ERROR) << "Input taxonomy database \"" << db << "\" is missing files:\n";
+    for (const std::string &file : missing) {
+        Debug(Debug::ERROR) << "- " << file << "\n";
+    }
+}
+
+void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const char **argv, bool firstVariadic,
+                                        bool middleVariadic, bool lastVariadic) {
+    const std::vector<DbType> &descriptors = command.dbArguments;
+    const size_t surplus = positionalArgs.size() - std::min(positionalArgs.size(), descriptors.size());
+    size_t p = 0;
+    for (size_t i = 0; i < descriptors.size(); ++i) {
+        const DbType &descriptor = descriptors[i];
+        if (descriptor.accessMode == DbAccess::Input) {
+            const bool takesSurplus = (i == 0 && firstVariadic) || (i + 1 == descriptors.size() && lastVariadic) ||
+                                      ((descriptor.needs & DbNeed::Variadic) && middleVariadic);
+            const size_t end = p + (takesSurplus ? surplus : 0);
+            for (; p <= end && p < positionalArgs.size(); ++p) {
+                if (descriptor.validator == nullptr) {
+                    continue;
+                }
+                const std::string &arg = positionalArgs[p];
+                if (arg != "stdin" && !entryExists(arg) && !entryExists(arg + ".dbtype") && !looksLikeUri(arg)) {
+                    failCheck(*this, command, argc, argv, "Input " + arg + " does not exist\n");
+                }
+                const int dbtype = FileUtil::parseDbType(arg.c_str());
+                if ((descriptor.needs & DbNeed::Header) && (dbtype & 0xFFFF) != 9 &&
+                    !entryExists(arg + "_h.dbtype")) {
+                    failCheck(*this, command, argc, argv, "Database " + arg + " needs header information\n");
+                }
+                if (descriptor.needs & DbNeed::Taxonomy) {
+                    std::vector<std::string> missing = findMissingTaxDbFiles(arg);
+                    if (!missing.empty()) {
+                        printParameters(command.name, argc, argv, *command.options);
+                        printTaxDbError(arg, missing);
+                        EXIT(EXIT_FAILURE);
+                    }
+                }
+                if ((descriptor.needs & DbNeed::Lookup) && !entryExists(arg + ".lookup")) {
+                    failCheck(*this, command, argc, argv, "Database " + arg + " needs a lookup file\n");
+                }
+                bool accepted = false;
+                for (int code : *descriptor.validator) {
+                    if (accepts(code, dbtype, arg)) {
+                        accepted = true;
+                        break;
+                    }
+                }
+                if (!accepted) {
+                    printParameters(command.name, argc, argv, *command.options);
+                    Debug(Debug::ERROR) << "Input database \"" << arg << "\" has the wrong type ("
+                                        << Dbtype::name(dbtype & 0xFFFF) << ")\nAllowed input:\n";
+                    for (int code : *descriptor.validator) {
+                        Debug(Debug::ERROR) << "- " << Dbtype::name(code & 0xFFFF) << "\n";
+                    }
+                    EXIT(EXIT_FAILURE);
+                }
+            }
+        } else if (descriptor.accessMode == DbAccess::Output) {
+            if (p < positionalArgs.size()) {
+                const std::string &arg = positionalArgs[p];
+                if (descriptor.validator == &DbValidator::directory) {
+                    if (!FileUtil::directoryExists(arg.c_str())) {
+                        if (FileUtil::makeDir(arg.c_str())) {
+                            Debug(Debug::INFO) << "Create directory " << arg << "\n";
+                        } else {
+                            failCheck(*this, command, argc, argv, "Cannot create temporary directory " + arg + "\n");
+                        }
+                    }
+                } else if (entryExists(arg)) {
+                    Debug(Debug::WARNING) << arg << " exists and will be overwritten\n";
+                }
+            }
+            ++p;
+        } else {
+            ++p;
+        }
+    }
+}
