@@ -49,24 +49,21 @@ struct DBFiles {
 void copyLinkDb(const std::string &db, const std::string &outDb, DBFiles::Files files,
                 void (*op)(const std::string &from, const std::string &to));
 
-// Index record of one entry. The numeric record has the fixed 24-byte layout
-// of the serialised index block (key, 4 zero bytes, offset, length, 4 zero
-// bytes) and only 4-byte alignment, so a block can be used in place where its
-// records are not 8-byte aligned.
+// Deletes name.first, name.first+1, ... as long as they exist. Called after a
+// database was written or moved to name with fewer split files than an earlier
+// one there, so that leftover higher-numbered split files never join it.
+void removeStaleSplitFiles(const std::string &name, size_t firstNumber);
+
+// Index record of one entry: 24 bytes (key, 4 padding bytes, offset, length,
+// 4 padding bytes), the layout of the records of a serialised index block.
 template <typename T>
 struct DBReaderIndex;
 
 template <>
-struct __attribute__((packed, aligned(4))) DBReaderIndex<unsigned int> {
+struct DBReaderIndex<unsigned int> {
     unsigned int id;
-    unsigned int padding0;
     size_t offset;
     unsigned int length;
-    unsigned int padding1;
-
-    DBReaderIndex() : id(0), padding0(0), offset(0), length(0), padding1(0) {}
-    DBReaderIndex(unsigned int id, size_t offset, unsigned int length)
-        : id(id), padding0(0), offset(offset), length(length), padding1(0) {}
 
     static bool compareById(const DBReaderIndex &a, const DBReaderIndex &b) {
         if (a.id != b.id) return a.id < b.id;
@@ -85,12 +82,8 @@ struct __attribute__((packed, aligned(4))) DBReaderIndex<unsigned int> {
 template <>
 struct DBReaderIndex<std::string> {
     std::string id;
-    size_t offset;
-    unsigned int length;
-
-    DBReaderIndex() : offset(0), length(0) {}
-    DBReaderIndex(const std::string &id, size_t offset, unsigned int length)
-        : id(id), offset(offset), length(length) {}
+    size_t offset = 0;
+    unsigned int length = 0;
 
     static bool compareById(const DBReaderIndex &a, const DBReaderIndex &b) {
         int c = a.id.compare(b.id);
@@ -303,6 +296,9 @@ public:
     }
 
 private:
+    template <typename U>
+    friend class DBReader;
+
     void loadDataFiles();
     void loadLookup();
     void buildIdMaps(const unsigned int *localToPos);
@@ -340,6 +336,9 @@ private:
     bool externalIndex;
     bool locked;
     char touchSink;
+    // Aligned copy of an external index block whose records are not 8-byte
+    // aligned (a serialised block read at an arbitrary address).
+    Index *alignedIndexCopy;
 };
 
 #endif

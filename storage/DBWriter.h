@@ -106,6 +106,8 @@ private:
     size_t *offsets;
     int *states;
     ZSTD_CStream **cstreams;
+    // Plain bytes fed into the current compressed entry of each slot.
+    size_t *plainSizes;
     unsigned int threads;
     size_t mode;
     int dbtype;

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Debug.h"
+
 
 namespace {
 const unsigned char emptyBlock[1] = {0};
@@ -113,10 +115,8 @@ unsigned char MemoryMapped::at(size_t offset) const {
         bound = _mappedSize;
     }
     if (offset >= bound) {
-        fflush(stdout);
-        fprintf(stderr, "offset (%zu) >= _filesize (%llu)\n", offset, (unsigned long long)_filesize);
-        fflush(stderr);
-        exit(EXIT_FAILURE);
+        Debug(Debug::ERROR) << "offset (" << offset << ") >= _filesize (" << static_cast<size_t>(_filesize) << ")\n";
+        EXIT(EXIT_FAILURE);
     }
     return _view[offset];
 }

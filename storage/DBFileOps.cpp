@@ -1,0 +1,188 @@
+// Whole-database file operations: copy, link, alias, move and remove a
+// database with the companions chosen by a DBFiles mask, and the renaming of
+// data files that the writer uses to hand over its output.
+#include "DBReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Debug.h"
+#include "FileUtil.h"
+
+namespace {
+
+struct CompanionRow {
+    DBFiles::Files bit;
+    const char *suffix;
+};
+
+// Table order is processing order; bit 0x800 selects two files.
+const CompanionRow companionRows[] = {
+    {DBFiles::IndexFile, ".index"},
+    {DBFiles::DbtypeFile, ".dbtype"},
+    {DBFiles::HeaderData, "_h"},
+    {DBFiles::HeaderIndex, "_h.index"},
+    {DBFiles::HeaderDbtype, "_h.dbtype"},
+    {DBFiles::LookupFile, ".lookup"},
+    {DBFiles::SourceFile, ".source"},
+    {DBFiles::TaxonomyMapping, "_mapping"},
+    {DBFiles::TaxonomyNames, "_names.dmp"},
+    {DBFiles::TaxonomyNodes, "_nodes.dmp"},
+    {DBFiles::TaxonomyMerged, "_merged.dmp"},
+    {DBFiles::TaxonomyMerged, "_taxonomy"},
+    {DBFiles::Ca3mData, "_ca3m.ffdata"},
+    {DBFiles::Ca3mIndex, "_ca3m.ffindex"},
+    {DBFiles::Ca3mSequenceData, "_sequence.ffdata"},
+    {DBFiles::Ca3mSequenceIndex, "_sequence.ffindex"},
+    {DBFiles::Ca3mHeaderData, "_header.ffdata"},
+    {DBFiles::Ca3mHeaderIndex, "_header.ffindex"},
+};
+
+void moveFile(const std::string &from, const std::string &to) {
+    FileUtil::move(from.c_str(), to.c_str());
+}
+
+bool allDigits(const std::string &text) {
+    if (text.empty()) {
+        return false;
+    }
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace {
+void copyOp(const std::string &from, const std::string &to) {
+    FileUtil::copyFile(from, to);
+}
+void linkOp(const std::string &from, const std::string &to) {
+    FileUtil::symlinkAbs(from, to);
+}
+void aliasOp(const std::string &from, const std::string &to) {
+    FileUtil::symlinkAlias(from, to);
+}
+}  // namespace
+
+void removeStaleSplitFiles(const std::string &name, size_t firstNumber) {
+    for (size_t k = firstNumber;; ++k) {
+        std::string split = name + "." + std::to_string(k);
+        if (!FileUtil::fileExists(split.c_str())) {
+            break;
+        }
+        FileUtil::remove(split.c_str());
+    }
+}
+
+void copyLinkDb(const std::string &db, const std::string &outDb, DBFiles::Files files,
+                void (*op)(const std::string &from, const std::string &to)) {
+    if (files & DBFiles::DataFiles) {
+        std::vector<std::string> names = FileUtil::findDatafiles(db.c_str());
+        if (names.size() == 1) {
+            op(names[0], outDb);
+            if (op != aliasOp) {
+                removeStaleSplitFiles(outDb, 0);
+            }
+        } else if (!names.empty()) {
+            for (const std::string &name : names) {
+                size_t dot = name.find_last_of('.');
+                if (dot == std::string::npos) {
+                    Debug(Debug::ERROR) << "File extension was not found but it is expected to be there!\n"
+                                        << "Filename: " << name << ".\n";
+                    EXIT(EXIT_FAILURE);
+                }
+                op(name, outDb + name.substr(dot));
+            }
+            if (op != aliasOp) {
+                removeStaleSplitFiles(outDb, names.size());
+            }
+        }
+    }
+    for (const CompanionRow &row : companionRows) {
+        if (files & row.bit) {
+            std::string from = db + row.suffix;
+            if (FileUtil::fileExists(from.c_str())) {
+                op(from, outDb + row.suffix);
+            }
+        }
+    }
+}
+
+template <typename T>
+void DBReader<T>::copyDb(const std::string &db, const std::string &outDb, DBFiles::Files files) {
+    copyLinkDb(db, outDb, files, copyOp);
+}
+
+template <typename T>
+void DBReader<T>::softlinkDb(const std::string &db, const std::string &outDb, DBFiles::Files files) {
+    copyLinkDb(db, outDb, files, linkOp);
+}
+
+template <typename T>
+void DBReader<T>::aliasDb(const std::string &db, const std::string &alias, DBFiles::Files files) {
+    copyLinkDb(db, alias, files, aliasOp);
+}
+
+template <typename T>
+void DBReader<T>::moveDatafiles(const std::vector<std::string> &files, const std::string &dst) {
+    size_t nextNumber = 0;
+    bool movedSplit = false;
+    for (const std::string &name : files) {
+        size_t dot = name.find_last_of('.');
+        std::string ext = dot == std::string::npos ? name : name.substr(dot + 1);
+        if (allDigits(ext)) {
+            moveFile(name, dst + "." + ext);
+            nextNumber = std::max<size_t>(nextNumber, std::stoull(ext) + 1);
+            movedSplit = true;
+        } else if (files.size() > 1) {
+            Debug(Debug::ERROR) << "Both merged and unmerged database exist at the same path\n";
+            EXIT(EXIT_FAILURE);
+        } else {
+            moveFile(name, dst);
+            removeStaleSplitFiles(dst, 0);
+        }
+    }
+    if (movedSplit) {
+        removeStaleSplitFiles(dst, nextNumber);
+    }
+}
+
+template <typename T>
+void DBReader<T>::moveDb(const std::string &src, const std::string &dst) {
+    std::vector<std::string> names = FileUtil::findDatafiles(src.c_str());
+    if (names.size() == 1 && names[0] == src) {
+        moveFile(src, dst);
+        removeStaleSplitFiles(dst, 0);
+    } else {
+        moveDatafiles(names, dst);
+    }
+    static const char *const suffixes[] = {".index", ".dbtype", ".lookup"};
+    for (const char *suffix : suffixes) {
+        std::string from = src + suffix;
+        if (FileUtil::fileExists(from.c_str())) {
+            moveFile(from, dst + suffix);
+        }
+    }
+}
+
+template <typename T>
+void DBReader<T>::removeDb(const std::string &db) {
+    std::vector<std::string> names = FileUtil::findDatafiles(db.c_str());
+    for (const std::string &name : names) {
+        FileUtil::remove(name.c_str());
+    }
+    static const char *const suffixes[] = {".index", ".dbtype", ".source", ".lookup"};
+    for (const char *suffix : suffixes) {
+        std::string name = db + suffix;
+        if (FileUtil::fileExists(name.c_str())) {
+            FileUtil::remove(name.c_str());
+        }
+    }
+}
+
+template class DBReader<unsigned int>;
+template class DBReader<std::string>;

@@ -1,0 +1,344 @@
+// DBWriter: thread slots and entry writing. Thread t appends to its own data
+// file NAME.t and index file NAME.index.t through large stdio buffers, so the
+// parallel loops of a module write without locks. In compressed mode an entry
+// is collected in the slot's buffer (as one zstd frame, or raw when its first
+// piece is shorter than 60 bytes) and written with its length word in front.
+#include "DBWriter.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+
+#include <zstd.h>
+
+#include "Debug.h"
+#include "FileUtil.h"
+#include "Itoa.h"
+#include "MemoryTracker.h"
+#include "Util.h"
+
+namespace {
+const size_t compressionBufferBytes = 2097152;
+const int zstdLevel = 3;
+const size_t rawEntryThreshold = 60;
+// Index lengths and payload length words are 32-bit fields.
+const uint64_t maxFieldValue = UINT32_MAX;
+}  // namespace
+
+char *makeResultFilename(const char *name, size_t number) {
+    std::string text = std::string(name) + "." + std::to_string(number);
+    return strdup(text.c_str());
+}
+
+DBWriter::DBWriter(const char *dataFileName_, const char *indexFileName_, unsigned int threads_, size_t mode_,
+                   int dbtype_)
+    : dataFileName(strdup(dataFileName_)), indexFileName(strdup(indexFileName_)), bufferSize(0),
+      compressedBuffers(nullptr), compressedBufferSizes(nullptr), threadBuffers(nullptr), threadBufferSizes(nullptr),
+      threadBufferOffsets(nullptr), states(nullptr), cstreams(nullptr), plainSizes(nullptr), threads(threads_), mode(mode_),
+      dbtype(dbtype_), closed(true) {
+    dataFiles = new FILE *[threads]();
+    dataFileBuffers = new char *[threads]();
+    dataFileNames = new char *[threads]();
+    indexFiles = new FILE *[threads]();
+    indexFileNames = new char *[threads]();
+    if (mode & ModeCompressed) {
+        compressedBuffers = new char *[threads]();
+        compressedBufferSizes = new size_t[threads]();
+        cstreams = new ZSTD_CStream *[threads]();
+        states = new int[threads]();
+        threadBuffers = new char *[threads]();
+        threadBufferSizes = new size_t[threads]();
+        threadBufferOffsets = new size_t[threads]();
+        plainSizes = new size_t[threads]();
+    }
+    starts = new size_t[threads]();
+    offsets = new size_t[threads]();
+    datafileMode = (mode & ModeCompressed) ? "wb+" : "wb";
+}
+
+DBWriter::~DBWriter() {
+    delete[] offsets;
+    delete[] starts;
+    delete[] indexFileNames;
+    delete[] dataFileNames;
+    delete[] indexFiles;
+    delete[] dataFileBuffers;
+    delete[] dataFiles;
+    free(dataFileName);
+    free(indexFileName);
+    if (compressedBuffers != nullptr) {
+        delete[] threadBuffers;
+        delete[] threadBufferSizes;
+        delete[] threadBufferOffsets;
+        delete[] compressedBuffers;
+        delete[] compressedBufferSizes;
+        delete[] cstreams;
+        delete[] states;
+        delete[] plainSizes;
+    }
+}
+
+namespace {
+
+void setCloseOnExec(FILE *file, const char *name) {
+    int fd = fileno(file);
+    int flags = fcntl(fd, F_GETFD);
+    if (flags == -1 || fcntl(fd, F_SETFD, flags | FD_CLOEXEC) == -1) {
+        Debug(Debug::ERROR) << "Can not set mode for " << name << "!\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
+}  // namespace
+
+void DBWriter::open(size_t requestedBufferSize) {
+    if (requestedBufferSize == SIZE_MAX) {
+        requestedBufferSize = Util::getTotalSystemMemory() >= 8589934592ULL ? 33554432 : 8388608;
+    }
+    for (unsigned int t = 0; t < threads; ++t) {
+        dataFileNames[t] = makeResultFilename(dataFileName, t);
+        indexFileNames[t] = makeResultFilename(indexFileName, t);
+
+        dataFiles[t] = FileUtil::openAndDelete(dataFileNames[t], datafileMode.c_str());
+        setCloseOnExec(dataFiles[t], dataFileNames[t]);
+        dataFileBuffers[t] = new (std::nothrow) char[requestedBufferSize];
+        Util::checkAllocation(dataFileBuffers[t], "Cannot allocate buffer for DBWriter");
+        bufferSize = requestedBufferSize;
+        MemoryTracker::incrementMemory(bufferSize);
+        if (setvbuf(dataFiles[t], dataFileBuffers[t], _IOFBF, bufferSize) != 0) {
+            Debug(Debug::WARNING) << "Write buffer could not be allocated (bufferSize=" << bufferSize << ")\n";
+        }
+
+        indexFiles[t] = FileUtil::openAndDelete(indexFileNames[t], "w");
+        setCloseOnExec(indexFiles[t], indexFileNames[t]);
+        if (setvbuf(indexFiles[t], nullptr, _IOFBF, bufferSize) != 0) {
+            Debug(Debug::WARNING) << "Write buffer could not be allocated (bufferSize=" << bufferSize << ")\n";
+        }
+
+        if (mode & ModeCompressed) {
+            compressedBufferSizes[t] = compressionBufferBytes;
+            threadBufferSizes[t] = compressionBufferBytes;
+            states[t] = EntryEmpty;
+            compressedBuffers[t] = static_cast<char *>(malloc(compressionBufferBytes));
+            threadBuffers[t] = static_cast<char *>(malloc(compressionBufferBytes));
+            Util::checkAllocation(compressedBuffers[t], "Cannot allocate compression buffer for DBWriter");
+            Util::checkAllocation(threadBuffers[t], "Cannot allocate compression buffer for DBWriter");
+            MemoryTracker::incrementMemory(2 * compressionBufferBytes);
+            cstreams[t] = ZSTD_createCStream();
+            if (cstreams[t] == nullptr) {
+                Debug(Debug::ERROR) << "ZSTD_createCStream() error in thread " << t << "\n";
+                EXIT(EXIT_FAILURE);
+            }
+        }
+    }
+    closed = false;
+}
+
+void DBWriter::checkClosed() {
+    if (closed) {
+        Debug(Debug::ERROR) << "Trying to read a closed database. Datafile=" << dataFileName << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
+namespace {
+void checkThread(unsigned int t, unsigned int threads) {
+    if (t >= threads) {
+        Debug(Debug::ERROR) << "Thread index " << t << " > maximum thread number " << threads << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+}  // namespace
+
+void DBWriter::writeRaw(const void *data, size_t size, unsigned int t, const char *what) {
+    if (size > 0 && fwrite(data, 1, size, dataFiles[t]) != size) {
+        Debug(Debug::ERROR) << what << dataFileNames[t] << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
+void DBWriter::writeStart(unsigned int thrIdx) {
+    checkClosed();
+    checkThread(thrIdx, threads);
+    starts[thrIdx] = offsets[thrIdx];
+    if (mode & ModeCompressed) {
+        states[thrIdx] = EntryEmpty;
+        threadBufferOffsets[thrIdx] = 0;
+        plainSizes[thrIdx] = 0;
+        size_t rc = ZSTD_initCStream(cstreams[thrIdx], zstdLevel);
+        if (ZSTD_isError(rc)) {
+            Debug(Debug::ERROR) << "ZSTD_initCStream() error in thread " << thrIdx << ". Error "
+                                << ZSTD_getErrorName(rc) << "\n";
+            EXIT(EXIT_FAILURE);
+        }
+    }
+}
+
+size_t DBWriter::writeAdd(const char *data, size_t dataSize, unsigned int thrIdx) {
+    checkClosed();
+    checkThread(thrIdx, threads);
+    if (!(mode & ModeCompressed)) {
+        writeRaw(data, dataSize, thrIdx, "Can not write to data file ");
+        offsets[thrIdx] += dataSize;
+        return 0;
+    }
+    if (states[thrIdx] == EntryEmpty && dataSize < rawEntryThreshold) {
+        states[thrIdx] = EntryRaw;
+    }
+    if (states[thrIdx] == EntryRaw) {
+        addToThreadBuffer(data, 1, dataSize, thrIdx);
+        offsets[thrIdx] += dataSize;
+        return 0;
+    }
+    states[thrIdx] = EntryCompressed;
+    if (dataSize == 0) {
+        return 0;
+    }
+    plainSizes[thrIdx] += dataSize;
+    size_t total = 0;
+    ZSTD_inBuffer input = {data, dataSize, 0};
+    while (input.pos < input.size) {
+        ZSTD_outBuffer output = {compressedBuffers[thrIdx], compressedBufferSizes[thrIdx], 0};
+        size_t rc = ZSTD_compressStream(cstreams[thrIdx], &output, &input);
+        if (ZSTD_isError(rc)) {
+            Debug(Debug::ERROR) << "ZSTD_compressStream() error in thread " << thrIdx << ". Error "
+                                << ZSTD_getErrorName(rc) << "\n";
+            EXIT(EXIT_FAILURE);
+        }
+        addToThreadBuffer(compressedBuffers[thrIdx], 1, output.pos, thrIdx);
+        offsets[thrIdx] += output.pos;
+        total += output.pos;
+    }
+    return total;
+}
+
+void DBWriter::writeEnd(unsigned int key, unsigned int thrIdx, bool addNullByte, bool addIndexEntry) {
+    if (!(mode & ModeCompressed)) {
+        if (addNullByte) {
+            const char nul = '\0';
+            writeRaw(&nul, 1, thrIdx, "Can not write to data file ");
+            offsets[thrIdx] += 1;
+        }
+        if (addIndexEntry) {
+            writeIndexEntry(key, starts[thrIdx], offsets[thrIdx] - starts[thrIdx], thrIdx);
+        }
+        return;
+    }
+
+    size_t payload;
+    if (states[thrIdx] == EntryCompressed) {
+        // Flush until the frame is complete; its epilogue may exceed one
+        // output buffer.
+        size_t remaining;
+        do {
+            ZSTD_outBuffer output = {compressedBuffers[thrIdx], compressedBufferSizes[thrIdx], 0};
+            remaining = ZSTD_endStream(cstreams[thrIdx], &output);
+            if (ZSTD_isError(remaining)) {
+                Debug(Debug::ERROR) << "ZSTD_endStream() error in thread " << thrIdx << ". Error "
+                                    << ZSTD_getErrorName(remaining) << "\n";
+                EXIT(EXIT_FAILURE);
+            }
+            addToThreadBuffer(compressedBuffers[thrIdx], 1, output.pos, thrIdx);
+            offsets[thrIdx] += output.pos;
+        } while (remaining != 0);
+        payload = threadBufferOffsets[thrIdx];
+    } else {
+        payload = offsets[thrIdx] - starts[thrIdx];
+    }
+    if (payload > maxFieldValue) {
+        Debug(Debug::ERROR) << "Entry " << key << " of " << dataFileName << " needs " << payload
+                            << " bytes compressed; entries of 4 GiB and more cannot be stored\n";
+        EXIT(EXIT_FAILURE);
+    }
+    uint32_t word = static_cast<uint32_t>(payload);
+    writeRaw(&word, sizeof(word), thrIdx, "Can not write entry length to data file ");
+    offsets[thrIdx] += sizeof(word);
+    writeThreadBuffer(thrIdx, payload);
+    if (addNullByte) {
+        const char flag = states[thrIdx] == EntryRaw ? static_cast<char>(0xFF) : '\0';
+        writeRaw(&flag, 1, thrIdx, "Can not write to data file ");
+        offsets[thrIdx] += 1;
+    }
+    if (addIndexEntry) {
+        size_t plain = 0;
+        if (states[thrIdx] == EntryCompressed) {
+            plain = plainSizes[thrIdx];
+        } else if (states[thrIdx] == EntryRaw) {
+            plain = payload;
+        }
+        writeIndexEntry(key, starts[thrIdx], plain + (addNullByte ? 1 : 0), thrIdx);
+    }
+}
+
+void DBWriter::writeData(const char *data, size_t dataSize, unsigned int key, unsigned int thrIdx, bool addNullByte,
+                         bool addIndexEntry) {
+    writeStart(thrIdx);
+    writeAdd(data, dataSize, thrIdx);
+    writeEnd(key, thrIdx, addNullByte, addIndexEntry);
+}
+
+size_t DBWriter::indexToBuffer(char *buff1, unsigned int key, size_t offsetStart, size_t len) {
+    char *p = Itoa::u32toa_sse2(key, buff1);
+    *(p - 1) = '\t';
+    p = Itoa::u64toa_sse2(offsetStart, p);
+    *(p - 1) = '\t';
+    p = Itoa::u64toa_sse2(len, p);
+    *(p - 1) = '\n';
+    *p = '\0';
+    return static_cast<size_t>(p - buff1);
+}
+
+void DBWriter::writeIndexEntry(unsigned int key, size_t offset, size_t length, unsigned int thrIdx) {
+    if (length > maxFieldValue) {
+        Debug(Debug::ERROR) << "Entry " << key << " of " << dataFileName << " has " << length
+                            << " bytes; entries of 4 GiB and more cannot be indexed\n";
+        EXIT(EXIT_FAILURE);
+    }
+    char buffer[64];
+    size_t n = indexToBuffer(buffer, key, offset, length);
+    if (fwrite(buffer, 1, n, indexFiles[thrIdx]) != n) {
+        Debug(Debug::ERROR) << "Can not write to data file " << dataFileNames[thrIdx] << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
+void DBWriter::alignToPageSize(int thrIdx) {
+    size_t page = Util::getPageSize();
+    size_t current = offsets[thrIdx];
+    if (current % page == 0) {
+        return;
+    }
+    size_t target = (current + page) & ~(page - 1);
+    const char zero = '\0';
+    for (size_t i = current; i < target; ++i) {
+        writeRaw(&zero, 1, static_cast<unsigned int>(thrIdx), "Can not write to data file ");
+    }
+    offsets[thrIdx] = target;
+}
+
+size_t DBWriter::addToThreadBuffer(const void *data, size_t itemSize, size_t itemCount, int threadIdx) {
+    size_t n = itemSize * itemCount;
+    size_t room = threadBufferSizes[threadIdx] - threadBufferOffsets[threadIdx];
+    if (n >= room) {
+        size_t capacity = std::max(threadBufferSizes[threadIdx] * 2, threadBufferSizes[threadIdx] + n);
+        char *grown = static_cast<char *>(realloc(threadBuffers[threadIdx], capacity));
+        if (grown == nullptr) {
+            Debug(Debug::ERROR) << "Realloc of buffer for " << threadIdx << " failed. Buffer size = " << capacity
+                                << "\n";
+            EXIT(EXIT_FAILURE);
+        }
+        threadBuffers[threadIdx] = grown;
+        threadBufferSizes[threadIdx] = capacity;
+    }
+    if (n > 0) {
+        memcpy(threadBuffers[threadIdx] + threadBufferOffsets[threadIdx], data, n);
+    }
+    threadBufferOffsets[threadIdx] += n;
+    return n;
+}
+
+size_t DBWriter::writeThreadBuffer(unsigned int idx, size_t dataSize) {
+    writeRaw(threadBuffers[idx], dataSize, idx, "writeThreadBuffer: Could not write to data file ");
+    return dataSize;
+}

@@ -1,0 +1,370 @@
+// DBWriter: close and merge. The thread files of a writer (or finished part
+// databases) become one database: the data is concatenated or kept as split
+// data files, the indexes are joined with offsets shifted to database-wide
+// positions and sorted by key, and the type file is written last so that its
+// presence marks a complete database.
+#include "DBWriter.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <omp.h>
+#include <zstd.h>
+
+#include "Debug.h"
+#include "FileUtil.h"
+#include "Itoa.h"
+#include "MemoryTracker.h"
+#include "Timer.h"
+#include "Util.h"
+
+void DBWriter::close(bool merge, bool needsSort) {
+    for (unsigned int t = 0; t < threads; ++t) {
+        if (fclose(dataFiles[t]) != 0) {
+            Debug(Debug::ERROR) << "Cannot close data file " << dataFileNames[t] << "\n";
+            EXIT(EXIT_FAILURE);
+        }
+        if (fclose(indexFiles[t]) != 0) {
+            Debug(Debug::ERROR) << "Cannot close index file " << indexFileNames[t] << "\n";
+            EXIT(EXIT_FAILURE);
+        }
+    }
+    if (mode & ModeCompressed) {
+        for (unsigned int t = 0; t < threads; ++t) {
+            free(compressedBuffers[t]);
+            free(threadBuffers[t]);
+            compressedBuffers[t] = nullptr;
+            threadBuffers[t] = nullptr;
+            ZSTD_freeCStream(cstreams[t]);
+            cstreams[t] = nullptr;
+            MemoryTracker::decrementMemory(2 * compressedBufferSizes[t]);
+        }
+    }
+    bool forceMerge = getenv("QUELMO_FORCE_MERGE") != nullptr;
+    mergeResults(dataFileName, indexFileName, const_cast<const char **>(dataFileNames),
+                 const_cast<const char **>(indexFileNames), threads, merge || forceMerge, (mode & ModeTextKeys) != 0,
+                 needsSort);
+    writeDbtypeFile(dataFileName, dbtype, (mode & ModeCompressed) != 0);
+    for (unsigned int t = 0; t < threads; ++t) {
+        delete[] dataFileBuffers[t];
+        dataFileBuffers[t] = nullptr;
+        MemoryTracker::decrementMemory(bufferSize);
+        free(dataFileNames[t]);
+        free(indexFileNames[t]);
+        dataFileNames[t] = nullptr;
+        indexFileNames[t] = nullptr;
+    }
+    closed = true;
+}
+
+namespace {
+
+void createEmpty(const char *name, const char *what) {
+    FILE *file = FileUtil::openAndDelete(name, "w");
+    if (fclose(file) != 0) {
+        Debug(Debug::ERROR) << what << name << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
+// True when the groups are exactly dataFile.0, dataFile.1, ... one file each:
+// the data then stays as the split files of dataFile.
+bool groupsAreSplitFiles(const std::string &dataFile, const std::vector<std::vector<std::string>> &groups) {
+    for (size_t i = 0; i < groups.size(); ++i) {
+        if (groups[i].size() != 1 || groups[i][0] != dataFile + "." + std::to_string(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void DBWriter::mergeResults(const char *dataFile, const char *indexFile, const char **dataFileNames_,
+                            const char **indexFileNames_, size_t fileCount, bool mergeDatafiles, bool textKeys,
+                            bool needsSort) {
+    Timer timer;
+    if (fileCount == 0) {
+        createEmpty(dataFile, "Cannot close data file ");
+        createEmpty(indexFile, "Cannot close index file ");
+        removeStaleSplitFiles(dataFile, 0);
+    } else {
+        std::vector<std::vector<std::string>> groups(fileCount);
+        for (size_t i = 0; i < fileCount; ++i) {
+            groups[i] = FileUtil::findDatafiles(dataFileNames_[i]);
+        }
+        if (fileCount == 1) {
+            if (groups[0].size() == 1) {
+                FileUtil::move(groups[0][0].c_str(), dataFile);
+                removeStaleSplitFiles(dataFile, 0);
+            } else {
+                DBReader<unsigned int>::moveDatafiles(groups[0], dataFile);
+            }
+        } else {
+            std::vector<FILE *> opened;
+            std::vector<size_t> groupSizes(fileCount, 0);
+            for (size_t i = 0; i < fileCount; ++i) {
+                for (const std::string &name : groups[i]) {
+                    FILE *file = fopen(name.c_str(), "r");
+                    if (file == nullptr) {
+                        Debug(Debug::ERROR) << "Can not open result file " << name << "!\n";
+                        EXIT(EXIT_FAILURE);
+                    }
+                    struct stat sb;
+                    if (fstat(fileno(file), &sb) < 0) {
+                        int err = errno;
+                        Debug(Debug::ERROR) << "Failed to fstat file " << name << ". Error " << err << ".\n";
+                        EXIT(EXIT_FAILURE);
+                    }
+                    groupSizes[i] += static_cast<size_t>(sb.st_size);
+                    opened.push_back(file);
+                }
+            }
+            if (mergeDatafiles) {
+                FILE *out = FileUtil::openAndDelete(dataFile, "w");
+                Concat::concatFiles(opened, out);
+                if (fclose(out) != 0) {
+                    Debug(Debug::ERROR) << "Cannot close data file " << dataFile << "\n";
+                    EXIT(EXIT_FAILURE);
+                }
+            }
+            for (FILE *file : opened) {
+                if (fclose(file) != 0) {
+                    Debug(Debug::ERROR) << "Cannot close data file in merge\n";
+                    EXIT(EXIT_FAILURE);
+                }
+            }
+            if (mergeDatafiles) {
+                for (const std::vector<std::string> &group : groups) {
+                    for (const std::string &name : group) {
+                        FileUtil::remove(name.c_str());
+                    }
+                }
+                removeStaleSplitFiles(dataFile, 0);
+            } else if (groupsAreSplitFiles(dataFile, groups)) {
+                removeStaleSplitFiles(dataFile, fileCount);
+            }
+            mergeIndex(indexFileNames_, static_cast<unsigned int>(fileCount), groupSizes);
+        }
+        if (needsSort) {
+            sortIndex(indexFileNames_[0], indexFile, textKeys);
+            FileUtil::remove(indexFileNames_[0]);
+        } else {
+            FileUtil::move(indexFileNames_[0], indexFile);
+        }
+    }
+    Debug(Debug::INFO) << "Time for merging to " << FileUtil::baseName(dataFile) << ": " << timer.lap() << "\n";
+}
+
+void DBWriter::mergeResults(const std::string &dataFile, const std::string &indexFile,
+                            const std::vector<std::pair<std::string, std::string>> &files, bool textKeys) {
+    std::vector<const char *> dataNames;
+    std::vector<const char *> indexNames;
+    for (const std::pair<std::string, std::string> &part : files) {
+        dataNames.push_back(part.first.c_str());
+        indexNames.push_back(part.second.c_str());
+    }
+    mergeResults(dataFile.c_str(), indexFile.c_str(), dataNames.data(), indexNames.data(), files.size(), true,
+                 textKeys, true);
+    if (files.empty()) {
+        return;
+    }
+    std::string firstType = files[0].first + ".dbtype";
+    if (FileUtil::fileExists(firstType.c_str())) {
+        std::string target = dataFile + ".dbtype";
+        if (rename(firstType.c_str(), target.c_str()) != 0) {
+            int err = errno;
+            Debug(Debug::ERROR) << "Could not move " << firstType << " to " << target << ". Error " << err << "\n";
+            EXIT(EXIT_FAILURE);
+        }
+    }
+    for (size_t i = 1; i < files.size(); ++i) {
+        std::string type = files[i].first + ".dbtype";
+        if (FileUtil::fileExists(type.c_str())) {
+            FileUtil::remove(type.c_str());
+        }
+    }
+}
+
+namespace {
+
+size_t formatIndexLine(char *buffer, const DBReader<unsigned int>::Index &entry) {
+    return DBWriter::indexToBuffer(buffer, entry.id, entry.offset, entry.length);
+}
+
+size_t formatIndexLine(char *buffer, const DBReader<std::string>::Index &entry) {
+    size_t keyLength = entry.id.size();
+    if (keyLength > 990) {
+        Debug(Debug::ERROR) << "Index key of " << keyLength << " bytes is longer than 990 bytes\n";
+        EXIT(EXIT_FAILURE);
+    }
+    memcpy(buffer, entry.id.data(), keyLength);
+    char *p = buffer + keyLength;
+    *p++ = '\t';
+    p = Itoa::u64toa_sse2(entry.offset, p);
+    *(p - 1) = '\t';
+    p = Itoa::u32toa_sse2(entry.length, p);
+    *(p - 1) = '\n';
+    return static_cast<size_t>(p - buffer);
+}
+
+void writeLineOrDie(FILE *file, const char *buffer, size_t n) {
+    if (fwrite(buffer, 1, n, file) != n) {
+        int err = errno;
+        Debug(Debug::ERROR) << "Can not write index line. Error " << err << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
+}  // namespace
+
+template <typename T>
+void DBWriter::writeIndexEntryToFile(FILE *outFile, char *buff1, T &entry) {
+    size_t n = formatIndexLine(buff1, entry);
+    writeLineOrDie(outFile, buff1, n);
+}
+
+template <typename T>
+void DBWriter::writeIndex(FILE *outFile, size_t indexSize, T *index) {
+    char buffer[1024];
+    for (size_t i = 0; i < indexSize; ++i) {
+        writeIndexEntryToFile(outFile, buffer, index[i]);
+    }
+}
+
+template void DBWriter::writeIndex<DBReader<unsigned int>::Index>(FILE *, size_t, DBReader<unsigned int>::Index *);
+template void DBWriter::writeIndex<DBReader<std::string>::Index>(FILE *, size_t, DBReader<std::string>::Index *);
+template void DBWriter::writeIndexEntryToFile<DBReader<unsigned int>::Index>(FILE *, char *,
+                                                                            DBReader<unsigned int>::Index &);
+template void DBWriter::writeIndexEntryToFile<DBReader<std::string>::Index>(FILE *, char *,
+                                                                           DBReader<std::string>::Index &);
+
+void DBWriter::mergeIndex(const char **indexFileNames_, unsigned int fileCount, const std::vector<size_t> &dataSizes) {
+    FILE *out = fopen(indexFileNames_[0], "a");
+    if (out == nullptr) {
+        perror(indexFileNames_[0]);
+        EXIT(EXIT_FAILURE);
+    }
+    size_t shift = dataSizes[0];
+    for (unsigned int i = 1; i < fileCount; ++i) {
+        DBReader<unsigned int> reader(indexFileNames_[i], indexFileNames_[i], omp_get_max_threads(),
+                                      DBReader<unsigned int>::LoadIndexOnly);
+        reader.open(DBReader<unsigned int>::OrderAsFile);
+        DBReader<unsigned int>::Index *index = reader.getIndex();
+        size_t n = reader.getSize();
+        for (size_t j = 0; j < n; ++j) {
+            index[j].offset += shift;
+        }
+        writeIndex(out, n, index);
+        reader.close();
+        FileUtil::remove(indexFileNames_[i]);
+        shift += dataSizes[i];
+    }
+    if (fclose(out) != 0) {
+        Debug(Debug::ERROR) << "Cannot close index file " << indexFileNames_[0] << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
+void DBWriter::sortIndex(const char *inFile, const char *outFile, bool textKeys) {
+    FILE *out = nullptr;
+    if (textKeys) {
+        DBReader<std::string> reader(inFile, inFile, omp_get_max_threads(), DBReader<std::string>::LoadIndexOnly);
+        reader.open(DBReader<std::string>::OrderByKey);
+        out = FileUtil::openAndDelete(outFile, "w");
+        writeIndex(out, reader.getSize(), reader.getIndex());
+        if (fclose(out) != 0) {
+            Debug(Debug::ERROR) << "Cannot close index file " << outFile << "\n";
+            EXIT(EXIT_FAILURE);
+        }
+        reader.close();
+    } else {
+        DBReader<unsigned int> reader(inFile, inFile, omp_get_max_threads(), DBReader<unsigned int>::LoadIndexOnly);
+        reader.open(DBReader<unsigned int>::OrderNatural);
+        out = FileUtil::openAndDelete(outFile, "w");
+        writeIndex(out, reader.getSize(), reader.getIndex());
+        if (fclose(out) != 0) {
+            Debug(Debug::ERROR) << "Cannot close index file " << outFile << "\n";
+            EXIT(EXIT_FAILURE);
+        }
+        reader.close();
+    }
+}
+
+void DBWriter::writeDbtypeFile(const char *dataFile, int dbtype, bool compressed) {
+    if (dbtype == Dbtype::Omit) {
+        return;
+    }
+    std::string name = std::string(dataFile) + ".dbtype";
+    FILE *file = FileUtil::openAndDelete(name.c_str(), "wb");
+    uint32_t word = static_cast<uint32_t>(dbtype);
+    word = compressed ? (word | 0x80000000u) : (word & 0x7FFFFFFFu);
+    if (fwrite(&word, 1, sizeof(word), file) != sizeof(word)) {
+        Debug(Debug::ERROR) << "Can not write to data file " << name << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+    if (fclose(file) != 0) {
+        Debug(Debug::ERROR) << "Cannot close file " << name << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
+void Concat::concatFiles(const std::vector<FILE *> &files, FILE *out) {
+    const size_t maxCall = 2147479552;
+    int outFd = fileno(out);
+    struct stat outStat;
+    if (fstat(outFd, &outStat) < 0) {
+        Debug(Debug::ERROR) << "Error with output file\n";
+        EXIT(EXIT_FAILURE);
+    }
+    size_t blockSize = std::max<size_t>(65536, static_cast<size_t>(outStat.st_blksize));
+    for (FILE *file : files) {
+        int inFd = fileno(file);
+        struct stat inStat;
+        if (fstat(inFd, &inStat) < 0) {
+            Debug(Debug::ERROR) << "Error with input descriptor\n";
+            EXIT(EXIT_FAILURE);
+        }
+        size_t bufferBytes = std::max(blockSize, static_cast<size_t>(inStat.st_blksize));
+        char *buffer = static_cast<char *>(mem_align(static_cast<size_t>(Util::getPageSize()), bufferBytes));
+        if (posix_fadvise(inFd, 0, 0, POSIX_FADV_SEQUENTIAL) != 0) {
+            Debug(Debug::ERROR) << "posix_fadvise returned an error\n";
+        }
+        size_t chunk = bufferBytes < 2147483648ULL ? bufferBytes : maxCall;
+        while (true) {
+            ssize_t got = read(inFd, buffer, chunk);
+            if (got < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                int err = errno;
+                Debug(Debug::ERROR) << "read error nr: " << err << "\n";
+                EXIT(EXIT_FAILURE);
+            }
+            if (got == 0) {
+                break;
+            }
+            size_t done = 0;
+            while (done < static_cast<size_t>(got)) {
+                size_t piece = std::min(static_cast<size_t>(got) - done, maxCall);
+                ssize_t written = write(outFd, buffer + done, piece);
+                if (written < 0) {
+                    if (errno == EINTR) {
+                        continue;
+                    }
+                    Debug(Debug::ERROR) << "write error\n";
+                    EXIT(EXIT_FAILURE);
+                }
+                if (written == 0) {
+                    Debug(Debug::ERROR) << "write error\n";
+                    EXIT(EXIT_FAILURE);
+                }
+                done += static_cast<size_t>(written);
+            }
+        }
+        free(buffer);
+    }
+}
