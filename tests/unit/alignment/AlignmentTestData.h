@@ -1,0 +1,90 @@
+// Shared inputs of the alignment tests: the default protein matrix as the
+// engines see it, random sequences from its background, SCOPe domains, and
+// mutated copies (homologous pairs of known identity).
+#ifndef QUELMO_ALIGNMENT_TEST_DATA_H
+#define QUELMO_ALIGNMENT_TEST_DATA_H
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "SubstitutionMatrix.h"
+#include "embedded_data.h"
+
+namespace aligntest {
+
+// Built-in matrices travel as "name.out:text".
+inline std::string serializedMatrix(const char *name, const unsigned char *text, unsigned int len) {
+    return std::string(name) + ":" + std::string((const char *)text, len);
+}
+
+inline SubstitutionMatrix &blosum62() {
+    static std::unique_ptr<SubstitutionMatrix> m(new SubstitutionMatrix(
+        serializedMatrix("blosum62.out", blosum62_out, blosum62_out_len).c_str(), 2.0f, 0.0f));
+    return *m;
+}
+
+// Low 8 bits of the 16-bit scores, row-major: [i * A + j].
+inline std::vector<int8_t> byteMatrix(const BaseMatrix &m) {
+    std::vector<int8_t> b((size_t)m.alphabetSize * m.alphabetSize);
+    for (int i = 0; i < m.alphabetSize; ++i)
+        for (int j = 0; j < m.alphabetSize; ++j)
+            b[(size_t)i * m.alphabetSize + j] = (int8_t)m.scoreMatrix[i][j];
+    return b;
+}
+
+inline std::vector<uint8_t> randomCodes(std::mt19937 &rng, int len, int letters = 20) {
+    std::vector<uint8_t> s((size_t)len);
+    std::uniform_int_distribution<int> d(0, letters - 1);
+    for (auto &c : s) c = (uint8_t)d(rng);
+    return s;
+}
+
+// Copy with a given substitution rate and a few indels.
+inline std::vector<uint8_t> mutate(std::mt19937 &rng, const std::vector<uint8_t> &in, double subst,
+                                   double indel, int letters = 20) {
+    std::vector<uint8_t> out;
+    std::uniform_real_distribution<double> u(0, 1);
+    std::uniform_int_distribution<int> d(0, letters - 1);
+    for (size_t i = 0; i < in.size(); ++i) {
+        double x = u(rng);
+        if (x < indel / 2) continue;
+        if (x < indel) {
+            int n = 1 + d(rng) % 4;
+            for (int k = 0; k < n; ++k) out.push_back((uint8_t)d(rng));
+        }
+        out.push_back(u(rng) < subst ? (uint8_t)d(rng) : in[i]);
+    }
+    if (out.empty()) out.push_back(0);
+    return out;
+}
+
+inline std::vector<std::string> readFasta(const std::string &path, size_t maxCount) {
+    std::vector<std::string> seqs;
+    std::ifstream in(path);
+    std::string line, cur;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '>') {
+            if (!cur.empty()) seqs.push_back(cur);
+            cur.clear();
+            if (seqs.size() >= maxCount) break;
+        } else {
+            cur += line;
+        }
+    }
+    if (!cur.empty() && seqs.size() < maxCount) seqs.push_back(cur);
+    return seqs;
+}
+
+inline std::vector<uint8_t> encode(const BaseMatrix &m, const std::string &s) {
+    std::vector<uint8_t> c(s.size());
+    for (size_t i = 0; i < s.size(); ++i) c[i] = m.letterToCode[(unsigned char)s[i]];
+    return c;
+}
+
+inline const char *scopePath() { return "/work/shared/data/bench/scope40/astral-40-2.07.fa"; }
+
+} // namespace aligntest
+#endif
