@@ -1,0 +1,60 @@
+#ifndef QUELMO_KSEQ_SCANNER_H
+#define QUELMO_KSEQ_SCANNER_H
+// The FASTA/FASTQ record scanner behind every KSeqWrapper: a 16 KiB block buffer over
+// a read primitive, line search with memchr, and record rules in the manner of the
+// classic kseq scanner, extended by the absolute offsets of header and sequence and a
+// line-feed counter. Sources only supply the read primitive.
+#include "KSeqWrapper.h"
+
+#include <functional>
+
+class KSeqScanner {
+public:
+    // Fills up to `capacity` bytes; returns the count, 0 at the end of the input.
+    // Sources report read errors themselves (fatal), so a short count is never one.
+    using ReadFunction = std::function<size_t(char *buffer, size_t capacity)>;
+
+    static const size_t BUFFER_SIZE = 16384;
+
+    explicit KSeqScanner(ReadFunction read);
+    ~KSeqScanner();
+
+    // Reads the next record into `out`; false when no further record starts or a
+    // FASTQ quality is missing or of another length than its sequence.
+    bool readRecord(KSeqWrapper::KSeqEntry &out);
+
+private:
+    KSeqScanner(const KSeqScanner &) = delete;
+    KSeqScanner &operator=(const KSeqScanner &) = delete;
+
+    int getChar();
+    bool refill();
+    // Appends bytes up to the delimiter (consumed, not stored): a line feed when
+    // lineMode, else any white-space byte. Returns false when the input was already
+    // at its end; `delimiter` is the byte that ended the text, -1 at the end.
+    bool readUntil(bool lineMode, KSeqWrapper::KSeqText &text, int &delimiter);
+    size_t position() const { return consumed + begin; }
+
+    static void clear(KSeqWrapper::KSeqText &text) {
+        text.l = 0;
+        if (text.s != nullptr) text.s[0] = '\0';
+    }
+    static void reserve(KSeqWrapper::KSeqText &text, size_t needed);
+    static void append(KSeqWrapper::KSeqText &text, const char *bytes, size_t n);
+    static void dropLineEndCarriageReturn(KSeqWrapper::KSeqText &text, size_t lineStart);
+
+    ReadFunction read;
+    char *buffer;
+    size_t begin;
+    size_t end;
+    bool atEnd;
+    size_t consumed;
+    int lastMarker;
+    KSeqWrapper::KSeqText name;
+    KSeqWrapper::KSeqText comment;
+    KSeqWrapper::KSeqText sequence;
+    KSeqWrapper::KSeqText qual;
+    KSeqWrapper::KSeqText scratch;  // the skipped '+' line of FASTQ records
+};
+
+#endif

@@ -1,0 +1,245 @@
+// The five record sources: plain file, standard input, gzip, bzip2 and memory. Each
+// supplies the read primitive of the shared scanner. Read errors, corrupt and
+// truncated compressed streams are fatal here, so that a damaged input can never pass
+// for a shorter one.
+#include "KSeqWrapper.h"
+
+#include "Debug.h"
+#include "FileUtil.h"
+#include "KSeqScanner.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void readFailure(const std::string &source, const std::string &reason) {
+    Debug(Debug::ERROR) << "Could not read " << source << ": " << reason << "\n";
+    EXIT(EXIT_FAILURE);
+}
+
+[[noreturn]] void openFailure(const char *fileName, int error) {
+    errno = error;
+    Debug(Debug::ERROR) << fileName << ": " << strerror(error) << "\n";
+    EXIT(EXIT_FAILURE);
+}
+
+// read(2) until at least one byte arrives or the input ends; EINTR is retried.
+size_t readDescriptor(int fd, char *buffer, size_t capacity, const std::string &source) {
+    while (true) {
+        ssize_t n = ::read(fd, buffer, capacity);
+        if (n >= 0) {
+            return static_cast<size_t>(n);
+        }
+        if (errno != EINTR) {
+            readFailure(source, strerror(errno));
+        }
+    }
+}
+
+bool endsWith(const char *name, const char *suffix) {
+    const size_t n = strlen(name);
+    const size_t k = strlen(suffix);
+    return n >= k && memcmp(name + n - k, suffix, k) == 0;
+}
+
+}  // namespace
+
+KSeqWrapper::KSeqWrapper() : entry(), type(KSEQ_FILE), seq(nullptr) {}
+
+KSeqWrapper::~KSeqWrapper() {
+    delete seq;
+}
+
+bool KSeqWrapper::readWithScanner() {
+    KSeqEntry next;
+    if (!seq->readRecord(next)) {
+        return false;
+    }
+    entry = next;
+    return true;
+}
+
+KSeqFile::KSeqFile(const char *fileName) {
+    type = KSEQ_FILE;
+    file = FileUtil::openFileOrDie(fileName, "r", true);
+    const int fd = fileno(file);
+    const std::string source(fileName);
+    seq = new KSeqScanner([fd, source](char *buffer, size_t capacity) {
+        return readDescriptor(fd, buffer, capacity, source);
+    });
+}
+
+bool KSeqFile::ReadEntry() { return readWithScanner(); }
+
+KSeqFile::~KSeqFile() {
+    delete seq;
+    seq = nullptr;
+    if (fclose(file) != 0) {
+        Debug(Debug::ERROR) << "Cannot close KSeq input file\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
+KSeqStream::KSeqStream() {
+    type = KSEQ_STREAM;
+    seq = new KSeqScanner([](char *buffer, size_t capacity) {
+        return readDescriptor(STDIN_FILENO, buffer, capacity, "standard input");
+    });
+}
+
+bool KSeqStream::ReadEntry() { return readWithScanner(); }
+
+KSeqStream::~KSeqStream() {}
+
+// gzread reads concatenated members itself. A stream that ends inside a member makes
+// gzread stop early with Z_BUF_ERROR in gzerror; that and every other error is fatal.
+KSeqGzip::KSeqGzip(const char *fileName) {
+    type = KSEQ_GZIP;
+    if (!FileUtil::fileExists(fileName)) {
+        openFailure(fileName, ENOENT);
+    }
+    file = gzopen(fileName, "r");
+    if (file == nullptr) {
+        openFailure(fileName, errno != 0 ? errno : EIO);
+    }
+    gzFile handle = file;
+    const std::string source(fileName);
+    seq = new KSeqScanner([handle, source](char *buffer, size_t capacity) {
+        const int n = gzread(handle, buffer, static_cast<unsigned int>(capacity));
+        int error = Z_OK;
+        const char *message = gzerror(handle, &error);
+        if (n < 0 || (error != Z_OK && error != Z_STREAM_END)) {
+            std::string reason = (error == Z_BUF_ERROR) ? std::string("truncated gzip stream")
+                                 : (error == Z_ERRNO)   ? std::string(strerror(errno))
+                                                        : std::string(message != nullptr ? message : "gzip error");
+            readFailure(source, reason);
+        }
+        return static_cast<size_t>(n);
+    });
+}
+
+bool KSeqGzip::ReadEntry() { return readWithScanner(); }
+
+KSeqGzip::~KSeqGzip() {
+    delete seq;
+    seq = nullptr;
+    gzclose(file);
+}
+
+namespace {
+
+// bzip2 input, including files of several concatenated streams (as written by
+// parallel compressors): after the end of one stream the bytes left over start the
+// next one. A stream that ends early or fails its checks is fatal.
+struct BzipSource {
+    FILE *file;
+    BZFILE **handle;
+    std::string source;
+    bool finished;
+
+    size_t operator()(char *buffer, size_t capacity) {
+        while (!finished) {
+            int error = BZ_OK;
+            int n = BZ2_bzRead(&error, *handle, buffer, static_cast<int>(capacity));
+            if (error == BZ_OK) {
+                if (n > 0) {
+                    return static_cast<size_t>(n);
+                }
+                continue;
+            }
+            if (error != BZ_STREAM_END) {
+                readFailure(source, error == BZ_UNEXPECTED_EOF ? std::string("truncated bzip2 stream")
+                                    : error == BZ_IO_ERROR     ? std::string(strerror(errno))
+                                                               : std::string("corrupt bzip2 stream"));
+            }
+            void *unused = nullptr;
+            int unusedCount = 0;
+            char leftover[BZ_MAX_UNUSED];
+            BZ2_bzReadGetUnused(&error, *handle, &unused, &unusedCount);
+            if (unusedCount > 0) {
+                memcpy(leftover, unused, static_cast<size_t>(unusedCount));
+            }
+            BZ2_bzReadClose(&error, *handle);
+            *handle = nullptr;
+            int next = (unusedCount > 0) ? 0 : fgetc(file);
+            if (unusedCount == 0 && next == EOF) {
+                if (ferror(file)) {
+                    readFailure(source, strerror(errno));
+                }
+                finished = true;
+            } else {
+                if (unusedCount == 0) {
+                    leftover[0] = static_cast<char>(next);
+                    unusedCount = 1;
+                }
+                *handle = BZ2_bzReadOpen(&error, file, 0, 0, leftover, unusedCount);
+                if (error != BZ_OK) {
+                    readFailure(source, "corrupt bzip2 stream");
+                }
+            }
+            if (n > 0) {
+                return static_cast<size_t>(n);
+            }
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
+KSeqBzip::KSeqBzip(const char *fileName) : bzFile(nullptr) {
+    type = KSEQ_BZIP;
+    if (!FileUtil::fileExists(fileName)) {
+        openFailure(fileName, ENOENT);
+    }
+    file = FileUtil::openFileOrDie(fileName, "rb", true);
+    int error = BZ_OK;
+    bzFile = BZ2_bzReadOpen(&error, file, 0, 0, nullptr, 0);
+    if (error != BZ_OK) {
+        openFailure(fileName, errno != 0 ? errno : EIO);
+    }
+    seq = new KSeqScanner(BzipSource{file, &bzFile, std::string(fileName), false});
+}
+
+bool KSeqBzip::ReadEntry() { return readWithScanner(); }
+
+KSeqBzip::~KSeqBzip() {
+    delete seq;
+    seq = nullptr;
+    if (bzFile != nullptr) {
+        int error;
+        BZ2_bzReadClose(&error, bzFile);
+    }
+    fclose(file);
+}
+
+KSeqBuffer::KSeqBuffer(const char *data, size_t size) : buffer(data), position(0), length(size) {
+    type = KSEQ_BUFFER;
+    seq = new KSeqScanner([this](char *out, size_t capacity) {
+        const size_t n = std::min(capacity, length - position);
+        memcpy(out, buffer + position, n);
+        position += n;
+        return n;
+    });
+}
+
+bool KSeqBuffer::ReadEntry() { return readWithScanner(); }
+
+KSeqBuffer::~KSeqBuffer() {}
+
+KSeqWrapper *KSeqFactory(const char *file) {
+    if (strcmp(file, "stdin") == 0) {
+        return new KSeqStream();
+    }
+    if (endsWith(file, ".gz")) {
+        return new KSeqGzip(file);
+    }
+    if (endsWith(file, ".bz2")) {
+        return new KSeqBzip(file);
+    }
+    return new KSeqFile(file);
+}
