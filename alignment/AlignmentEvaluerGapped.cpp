@@ -170,8 +170,8 @@ void AlignmentEvaluer::initGapped(long alphabetSize, const long *const *scores,
         return (uint8_t)std::min(a, n - 1);
     };
 
-    const int len = 600;
-    const int pairs = 4000;
+    const int len = 1000;
+    const int pairs = 3000;
     std::mt19937_64 rng((uint64_t)randomSeed);
     SmithWaterman aligner(len, (int)n, false, 1.0f, 0);
     std::vector<uint8_t> q(len), t(len);

@@ -1,0 +1,96 @@
+// E-values and bit scores: the built-in rows, our exact gapless statistics
+// and our simulated gapped statistics measured against those rows, and the
+// reproducibility of the simulation.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "AlignmentTestData.h"
+#include "EvalueComputation.h"
+
+using namespace aligntest;
+
+TEST(EvalueComputation, DefaultProteinScoringUsesBuiltinRow) {
+    EvalueComputation e(1000000, &blosum62(), 11, 1);
+    EXPECT_TRUE(e.usedBuiltinRow());
+    EXPECT_DOUBLE_EQ(e.getK(), 0.044620920658722245);
+    EXPECT_DOUBLE_EQ(e.getLambda(), 0.2735986503709733);
+    // a score of 0 gives -ln K / ln 2
+    EXPECT_NEAR(e.computeBitScore(0), 4.486, 1e-3);
+    const struct { double raw; int bits; } rows[] = {{0, 4}, {50, 24}, {100, 44}};
+    for (auto &r : rows) {
+        EXPECT_EQ((int)(e.computeBitScore(r.raw) + 0.5), r.bits);
+    }
+    EXPECT_EQ((int)(e.computeRawScoreFromBitScore(24) + 0.5), 49);
+}
+
+TEST(EvalueComputation, EvalueIsKTimesExpTimesCorrectedArea) {
+    EvalueComputation e(5000000, &blosum62(), 11, 1);
+    const Sls::AlignmentEvaluer &ev = e.getEvaluer();
+    const double y = 60, m = 300, n = 5000000;
+    EXPECT_DOUBLE_EQ(e.computeEvalue(y, m), e.getK() * std::exp(-e.getLambda() * y) * ev.area(y, m, n));
+    // long sequences: the area tends to (m - mu_I)(n - mu_J)
+    const double mu = 1.5938724404943874 * y - 19.959867650284412;
+    EXPECT_NEAR(ev.area(y, 1e6, 1e6) / ((1e6 - mu) * (1e6 - mu)), 1.0, 1e-3);
+    EXPECT_GE(ev.area(500, 10, 10), 0.0);
+    // no search space: no e-value, no crash
+    EXPECT_EQ(EvalueComputation(0, &blosum62(), 11, 1).computeEvalue(50, 100), 0.0);
+}
+
+TEST(EvalueComputation, GaplessBuiltinRowAndExactTheoryAgree) {
+    EvalueComputation builtin(1000, &blosum62());
+    EXPECT_TRUE(builtin.usedBuiltinRow());
+    EXPECT_DOUBLE_EQ(builtin.getLambda(), 0.32073781526040424);
+
+    // the exact Karlin-Altschul values of the same matrix
+    const int n = blosum62().alphabetSize - 1;
+    std::vector<std::vector<long>> s(n, std::vector<long>(n));
+    std::vector<const long *> rows(n);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) s[i][j] = blosum62().scoreMatrix[i][j];
+        rows[i] = s[i].data();
+    }
+    Sls::AlignmentEvaluer ev;
+    ev.initGapless(n, rows.data(), blosum62().backgroundProbabilities, blosum62().backgroundProbabilities, 60);
+    ASSERT_TRUE(ev.isGood());
+    EXPECT_NEAR(ev.lambda(), 0.3207, 0.003);
+    EXPECT_NEAR(ev.k(), 0.139, 0.01);
+    EXPECT_NEAR(ev.parameters().d_a1, 0.7622, 0.02);
+    EXPECT_NEAR(ev.parameters().d_alpha1, 4.527, 0.3);
+}
+
+TEST(EvalueComputation, GappedEstimatorLandsNearBuiltinRow) {
+    const int n = blosum62().alphabetSize - 1;
+    std::vector<std::vector<long>> s(n, std::vector<long>(n));
+    std::vector<const long *> rows(n);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) s[i][j] = blosum62().scoreMatrix[i][j];
+        rows[i] = s[i].data();
+    }
+    const double *bg = blosum62().backgroundProbabilities;
+    auto t0 = std::chrono::steady_clock::now();
+    Sls::AlignmentEvaluer ev;
+    ev.initGapped(n, rows.data(), bg, bg, 11, 1, 11, 1, false, 0.01, 0.05, 60, 500, 42, 1.07);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ASSERT_TRUE(ev.isGood());
+    EXPECT_NEAR(ev.lambda(), 0.2736, 0.015);
+    EXPECT_NEAR(ev.k(), 0.0446, 0.015);
+    EXPECT_LT(seconds, 10.0);
+    // e-values of a typical hit within a factor of two of the built-in row's
+    EvalueComputation builtin(10000000, &blosum62(), 11, 1);
+    const double e1 = builtin.computeEvalue(80, 300);
+    const double e2 = ev.k() * std::exp(-ev.lambda() * 80) * ev.area(80, 300, 10000000);
+    EXPECT_LT(std::fabs(std::log(e2 / e1)), std::log(2.0));
+}
+
+TEST(EvalueComputation, OtherGapCostsUseTheEstimatorReproducibly) {
+    EvalueComputation a(1000000, &blosum62(), 10, 1);
+    EvalueComputation b(1000000, &blosum62(), 10, 1);
+    EXPECT_FALSE(a.usedBuiltinRow());
+    EXPECT_EQ(a.getLambda(), b.getLambda());
+    EXPECT_EQ(a.getK(), b.getK());
+    EXPECT_EQ(a.computeEvalue(70, 250), b.computeEvalue(70, 250));
+    // cheaper gaps: a flatter score distribution than 11/1
+    EXPECT_LT(a.getLambda(), 0.2736);
+}
