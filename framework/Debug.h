@@ -55,6 +55,9 @@ public:
     static int debugLevel;
 
     explicit Debug(int level) : level(level), interactive(processTty()) {}
+    // A message with the colour decision given by the caller instead of the
+    // process-wide one.
+    Debug(int level, bool colour) : level(level), interactive(colour) {}
     ~Debug();
 
     Debug(const Debug &) = delete;
