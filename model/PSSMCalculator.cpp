@@ -1,0 +1,528 @@
+// Profile computation from an MSA. Steps, for N rows and L query columns:
+//   1. global weights w(k) (computeSequenceWeights), normalised to sum 1;
+//   2. frequencies f(i,a) and Neff(i): with global weighting from w and the
+//      entropy-based Neff estimate; otherwise position-specific weights recomputed
+//      for the block of rows present at each column where a row enters or leaves;
+//   3. consensus: the residue most enriched over the background;
+//   4. pseudo counts: p = (1 - tau) f + tau g, with g from the conditional
+//      substitution probabilities (mode 0) or from the context library (mode 1);
+//   5. 8-bit log-odds scores 8 * log2(p / background), rounded half away from zero.
+#include "PSSMCalculator.h"
+
+#include "CSProfile.h"
+#include "Debug.h"
+#include "FastMath.h"
+#include "MultipleAlignment.h"
+#include "Sequence.h"
+#include "SubstitutionMatrix.h"
+#include "Util.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+const size_t ROW = 24;
+const unsigned char GAP = MultipleAlignment::GAP;
+const unsigned char ENDGAP = MultipleAlignment::ENDGAP;
+
+template <typename T>
+T *alignedArray(size_t count) {
+    T *block = static_cast<T *>(mem_align(32, std::max<size_t>(count, 1) * sizeof(T)));
+    memset(block, 0, std::max<size_t>(count, 1) * sizeof(T));
+    return block;
+}
+
+inline bool isResidue(unsigned char code) {
+    return code < 20;
+}
+
+inline unsigned char cell(const char **rows, size_t k, size_t i) {
+    return static_cast<unsigned char>(rows[k][i]);
+}
+} // namespace
+
+PSSMCalculator::PSSMCalculator(SubstitutionMatrix *matrix, size_t maxSeqLength, size_t maxSetSz, int mode,
+                               MultiParam<PseudoCounts> pcaParam, MultiParam<PseudoCounts> pcbParam)
+    : subMat(matrix), csProfile(NULL), seqWeight(NULL), blockWeight(NULL), blockRows(NULL), inBlock(NULL),
+      maxSeqLen(maxSeqLength), maxSetSize(0), pseudoCountMode(mode), pca(pcaParam.values), pcb(pcbParam.values) {
+    const size_t columns = maxSeqLen + 1;
+    matchWeight = alignedArray<float>(20 * columns);
+    counts = alignedArray<float>(ROW * columns);
+    pseudocounts = alignedArray<float>(20 * columns);
+    neffM = alignedArray<float>(columns);
+    profile = alignedArray<float>(20 * columns);
+    pssm = alignedArray<char>(20 * columns);
+    consensus = alignedArray<char>(columns);
+    blockSeqCount = alignedArray<int>(columns);
+    residueContribution = alignedArray<float>(ROW * columns);
+    distinctResidues = alignedArray<int>(columns);
+    blockFrequency = alignedArray<float>(ROW * columns);
+    blockCounts = alignedArray<int>(ROW * (columns + 1));
+    for (size_t a = 0; a < 20; a++) {
+        background[a] = static_cast<float>(subMat->backgroundProbabilities[a]);
+    }
+    increaseSetSize(std::max<size_t>(maxSetSz, 1));
+    if (pseudoCountMode == 1) {
+        csProfile = new CSProfile(maxSeqLen + 1);
+    }
+}
+
+PSSMCalculator::~PSSMCalculator() {
+    free(matchWeight);
+    free(counts);
+    free(pseudocounts);
+    free(neffM);
+    free(profile);
+    free(pssm);
+    free(consensus);
+    free(blockSeqCount);
+    free(residueContribution);
+    free(distinctResidues);
+    free(blockFrequency);
+    free(blockCounts);
+    free(seqWeight);
+    free(blockWeight);
+    free(blockRows);
+    free(inBlock);
+    delete csProfile;
+}
+
+void PSSMCalculator::increaseSetSize(size_t n) {
+    if (maxSetSize >= n) {
+        return;
+    }
+    maxSetSize = static_cast<size_t>(n * 1.5);
+    free(seqWeight);
+    free(blockWeight);
+    free(blockRows);
+    free(inBlock);
+    seqWeight = alignedArray<float>(maxSetSize);
+    blockWeight = alignedArray<float>(maxSetSize);
+    blockRows = alignedArray<unsigned int>(maxSetSize);
+    inBlock = alignedArray<unsigned char>(maxSetSize);
+}
+
+PSSMCalculator::Profile PSSMCalculator::computePSSMFromMSA(size_t setSize, size_t queryLength, const char **msaSeqs,
+                                                           bool wg, float scoreBias) {
+    if (queryLength > maxSeqLen) {
+        // The column buffers are sized at construction; a longer query would overrun them.
+        Debug(Debug::ERROR) << "Query of length " << queryLength << " exceeds the profile buffers of length "
+                            << maxSeqLen << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+    increaseSetSize(setSize);
+    computeSequenceWeights(seqWeight, queryLength, setSize, msaSeqs);
+    float sum = 0.0f;
+    for (size_t k = 0; k < setSize; k++) {
+        sum += seqWeight[k];
+    }
+    if (sum != 0.0f) {
+        const float inverse = 1.0f / sum;
+        for (size_t k = 0; k < setSize; k++) {
+            seqWeight[k] *= inverse;
+        }
+    }
+    if (wg) {
+        computeMatchWeights(seqWeight, setSize, queryLength, msaSeqs);
+        computeNeff_M(matchWeight, seqWeight, setSize, queryLength, msaSeqs);
+    } else {
+        computeContextSpecificWeights(seqWeight, setSize, queryLength, msaSeqs);
+    }
+    computeConsensusSequence(consensus, matchWeight, queryLength, subMat->backgroundProbabilities, subMat->codeToLetter);
+
+    if (pseudoCountMode == 0 && pca.first > 0.0f) {
+        preparePseudoCounts(matchWeight, pseudocounts, queryLength);
+        computePseudoCounts(profile, matchWeight, pseudocounts, 20, neffM, queryLength, pca.first, pcb.first);
+    } else if (pseudoCountMode == 1 && pca.second > 0.0f) {
+        fillCounteProfile(counts, matchWeight, neffM, queryLength);
+        const float *mixed = csProfile->computeProfileCs(static_cast<int>(queryLength), counts, neffM, pca.second, pcb.second);
+        for (size_t i = 0; i < queryLength; i++) {
+            memcpy(profile + i * 20, mixed + i * ROW, 20 * sizeof(float));
+        }
+    } else {
+        memcpy(profile, matchWeight, queryLength * 20 * sizeof(float));
+    }
+    computeLogPSSM(subMat, pssm, profile, 8.0f, queryLength, scoreBias);
+    return Profile(pssm, profile, neffM, consensus);
+}
+
+void PSSMCalculator::computeSequenceWeights(float *weights, size_t queryLength, size_t setSize, const char **msaSeqs) {
+    std::vector<unsigned int> residues(setSize, 0);
+    for (size_t k = 0; k < setSize; k++) {
+        weights[k] = 1e-6f;
+        unsigned int count = 0;
+        for (size_t i = 0; i < queryLength; i++) {
+            count += cell(msaSeqs, k, i) != GAP;
+        }
+        residues[k] = count;
+    }
+    for (size_t i = 0; i < queryLength; i++) {
+        unsigned int perResidue[ROW] = {0};
+        for (size_t k = 0; k < setSize; k++) {
+            perResidue[cell(msaSeqs, k, i)]++;
+        }
+        unsigned int distinct = 0;
+        for (size_t a = 0; a < 20; a++) {
+            distinct += perResidue[a] > 0;
+        }
+        if (distinct == 0) {
+            continue;
+        }
+        for (size_t k = 0; k < setSize; k++) {
+            const unsigned char code = cell(msaSeqs, k, i);
+            if (isResidue(code)) {
+                weights[k] += 1.0f / (static_cast<float>(perResidue[code]) * static_cast<float>(distinct) *
+                                      static_cast<float>(residues[k] + 30));
+            }
+        }
+    }
+}
+
+void PSSMCalculator::normalizeFrequencies(float *row) {
+    float sum = 0.0f;
+    for (size_t a = 0; a < 20; a++) {
+        sum += row[a];
+    }
+    if (sum != 0.0f) {
+        const float inverse = 1.0f / sum;
+        for (size_t a = 0; a < 20; a++) {
+            row[a] *= inverse;
+        }
+    } else {
+        for (size_t a = 0; a < 20; a++) {
+            row[a] = background[a];
+        }
+    }
+}
+
+void PSSMCalculator::computeMatchWeights(const float *weights, size_t setSize, size_t queryLength, const char **msaSeqs) {
+    for (size_t i = 0; i < queryLength; i++) {
+        float column[ROW] = {0.0f};
+        for (size_t k = 0; k < setSize; k++) {
+            column[cell(msaSeqs, k, i)] += weights[k];
+        }
+        float *row = matchWeight + i * 20;
+        memcpy(row, column, 20 * sizeof(float));
+        normalizeFrequencies(row);
+    }
+}
+
+void PSSMCalculator::computeNeff_M(const float *frequency, const float *weights, size_t setSize, size_t queryLength,
+                                   const char **msaSeqs) {
+    if (queryLength == 0) {
+        return;
+    }
+    float entropySum = 0.0f;
+    for (size_t i = 0; i < queryLength; i++) {
+        const float *row = frequency + i * 20;
+        float entropy = 0.0f;
+        for (size_t a = 0; a < 20; a++) {
+            if (row[a] > 1e-10f) {
+                entropy -= row[a] * fastLog2(row[a]);
+            }
+        }
+        entropySum += fastPow2(entropy);
+    }
+    const float meanNeff = entropySum / static_cast<float>(queryLength);
+    const float maxNeff = std::max(10.0f, meanNeff + 1.0f);
+    const float x = (maxNeff - meanNeff) / (maxNeff - 1.0f);
+    const float logX = fastLog2(x);
+    for (size_t i = 0; i < queryLength; i++) {
+        float s = -1.0f / static_cast<float>(setSize);
+        for (size_t k = 0; k < setSize; k++) {
+            if (cell(msaSeqs, k, i) != GAP) {
+                s += weights[k];
+            }
+        }
+        neffM[i] = s < 0.0f ? 1.0f : maxNeff - (maxNeff - 1.0f) * fastPow2(s * logX);
+    }
+}
+
+void PSSMCalculator::computeContextSpecificWeights(const float *weights, size_t setSize, size_t queryLength,
+                                                   const char **msaSeqs) {
+    const size_t L = queryLength;
+    memset(blockCounts, 0, ROW * (L + 1) * sizeof(int));
+    memset(residueContribution, 0, ROW * std::max<size_t>(L, 1) * sizeof(float));
+    // Leading and trailing gaps become end gaps, so that a column tells rows that
+    // have not started (or have ended) from rows with an internal gap.
+    char **rows = const_cast<char **>(msaSeqs);
+    for (size_t k = 0; k < setSize; k++) {
+        for (size_t i = 0; i < L && cell(msaSeqs, k, i) == GAP; i++) {
+            rows[k][i] = static_cast<char>(ENDGAP);
+        }
+        for (size_t i = L; i > 0 && cell(msaSeqs, k, i - 1) == GAP; i--) {
+            rows[k][i - 1] = static_cast<char>(ENDGAP);
+        }
+    }
+    std::fill(inBlock, inBlock + setSize, 0);
+    std::fill(blockWeight, blockWeight + setSize, 0.0f);
+    int nseqs = 0;
+    for (size_t i = 0; i < L; i++) {
+        bool changed = false;
+        for (size_t k = 0; k < setSize; k++) {
+            const bool here = isResidue(cell(msaSeqs, k, i));
+            const bool before = i > 0 && isResidue(cell(msaSeqs, k, i - 1));
+            const int delta = (here && !before) ? 1 : ((!here && before) ? -1 : 0);
+            if (delta == 0) {
+                continue;
+            }
+            changed = true;
+            nseqs += delta;
+            inBlock[k] = delta > 0;
+            for (size_t j = 0; j < L; j++) {
+                blockCounts[j * ROW + cell(msaSeqs, k, j)] += delta;
+            }
+        }
+        blockSeqCount[i] = nseqs;
+        if (changed == false) {
+            neffM[i] = i == 0 ? 0.0f : neffM[i - 1];
+        } else {
+            size_t blockSize = 0;
+            for (size_t k = 0; k < setSize; k++) {
+                if (inBlock[k]) {
+                    blockRows[blockSize++] = static_cast<unsigned int>(k);
+                }
+            }
+            const float endGapLimit = 0.1f * static_cast<float>(nseqs);
+            long jmin = static_cast<long>(L);
+            for (size_t j = 0; j < L; j++) {
+                if (static_cast<float>(blockCounts[j * ROW + ENDGAP]) <= endGapLimit) {
+                    jmin = static_cast<long>(j);
+                    break;
+                }
+            }
+            long jmax = -1;
+            for (size_t j = L; j > 0; j--) {
+                if (static_cast<float>(blockCounts[(j - 1) * ROW + ENDGAP]) <= endGapLimit) {
+                    jmax = static_cast<long>(j - 1);
+                    break;
+                }
+            }
+            const long ncol = jmax - jmin + 1;
+            if (ncol >= 20) {
+                for (long j = jmin; j <= jmax; j++) {
+                    const int *count = blockCounts + j * ROW;
+                    int distinct = 0;
+                    for (size_t a = 0; a < 20; a++) {
+                        distinct += count[a] != 0;
+                    }
+                    distinctResidues[j] = distinct;
+                    float *contribution = residueContribution + j * ROW;
+                    for (size_t a = 0; a < 20; a++) {
+                        contribution[a] = count[a] != 0 ? 1.0f / (static_cast<float>(distinct) * static_cast<float>(count[a])) : 0.0f;
+                    }
+                    for (size_t a = 20; a < ROW; a++) {
+                        contribution[a] = 0.0f;
+                    }
+                }
+                for (size_t k = 0; k < setSize; k++) {
+                    blockWeight[k] = 1e-8f;
+                }
+                for (size_t b = 0; b < blockSize; b++) {
+                    const unsigned int k = blockRows[b];
+                    const unsigned char *row = reinterpret_cast<const unsigned char *>(msaSeqs[k]);
+                    float weight = blockWeight[k];
+                    for (long j = jmin; j <= jmax; j++) {
+                        weight += residueContribution[j * ROW + row[j]];
+                    }
+                    blockWeight[k] = weight;
+                }
+            } else {
+                for (size_t k = 0; k < setSize; k++) {
+                    blockWeight[k] = inBlock[k] ? weights[k] : 0.0f;
+                }
+            }
+            float neff = 0.0f;
+            if (ncol > 0) {
+                std::fill(blockFrequency + jmin * ROW, blockFrequency + (jmax + 1) * ROW, 0.0f);
+                for (size_t b = 0; b < blockSize; b++) {
+                    const unsigned int k = blockRows[b];
+                    const unsigned char *row = reinterpret_cast<const unsigned char *>(msaSeqs[k]);
+                    const float weight = blockWeight[k];
+                    for (long j = jmin; j <= jmax; j++) {
+                        blockFrequency[j * ROW + row[j]] += weight;
+                    }
+                }
+                for (long j = jmin; j <= jmax; j++) {
+                    float *frequency = blockFrequency + j * ROW;
+                    float sum = 0.0f;
+                    for (size_t a = 0; a < 20; a++) {
+                        sum += frequency[a];
+                    }
+                    if (sum != 0.0f) {
+                        const float inverse = 1.0f / sum;
+                        for (size_t a = 0; a < 20; a++) {
+                            frequency[a] *= inverse;
+                        }
+                    }
+                    for (size_t a = 0; a < 20; a++) {
+                        if (frequency[a] > 1e-10f) {
+                            neff -= frequency[a] * fastLog2(frequency[a]);
+                        }
+                    }
+                }
+            }
+            neffM[i] = ncol > 0 ? fastPow2(neff / static_cast<float>(ncol)) : 1.0f;
+        }
+
+        float column[ROW] = {0.0f};
+        for (size_t k = 0; k < setSize; k++) {
+            column[cell(msaSeqs, k, i)] += blockWeight[k];
+        }
+        float *row = matchWeight + i * 20;
+        memcpy(row, column, 20 * sizeof(float));
+        normalizeFrequencies(row);
+    }
+    for (size_t k = 0; k < setSize; k++) {
+        for (size_t i = 0; i < L; i++) {
+            if (cell(msaSeqs, k, i) == ENDGAP) {
+                rows[k][i] = static_cast<char>(GAP);
+            }
+        }
+    }
+}
+
+void PSSMCalculator::computeConsensusSequence(char *out, const float *frequency, size_t queryLength,
+                                              const double *pBack, const char *codeToLetter) {
+    for (size_t i = 0; i < queryLength; i++) {
+        const float *row = frequency + i * 20;
+        float best = 0.0f;
+        int bestCode = 20;
+        for (int a = 0; a < 20; a++) {
+            const double enrichment = static_cast<double>(row[a]) - pBack[a];
+            if (enrichment > 1e-8 && (bestCode == 20 || enrichment > best)) {
+                best = static_cast<float>(enrichment);
+                bestCode = a;
+            }
+        }
+        out[i] = codeToLetter[bestCode];
+    }
+}
+
+void PSSMCalculator::preparePseudoCounts(const float *frequency, float *out, size_t queryLength) {
+    float **conditional = subMat->conditionalProbabilities;
+    for (size_t i = 0; i < queryLength; i++) {
+        const float *f = frequency + i * 20;
+        float *g = out + i * 20;
+        for (size_t a = 0; a < 20; a++) {
+            float sum = 0.0f;
+            for (size_t b = 0; b < 20; b++) {
+                sum += f[b] * conditional[a][b];
+            }
+            g[a] = sum;
+        }
+    }
+}
+
+void PSSMCalculator::computePseudoCounts(float *out, const float *frequency, const float *pseudo, size_t Nalph,
+                                         const float *Neff_M, size_t length, float pcaValue, float pcbValue) {
+    for (size_t i = 0; i < length; i++) {
+        const float ratio = Neff_M[i] / pcbValue;
+        const float tau = static_cast<float>(std::min(1.0, static_cast<double>(pcaValue) / (1.0 + static_cast<double>(ratio))));
+        for (size_t a = 0; a < Nalph; a++) {
+            out[i * Nalph + a] = (1.0f - tau) * frequency[i * Nalph + a] + tau * pseudo[i * Nalph + a];
+        }
+    }
+}
+
+void PSSMCalculator::fillCounteProfile(float *out, const float *frequency, const float *Neff_M, size_t queryLength) {
+    for (size_t i = 0; i < queryLength; i++) {
+        for (size_t a = 0; a < 20; a++) {
+            out[i * ROW + a] = frequency[i * 20 + a] * Neff_M[i];
+        }
+    }
+}
+
+void PSSMCalculator::computeLogPSSM(BaseMatrix *matrix, char *out, const float *probabilities, float bitFactor,
+                                    size_t queryLength, float scoreBias) {
+    double pBack[20];
+    for (size_t a = 0; a < 20; a++) {
+        pBack[a] = matrix->backgroundProbabilities[a];
+    }
+    for (size_t i = 0; i < queryLength; i++) {
+        for (size_t a = 0; a < 20; a++) {
+            const float ratio = static_cast<float>(static_cast<double>(probabilities[i * 20 + a]) / pBack[a]);
+            const float value = bitFactor * fastLog2(ratio) + bitFactor * scoreBias;
+            const int rounded = value >= 0.0f ? static_cast<int>(static_cast<double>(value) + 0.5)
+                                              : static_cast<int>(static_cast<double>(value) - 0.5);
+            out[i * 20 + a] = static_cast<char>(std::max(-128, std::min(127, rounded)));
+        }
+    }
+}
+
+unsigned char PSSMCalculator::neffToByte(float neff) {
+    if (!(neff > 0.0f)) {
+        return 1;
+    }
+    const float x = 64.0f * fastLog2(neff) + 1.0f;
+    if (x >= 255.0f) {
+        return 255;
+    }
+    const int value = static_cast<int>(static_cast<double>(x) + 0.5);
+    return static_cast<unsigned char>(value < 1 ? 1 : value);
+}
+
+void PSSMCalculator::Profile::toBuffer(const unsigned char *sequence, size_t length, BaseMatrix &matrix, std::string &out) {
+    for (size_t i = 0; i < length; i++) {
+        out.append(pssm + i * 20, 20);
+        out.push_back(static_cast<char>(sequence[i]));
+        out.push_back(static_cast<char>(matrix.letterToCode[static_cast<unsigned char>(consensus[i])]));
+        out.push_back(static_cast<char>(neffToByte(neffM[i])));
+        out.push_back('\0');
+        out.push_back('\0');
+    }
+}
+
+void PSSMCalculator::Profile::toBuffer(Sequence &seq, BaseMatrix &matrix, std::string &out) {
+    toBuffer(seq.codes, static_cast<size_t>(seq.length), matrix, out);
+}
+
+void PSSMCalculator::profileToString(std::string &out, size_t queryLength) {
+    char buffer[32];
+    out.append("     ");
+    for (size_t a = 0; a < 20; a++) {
+        out.push_back(subMat->codeToLetter[a]);
+        out.append("      ");
+    }
+    out.push_back('\n');
+    for (size_t i = 0; i < queryLength; i++) {
+        for (size_t a = 0; a < 20; a++) {
+            snprintf(buffer, sizeof(buffer), "%.4f ", static_cast<double>(profile[i * 20 + a]));
+            out.append(buffer);
+        }
+        out.push_back('\n');
+    }
+    out.push_back('\n');
+}
+
+void PSSMCalculator::printProfile(size_t queryLength) {
+    printf("Pos");
+    for (size_t a = 0; a < 20; a++) {
+        printf(" %6c", subMat->codeToLetter[a]);
+    }
+    printf("\n");
+    for (size_t i = 0; i < queryLength; i++) {
+        printf("%3zu", i);
+        for (size_t a = 0; a < 20; a++) {
+            printf(" %.4f", static_cast<double>(profile[i * 20 + a]));
+        }
+        printf("\n");
+    }
+}
+
+void PSSMCalculator::printPSSM(size_t queryLength) {
+    printf("Pos ");
+    for (size_t a = 0; a < 20; a++) {
+        printf("%3c ", subMat->codeToLetter[a]);
+    }
+    printf("\n");
+    for (size_t i = 0; i < queryLength; i++) {
+        printf("%3zu ", i);
+        for (size_t a = 0; a < 20; a++) {
+            printf("%3d ", static_cast<int>(pssm[i * 20 + a]));
+        }
+        printf("\n");
+    }
+}
