@@ -1,0 +1,105 @@
+// Builds the sorted 2-mer/3-mer score lists in parallel, one row per k-mer.
+// The rows are stably sorted so that ties keep the lexicographic enumeration
+// order, which makes the lists identical for any thread count.
+#include "ExtendedSubstitutionMatrix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "BaseMatrix.h"
+#include "Indexer.h"
+#include "Util.h"
+
+namespace {
+bool sort_by_score(const std::pair<short, unsigned int> &a, const std::pair<short, unsigned int> &b) {
+    return a.first > b.first;
+}
+}
+
+std::vector<std::vector<unsigned char>> ExtendedSubstitutionMatrix::buildInput(size_t dimension, size_t range) {
+    std::vector<std::vector<unsigned char>> dimensions;
+    std::vector<unsigned char> codes;
+    for (size_t i = 0; i < range; i++) {
+        codes.push_back(static_cast<unsigned char>(i));
+    }
+    for (size_t i = 0; i < dimension; i++) {
+        dimensions.push_back(codes);
+    }
+    return dimensions;
+}
+
+void ExtendedSubstitutionMatrix::createCartesianProduct(
+    std::vector<std::vector<unsigned char>> &output, std::vector<unsigned char> &current,
+    std::vector<std::vector<unsigned char>>::const_iterator first,
+    std::vector<std::vector<unsigned char>>::const_iterator last) {
+    if (first == last) {
+        output.push_back(current);
+        return;
+    }
+    for (unsigned char code : *first) {
+        current.push_back(code);
+        createCartesianProduct(output, current, first + 1, last);
+        current.pop_back();
+    }
+}
+
+short ExtendedSubstitutionMatrix::calcScore(const unsigned char *x, const unsigned char *y, size_t length,
+                                            short **scores) {
+    short sum = 0;
+    for (size_t i = 0; i < length; i++) {
+        sum = static_cast<short>(sum + scores[x[i]][y[i]]);
+    }
+    return sum;
+}
+
+ScoreMatrix ExtendedSubstitutionMatrix::calcScoreMatrix(const BaseMatrix &matrix, size_t kmerSize) {
+    const size_t alphabetSize = static_cast<size_t>(matrix.alphabetSize);
+    const size_t elementSize = static_cast<size_t>(std::pow(static_cast<double>(alphabetSize), static_cast<double>(kmerSize)));
+    const size_t rowSize = (elementSize & ~static_cast<size_t>(63)) + 64;
+    short *score = static_cast<short *>(mem_align(64, elementSize * rowSize * sizeof(short)));
+    unsigned int *index = static_cast<unsigned int *>(mem_align(64, elementSize * rowSize * sizeof(unsigned int)));
+
+    std::vector<std::vector<unsigned char>> input = buildInput(kmerSize, alphabetSize);
+    std::vector<std::vector<unsigned char>> kmers;
+    kmers.reserve(elementSize);
+    std::vector<unsigned char> current;
+    createCartesianProduct(kmers, current, input.cbegin(), input.cend());
+
+    short **scores = matrix.scoreMatrix;
+#pragma omp parallel
+    {
+        Indexer indexer(alphabetSize, static_cast<int>(kmerSize));
+        std::vector<std::pair<short, unsigned int>> pairs(elementSize);
+#pragma omp for schedule(static)
+        for (size_t i = 0; i < kmers.size(); i++) {
+            const unsigned char *x = kmers[i].data();
+            const size_t row = indexer.int2index(x, 0, static_cast<int>(kmerSize));
+            for (size_t j = 0; j < kmers.size(); j++) {
+                const unsigned char *y = kmers[j].data();
+                pairs[j].first = calcScore(x, y, kmerSize, scores);
+                pairs[j].second = static_cast<unsigned int>(indexer.int2index(y, 0, static_cast<int>(kmerSize)));
+            }
+            std::stable_sort(pairs.begin(), pairs.end(), sort_by_score);
+            short *scoreRow = score + row * rowSize;
+            unsigned int *indexRow = index + row * rowSize;
+            for (size_t j = 0; j < elementSize; j++) {
+                scoreRow[j] = pairs[j].first;
+                indexRow[j] = pairs[j].second;
+            }
+            for (size_t j = elementSize; j < rowSize; j++) {
+                scoreRow[j] = -255;
+                indexRow[j] = 0;
+            }
+        }
+    }
+    return ScoreMatrix(score, index, elementSize, rowSize);
+}
+
+void ExtendedSubstitutionMatrix::freeScoreMatrix(ScoreMatrix &matrix) {
+    free(matrix.score);
+    free(matrix.index);
+    matrix.score = nullptr;
+    matrix.index = nullptr;
+}

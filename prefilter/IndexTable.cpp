@@ -1,0 +1,175 @@
+// K-mer index layout, list sorting and the statistics block.
+#include "IndexTable.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "Debug.h"
+#include "Util.h"
+
+#include <omp.h>
+
+IndexTable::IndexTable(int alphabetSize, int kmerSize, bool externalData)
+    : alphabetSize(alphabetSize), kmerSize(kmerSize), externalData(externalData), entriesNum(0), targetCount(0),
+      entries(nullptr), offsets(nullptr) {
+    tableSize = 1;
+    for (int i = 0; i < kmerSize; i++) {
+        tableSize *= static_cast<size_t>(alphabetSize);
+    }
+    indexer = new Indexer(static_cast<size_t>(alphabetSize), kmerSize);
+    if (!externalData) {
+        if (tableSize < std::numeric_limits<size_t>::max() / sizeof(size_t) - 1) {
+            offsets = static_cast<size_t *>(calloc(tableSize + 1, sizeof(size_t)));
+        }
+        Util::checkAllocation(offsets, "Can not allocate entries memory in IndexTable");
+    }
+}
+
+IndexTable::~IndexTable() {
+    if (!externalData) {
+        free(entries);
+        free(offsets);
+    }
+    delete indexer;
+}
+
+void IndexTable::initMemory(size_t count) {
+    size_t total = 0;
+    for (size_t i = 0; i < tableSize; i++) {
+        total += offsets[i];
+    }
+    entriesNum = total;
+    targetCount = count;
+    entries = nullptr;
+    if (entriesNum < std::numeric_limits<size_t>::max() / sizeof(IndexEntryLocal)) {
+        entries = static_cast<IndexEntryLocal *>(malloc(std::max<size_t>(1, entriesNum) * sizeof(IndexEntryLocal)));
+    }
+    Util::checkAllocation(entries, "Can not allocate entries memory in IndexTable::initMemory");
+    size_t running = 0;
+    for (size_t i = 0; i < tableSize; i++) {
+        const size_t c = offsets[i];
+        offsets[i] = running;
+        running += c;
+    }
+    offsets[tableSize] = running;
+}
+
+void IndexTable::restoreListStarts() {
+    memmove(offsets + 1, offsets, tableSize * sizeof(size_t));
+    offsets[0] = 0;
+}
+
+void IndexTable::sortDBSeqLists() {
+#pragma omp parallel
+    {
+        const size_t threads = static_cast<size_t>(omp_get_num_threads());
+        const size_t thread = static_cast<size_t>(omp_get_thread_num());
+        const size_t base = tableSize / threads;
+        const size_t extra = tableSize % threads;
+        const size_t start = thread * base + std::min(thread, extra);
+        const size_t end = start + base + (thread < extra ? 1 : 0);
+        for (size_t k = start; k < end; k++) {
+            IndexEntryLocal *first = entries + offsets[k];
+            IndexEntryLocal *last = entries + offsets[k + 1];
+            if (last - first > 1) {
+                std::sort(first, last, IndexEntryLocal::comapreByIdAndPos);
+            }
+        }
+    }
+}
+
+void IndexTable::attachExternalData(size_t num, size_t count, IndexEntryLocal *externalEntries,
+                                    size_t *externalOffsets) {
+    entriesNum = num;
+    targetCount = count;
+    entries = externalEntries;
+    offsets = externalOffsets;
+}
+
+void IndexTable::copyExternalData(size_t num, size_t count, const IndexEntryLocal *externalEntries,
+                                  const size_t *externalOffsets) {
+    entriesNum = num;
+    targetCount = count;
+    const size_t bytes = entriesNum * sizeof(IndexEntryLocal);
+    free(entries);
+    entries = static_cast<IndexEntryLocal *>(malloc(std::max<size_t>(1, bytes)));
+    if (entries == nullptr) {
+        Debug(Debug::ERROR) << "Can not allocate " << bytes << " bytes for entries in IndexTable::initMemory\n";
+        EXIT(EXIT_FAILURE);
+    }
+    memcpy(entries, externalEntries, bytes);
+    memcpy(offsets, externalOffsets, (tableSize + 1) * sizeof(size_t));
+}
+
+void IndexTable::releaseArrays() {
+    if (!externalData) {
+        free(entries);
+        free(offsets);
+    }
+    entries = nullptr;
+    offsets = nullptr;
+}
+
+void IndexTable::printStatistics(const char *codeToLetter) {
+    const size_t top = 10;
+    size_t topLength[top] = {0};
+    size_t topKmer[top] = {0};
+    size_t total = 0;
+    for (size_t k = 0; k < tableSize; k++) {
+        const size_t len = offsets[k + 1] - offsets[k];
+        total += len;
+        if (len < topLength[top - 1] || len == 0) {
+            continue;
+        }
+        for (size_t j = 0; j < top; j++) {
+            if (topLength[j] < len) {
+                for (size_t m = top - 1; m > j; m--) {
+                    topLength[m] = topLength[m - 1];
+                    topKmer[m] = topKmer[m - 1];
+                }
+                topLength[j] = len;
+                topKmer[j] = k;
+                break;
+            }
+        }
+    }
+    Debug(Debug::INFO) << "Index statistics\n";
+    Debug(Debug::INFO) << "Entries:          " << total << "\n";
+    Debug(Debug::INFO) << "DB size:          " << (6 * total + 8 * tableSize) / 1048576 << " MB\n";
+    char avg[64];
+    snprintf(avg, sizeof(avg), "%f", static_cast<double>(total) / static_cast<double>(tableSize));
+    Debug(Debug::INFO) << "Avg k-mer size:   " << avg << "\n";
+    Debug(Debug::INFO) << "Top " << top << " k-mers\n";
+    for (size_t j = 0; j < top; j++) {
+        Debug(Debug::INFO) << "    ";
+        indexer->printKmer(topKmer[j], kmerSize, codeToLetter);
+        Debug(Debug::INFO) << "\t" << topLength[j] << "\n";
+    }
+}
+
+size_t IndexTable::getUpperBoundAACountForKmerSize(int kmerSize) {
+    switch (kmerSize) {
+        case 6:
+            return 3350000000ULL;
+        case 7:
+            return std::numeric_limits<size_t>::max() - 1;
+        default:
+            Debug(Debug::ERROR) << "Invalid kmer size of " << kmerSize << "!\n";
+            EXIT(EXIT_FAILURE);
+    }
+}
+
+size_t IndexTable::getUpperBoundNucCountForKmerSize(int kmerSize) {
+    switch (kmerSize) {
+        case 14:
+            return 3350000000ULL;
+        case 15:
+            return std::numeric_limits<size_t>::max() - 1;
+        default:
+            Debug(Debug::ERROR) << "Invalid kmer size of " << kmerSize << "!\n";
+            EXIT(EXIT_FAILURE);
+    }
+}

@@ -1,0 +1,87 @@
+// Target-side k-mer index of one target range: for every k-mer index, the
+// list of (local target id, k-mer start) entries where it was taken from the
+// targets. All lists lie back to back in one array of 6-byte entries, found
+// through tableSize + 1 offsets. Built in two passes (count, then place) by
+// the index builder, or attached to / copied from a precomputed index.
+#ifndef QUELMO_INDEXTABLE_H
+#define QUELMO_INDEXTABLE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "Indexer.h"
+
+struct __attribute__((__packed__)) IndexEntryLocal {
+    unsigned int targetId;
+    unsigned short position;
+
+    IndexEntryLocal() : targetId(0), position(0) {}
+    IndexEntryLocal(unsigned int targetId, unsigned short position) : targetId(targetId), position(position) {}
+
+    static bool comapreByIdAndPos(const IndexEntryLocal &a, const IndexEntryLocal &b) {
+        if (a.targetId != b.targetId) {
+            return a.targetId < b.targetId;
+        }
+        return a.position < b.position;
+    }
+};
+static_assert(sizeof(IndexEntryLocal) == 6, "IndexEntryLocal must be packed to 6 bytes");
+
+class IndexTable {
+public:
+    IndexTable(int alphabetSize, int kmerSize, bool externalData);
+    virtual ~IndexTable();
+    IndexTable(const IndexTable &) = delete;
+    IndexTable &operator=(const IndexTable &) = delete;
+
+    void incrementKmerCount(size_t kmer) { __atomic_fetch_add(&offsets[kmer], 1, __ATOMIC_RELAXED); }
+    void initMemory(size_t targetCount);
+    void addEntry(size_t kmer, IndexEntryLocal entry) {
+        const size_t slot = __atomic_fetch_add(&offsets[kmer], 1, __ATOMIC_RELAXED);
+        entries[slot] = entry;
+    }
+    void restoreListStarts();
+    void sortDBSeqLists();
+
+    std::pair<IndexEntryLocal *, size_t> getKmerList(size_t kmer) const {
+        return std::make_pair(entries + offsets[kmer], offsets[kmer + 1] - offsets[kmer]);
+    }
+    // Room left in list k while filling (offsets hold next free slots then).
+    bool hasRoom(size_t kmer) const {
+        return __atomic_load_n(&offsets[kmer], __ATOMIC_RELAXED) != __atomic_load_n(&offsets[kmer + 1], __ATOMIC_RELAXED);
+    }
+
+    void attachExternalData(size_t entriesNum, size_t targetCount, IndexEntryLocal *entries, size_t *offsets);
+    void copyExternalData(size_t entriesNum, size_t targetCount, const IndexEntryLocal *entries,
+                          const size_t *offsets);
+    // Lets the index writer drop the arrays as soon as they are on disk.
+    void releaseArrays();
+
+    void printStatistics(const char *codeToLetter);
+
+    size_t getTableSize() const { return tableSize; }
+    int getAlphabetSize() const { return alphabetSize; }
+    int getKmerSize() const { return kmerSize; }
+    size_t getTableEntriesNum() const { return entriesNum; }
+    size_t getSize() const { return targetCount; }
+    Indexer *getIndexer() { return indexer; }
+    IndexEntryLocal *getEntries() const { return entries; }
+    size_t *getOffsets() const { return offsets; }
+
+    static size_t getUpperBoundAACountForKmerSize(int kmerSize);
+    static size_t getUpperBoundNucCountForKmerSize(int kmerSize);
+
+private:
+    size_t tableSize;
+    int alphabetSize;
+    int kmerSize;
+    bool externalData;
+    size_t entriesNum;
+    size_t targetCount;
+    Indexer *indexer;
+    IndexEntryLocal *entries;
+    size_t *offsets;
+};
+
+#endif

@@ -1,0 +1,255 @@
+// Construction and teardown of the prefilter driver: readers, matrices, score
+// lists, index adoption (settings stored in a precomputed index win over the
+// command line), split plan and k-mer threshold.
+#include "Prefiltering.h"
+
+#include <cstdlib>
+
+#include "BaseMatrix.h"
+#include "Debug.h"
+#include "Dbtype.h"
+#include "ExtendedSubstitutionMatrix.h"
+#include "FileUtil.h"
+#include "Parameters.h"
+#include "PrefilteringIndexReader.h"
+#include "QueryMatcherTaxonomyHook.h"
+#include "Util.h"
+
+namespace {
+int baseType(int type) { return type & 0xFFFF; }
+bool hasContextPseudoCounts(int type) { return (static_cast<unsigned int>(type) & 0x40000u) != 0; }
+}
+
+Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryDBIndex, const std::string &targetDB,
+                           const std::string &targetDBIndex, int querySeqType, int targetSeqType,
+                           const Parameters &par)
+    : queryDB(queryDB), queryDBIndex(queryDBIndex), targetDB(targetDB), targetDBIndex(targetDBIndex),
+      queryReader(nullptr), targetReader(nullptr), indexReader(nullptr), kmerSubMat(nullptr),
+      ungappedSubMat(nullptr), indexTable(nullptr), sequenceLookup(nullptr), splits(par.split),
+      kmerSize(par.kmerSize), spacedKmerPattern(par.spacedKmerPattern), spacedKmer(par.spacedKmerMode != 0),
+      alphabetSize(0), targetIsIndex(false), maskMode(par.mask), maskLowerCaseMode(par.maskLowerCase),
+      maskProb(par.maskProb), maskNrepeats(par.maskNRepeat), splitMode(par.splitMode), kmerThreshold(0),
+      subMatFiles(par.subMat), seedSubMatFiles(par.seedSubMat), targetSeqType(targetSeqType),
+      targetSearchMode(par.targetSearchMode), exactKmerOnly(false), maxHitsPerQuery(par.maxSeqs),
+      sensitivity(par.sensitivity), maxSeqLen(par.maxSeqLen), querySeqType(querySeqType),
+      diagScore(par.diagScore), minUngappedScore(par.minUngappedScore), compBiasCorr(par.compBiasCorr != 0),
+      compBiasCorrScale(par.compBiasCorrScale), covThr(par.covThr), covMode(par.covMode),
+      addSelfMatches(par.addSelfMatches), dbLoadMode(par.dbLoadMode), threads(par.threads),
+      compressed(par.compressed), taxonomyHook(nullptr), droppedRecords(0) {
+    sameQTDB = isSameQTDB();
+
+    switch (baseType(querySeqType)) {
+        case Dbtype::Nucleotide:
+            kmerSubMat = getSubstitutionMatrix(subMatFiles, par.alphSize, 1.0f, true);
+            ungappedSubMat = kmerSubMat;
+            break;
+        case Dbtype::Profile:
+            kmerSubMat = getSubstitutionMatrix(subMatFiles, par.alphSize, 8.0f, false);
+            ungappedSubMat = getSubstitutionMatrix(subMatFiles, par.alphSize, 2.0f, false);
+            break;
+        case Dbtype::Aminoacid:
+            kmerSubMat = getSubstitutionMatrix(seedSubMatFiles, par.alphSize, 8.0f, false);
+            ungappedSubMat = getSubstitutionMatrix(subMatFiles, par.alphSize, 2.0f, false);
+            break;
+        default:
+            Debug(Debug::ERROR) << "Query sequence type not implemented!\n";
+            EXIT(EXIT_FAILURE);
+    }
+    alphabetSize = kmerSubMat->alphabetSize;
+
+    if (baseType(FileUtil::parseDbType(targetDB.c_str())) == Dbtype::Index) {
+        if (dbLoadMode == 0) {
+            dbLoadMode = sensitivity > 6.0f ? 1 : 3;
+        }
+        indexReader = new DBReader<unsigned int>(targetDB.c_str(), targetDBIndex.c_str(), threads,
+                                                 DBReader<unsigned int>::LoadData);
+        indexReader->open(DBReader<unsigned int>::OrderNatural);
+        if (!PrefilteringIndexReader::checkIfIndexFile(indexReader)) {
+            Debug(Debug::ERROR) << "Outdated index version. Please recompute it with 'createindex'!\n";
+            EXIT(EXIT_FAILURE);
+        }
+        targetIsIndex = true;
+        targetReader = PrefilteringIndexReader::openNewReader(indexReader, PrefilteringIndexReader::DBR1DATA,
+                                                              PrefilteringIndexReader::DBR1INDEX, false, threads,
+                                                              false, false);
+        PrefilteringIndexReader::printSummary(indexReader);
+        const IndexMeta meta = PrefilteringIndexReader::getMetadata(indexReader);
+        checkIndexCompatibility(par, meta.kmerSize, meta.alphabetSize, meta.spaced, meta.compBiasCorr, meta.splits,
+                                targetSeqType);
+        kmerSize = meta.kmerSize;
+        alphabetSize = meta.alphabetSize;
+        spacedKmer = meta.spaced != 0;
+        compBiasCorr = meta.compBiasCorr != 0;
+        maxSeqLen = std::max(static_cast<size_t>(meta.maxSeqLength), par.maxSeqLen);
+        this->targetSeqType = meta.seqType;
+        if (baseType(querySeqType) == Dbtype::Profile && baseType(meta.seqType) == Dbtype::Profile) {
+            Debug(Debug::ERROR) << "Query-profiles cannot be searched against a target-profile database!\n";
+            EXIT(EXIT_FAILURE);
+        }
+        splits = meta.splits;
+        if (splits > 1) {
+            splitMode = 0;
+        }
+        spacedKmerPattern = PrefilteringIndexReader::getSpacedPattern(indexReader);
+    } else {
+        targetReader = new DBReader<unsigned int>(targetDB.c_str(), targetDBIndex.c_str(), threads,
+                                                  DBReader<unsigned int>::LoadData);
+        targetReader->open(DBReader<unsigned int>::OrderByOffset);
+        targetIsIndex = false;
+    }
+
+    maxHitsPerQuery = std::min(maxHitsPerQuery, targetReader->getSize());
+    const int tType = baseType(this->targetSeqType);
+    const int qType = baseType(querySeqType);
+    if (tType == Dbtype::Profile) {
+        maskMode = 0;
+    }
+    if (par.exactKmerMatching == 1 || (tType == Dbtype::Profile && qType == Dbtype::Aminoacid) ||
+        (qType == Dbtype::Nucleotide && tType == Dbtype::Nucleotide)) {
+        exactKmerOnly = true;
+    } else {
+        exactKmerOnly = targetSearchMode == 1;
+    }
+
+    const size_t memoryLimit = Util::computeMemory(par.splitMemoryLimit);
+
+    if (targetIsIndex || !sameQTDB) {
+        queryReader = new DBReader<unsigned int>(queryDB.c_str(), queryDBIndex.c_str(), threads,
+                                                 DBReader<unsigned int>::LoadData);
+        queryReader->open(DBReader<unsigned int>::OrderByOffset);
+    } else {
+        queryReader = targetReader;
+    }
+    Debug(Debug::INFO) << "Query database size: " << queryReader->getSize()
+                       << " type: " << Dbtype::name(querySeqType) << "\n";
+
+    setupSplit(*targetReader, alphabetSize - 1, querySeqType, threads, targetIsIndex, memoryLimit,
+               queryReader->getSize(), maxHitsPerQuery, kmerSize, splits, splitMode);
+
+    if (tType != Dbtype::Nucleotide) {
+        const bool isProfile = qType == Dbtype::Profile || tType == Dbtype::Profile;
+        const bool cs = hasContextPseudoCounts(querySeqType) || hasContextPseudoCounts(this->targetSeqType);
+        kmerThreshold = getKmerThreshold(sensitivity, isProfile, cs, par.kScore.values, kmerSize);
+    } else {
+        kmerThreshold = 0;
+    }
+    Debug(Debug::INFO) << "Target database size: " << targetReader->getSize()
+                       << " type: " << Dbtype::name(this->targetSeqType) << "\n";
+
+    if (qType == Dbtype::Aminoacid) {
+        const int fullAlphabet = kmerSubMat->alphabetSize;
+        kmerSubMat->alphabetSize = fullAlphabet - 1;
+        twoMerMatrix = getScoreMatrix(*kmerSubMat, 2);
+        threeMerMatrix = getScoreMatrix(*kmerSubMat, 3);
+        // The matrix keeps its own alphabet even when an index was built with
+        // another --alph-size: its rows are sized for it.
+        kmerSubMat->alphabetSize = fullAlphabet;
+    }
+
+    if (splitMode == 1) {
+        if (targetIsIndex) {
+            indexTable = PrefilteringIndexReader::getIndexTable(0, indexReader, dbLoadMode);
+            if (diagScore) {
+                sequenceLookup = PrefilteringIndexReader::getSequenceLookup(0, indexReader, dbLoadMode);
+            }
+        } else {
+            getIndexTable(0, 0, targetReader->getSize());
+        }
+    } else if (splitMode != 0) {
+        Debug(Debug::ERROR) << "Invalid split mode: " << splitMode << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+
+    if (!par.taxonList.empty()) {
+        taxonomyHook = new QueryMatcherTaxonomyHook(targetDB, targetReader, par.taxonList, threads);
+    }
+}
+
+ScoreMatrix Prefiltering::getScoreMatrix(const BaseMatrix &matrix, size_t k) {
+    if (targetIsIndex) {
+        if (k == 2) {
+            return PrefilteringIndexReader::get2MerScoreMatrix(indexReader, dbLoadMode);
+        }
+        if (k == 3) {
+            return PrefilteringIndexReader::get3MerScoreMatrix(indexReader, dbLoadMode);
+        }
+    }
+    return ExtendedSubstitutionMatrix::calcScoreMatrix(matrix, k);
+}
+
+void Prefiltering::checkIndexCompatibility(const Parameters &par, int metaKmerSize, int metaAlphabetSize,
+                                           int metaSpaced, int metaCompBiasCorr, int metaSplits,
+                                           int passedTargetType) {
+    for (const QuelmoParameter *option : par.prefilter) {
+        if (!option->wasSet) {
+            continue;
+        }
+        if (option->uniqid == par.PARAM_K.uniqid) {
+            if (par.kmerSize != 0 && par.kmerSize != metaKmerSize) {
+                Debug(Debug::WARNING) << "Index was created with -k " << metaKmerSize
+                                      << " but the prefilter was called with -k " << par.kmerSize << "!\n";
+                Debug(Debug::WARNING) << "Search with -k " << metaKmerSize << "\n";
+            }
+        } else if (option->uniqid == par.PARAM_ALPH_SIZE.uniqid) {
+            if (metaAlphabetSize != kmerSubMat->alphabetSize) {
+                Debug(Debug::WARNING) << "Index was created with --alph-size  " << metaAlphabetSize
+                                      << " but the prefilter was called with --alph-size " << kmerSubMat->alphabetSize
+                                      << "!\n";
+                Debug(Debug::WARNING) << "Current search will use --alph-size " << metaAlphabetSize << "\n";
+            }
+        } else if (option->uniqid == par.PARAM_SPACED_KMER_MODE.uniqid) {
+            if (metaSpaced != (par.spacedKmerMode != 0 ? 1 : 0)) {
+                Debug(Debug::WARNING) << "Index was created with --spaced-kmer-mode " << metaSpaced
+                                      << " but the prefilter was called with --spaced-kmer-mode "
+                                      << (par.spacedKmerMode != 0) << "!\n";
+                Debug(Debug::WARNING) << "Current search will use  --spaced-kmer-mode " << metaSpaced << "\n";
+            }
+        } else if (option->uniqid == par.PARAM_COMP_BIAS_CORR.uniqid) {
+            const int user = par.compBiasCorr != 0 ? 1 : 0;
+            if (baseType(passedTargetType) == Dbtype::Profile && user != metaCompBiasCorr) {
+                Debug(Debug::WARNING) << "Index was created with --comp-bias-corr " << metaCompBiasCorr
+                                      << " please recreate index with --comp-bias-corr " << (user != 0) << "!\n";
+                Debug(Debug::WARNING) << "Current search will use --comp-bias-corr " << metaCompBiasCorr << "\n";
+            }
+        } else if (option->uniqid == par.PARAM_SPLIT.uniqid) {
+            if (splitMode == 0 && metaSplits != par.split) {
+                Debug(Debug::WARNING) << "Index was created with --splits " << metaSplits
+                                      << " please recreate index with --splits " << par.split << "!\n";
+                Debug(Debug::WARNING) << "Current search will use --splits " << metaSplits << "\n";
+            }
+        }
+    }
+}
+
+void Prefiltering::releaseIndexTable() {
+    delete indexTable;
+    indexTable = nullptr;
+    delete sequenceLookup;
+    sequenceLookup = nullptr;
+}
+
+Prefiltering::~Prefiltering() {
+    delete taxonomyHook;
+    if (queryReader != targetReader && queryReader != nullptr) {
+        queryReader->close();
+        delete queryReader;
+    }
+    releaseIndexTable();
+    if (targetReader != nullptr) {
+        targetReader->close();
+        delete targetReader;
+    }
+    const bool listsOwned = !targetIsIndex || dbLoadMode == 1;
+    if (listsOwned) {
+        if (twoMerMatrix.score != nullptr) ExtendedSubstitutionMatrix::freeScoreMatrix(twoMerMatrix);
+        if (threeMerMatrix.score != nullptr) ExtendedSubstitutionMatrix::freeScoreMatrix(threeMerMatrix);
+    }
+    if (indexReader != nullptr) {
+        indexReader->close();
+        delete indexReader;
+    }
+    if (ungappedSubMat != kmerSubMat) {
+        delete ungappedSubMat;
+    }
+    delete kmerSubMat;
+}

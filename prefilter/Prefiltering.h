@@ -1,0 +1,118 @@
+// The prefilter driver: reduces the full query-by-target search space to a
+// short candidate list per query. The constructor opens the readers, builds
+// the matrices and similar-k-mer score lists, plans the splits and prepares
+// (or maps) the target k-mer index; runAllSplits searches every split on all
+// threads and writes one prefilter entry per query.
+#ifndef QUELMO_PREFILTERING_H
+#define QUELMO_PREFILTERING_H
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DBReader.h"
+#include "IndexTable.h"
+#include "MultiParam.h"
+#include "QueryMatcher.h"
+#include "ScoreMatrix.h"
+#include "SequenceLookup.h"
+
+class BaseMatrix;
+class Parameters;
+class QueryMatcherTaxonomyHook;
+
+class Prefiltering {
+public:
+    Prefiltering(const std::string &queryDB, const std::string &queryDBIndex, const std::string &targetDB,
+                 const std::string &targetDBIndex, int querySeqType, int targetSeqType, const Parameters &par);
+    ~Prefiltering();
+    Prefiltering(const Prefiltering &) = delete;
+    Prefiltering &operator=(const Prefiltering &) = delete;
+
+    void runAllSplits(const std::string &resultDB, const std::string &resultDBIndex);
+    bool runSplits(const std::string &resultDB, const std::string &resultDBIndex, size_t fromSplit,
+                   size_t splitProcessCount, bool merge);
+
+    static BaseMatrix *getSubstitutionMatrix(const MultiParam<NuclAA<std::string>> &subMatFile,
+                                             const MultiParam<NuclAA<int>> &alphabetSize, float bitFactor,
+                                             bool isNucl);
+    static int getKmerThreshold(float sensitivity, bool isProfile, bool hasContextPseudoCnts,
+                                const SeqProf<int> &kmerScore, int kmerSize);
+
+    static size_t estimateMemoryConsumption(int split, size_t dbSize, size_t resSize, size_t maxHitsPerQuery,
+                                            int alphabetSize, int kmerSize, int querySeqType, int threads);
+    static size_t estimateHDDMemoryConsumption(size_t dbSize, size_t maxResListLen);
+    static std::pair<int, int> optimizeSplit(size_t totalMemoryInByte, DBReader<unsigned int> *tdbr,
+                                             int alphabetSize, int externalKmerSize, int querySeqType,
+                                             int threads);
+    static void setupSplit(DBReader<unsigned int> &tdbr, int alphabetSize, int querySeqType, int threads,
+                           bool templateDBIsIndex, size_t memoryLimit, size_t qDbSize, size_t &maxResListLen,
+                           int &kmerSize, int &split, int &splitMode);
+    static void mergeTargetSplits(const std::string &outDB, const std::string &outDBIndex,
+                                  const std::vector<std::pair<std::string, std::string>> &fileNames, int threads);
+
+    bool isSameQTDB() const;
+
+private:
+    bool runSplit(const std::string &resultDB, const std::string &resultDBIndex, size_t split, bool merge);
+    void getIndexTable(int split, size_t dbFrom, size_t dbSize);
+    ScoreMatrix getScoreMatrix(const BaseMatrix &matrix, size_t kmerSize);
+    void mergePrefilterSplits(const std::string &outDB, const std::string &outDBIndex,
+                              const std::vector<std::pair<std::string, std::string>> &splitFiles);
+    void printStatistics(const statistics_t &stats, std::vector<std::vector<int>> &resultLengths,
+                         size_t emptyResults, size_t maxResults);
+    void checkIndexCompatibility(const Parameters &par, int metaKmerSize, int metaAlphabetSize, int metaSpaced,
+                                 int metaCompBiasCorr, int metaSplits, int passedTargetType);
+    void releaseIndexTable();
+
+    const std::string queryDB;
+    const std::string queryDBIndex;
+    const std::string targetDB;
+    const std::string targetDBIndex;
+    DBReader<unsigned int> *queryReader;
+    DBReader<unsigned int> *targetReader;
+    DBReader<unsigned int> *indexReader;
+    bool sameQTDB;
+    BaseMatrix *kmerSubMat;
+    BaseMatrix *ungappedSubMat;
+    ScoreMatrix twoMerMatrix;
+    ScoreMatrix threeMerMatrix;
+    IndexTable *indexTable;
+    SequenceLookup *sequenceLookup;
+    int splits;
+    int kmerSize;
+    std::string spacedKmerPattern;
+    bool spacedKmer;
+    int alphabetSize;
+    bool targetIsIndex;
+    int maskMode;
+    int maskLowerCaseMode;
+    float maskProb;
+    int maskNrepeats;
+    int splitMode;
+    int kmerThreshold;
+    MultiParam<NuclAA<std::string>> subMatFiles;
+    MultiParam<NuclAA<std::string>> seedSubMatFiles;
+    int targetSeqType;
+    int targetSearchMode;
+    bool exactKmerOnly;
+    size_t maxHitsPerQuery;
+    float sensitivity;
+    size_t maxSeqLen;
+    int querySeqType;
+    bool diagScore;
+    int minUngappedScore;
+    bool compBiasCorr;
+    float compBiasCorrScale;
+    float covThr;
+    int covMode;
+    bool addSelfMatches;
+    int dbLoadMode;
+    int threads;
+    int compressed;
+    QueryMatcherTaxonomyHook *taxonomyHook;
+    size_t droppedRecords;
+};
+
+#endif

@@ -1,0 +1,322 @@
+// Matching of one query against the target k-mer index: k-mer lookups into
+// the hit buffer, batched duplicate finding, and the hit line writer.
+#include "QueryMatcher.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Itoa.h"
+#include "Sequence.h"
+#include "SubstitutionMatrix.h"
+#include "UngappedAlignment.h"
+#include "Util.h"
+
+QueryMatcher::QueryMatcher(IndexTable *indexTable, SequenceLookup *sequenceLookup, BaseMatrix *kmerMatrix,
+                           BaseMatrix *ungappedMatrix, short kmerThreshold, int kmerSize, size_t numberOfTargets,
+                           unsigned int maxSeqLen, size_t maxHitsArg, bool compBiasCorrection,
+                           float compBiasCorrectionScale, bool diagonalScoring, unsigned int minDiagonalScore,
+                           bool exactKmerOnly)
+    : kmerMatrix(kmerMatrix), ungappedMatrix(ungappedMatrix), indexTable(indexTable), kmerSize(kmerSize),
+      compBiasCorrection(compBiasCorrection), compBiasCorrectionScale(compBiasCorrectionScale),
+      exactKmerOnly(exactKmerOnly), kmerThreshold(kmerThreshold), ungappedAligner(nullptr),
+      diagonalScoring(diagonalScoring), minDiagonalScore(minDiagonalScore),
+      indexer(static_cast<size_t>(indexTable->getAlphabetSize()), kmerSize), hook(nullptr),
+      diagonalCounter(nullptr), maxLength(maxSeqLen) {
+    kmerGenerator = new KmerGenerator(static_cast<size_t>(kmerSize),
+                                      static_cast<size_t>(indexTable->getAlphabetSize()), kmerThreshold);
+    statistics = new statistics_t();
+    if (numberOfTargets > 1000000) {
+        foundDiagonalsCapacity = numberOfTargets;
+        // Twice the targets would not fit the 32-bit capacity for very large
+        // splits; saturate instead of wrapping to a tiny buffer.
+        const size_t twice = 2 * numberOfTargets;
+        hitBufferCapacity = static_cast<unsigned int>(std::min<size_t>(twice, std::numeric_limits<unsigned int>::max()));
+    } else {
+        foundDiagonalsCapacity = 1000000;
+        hitBufferCapacity = 2000000;
+    }
+    targetCount = static_cast<unsigned int>(numberOfTargets);
+    maxHits = std::min(maxHitsArg, numberOfTargets);
+
+    resultList = static_cast<hit_t *>(mem_align(32, std::max<size_t>(1, maxHitsArg + 1) * sizeof(hit_t)));
+    databaseHits = static_cast<IndexEntryLocal *>(malloc(static_cast<size_t>(hitBufferCapacity) * sizeof(IndexEntryLocal)));
+    Util::checkAllocation(databaseHits, "Can not allocate databaseHits memory in QueryMatcher");
+    databaseHitsEnd = databaseHits + hitBufferCapacity;
+    foundDiagonals = static_cast<CounterResult *>(calloc(foundDiagonalsCapacity, sizeof(CounterResult)));
+    Util::checkAllocation(foundDiagonals, "Can not allocate foundDiagonals memory in QueryMatcher");
+    indexPointer = static_cast<IndexEntryLocal **>(malloc((maxLength + 2) * sizeof(IndexEntryLocal *)));
+    Util::checkAllocation(indexPointer, "Can not allocate indexPointer memory in QueryMatcher");
+    scoreHistogram = new unsigned int[256];
+    memset(scoreHistogram, 0, 256 * sizeof(unsigned int));
+
+    initDiagonalMatcher(numberOfTargets, hitBufferCapacity);
+    if (diagonalScoring) {
+        ungappedAligner = new UngappedAlignment(maxSeqLen, ungappedMatrix, sequenceLookup);
+    }
+    positionBias = new float[maxLength + 1];
+}
+
+QueryMatcher::~QueryMatcher() {
+    deleteDiagonalMatcher(activeBins);
+    free(resultList);
+    free(databaseHits);
+    free(foundDiagonals);
+    free(indexPointer);
+    delete[] scoreHistogram;
+    delete ungappedAligner;
+    delete[] positionBias;
+    delete statistics;
+    delete kmerGenerator;
+}
+
+template <typename F>
+size_t QueryMatcher::dispatch(F f) {
+    switch (activeBins) {
+        case 2: return f(static_cast<CacheFriendlyOperations<2> *>(diagonalCounter));
+        case 4: return f(static_cast<CacheFriendlyOperations<4> *>(diagonalCounter));
+        case 8: return f(static_cast<CacheFriendlyOperations<8> *>(diagonalCounter));
+        case 16: return f(static_cast<CacheFriendlyOperations<16> *>(diagonalCounter));
+        case 32: return f(static_cast<CacheFriendlyOperations<32> *>(diagonalCounter));
+        case 64: return f(static_cast<CacheFriendlyOperations<64> *>(diagonalCounter));
+        case 128: return f(static_cast<CacheFriendlyOperations<128> *>(diagonalCounter));
+        case 256: return f(static_cast<CacheFriendlyOperations<256> *>(diagonalCounter));
+        case 512: return f(static_cast<CacheFriendlyOperations<512> *>(diagonalCounter));
+        case 1024: return f(static_cast<CacheFriendlyOperations<1024> *>(diagonalCounter));
+        case 2048: return f(static_cast<CacheFriendlyOperations<2048> *>(diagonalCounter));
+        default: return 0;
+    }
+}
+
+void QueryMatcher::initDiagonalMatcher(size_t numberOfTargets, unsigned int capacity) {
+    const size_t l2 = Util::getL2CacheSize();
+    unsigned int bins = 2048;
+    for (unsigned int b = 2; b <= 1024; b *= 2) {
+        if (numberOfTargets / b < l2) {
+            bins = b;
+            break;
+        }
+    }
+    activeBins = bins;
+    const size_t perBin = capacity / bins;
+    switch (bins) {
+        case 2: diagonalCounter = new CacheFriendlyOperations<2>(numberOfTargets, perBin); break;
+        case 4: diagonalCounter = new CacheFriendlyOperations<4>(numberOfTargets, perBin); break;
+        case 8: diagonalCounter = new CacheFriendlyOperations<8>(numberOfTargets, perBin); break;
+        case 16: diagonalCounter = new CacheFriendlyOperations<16>(numberOfTargets, perBin); break;
+        case 32: diagonalCounter = new CacheFriendlyOperations<32>(numberOfTargets, perBin); break;
+        case 64: diagonalCounter = new CacheFriendlyOperations<64>(numberOfTargets, perBin); break;
+        case 128: diagonalCounter = new CacheFriendlyOperations<128>(numberOfTargets, perBin); break;
+        case 256: diagonalCounter = new CacheFriendlyOperations<256>(numberOfTargets, perBin); break;
+        case 512: diagonalCounter = new CacheFriendlyOperations<512>(numberOfTargets, perBin); break;
+        case 1024: diagonalCounter = new CacheFriendlyOperations<1024>(numberOfTargets, perBin); break;
+        default: diagonalCounter = new CacheFriendlyOperations<2048>(numberOfTargets, perBin); break;
+    }
+}
+
+void QueryMatcher::deleteDiagonalMatcher(unsigned int bins) {
+    dispatch([&](auto *m) {
+        delete m;
+        return static_cast<size_t>(0);
+    });
+    (void)bins;
+    diagonalCounter = nullptr;
+}
+
+size_t QueryMatcher::findDuplicates(IndexEntryLocal **positionPointers, CounterResult *output, size_t capacity,
+                                    size_t firstPosition, size_t lastPosition, bool countMode) {
+    return dispatch([&](auto *m) {
+        return m->findDuplicates(positionPointers, output, capacity, firstPosition, lastPosition, countMode);
+    });
+}
+
+size_t QueryMatcher::mergeElements(CounterResult *records, size_t count, bool keepScored) {
+    return dispatch([&](auto *m) {
+        return diagonalScoring ? m->mergeElementsByDiagonal(records, count, keepScored)
+                               : m->mergeElementsByScore(records, count);
+    });
+}
+
+size_t QueryMatcher::keepMaxScoreElementOnly(CounterResult *records, size_t count) {
+    return dispatch([&](auto *m) { return m->keepMaxScoreElementOnly(records, count); });
+}
+
+size_t QueryMatcher::droppedRecordsSoFar() {
+    return dispatch([&](auto *m) { return m->getDroppedRecords(); });
+}
+
+void QueryMatcher::updateScoreBins(const CounterResult *records, size_t count) {
+    for (size_t i = 0; i < count; i++) {
+        scoreHistogram[records[i].score]++;
+    }
+}
+
+size_t QueryMatcher::getDoubleDiagonalMatches() const {
+    size_t sum = 0;
+    for (size_t i = 1; i < 256; i++) {
+        sum += i * scoreHistogram[i];
+    }
+    return sum;
+}
+
+size_t QueryMatcher::match(Sequence *query, float *bias) {
+    statistics->overflow = 0;
+    const size_t droppedBefore = droppedRecordsSoFar();
+    IndexEntryLocal *w = databaseHits;
+    size_t e = 0;
+    size_t r = 0;
+    size_t p0 = 0;
+    size_t kmersLookedUp = 0;
+    size_t indexMatches = 0;
+    size_t n = 0;
+    const bool countMode = !diagonalScoring;
+    const unsigned int k = static_cast<unsigned int>(kmerSize);
+    const unsigned char *offsets = query->kmerPatternPositions;
+
+    if (query->length < static_cast<int>(query->spacedPatternSize)) {
+        indexPointer[1] = databaseHits;
+    } else {
+        size_t p = 0;
+        bool any = false;
+        while (const unsigned char *kmer = query->nextKmer()) {
+            p = static_cast<size_t>(query->kmerPosition);
+            any = true;
+            float b = 0.0f;
+            for (unsigned int i = 0; i < k; i++) {
+                b += bias[p + offsets[i]];
+            }
+            if (query->kmerXMask != 0) {
+                indexPointer[p] = w;
+                continue;
+            }
+            const double rounded = std::round(static_cast<double>(b));
+            const short biasInt = static_cast<short>(static_cast<long long>(rounded));
+            int threshold = static_cast<int>(kmerThreshold) - biasInt;
+            threshold = threshold < 0 ? 0 : threshold;
+            kmerGenerator->setThreshold(static_cast<short>(threshold));
+
+            size_t exactIndex;
+            const size_t *list;
+            size_t listLength;
+            if (exactKmerOnly) {
+                exactIndex = indexer.int2index(kmer, 0, kmerSize);
+                list = &exactIndex;
+                listLength = 1;
+            } else {
+                const std::pair<size_t *, size_t> generated = kmerGenerator->generateKmerList(kmer);
+                list = generated.first;
+                listLength = generated.second;
+            }
+            kmersLookedUp += listLength;
+            indexPointer[p] = w;
+            for (size_t x = 0; x < listLength; x++) {
+                const std::pair<IndexEntryLocal *, size_t> entries = indexTable->getKmerList(list[x]);
+                const size_t c = entries.second;
+                if (c == 0) {
+                    continue;
+                }
+                if (w + c >= databaseHitsEnd) {
+                    // Flush: reduce what the buffer holds, then start a new batch.
+                    statistics->overflow = 1;
+                    indexPointer[p + 1] = w;
+                    const size_t f = findDuplicates(indexPointer, foundDiagonals + r, foundDiagonalsCapacity - r,
+                                                    p0, p, countMode);
+                    if (r > 0) {
+                        if (diagonalScoring) {
+                            const size_t m = mergeElements(foundDiagonals, r + f, true);
+                            ungappedAligner->align(foundDiagonals, m);
+                            r = keepMaxScoreElementOnly(foundDiagonals, m);
+                        } else {
+                            r = mergeElements(foundDiagonals, r + f, false);
+                        }
+                    } else {
+                        r = f;
+                    }
+                    indexMatches += e;
+                    w = databaseHits;
+                    indexPointer[p] = w;
+                    p0 = p;
+                    e = 0;
+                    if (c >= hitBufferCapacity) {
+                        // A single list larger than the whole buffer: leave it out
+                        // and count it, rather than losing the query.
+                        statistics->droppedRecords += c;
+                        continue;
+                    }
+                }
+                memcpy(w, entries.first, c * sizeof(IndexEntryLocal));
+                w += c;
+                e += c;
+            }
+        }
+        if (any) {
+            indexPointer[p + 1] = databaseHits + e;
+        }
+        if (e == 0) {
+            // Records reduced at earlier flushes are kept.
+            n = r;
+        } else {
+            n = findDuplicates(indexPointer, foundDiagonals + r, foundDiagonalsCapacity - r, p0, p, countMode);
+            indexMatches += e;
+            n = r > 0 ? mergeElements(foundDiagonals, r + n, false) : n;
+        }
+    }
+
+    if (diagonalScoring) {
+        statistics->repeatedDiagonalHits = 0;
+    } else {
+        memset(scoreHistogram, 0, 256 * sizeof(unsigned int));
+        updateScoreBins(foundDiagonals, n);
+        statistics->repeatedDiagonalHits = getDoubleDiagonalMatches();
+    }
+    statistics->kmersPerPosition =
+        query->length > 0 ? static_cast<double>(kmersLookedUp) / static_cast<double>(query->length) : 0.0;
+    statistics->queryLength = static_cast<size_t>(query->length);
+    statistics->indexMatches = indexMatches;
+    statistics->droppedRecords += droppedRecordsSoFar() - droppedBefore;
+    return n;
+}
+
+std::pair<hit_t *, size_t> QueryMatcher::matchQuery(Sequence *query, unsigned int identityId,
+                                                    bool targetsAreNucleotide) {
+    query->resetCurrPos();
+    memset(scoreHistogram, 0, 256 * sizeof(unsigned int));
+    statistics->droppedRecords = 0;
+    const size_t length = static_cast<size_t>(query->length);
+    if (!compBiasCorrection || (query->seqType & 0xFFFF) != 0) {
+        memset(positionBias, 0, length * sizeof(float));
+    } else {
+        SubstitutionMatrix::calcLocalAaBiasCorrection(kmerMatrix, query->codes, query->length, positionBias,
+                                                      compBiasCorrectionScale);
+    }
+    if (diagonalScoring) {
+        ungappedAligner->createProfile(query, positionBias);
+    }
+    size_t n = match(query, positionBias);
+    if (hook != nullptr) {
+        n = hook->afterDiagonalMatchingHook(*this, n);
+    }
+    return selectCandidates(query, n, identityId, targetsAreNucleotide);
+}
+
+size_t QueryMatcher::prefilterHitToBuffer(char *buffer, const hit_t &hit) {
+    // The converter returns one past the NUL it writes.
+    char *p = Itoa::u32toa_sse2(hit.targetId, buffer) - 1;
+    *p++ = '\t';
+    unsigned int score = static_cast<unsigned int>(hit.score);
+    if (hit.score < 0) {
+        *p++ = '-';
+        score = 0u - score;
+    }
+    p = Itoa::u32toa_sse2(score, p) - 1;
+    *p++ = '\t';
+    int diagonal = hit.diagonal;
+    if (diagonal < 0) {
+        *p++ = '-';
+        diagonal = -diagonal;
+    }
+    p = Itoa::u32toa_sse2(static_cast<unsigned int>(diagonal), p) - 1;
+    *p++ = '\n';
+    *p = '\0';
+    return static_cast<size_t>(p - buffer);
+}

@@ -1,0 +1,282 @@
+// AVX2 ungapped diagonal scoring with a scalar single-diagonal path. Lanes are
+// sorted by length so the position loop runs in eight segments (lanes 0..7,
+// then 1..7, ..., then lane 7 alone) without per-lane tests.
+#include "UngappedAlignment.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "BaseMatrix.h"
+#include "Sequence.h"
+#include "SequenceLookup.h"
+#include "Util.h"
+
+UngappedAlignment::UngappedAlignment(unsigned int maxSeqLen, BaseMatrix *matrix, SequenceLookup *lookup)
+    : queryLength(0), maxSeqLen(maxSeqLen), matrix(matrix), sequenceLookup(lookup) {
+    const size_t profileBytes = (static_cast<size_t>(maxSeqLen) + 1) * PROFILE_ROW + 32;
+    queryProfile = static_cast<char *>(mem_align(32, profileBytes));
+    memset(queryProfile, 0, profileBytes);
+    diagonalSlots = static_cast<CounterResult **>(mem_align(32, 65536 * 8 * sizeof(CounterResult *)));
+    diagonalFill = static_cast<unsigned char *>(mem_align(32, 65536));
+    memset(diagonalFill, 0, 65536);
+    positionBias = static_cast<signed char *>(mem_align(32, static_cast<size_t>(maxSeqLen) + 32));
+    memset(laneScores, 0, sizeof(laneScores));
+}
+
+UngappedAlignment::~UngappedAlignment() {
+    free(queryProfile);
+    free(diagonalSlots);
+    free(diagonalFill);
+    free(positionBias);
+}
+
+void UngappedAlignment::createProfile(Sequence *query, const float *compositionBias) {
+    const int Q = query->length;
+    queryLength = Q;
+    memset(queryProfile, 0, static_cast<size_t>(Q) * PROFILE_ROW);
+    if ((query->seqType & 0xFFFF) == 2) {
+        for (int p = 0; p < Q; p++) {
+            char *row = queryProfile + static_cast<size_t>(p) * PROFILE_ROW;
+            for (int a = 0; a < 20; a++) {
+                row[a] = static_cast<char>(query->alignmentProfile[static_cast<size_t>(a) * Q + p]);
+            }
+        }
+        return;
+    }
+    const int alphabetSize = std::min<int>(matrix->alphabetSize, PROFILE_ROW);
+    for (int p = 0; p < Q; p++) {
+        const float scaled = compositionBias[p] * 0.25f;
+        const double rounded = static_cast<double>(scaled) + (scaled < 0.0f ? -0.5 : 0.5);
+        positionBias[p] = static_cast<signed char>(static_cast<int>(static_cast<float>(rounded)));
+        char *row = queryProfile + static_cast<size_t>(p) * PROFILE_ROW;
+        const short *scores = matrix->scoreMatrix[query->codes[p]];
+        for (int a = 0; a < alphabetSize; a++) {
+            row[a] = static_cast<char>(static_cast<unsigned char>(positionBias[p]) +
+                                       static_cast<unsigned char>(scores[a]));
+        }
+    }
+}
+
+int UngappedAlignment::computeSingelSequenceScores(const char *profile, unsigned int queryLen,
+                                                   const std::pair<const unsigned char *, const unsigned int> &target,
+                                                   int diagonal, unsigned int distance) {
+    const unsigned int T = target.second;
+    size_t qStart, tStart, L;
+    if (diagonal >= 0) {
+        if (distance >= queryLen) {
+            return 0;
+        }
+        L = std::min<size_t>(T, queryLen - distance);
+        qStart = distance;
+        tStart = 0;
+    } else {
+        if (distance >= T) {
+            return 0;
+        }
+        L = std::min<size_t>(queryLen, T - distance);
+        qStart = 0;
+        tStart = distance;
+    }
+    const char *row = profile + qStart * PROFILE_ROW;
+    const unsigned char *t = target.first + tStart;
+    int sum = 0;
+    int best = 0;
+    for (size_t i = 0; i < L; i++) {
+        sum += row[i * PROFILE_ROW + t[i]];
+        sum = sum < 0 ? 0 : sum;
+        best = sum > best ? sum : best;
+    }
+    return best;
+}
+
+int UngappedAlignment::computeLongScore(const char *profile, unsigned int queryLen,
+                                        const std::pair<const unsigned char *, const unsigned int> &target,
+                                        unsigned short diagonal) {
+    const long long u = diagonal;
+    const long long T = target.second;
+    const long long Q = queryLen;
+    int best = 0;
+    for (long long k = 1; k <= T / 32768 + 1; k++) {
+        const long long d = u - 65536 * k;
+        if (d > -T) {
+            best = std::max(best, computeSingelSequenceScores(profile, queryLen, target, static_cast<int>(d),
+                                                              static_cast<unsigned int>(-d)));
+        }
+    }
+    for (long long k = 0; k <= Q / 65536; k++) {
+        const long long d = u + 65536 * k;
+        if (d < Q) {
+            best = std::max(best, computeSingelSequenceScores(profile, queryLen, target, static_cast<int>(d),
+                                                              static_cast<unsigned int>(d)));
+        }
+    }
+    return best;
+}
+
+namespace {
+// Profile scores of lanes FIRST..7 at position i; lanes that have ended add 0.
+template <unsigned int FIRST>
+inline __m256i gatherLanes(const char *row, const unsigned char **targets, size_t i) {
+    const int v0 = FIRST <= 0 ? row[targets[0][i]] : 0;
+    const int v1 = FIRST <= 1 ? row[targets[1][i]] : 0;
+    const int v2 = FIRST <= 2 ? row[targets[2][i]] : 0;
+    const int v3 = FIRST <= 3 ? row[targets[3][i]] : 0;
+    const int v4 = FIRST <= 4 ? row[targets[4][i]] : 0;
+    const int v5 = FIRST <= 5 ? row[targets[5][i]] : 0;
+    const int v6 = FIRST <= 6 ? row[targets[6][i]] : 0;
+    const int v7 = row[targets[7][i]];
+    return _mm256_setr_epi32(v0, v1, v2, v3, v4, v5, v6, v7);
+}
+
+// Positions [from, to) for lanes FIRST..7: c = max(c + v, 0), best = max(best, c).
+template <unsigned int FIRST>
+inline void scoreSegment(const char *profile, const unsigned char **targets, size_t from, size_t to, __m256i &c,
+                         __m256i &best) {
+    const __m256i zero = _mm256_setzero_si256();
+    for (size_t i = from; i < to; i++) {
+        const __m256i v = gatherLanes<FIRST>(profile + i * UngappedAlignment::PROFILE_ROW, targets, i);
+        c = _mm256_max_epi32(_mm256_add_epi32(c, v), zero);
+        best = _mm256_max_epi32(best, c);
+    }
+}
+}
+
+void UngappedAlignment::unrolledDiagonalScoring(const char *profile, const unsigned int *lengths,
+                                                const unsigned char **targets, unsigned int *scores) {
+    __m256i c = _mm256_setzero_si256();
+    __m256i best = _mm256_setzero_si256();
+    scoreSegment<0>(profile, targets, 0, lengths[0], c, best);
+    scoreSegment<1>(profile, targets, lengths[0], lengths[1], c, best);
+    scoreSegment<2>(profile, targets, lengths[1], lengths[2], c, best);
+    scoreSegment<3>(profile, targets, lengths[2], lengths[3], c, best);
+    scoreSegment<4>(profile, targets, lengths[3], lengths[4], c, best);
+    scoreSegment<5>(profile, targets, lengths[4], lengths[5], c, best);
+    scoreSegment<6>(profile, targets, lengths[5], lengths[6], c, best);
+    scoreSegment<7>(profile, targets, lengths[6], lengths[7], c, best);
+    alignas(32) unsigned int laneBest[8];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(laneBest), best);
+    for (int l = 0; l < 8; l++) {
+        scores[l] = std::max(scores[l], laneBest[l]);
+    }
+}
+
+namespace {
+inline unsigned char capScore(int score) { return static_cast<unsigned char>(score > 255 ? 255 : score); }
+}
+
+void UngappedAlignment::scoreDiagonalAndUpdateHits(const char *profile, unsigned int queryLen, short diagonal,
+                                                   CounterResult **hits, unsigned int n) {
+    const unsigned short u = static_cast<unsigned short>(diagonal);
+    const unsigned int m = distanceFromDiagonal(u);
+    if (queryLen > DIRECT_LIMIT) {
+        for (unsigned int i = 0; i < n; i++) {
+            const auto target = sequenceLookup->getSequence(hits[i]->targetId);
+            hits[i]->score = capScore(computeLongScore(profile, queryLen, target, u));
+        }
+        return;
+    }
+    if (n < 8) {
+        for (unsigned int i = 0; i < n; i++) {
+            const auto target = sequenceLookup->getSequence(hits[i]->targetId);
+            const int score = target.second > DIRECT_LIMIT
+                                  ? computeLongScore(profile, queryLen, target, u)
+                                  : computeSingelSequenceScores(profile, queryLen, target, diagonal, m);
+            hits[i]->score = capScore(score);
+        }
+        return;
+    }
+
+    DiagonalSeq lanes[8];
+    for (unsigned int i = 0; i < 8; i++) {
+        const auto target = sequenceLookup->getSequence(hits[i]->targetId);
+        lanes[i].seq = target.first;
+        lanes[i].length = target.second > DIRECT_LIMIT ? 0 : target.second;
+        lanes[i].id = i;
+    }
+    std::sort(lanes, lanes + 8,
+              [](const DiagonalSeq &a, const DiagonalSeq &b) { return a.length < b.length; });
+    const unsigned int maxLength = lanes[7].length;
+    memset(laneScores, 0, sizeof(laneScores));
+    unsigned int lengths[8];
+    const unsigned char *targets[8];
+    bool scored = false;
+    if (diagonal >= 0) {
+        if (queryLen > m) {
+            for (int l = 0; l < 8; l++) {
+                lengths[l] = std::min(lanes[l].length, queryLen - m);
+                targets[l] = lanes[l].seq;
+            }
+            unrolledDiagonalScoring(profile + static_cast<size_t>(m) * PROFILE_ROW, lengths, targets, laneScores);
+            scored = true;
+        }
+    } else if (maxLength > m) {
+        for (int l = 0; l < 8; l++) {
+            lengths[l] = lanes[l].length > m ? std::min(lanes[l].length - m, queryLen) : 0;
+            targets[l] = lanes[l].length > m ? lanes[l].seq + m : lanes[l].seq;
+        }
+        unrolledDiagonalScoring(profile, lengths, targets, laneScores);
+        scored = true;
+    }
+    for (int l = 0; l < 8; l++) {
+        CounterResult *hit = hits[lanes[l].id];
+        hit->score = capScore(scored ? static_cast<int>(std::min(laneScores[l], 255u)) : 0);
+        if (lanes[l].length == 0) {
+            const auto target = sequenceLookup->getSequence(hit->targetId);
+            if (target.second > DIRECT_LIMIT) {
+                hit->score = capScore(computeLongScore(profile, queryLen, target, u));
+            }
+        }
+    }
+}
+
+void UngappedAlignment::computeScores(const char *profile, unsigned int queryLen, CounterResult *results,
+                                      size_t n) {
+    memset(diagonalFill, 0, 65536);
+    for (size_t i = 0; i < n; i++) {
+        if (results[i].score != 0) {
+            continue;
+        }
+        const unsigned short u = results[i].diagonal;
+        CounterResult **slots = diagonalSlots + static_cast<size_t>(u) * 8;
+        slots[diagonalFill[u]] = &results[i];
+        diagonalFill[u]++;
+        if (diagonalFill[u] == 8) {
+            scoreDiagonalAndUpdateHits(profile, queryLen, static_cast<short>(u), slots, 8);
+            diagonalFill[u] = 0;
+        }
+    }
+    for (size_t u = 0; u < 65536; u++) {
+        if (diagonalFill[u] != 0) {
+            scoreDiagonalAndUpdateHits(profile, queryLen, static_cast<short>(u), diagonalSlots + u * 8,
+                                       diagonalFill[u]);
+            diagonalFill[u] = 0;
+        }
+    }
+}
+
+void UngappedAlignment::align(CounterResult *results, size_t n) {
+    computeScores(queryProfile, static_cast<unsigned int>(queryLength), results, n);
+}
+
+int UngappedAlignment::scoreSingelSequenceByCounterResult(CounterResult &result) {
+    const auto target = sequenceLookup->getSequence(result.targetId);
+    const unsigned int Q = static_cast<unsigned int>(queryLength);
+    if (Q > DIRECT_LIMIT || target.second > DIRECT_LIMIT) {
+        return computeLongScore(queryProfile, Q, target, result.diagonal);
+    }
+    const short d = static_cast<short>(result.diagonal);
+    return computeSingelSequenceScores(queryProfile, Q, target, d, distanceFromDiagonal(result.diagonal));
+}
+
+int UngappedAlignment::scoreSingleSequence(std::pair<const unsigned char *, const unsigned int> target,
+                                           unsigned short diagonal, unsigned short distance) {
+    const unsigned int Q = static_cast<unsigned int>(queryLength);
+    if (Q > DIRECT_LIMIT || target.second > DIRECT_LIMIT) {
+        return computeLongScore(queryProfile, Q, target, diagonal);
+    }
+    return computeSingelSequenceScores(queryProfile, Q, target, static_cast<short>(diagonal), distance);
+}

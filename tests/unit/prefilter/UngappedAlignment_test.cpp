@@ -1,0 +1,124 @@
+// Ungapped diagonal scoring: the AVX2 batch path against the scalar
+// single-diagonal reference, on random targets and the edge diagonals.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "Sequence.h"
+#include "SequenceLookup.h"
+#include "TestMatrix.h"
+#include "UngappedAlignment.h"
+
+namespace {
+struct Fixture {
+    BaseMatrix matrix;
+    std::vector<std::vector<unsigned char>> targets;
+    SequenceLookup *lookup = nullptr;
+    Sequence *query = nullptr;
+    std::vector<float> bias;
+
+    Fixture(const std::vector<size_t> &lengths, size_t queryLength, unsigned int seed) {
+        fillTestMatrix(matrix, 21, seed);
+        std::mt19937 rng(seed);
+        size_t total = 0;
+        for (size_t len : lengths) {
+            std::vector<unsigned char> t(len);
+            for (auto &c : t) c = static_cast<unsigned char>(rng() % 21);
+            targets.push_back(t);
+            total += len;
+        }
+        lookup = new SequenceLookup(lengths.size(), total);
+        size_t offset = 0;
+        for (size_t i = 0; i < targets.size(); i++) {
+            lookup->addSequence(targets[i].data(), static_cast<int>(targets[i].size()), i, offset);
+            offset += targets[i].size();
+        }
+        std::string text(queryLength, 'A');
+        for (auto &c : text) c = static_cast<char>('A' + rng() % 20);
+        for (int a = 0; a < 21; a++) matrix.letterToCode[static_cast<unsigned char>('A' + a)] = static_cast<unsigned char>(a);
+        query = new Sequence(queryLength + 1, 0, &matrix, 6, false, false);
+        query->mapSequence(0, 0, text.c_str(), static_cast<unsigned int>(text.size()));
+        bias.assign(queryLength + 1, 0.0f);
+    }
+    ~Fixture() {
+        delete query;
+        delete lookup;
+    }
+};
+}
+
+TEST(UngappedAlignment, BatchesAgreeWithScalarReference) {
+    std::vector<size_t> lengths;
+    std::mt19937 rng(9);
+    for (int i = 0; i < 64; i++) lengths.push_back(1 + rng() % 400);
+    Fixture f(lengths, 300, 21);
+    UngappedAlignment aligner(1000, &f.matrix, f.lookup);
+    aligner.createProfile(f.query, f.bias.data());
+    std::vector<CounterResult> records;
+    const short diagonals[] = {0, 3, -5, 120, -350, 299, -399, 17};
+    for (short d : diagonals) {
+        for (unsigned int t = 0; t < 64; t++) {
+            records.push_back({t, static_cast<unsigned short>(d), 0});
+        }
+    }
+    // Nine candidates on one extra diagonal: one batch of eight plus a single.
+    for (unsigned int t = 0; t < 9; t++) records.push_back({t, 42, 0});
+    aligner.align(records.data(), records.size());
+    for (const CounterResult &r : records) {
+        const int full = UngappedAlignment::computeSingelSequenceScores(
+            aligner.getProfile(), 300, f.lookup->getSequence(r.targetId), static_cast<short>(r.diagonal),
+            UngappedAlignment::distanceFromDiagonal(r.diagonal));
+        EXPECT_EQ(r.score, full > 255 ? 255 : full);
+        EXPECT_EQ(aligner.scoreSingelSequenceByCounterResult(const_cast<CounterResult &>(r)), full);
+    }
+}
+
+TEST(UngappedAlignment, LeavesScoredCandidatesAndCapsAt255) {
+    Fixture f({200}, 200, 4);
+    // The query against itself: a long positive segment on diagonal 0.
+    f.targets[0].assign(f.query->codes, f.query->codes + 200);
+    f.lookup->addSequence(f.targets[0].data(), 200, 0, 0);
+    UngappedAlignment aligner(1000, &f.matrix, f.lookup);
+    aligner.createProfile(f.query, f.bias.data());
+    std::vector<CounterResult> records = {{0, 0, 0}, {0, 0, 7}};
+    aligner.align(records.data(), records.size());
+    EXPECT_EQ(records[0].score, 255);
+    EXPECT_EQ(records[1].score, 7);
+    EXPECT_GT(aligner.scoreSingelSequenceByCounterResult(records[0]), 255);
+}
+
+TEST(UngappedAlignment, DistanceAndOutOfRangeDiagonals) {
+    EXPECT_EQ(UngappedAlignment::distanceFromDiagonal(0), 0);
+    EXPECT_EQ(UngappedAlignment::distanceFromDiagonal(0x8000), 32768);
+    EXPECT_EQ(UngappedAlignment::distanceFromDiagonal(65535), 1);
+    Fixture f({50}, 40, 2);
+    UngappedAlignment aligner(1000, &f.matrix, f.lookup);
+    aligner.createProfile(f.query, f.bias.data());
+    std::vector<CounterResult> records = {{0, 40, 0}, {0, static_cast<unsigned short>(-50), 0}};
+    aligner.align(records.data(), records.size());
+    EXPECT_EQ(records[0].score, 0);
+    EXPECT_EQ(records[1].score, 0);
+}
+
+TEST(UngappedAlignment, LongTargetsUseAllCongruentDiagonals) {
+    // Eight targets on one diagonal, one of them longer than 32767 residues.
+    std::vector<size_t> lengths = {100, 120, 140, 160, 180, 200, 220, 70000};
+    Fixture f(lengths, 150, 8);
+    // Plant the query at target position 65536 + 10 of the long target: diagonal -(65546) == -10 mod 65536.
+    std::copy(f.query->codes, f.query->codes + 150, f.targets[7].begin() + 65546);
+    size_t offset = 0;
+    for (size_t i = 0; i < 8; i++) {
+        f.lookup->addSequence(f.targets[i].data(), static_cast<int>(f.targets[i].size()), i, offset);
+        offset += f.targets[i].size();
+    }
+    UngappedAlignment aligner(1000, &f.matrix, f.lookup);
+    aligner.createProfile(f.query, f.bias.data());
+    std::vector<CounterResult> records;
+    for (unsigned int t = 0; t < 8; t++) records.push_back({t, static_cast<unsigned short>(-10), 0});
+    aligner.align(records.data(), records.size());
+    EXPECT_EQ(records[7].score, 255);
+    const int longScore = UngappedAlignment::computeLongScore(aligner.getProfile(), 150, f.lookup->getSequence(7),
+                                                              static_cast<unsigned short>(-10));
+    EXPECT_GT(longScore, 255);
+}
