@@ -21,27 +21,27 @@ typedef struct ZSTD_DCtx_s ZSTD_DStream;
 // Selection of the files of a database for copy, link and alias operations.
 struct DBFiles {
     typedef uint64_t Files;
-    static const Files DataFiles = 0x1;
-    static const Files IndexFile = 0x2;
-    static const Files DbtypeFile = 0x4;
-    static const Files HeaderData = 0x8;
-    static const Files HeaderIndex = 0x10;
-    static const Files HeaderDbtype = 0x20;
-    static const Files LookupFile = 0x40;
-    static const Files SourceFile = 0x80;
-    static const Files TaxonomyMapping = 0x100;
-    static const Files TaxonomyNames = 0x200;
-    static const Files TaxonomyNodes = 0x400;
+    static constexpr Files DataFiles = 0x1;
+    static constexpr Files IndexFile = 0x2;
+    static constexpr Files DbtypeFile = 0x4;
+    static constexpr Files HeaderData = 0x8;
+    static constexpr Files HeaderIndex = 0x10;
+    static constexpr Files HeaderDbtype = 0x20;
+    static constexpr Files LookupFile = 0x40;
+    static constexpr Files SourceFile = 0x80;
+    static constexpr Files TaxonomyMapping = 0x100;
+    static constexpr Files TaxonomyNames = 0x200;
+    static constexpr Files TaxonomyNodes = 0x400;
     // Also selects "_taxonomy".
-    static const Files TaxonomyMerged = 0x800;
-    static const Files Ca3mData = 0x1000;
-    static const Files Ca3mIndex = 0x2000;
-    static const Files Ca3mSequenceData = 0x4000;
-    static const Files Ca3mSequenceIndex = 0x8000;
-    static const Files Ca3mHeaderData = 0x10000;
-    static const Files Ca3mHeaderIndex = 0x20000;
-    static const Files Companions = 0x40ff8;
-    static const Files Everything = ~static_cast<Files>(0);
+    static constexpr Files TaxonomyMerged = 0x800;
+    static constexpr Files Ca3mData = 0x1000;
+    static constexpr Files Ca3mIndex = 0x2000;
+    static constexpr Files Ca3mSequenceData = 0x4000;
+    static constexpr Files Ca3mSequenceIndex = 0x8000;
+    static constexpr Files Ca3mHeaderData = 0x10000;
+    static constexpr Files Ca3mHeaderIndex = 0x20000;
+    static constexpr Files Companions = 0x40ff8;
+    static constexpr Files Everything = ~static_cast<Files>(0);
 };
 
 // Applies op to every selected file of db that exists, with the matching name
@@ -136,24 +136,24 @@ public:
     typedef DBReaderLookupEntry<T> LookupEntry;
 
     // Data-mode bits, combinable.
-    static const int LoadIndexOnly = 0;
-    static const int LoadData = 1;
-    static const int LoadWritable = 2;
-    static const int LoadByRead = 4;
-    static const int LoadLookupByKey = 8;
-    static const int LoadLookupByName = 16;
+    static constexpr int LoadIndexOnly = 0;
+    static constexpr int LoadData = 1;
+    static constexpr int LoadWritable = 2;
+    static constexpr int LoadByRead = 4;
+    static constexpr int LoadLookupByKey = 8;
+    static constexpr int LoadLookupByName = 16;
 
     // Sort modes given to open(); they decide which entry each local id denotes.
-    static const int OrderNatural = 0;
-    static const int OrderByLength = 1;
-    static const int OrderByOffset = 2;
-    static const int OrderByKey = 3;
-    static const int OrderByLine = 4;
-    static const int OrderShuffled = 5;
-    static const int OrderAsFile = 6;
-    static const int OrderByKeyAndOffset = 7;
-    static const int OrderPhysical = 8;
-    static const int OrderByWeight = 9;
+    static constexpr int OrderNatural = 0;
+    static constexpr int OrderByLength = 1;
+    static constexpr int OrderByOffset = 2;
+    static constexpr int OrderByKey = 3;
+    static constexpr int OrderByLine = 4;
+    static constexpr int OrderShuffled = 5;
+    static constexpr int OrderAsFile = 6;
+    static constexpr int OrderByKeyAndOffset = 7;
+    static constexpr int OrderPhysical = 8;
+    static constexpr int OrderByWeight = 9;
 
     DBReader(const char *dataFileName, const char *indexFileName, int threads, int dataMode);
     // Reader over an index array owned by the caller (a serialised block).

@@ -22,13 +22,13 @@ char *makeResultFilename(const char *name, size_t number);
 
 class DBWriter {
 public:
-    static const size_t ModePlain = 0;
-    static const size_t ModeCompressed = 1;
-    static const size_t ModeTextKeys = 2;
+    static constexpr size_t ModePlain = 0;
+    static constexpr size_t ModeCompressed = 1;
+    static constexpr size_t ModeTextKeys = 2;
 
-    static const int EntryEmpty = 0;
-    static const int EntryRaw = 1;
-    static const int EntryCompressed = 2;
+    static constexpr int EntryEmpty = 0;
+    static constexpr int EntryRaw = 1;
+    static constexpr int EntryCompressed = 2;
 
     DBWriter(const char *dataFileName, const char *indexFileName, unsigned int threads, size_t mode, int dbtype);
     ~DBWriter();
