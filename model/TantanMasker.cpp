@@ -1,0 +1,128 @@
+// Scaled forward-backward pass of the tandem-repeat model (see TantanMasker.h).
+#include "TantanMasker.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace tantan {
+
+namespace {
+
+struct Scratch {
+    std::vector<double> forwardBackground;  // scaled forward probability of the background state
+    std::vector<double> scale;              // forward normaliser of each position
+    std::vector<double> repeat;             // forward/backward values of the repeat states
+    std::vector<double> backwardRepeat;
+    std::vector<double> weights;
+    std::vector<double> emissions;
+    std::vector<unsigned char> masked;
+};
+
+Scratch &scratch() {
+    static thread_local Scratch s;
+    return s;
+}
+
+}  // namespace
+
+int maskSequences(unsigned char *seqBeg, unsigned char *seqEnd, int maxRepeatOffset,
+                  const double *const *ratios, double repeatProb, double repeatEndProb, double decay, double,
+                  double, double minMaskProb, const unsigned char *maskTable) {
+    const long n = seqEnd - seqBeg;
+    if (n <= 1 || maxRepeatOffset < 1) {
+        return 0;
+    }
+    const size_t maxOffset = static_cast<size_t>(maxRepeatOffset);
+    Scratch &s = scratch();
+    s.forwardBackground.resize(static_cast<size_t>(n));
+    s.scale.resize(static_cast<size_t>(n));
+    s.repeat.assign(maxOffset + 1, 0.0);
+    s.backwardRepeat.assign(maxOffset + 1, 1.0);
+    s.weights.resize(maxOffset + 1);
+    s.emissions.resize(maxOffset + 1);
+    s.masked.assign(static_cast<size_t>(n), 0);
+
+    double weightSum = 0.0;
+    double w = 1.0;
+    for (size_t k = 1; k <= maxOffset; ++k) {
+        s.weights[k] = w;
+        weightSum += w;
+        w *= decay;
+    }
+    const double stayBackground = 1.0 - repeatProb;
+    const double stayRepeat = 1.0 - repeatEndProb;
+    for (size_t k = 1; k <= maxOffset; ++k) {
+        s.weights[k] = repeatProb * s.weights[k] / weightSum;  // background -> repeat(k)
+    }
+    const unsigned char *x = seqBeg;
+
+    // Forward: position 0 is background with probability 1.
+    s.forwardBackground[0] = 1.0;
+    s.scale[0] = 1.0;
+    double *rep = s.repeat.data();
+    for (long i = 1; i < n; ++i) {
+        const double previousBackground = s.forwardBackground[i - 1];
+        double repeatSum = 0.0;
+        for (size_t k = 1; k <= maxOffset; ++k) {
+            repeatSum += rep[k];
+        }
+        const double background = previousBackground * stayBackground + repeatSum * repeatEndProb;
+        const double *row = ratios[x[i]];
+        const size_t reach = std::min(maxOffset, static_cast<size_t>(i));
+        double total = background;
+        for (size_t k = 1; k <= reach; ++k) {
+            rep[k] = (previousBackground * s.weights[k] + rep[k] * stayRepeat) * row[x[i - static_cast<long>(k)]];
+            total += rep[k];
+        }
+        for (size_t k = reach + 1; k <= maxOffset; ++k) {
+            rep[k] = 0.0;
+        }
+        const double inverse = 1.0 / total;
+        s.forwardBackground[i] = background * inverse;
+        for (size_t k = 1; k <= reach; ++k) {
+            rep[k] *= inverse;
+        }
+        s.scale[i] = total;
+    }
+
+    // Backward with the same scale; posterior(background, i) = forward * backward.
+    double backwardBackground = 1.0;
+    double *back = s.backwardRepeat.data();
+    double *emit = s.emissions.data();
+    int count = 0;
+    if (1.0 - s.forwardBackground[n - 1] >= minMaskProb) {
+        s.masked[static_cast<size_t>(n - 1)] = 1;
+    }
+    for (long i = n - 2; i >= 0; --i) {
+        const long next = i + 1;
+        const double *row = ratios[x[next]];
+        const size_t reach = std::min(maxOffset, static_cast<size_t>(next));
+        const double inverse = 1.0 / s.scale[next];
+        double intoRepeat = 0.0;
+        for (size_t k = 1; k <= reach; ++k) {
+            emit[k] = row[x[next - static_cast<long>(k)]] * back[k];
+            intoRepeat += s.weights[k] * emit[k];
+        }
+        const double newBackground = (stayBackground * backwardBackground + intoRepeat) * inverse;
+        for (size_t k = 1; k <= reach; ++k) {
+            back[k] = (repeatEndProb * backwardBackground + stayRepeat * emit[k]) * inverse;
+        }
+        for (size_t k = reach + 1; k <= maxOffset; ++k) {
+            back[k] = repeatEndProb * backwardBackground * inverse;
+        }
+        backwardBackground = newBackground;
+        const double repeatPosterior = 1.0 - s.forwardBackground[i] * backwardBackground;
+        if (repeatPosterior >= minMaskProb) {
+            s.masked[static_cast<size_t>(i)] = 1;
+        }
+    }
+    for (long i = 0; i < n; ++i) {
+        if (s.masked[static_cast<size_t>(i)]) {
+            seqBeg[i] = maskTable[seqBeg[i]];
+            ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace tantan
