@@ -514,8 +514,10 @@ Parameters::Parameters()
               "Write only the column given by --filter-column",
               typeid(bool), &trimToOneColumn, "", CAT_MISC),
       PARAM_EXTRACT_LINES(162, "--extract-lines", "Extract N lines",
-              "Keep only the first N lines of each entry",
-              typeid(int), &extractLines, "^[1-9]{1}[0-9]*$", CAT_MISC),
+              "Keep only the first N lines of each entry (0: all lines)",
+              // 0, the default, must pass too, or no parameter string that
+              // holds the default could be read back.
+              typeid(int), &extractLines, "^(0|[1-9]{1}[0-9]*)$", CAT_MISC),
       PARAM_COMPARISON_OPERATOR(163, "--comparison-operator", "Numerical comparison operator",
               "Filter by comparing each entry row numerically by using the le) less-than-equal, ge) greater-than-equal or e) equal operator",
               typeid(std::string), &comparisonOperator, "", CAT_MISC),

@@ -177,9 +177,18 @@ std::string matrixNames(const MultiParam<NuclAA<std::string> > &matrices) {
 
 std::string Parameters::createParameterString(const std::vector<QuelmoParameter *> &options, bool onlySet) {
     std::string out;
+    // A list may hold an option twice (clusterUpdate); written twice, the
+    // receiving step would refuse it as a duplicate.
+    std::vector<bool> written(registry.size(), false);
     for (const QuelmoParameter *option : options) {
         if (option->uniqid == PARAM_MPI_RUNNER.uniqid || (onlySet && !option->wasSet)) {
             continue;
+        }
+        if (option->uniqid >= 0 && static_cast<size_t>(option->uniqid) < written.size()) {
+            if (written[option->uniqid]) {
+                continue;
+            }
+            written[option->uniqid] = true;
         }
         const std::type_info &type = *option->type;
         std::string value;
