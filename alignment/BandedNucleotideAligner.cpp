@@ -1,0 +1,268 @@
+// Banded nucleotide aligner: diagonal segment scan, then two banded
+// extensions (start side score-only on reversed sequences, end side with the
+// path); see the header.
+#include "BandedNucleotideAligner.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "BandedExtension.h"
+#include "BaseMatrix.h"
+#include "EvalueComputation.h"
+#include "NucleotideMatrix.h"
+#include "Sequence.h"
+
+BandedNucleotideAligner::BandedNucleotideAligner(BaseMatrix *subMat, size_t maxSequenceLength,
+                                                 int gapOpen, int gapExtend, int zdrop)
+    : targetCapacity((int32_t)maxSequenceLength), queryCodes(nullptr),
+      queryCapacity((int32_t)maxSequenceLength), query(nullptr), matrix(subMat),
+      gapOpen(gapOpen), gapExtend(gapExtend), zdrop(zdrop) {
+    letterScores = new int8_t *[123];
+    int8_t *block = new int8_t[123 * 123];
+    for (int a = 0; a < 123; ++a) {
+        letterScores[a] = block + a * 123;
+        for (int b = 0; b < 123; ++b) {
+            const unsigned int ca = subMat->letterToCode[a];
+            const unsigned int cb = subMat->letterToCode[b];
+            const int A = subMat->alphabetSize;
+            letterScores[a][b] = (ca < (unsigned int)A && cb < (unsigned int)A)
+                                     ? (int8_t)subMat->scoreMatrix[ca][cb]
+                                     : (int8_t)subMat->scoreMatrix[A - 1][A - 1];
+        }
+    }
+    const int A = subMat->alphabetSize;
+    codeScores = new int8_t[A * A];
+    for (int i = 0; i < A; ++i) {
+        for (int j = 0; j < A; ++j) {
+            codeScores[i * A + j] = (int8_t)subMat->scoreMatrix[i][j];
+        }
+    }
+    const size_t n = maxSequenceLength + 1;
+    targetRev = (uint8_t *)malloc(n);
+    queryRev = (uint8_t *)malloc(n);
+    queryRevCompCodes = (uint8_t *)malloc(n);
+    queryRevCompLetters = (char *)malloc(n);
+    queryCompCodes = (uint8_t *)malloc(n);
+}
+
+BandedNucleotideAligner::~BandedNucleotideAligner() {
+    delete[] letterScores[0];
+    delete[] letterScores;
+    delete[] codeScores;
+    free(targetRev);
+    free(queryRev);
+    free(queryRevCompCodes);
+    free(queryRevCompLetters);
+    free(queryCompCodes);
+}
+
+void BandedNucleotideAligner::initQuery(Sequence *q) {
+    query = q;
+    queryCodes = q->codes;
+    const int L = q->length;
+    if (L >= queryCapacity) {
+        queryRev = (uint8_t *)realloc(queryRev, (size_t)L + 1);
+        queryRevCompCodes = (uint8_t *)realloc(queryRevCompCodes, (size_t)L + 1);
+        queryRevCompLetters = (char *)realloc(queryRevCompLetters, (size_t)L + 1);
+        queryCompCodes = (uint8_t *)realloc(queryCompCodes, (size_t)L + 1);
+        queryCapacity = L;
+    }
+    const int A = matrix->alphabetSize;
+    const int *complement = static_cast<NucleotideMatrix *>(matrix)->complementCodes;
+    for (int j = 0; j < L; ++j) {
+        const int c = std::min<int>(queryCodes[j], A - 1);
+        queryRev[L - 1 - j] = (uint8_t)c;
+        const int cc = complement[c];
+        queryRevCompCodes[L - 1 - j] = (uint8_t)cc;
+        queryRevCompLetters[L - 1 - j] = matrix->codeToLetter[cc];
+    }
+    for (int j = 0; j < L; ++j) {
+        queryCompCodes[j] = queryRevCompCodes[L - 1 - j];
+    }
+}
+
+// Best run with reset at 0 along one diagonal of n positions.
+BandedNucleotideAligner::Segment BandedNucleotideAligner::scanSegment(const char *ql, const char *tl,
+                                                                      int a, int b, int n) const {
+    Segment s = {0, -1, -1};
+    int32_t running = 0;
+    int32_t reset = -1;
+    for (int l = 0; l < n; ++l) {
+        const int32_t x = running + letterScores[letterIndex((unsigned char)ql[a + l])]
+                                                [letterIndex((unsigned char)tl[b + l])];
+        running = std::max(x, 0);
+        if (x <= 0) {
+            reset = l;
+        }
+        if (running > s.best) {
+            s.best = running;
+            s.end = l;
+            s.start = reset + 1;
+        }
+    }
+    return s;
+}
+
+s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, bool reverse,
+                                       std::string &backtrace, EvalueComputation *evaluer,
+                                       bool wrappedScoring) {
+    const char *queryLetters = reverse ? queryRevCompLetters : query->sourceText;
+    const uint8_t *qCodes = reverse ? queryRevCompCodes : queryCodes;
+    const uint8_t *qRevCodes = reverse ? queryCompCodes : queryRev;
+    const char *targetLetters = targetSeqObj->sourceText;
+    const uint8_t *tCodes = targetSeqObj->codes;
+    const int Lt = targetSeqObj->length;
+    const int A = matrix->alphabetSize;
+    if (Lt >= targetCapacity) {
+        targetRev = (uint8_t *)realloc(targetRev, (size_t)Lt + 1);
+        targetCapacity = Lt;
+    }
+    for (int i = 0; i < Lt; ++i) {
+        targetRev[Lt - 1 - i] = (uint8_t)std::min<int>(tCodes[i], A - 1);
+    }
+    const int Lq = query->length;
+    const int F = wrappedScoring ? Lq / 2 : Lq;
+    const int32_t d16 = (int32_t)(uint16_t)(diagonal & 0xFFFF);
+
+    int32_t bestScore = 0;
+    int32_t bestDiag = 0;
+    Segment chosen = {0, -1, -1};
+    auto consider = [&](int32_t c, int a, int b, int n) {
+        if (n <= 0) return;
+        Segment s = scanSegment(queryLetters, targetLetters, a, b, n);
+        if (s.best > bestScore) {
+            bestScore = s.best;
+            bestDiag = c;
+            chosen = s;
+        }
+    };
+    if (!wrappedScoring || 2 * Lt > Lq) {
+        for (int k = 1; k <= (Lt >> 15) + 1; ++k) {
+            const int32_t c = d16 - 65536 * k;
+            if (-c >= Lt) continue;
+            consider(c, 0, -c, std::min(F, Lt + c));
+        }
+        for (int64_t c = d16; c <= (int64_t)((F & ~65535) + d16); c += 65536) {
+            if (c >= F) continue;
+            consider((int32_t)c, (int)c, 0, std::min<int>(Lt, F - (int)c));
+        }
+    } else {
+        const int h = Lq / 2;
+        const int n = std::min(Lt, h);
+        if (h > 0 && n > 0) {
+            for (int64_t jv = (int64_t)d16 - 65536; jv > -Lt; jv -= 65536) {
+                consider((int32_t)(jv + h), (int)(jv + h), 0, n);
+            }
+            for (int64_t c = d16; c < h; c += 65536) {
+                consider((int32_t)c, (int)c, 0, n);
+            }
+        }
+    }
+
+    int qStart = -1, qEnd = -1, tStart = -1, tEnd = -1;
+    if (chosen.end >= 0) {
+        const int mag = std::abs(bestDiag);
+        if (bestDiag >= 0) {
+            qStart = mag + chosen.start;
+            qEnd = mag + chosen.end;
+            tStart = chosen.start;
+            tEnd = chosen.end;
+        } else {
+            qStart = chosen.start;
+            qEnd = chosen.end;
+            tStart = mag + chosen.start;
+            tEnd = mag + chosen.end;
+        }
+    }
+
+    s_align r;
+    r.secondScore = 0;
+    r.secondDbEndPos = 0;
+    auto queryCov = [&](int s, int e) {
+        float c = SmithWaterman::computeCov((unsigned int)s, (unsigned int)e, (unsigned int)Lq);
+        return wrappedScoring ? std::min(1.0f, 2.0f * c) : c;
+    };
+    if (chosen.end >= 0 && qEnd - qStart == F - 1 && tStart == 0 && tEnd == Lt - 1) {
+        r.score = (uint32_t)bestScore;
+        r.qStartPos = qStart;
+        r.qEndPos = qEnd;
+        r.dbStartPos = tStart;
+        r.dbEndPos = tEnd;
+        r.cigarLen = 1;
+        r.cigar = new uint32_t[1];
+        r.cigar[0] = (uint32_t)F << 4;
+        r.qCov = queryCov(qStart, qEnd);
+        r.tCov = SmithWaterman::computeCov(0, (unsigned int)tEnd, (unsigned int)Lt);
+        r.evalue = evaluer->computeEvalue(r.score, F);
+        int ids = 0;
+        for (int k = qStart; k <= qEnd; ++k) {
+            ids += (qCodes[k] == tCodes[k - qStart]);
+        }
+        r.identicalCount = ids;
+        backtrace.append((size_t)F, 'M');
+        return r;
+    }
+
+    // start side, score only, on the reversed prefixes ending at the segment end
+    int qlen1 = qEnd + 1;
+    if (wrappedScoring) qlen1 = std::min(qlen1, F);
+    const int tlen1 = tEnd + 1;
+    ksw_extz_t ez1;
+    ksw_extz2_sse(nullptr, qlen1, qRevCodes + (Lq - qEnd - 1), tlen1, targetRev + (Lt - tEnd - 1), 5,
+                  codeScores, (int8_t)gapOpen, (int8_t)gapExtend, 64, zdrop, 0x41, &ez1);
+    qStart = qEnd - ez1.max_q;
+    tStart = tEnd - ez1.max_t;
+
+    // end side with the path
+    int qlen2 = Lq - qStart;
+    if (wrappedScoring) qlen2 = std::min(qlen2, F);
+    ksw_extz_t ez2;
+    ksw_extz2_sse(nullptr, qlen2, qCodes + qStart, Lt - tStart, tCodes + tStart, 5, codeScores,
+                  (int8_t)gapOpen, (int8_t)gapExtend, 64, zdrop, 0x40, &ez2);
+    bool reversedRuns = false;
+    if (ez2.max_q < ez1.max_q && ez2.max_t < ez1.max_t) {
+        free(ez2.cigar);
+        ksw_extz2_sse(nullptr, qlen1, qRevCodes + (Lq - qEnd - 1), tlen1, targetRev + (Lt - tEnd - 1), 5,
+                      codeScores, (int8_t)gapOpen, (int8_t)gapExtend, 64, zdrop, 0x40, &ez2);
+        reversedRuns = true;
+    }
+    r.cigarLen = ez2.n_cigar;
+    r.cigar = new uint32_t[std::max(ez2.n_cigar, 1)];
+    for (int k = 0; k < ez2.n_cigar; ++k) {
+        r.cigar[k] = reversedRuns ? ez2.cigar[ez2.n_cigar - 1 - k] : ez2.cigar[k];
+    }
+    free(ez2.cigar);
+    free(ez1.cigar);
+    r.score = ez2.max;
+    qEnd = qStart + ez2.max_q;
+    tEnd = tStart + ez2.max_t;
+    r.qStartPos = qStart;
+    r.qEndPos = qEnd;
+    r.dbStartPos = tStart;
+    r.dbEndPos = tEnd;
+    r.qCov = queryCov(qStart, qEnd);
+    r.tCov = SmithWaterman::computeCov((unsigned int)tStart, (unsigned int)tEnd, (unsigned int)Lt);
+    r.evalue = evaluer->computeEvalue(r.score, F);
+    int q = qStart, t = tStart, ids = 0;
+    for (int k = 0; k < r.cigarLen; ++k) {
+        const char op = SmithWaterman::cigar_int_to_op(r.cigar[k]);
+        const uint32_t n = SmithWaterman::cigar_int_to_len(r.cigar[k]);
+        for (uint32_t l = 0; l < n; ++l) {
+            if (op == 'M') {
+                ids += (qCodes[q] == tCodes[t]);
+                backtrace.push_back('M');
+                ++q;
+                ++t;
+            } else if (op == 'I') {
+                backtrace.push_back('I');
+                ++q;
+            } else {
+                backtrace.push_back('D');
+                ++t;
+            }
+        }
+    }
+    r.identicalCount = ids;
+    return r;
+}

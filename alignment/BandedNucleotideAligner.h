@@ -1,0 +1,60 @@
+#ifndef QUELMO_BANDED_NUCLEOTIDE_ALIGNER_H
+#define QUELMO_BANDED_NUCLEOTIDE_ALIGNER_H
+// Aligner for nucleotide pairs around the prefilter diagonal: the best
+// ungapped segment among the diagonals the 16-bit prefilter diagonal can stand
+// for, then (unless it already spans both sequences) a banded affine-gap
+// extension towards the start on reversed sequences and one towards the ends
+// for the path. Forward strand or reverse complement of the query; wrapped
+// scoring of a doubled (circular) query.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "StripedSmithWaterman.h"
+
+class BaseMatrix;
+class Sequence;
+class EvalueComputation;
+
+class BandedNucleotideAligner {
+public:
+    BandedNucleotideAligner(BaseMatrix *subMat, size_t maxSequenceLength, int gapOpen,
+                            int gapExtend, int zdrop);
+    ~BandedNucleotideAligner();
+    BandedNucleotideAligner(const BandedNucleotideAligner &) = delete;
+    BandedNucleotideAligner &operator=(const BandedNucleotideAligner &) = delete;
+
+    void initQuery(Sequence *q);
+
+    s_align align(Sequence *targetSeqObj, int diagonal, bool reverse, std::string &backtrace,
+                  EvalueComputation *evaluer, bool wrappedScoring = false);
+
+    // Letter index into the 123 x 123 table; other bytes read as "X".
+    static unsigned int letterIndex(unsigned char c) { return c < 123 ? c : (unsigned int)'X'; }
+
+private:
+    struct Segment {
+        int32_t best;
+        int32_t start;
+        int32_t end;
+    };
+    Segment scanSegment(const char *queryLetters, const char *targetLetters, int a, int b, int n) const;
+
+    int8_t **letterScores;
+    uint8_t *targetRev;
+    int32_t targetCapacity;
+    const unsigned char *queryCodes;
+    uint8_t *queryRev;
+    int32_t queryCapacity;
+    uint8_t *queryRevCompCodes;
+    char *queryRevCompLetters;
+    uint8_t *queryCompCodes;
+    Sequence *query;
+    int8_t *codeScores;
+    BaseMatrix *matrix;
+    int32_t gapOpen;
+    int32_t gapExtend;
+    int32_t zdrop;
+};
+
+#endif
