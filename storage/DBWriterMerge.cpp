@@ -99,7 +99,9 @@ void DBWriter::mergeResults(const char *dataFile, const char *indexFile, const c
         if (fileCount == 1) {
             if (groups[0].size() == 1) {
                 FileUtil::move(groups[0][0].c_str(), dataFile);
+                // The moved file may have been dataFile.0 itself.
                 removeStaleSplitFiles(dataFile, 0);
+                removeStaleSplitFiles(dataFile, 1);
             } else {
                 DBReader<unsigned int>::moveDatafiles(groups[0], dataFile);
             }
