@@ -15,9 +15,27 @@
 #include "MemoryTracker.h"
 
 size_t Util::countLines(const char *data, size_t length) {
-    // Branch-free so that the compiler vectorises it.
+    // Blocks of up to 255 steps of 64 bytes are counted into 64 byte-wide
+    // lane counters that cannot overflow; the compiler turns the lane loop
+    // into vector compares and adds (a plain "if == '\n'" loop, or one
+    // counter of 64 bits, runs at a third of the speed).
+    const size_t laneCount = 64;
+    const size_t blockBytes = 255 * laneCount;
     size_t lines = 0;
-    for (size_t i = 0; i < length; i++) {
+    size_t i = 0;
+    while (length - i >= laneCount) {
+        const size_t blockEnd = (length - i < blockBytes) ? i + ((length - i) / laneCount) * laneCount : i + blockBytes;
+        uint8_t lanes[laneCount] = {0};
+        for (; i < blockEnd; i += laneCount) {
+            for (size_t k = 0; k < laneCount; k++) {
+                lanes[k] += static_cast<uint8_t>(data[i + k] == '\n');
+            }
+        }
+        for (size_t k = 0; k < laneCount; k++) {
+            lines += lanes[k];
+        }
+    }
+    for (; i < length; i++) {
         lines += (data[i] == '\n');
     }
     return lines;

@@ -3,7 +3,9 @@
 // allocation checks, preloading, the default thread count and mem_align.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -27,6 +29,28 @@ TEST(CountLines, lineFeedsOnly) {
     EXPECT_EQ(Util::countLines("\r\n\r", 3), 1u);
     EXPECT_EQ(Util::countLines("", 0), 0u);
     EXPECT_EQ(Util::countLines("\n\n\n", 2), 2u);  // only the first length bytes
+}
+
+TEST(CountLines, blockAndLaneBoundaries) {
+    // Lengths around the 64-byte lanes and the 255 x 64-byte blocks, with a
+    // line feed at every position class (also runs of 255+ line feeds).
+    std::mt19937 rng(9);
+    const size_t lengths[] = {63, 64, 65, 127, 255 * 64 - 1, 255 * 64, 255 * 64 + 1, 3 * 255 * 64 + 100, 100000};
+    for (size_t length : lengths) {
+        for (int density = 0; density < 3; density++) {
+            std::string data(length, 'x');
+            for (size_t i = 0; i < length; i++) {
+                if (density == 2 || (density == 1 && rng() % 5 == 0)) {
+                    data[i] = '\n';
+                }
+            }
+            const size_t expected = static_cast<size_t>(std::count(data.begin(), data.end(), '\n'));
+            EXPECT_EQ(Util::countLines(data.data(), length), expected) << length << " density " << density;
+            // Unaligned starts.
+            EXPECT_EQ(Util::countLines(data.data() + 1, length - 1),
+                      static_cast<size_t>(std::count(data.begin() + 1, data.end(), '\n')));
+        }
+    }
 }
 
 TEST(CountLines, parallelEqualsSerialAtPageBoundaries) {
