@@ -1,0 +1,181 @@
+// convertkb: splits UniProtKB flat files (plain or .gz) by line type into one
+// generic database per selected column, so descriptions, cross-references or
+// sequences can be looked up by the key of a sequence database. Keys come from
+// an existing database's .lookup (by primary accession) or from a running
+// entry number, in which case a .lookup is written beside the outputs.
+#include "io/GzReader.h"
+
+#include "Command.h"
+#include "DBReader.h"
+#include "DBWriter.h"
+#include "Dbtype.h"
+#include "Debug.h"
+#include "FileUtil.h"
+#include "Parameters.h"
+#include "UniprotKB.h"
+#include "Util.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+void setConvertKbDefaults(Parameters *par, unsigned int columnCount) {
+    std::string columns;
+    for (unsigned int i = 0; i < columnCount; i++) {
+        columns.append(SSTR(i));
+        if (i + 1 < columnCount) {
+            columns.push_back(',');
+        }
+    }
+    par->kbColumns = columns;
+}
+
+std::vector<unsigned int> getEnabledColumns(const std::string &columns, const char **columnNames,
+                                            size_t columnCount) {
+    std::vector<bool> selected(columnCount, false);
+    for (const std::string &item : Util::split(columns, ",")) {
+        bool digits = !item.empty() && item.find_first_not_of("0123456789") == std::string::npos;
+        if (digits) {
+            errno = 0;
+            unsigned long long number = strtoull(item.c_str(), NULL, 10);
+            if (errno == ERANGE || number > UINT_MAX) {
+                Debug(Debug::ERROR) << "Invalid selected column: " << item << "!\n";
+                EXIT(EXIT_FAILURE);
+            }
+            if (number >= columnCount) {
+                Debug(Debug::ERROR) << "Invalid selected column: " << static_cast<unsigned int>(number) << "!\n";
+                EXIT(EXIT_FAILURE);
+            }
+            selected[number] = true;
+            continue;
+        }
+        for (size_t i = 0; i < columnCount; i++) {
+            if (item == columnNames[i]) {
+                selected[i] = true;
+                break;
+            }
+        }
+    }
+    std::vector<unsigned int> enabled;
+    for (size_t i = 0; i < columnCount; i++) {
+        if (selected[i]) {
+            enabled.push_back(static_cast<unsigned int>(i));
+        }
+    }
+    return enabled;
+}
+
+std::string getPrimaryAccession(const std::string &accessions) {
+    size_t end = accessions.find(';');
+    if (end == std::string::npos) {
+        Debug(Debug::ERROR) << "Could not extract primary accession!\n";
+        EXIT(EXIT_FAILURE);
+    }
+    return accessions.substr(0, end);
+}
+
+int convertkb(int argc, const char **argv, const Command &command) {
+    Parameters &par = Parameters::getInstance();
+    setConvertKbDefaults(&par, UniprotKB::COLUMN_COUNT);
+    par.parseParameters(argc, argv, command, true, ParseMode::VariadicInputs, 0);
+
+    std::vector<std::string> inputs = par.positionalArgs;
+    const std::string outBase = inputs.back();
+    inputs.pop_back();
+
+    // A mapping database that was asked for but is not there would otherwise
+    // silently switch to running numbers and give keys unrelated to it.
+    const bool useMapping = !par.mappingFile.empty();
+    if (useMapping && !FileUtil::fileExists(par.mappingFile.c_str())) {
+        Debug(Debug::ERROR) << "Mapping database " << par.mappingFile << " not found\n";
+        EXIT(EXIT_FAILURE);
+    }
+
+    std::vector<unsigned int> enabled =
+        getEnabledColumns(par.kbColumns, UniprotKB::columnNames, UniprotKB::COLUMN_COUNT);
+    std::vector<std::unique_ptr<DBWriter>> writers;
+    for (unsigned int column : enabled) {
+        std::string data = outBase + "_" + UniprotKB::columnNames[column];
+        std::string index = data + ".index";
+        writers.emplace_back(new DBWriter(data.c_str(), index.c_str(), 1,
+                                          par.compressed ? DBWriter::ModeCompressed : DBWriter::ModePlain,
+                                          Dbtype::Generic));
+        writers.back()->open();
+    }
+
+    std::unique_ptr<DBReader<unsigned int>> mapping;
+    FILE *lookup = NULL;
+    const std::string lookupPath = outBase + ".lookup";
+    if (useMapping) {
+        std::string index = par.mappingFile + ".index";
+        mapping.reset(new DBReader<unsigned int>(par.mappingFile.c_str(), index.c_str(), 1,
+                                                 DBReader<unsigned int>::LoadLookupByName));
+        mapping->open(DBReader<unsigned int>::OrderNatural);
+    } else {
+        lookup = fopen(lookupPath.c_str(), "w");
+        if (lookup == NULL) {
+            Debug(Debug::ERROR) << "Could not open " << lookupPath << " for writing.";
+            EXIT(EXIT_FAILURE);
+        }
+    }
+
+    Debug::Progress progress;
+    UniprotKB kb;
+    size_t entryNumber = 0;
+    std::string line;
+    for (const std::string &input : inputs) {
+        GzReader in(input);
+        if (in.failed) {
+            Debug(Debug::ERROR) << "File " << input << " not found\n";
+            EXIT(EXIT_FAILURE);
+        }
+        Debug(Debug::INFO) << "Extracting data from " << input << "\n";
+        while (in.getline(line)) {
+            if (line.size() < 2) {
+                Debug(Debug::WARNING) << "Invalid entry\n";
+                continue;
+            }
+            if (!kb.readLine(line.c_str())) {
+                continue;
+            }
+            progress.updateProgress();
+            const std::string accession = getPrimaryAccession(kb.getColumn(1));
+            for (size_t i = 0; i < enabled.size(); i++) {
+                const std::string text = kb.getColumn(enabled[i]);
+                if (useMapping) {
+                    size_t lookupId = mapping->getLookupIdByAccession(accession);
+                    if (lookupId == SIZE_MAX) {
+                        Debug(Debug::WARNING) << "Could not find accession " << accession << " in lookup\n";
+                        continue;
+                    }
+                    writers[i]->writeData(text.c_str(), text.size(), mapping->getLookupKey(lookupId), 0);
+                } else {
+                    writers[i]->writeData(text.c_str(), text.size(), static_cast<unsigned int>(entryNumber), 0);
+                }
+            }
+            if (!useMapping) {
+                std::string lookupLine = SSTR(entryNumber) + "\t" + accession + "\n";
+                if (fwrite(lookupLine.data(), 1, lookupLine.size(), lookup) != lookupLine.size()) {
+                    Debug(Debug::ERROR) << "Cannot write to lookup file " << lookupPath << "\n";
+                    EXIT(EXIT_FAILURE);
+                }
+            }
+            entryNumber++;
+        }
+    }
+
+    for (auto &writer : writers) {
+        writer->close(false, true);
+    }
+    if (lookup != NULL && fclose(lookup) != 0) {
+        Debug(Debug::ERROR) << "Cannot close file " << lookupPath << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+    if (mapping) {
+        mapping->close();
+    }
+    return EXIT_SUCCESS;
+}

@@ -1,0 +1,452 @@
+// createdb: the entry point of sequence data. Reads FASTA/FASTQ files (plain,
+// gzip, bzip2 or standard input), or one database whose entries are whole
+// FASTA/FASTQ texts, and writes the sequence database, its header database,
+// the .source list and, by default, the .lookup.
+//
+// Copy mode stores headers and residues in new data files; link mode writes
+// only index lines into the unchanged input and links the data files to it
+// (single-line, uncompressed files on disk only; anything else falls back to
+// copy mode). Records are streamed one at a time and the lookup is assembled
+// from per-group part files, so memory stays flat for any input size.
+//
+// Completion marker: both .dbtype files are written last, and a run that fails
+// (no records, an invalid record, an unwritable source list) removes what it
+// wrote, so a stale or partial output never passes for a finished one.
+#include "io/CreatedbFiles.h"
+
+#include "Command.h"
+#include "DBReader.h"
+#include "DBWriter.h"
+#include "Dbtype.h"
+#include "Debug.h"
+#include "FileUtil.h"
+#include "KSeqWrapper.h"
+#include "Parameters.h"
+#include "Util.h"
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const size_t SHUFFLE_GROUPS = 32;
+const size_t TYPE_SAMPLE = 10;
+
+// Type detection over the first records read: nucleotide only when every
+// sampled record is more than 90% A, C, G, T, U or N.
+struct TypeSampler {
+    size_t sampled = 0;
+    bool allNucleotide = true;
+
+    void add(const char *residues, size_t length) {
+        if (sampled >= TYPE_SAMPLE) {
+            return;
+        }
+        sampled++;
+        if (length == 0) {
+            allNucleotide = false;
+            return;
+        }
+        size_t count = 0;
+        for (size_t i = 0; i < length; i++) {
+            switch (toupper(static_cast<unsigned char>(residues[i]))) {
+                case 'A': case 'C': case 'G': case 'T': case 'U': case 'N':
+                    count++;
+                    break;
+                default:
+                    break;
+            }
+        }
+        float ratio = static_cast<float>(count) / static_cast<float>(length);
+        if (!(static_cast<double>(ratio) > 0.9)) {
+            allNucleotide = false;
+        }
+    }
+
+    int type() const { return (sampled > 0 && allNucleotide) ? Dbtype::Nucleotide : Dbtype::Aminoacid; }
+};
+
+struct Settings {
+    std::vector<std::string> inputs;
+    std::string name;
+    std::string headerName;
+    int dbtype = -1; // -1: detect
+    bool linkMode = false;
+    bool shuffle = true;
+    bool compressed = false;
+    bool writeLookup = true;
+    bool dbInput = false;
+    unsigned int idOffset = 0;
+};
+
+// Everything one pass writes; closed and dropped on a recompute or failure.
+struct Outputs {
+    std::unique_ptr<DBWriter> headers;
+    std::unique_ptr<DBWriter> sequences;
+    std::unique_ptr<LookupParts> lookup;
+    FILE *source = NULL;
+    std::string sourcePath;
+
+    void open(const Settings &s, size_t groups) {
+        sourcePath = s.name + ".source";
+        source = fopen(sourcePath.c_str(), "w");
+        if (source == NULL) {
+            Debug(Debug::ERROR) << "Cannot open " << sourcePath << " for writing\n";
+            EXIT(EXIT_FAILURE);
+        }
+        const size_t mode = s.compressed ? DBWriter::ModeCompressed : DBWriter::ModePlain;
+        const std::string headerIndex = s.headerName + ".index";
+        const std::string sequenceIndex = s.name + ".index";
+        // Type files are written by hand at the very end (see closeAll).
+        headers.reset(new DBWriter(s.headerName.c_str(), headerIndex.c_str(), static_cast<unsigned int>(groups),
+                                   mode, Dbtype::Omit));
+        headers->open();
+        sequences.reset(new DBWriter(s.name.c_str(), sequenceIndex.c_str(), static_cast<unsigned int>(groups),
+                                     mode, Dbtype::Omit));
+        sequences->open();
+        if (s.writeLookup) {
+            lookup.reset(new LookupParts(s.name + ".lookup", groups));
+            lookup->open();
+        }
+    }
+
+    void closeSource() {
+        if (source != NULL) {
+            int res = fclose(source);
+            source = NULL;
+            if (res != 0) {
+                Debug(Debug::ERROR) << "Cannot close file " << sourcePath << "\n";
+                EXIT(EXIT_FAILURE);
+            }
+        }
+    }
+
+    void closeWriters(bool merge) {
+        if (headers) {
+            headers->close(merge, false);
+            headers.reset();
+        }
+        if (sequences) {
+            sequences->close(merge, false);
+            sequences.reset();
+        }
+    }
+
+    // Drops this pass: files are overwritten by the next pass under the same names.
+    void drop() {
+        closeWriters(false);
+        if (lookup) {
+            lookup->discard();
+            lookup.reset();
+        }
+        closeSource();
+    }
+};
+
+Outputs *activeOutputs = NULL;
+const Settings *activeSettings = NULL;
+
+// Ends a failed run without leaving anything that looks finished.
+[[noreturn]] void failRun() {
+    if (activeOutputs != NULL && activeSettings != NULL) {
+        if (activeOutputs->source != NULL) {
+            fclose(activeOutputs->source);
+            activeOutputs->source = NULL;
+        }
+        activeOutputs->closeWriters(false);
+        if (activeOutputs->lookup) {
+            activeOutputs->lookup->discard();
+        }
+        removeUnfinishedDb(activeSettings->name);
+        removeUnfinishedDb(activeSettings->headerName);
+    }
+    EXIT(EXIT_FAILURE);
+}
+
+enum class PassResult { Done, Recompute };
+
+void warnCopyMode() {
+    Debug(Debug::WARNING) << "Continue with --createdb-mode 0\n";
+}
+
+// Link mode needs the input to end in a line feed, so that the entry of the
+// last record (its line plus one byte) stays inside the file.
+bool endsWithNewline(const std::string &path) {
+    FILE *file = fopen(path.c_str(), "rb");
+    if (file == NULL) {
+        Debug(Debug::ERROR) << "Cannot open file " << path << "\n";
+        failRun();
+    }
+    if (fseek(file, -1, SEEK_END) != 0) {
+        Debug(Debug::ERROR) << "Cannot seek at the end of file " << path << "\n";
+        fclose(file);
+        failRun();
+    }
+    int last = fgetc(file);
+    if (last == EOF) {
+        Debug(Debug::ERROR) << "Error reading from " << path << "\n";
+        fclose(file);
+        failRun();
+    }
+    if (fclose(file) != 0) {
+        Debug(Debug::ERROR) << "Error closing " << path << "\n";
+        failRun();
+    }
+    return last == '\n';
+}
+
+struct PassState {
+    size_t records = 0;
+    TypeSampler sampler;
+};
+
+PassResult runPass(Settings &s, Outputs &out, PassState &state, DBReader<unsigned int> *inputDb) {
+    const size_t groups = s.shuffle ? SHUFFLE_GROUPS : 1;
+    out.open(s, groups);
+    Debug::Progress progress;
+
+    const size_t inputCount = s.dbInput ? inputDb->getSize() : s.inputs.size();
+    size_t offsetBase = 0;
+    std::string header;
+    header.reserve(1024);
+    for (size_t i = 0; i < inputCount; i++) {
+        std::string sourceName;
+        std::unique_ptr<KSeqWrapper> reader;
+        if (s.dbInput) {
+            const unsigned int key = inputDb->getDbKey(i);
+            sourceName = inputDb->getLookupEntryName(inputDb->getLookupIdByKey(key));
+            const size_t length = inputDb->getEntryLen(i);
+            reader.reset(new KSeqBuffer(inputDb->getData(i, 0), length == 0 ? 0 : length - 1));
+        } else {
+            sourceName = FileUtil::baseName(s.inputs[i]);
+        }
+        std::string sourceLine = SSTR(i) + "\t" + sourceName + "\n";
+        if (fwrite(sourceLine.data(), 1, sourceLine.size(), out.source) != sourceLine.size()) {
+            Debug(Debug::ERROR) << "Cannot write to source file " << out.sourcePath << "\n";
+            failRun();
+        }
+        if (!s.dbInput) {
+            reader.reset(KSeqFactory(s.inputs[i].c_str()));
+        }
+
+        if (s.linkMode) {
+            if (reader->type != KSeqWrapper::KSEQ_FILE) {
+                Debug(Debug::WARNING) << "Only uncompressed fasta files can be used with --createdb-mode 1\n";
+                warnCopyMode();
+                return PassResult::Recompute;
+            }
+            if (!endsWithNewline(s.inputs[i])) {
+                Debug(Debug::WARNING) << "Last byte of " << s.inputs[i]
+                                      << " is not a newline character, --createdb-mode 1 needs one\n";
+                warnCopyMode();
+                return PassResult::Recompute;
+            }
+        }
+
+        size_t recordsInInput = 0;
+        while (reader->ReadEntry()) {
+            const KSeqWrapper::KSeqEntry &e = reader->entry;
+            const size_t j = recordsInInput;
+            progress.updateProgress();
+            if (e.name.l == 0) {
+                Debug(Debug::ERROR) << "Fasta entry " << j << " is invalid\n";
+                failRun();
+            }
+            header.assign(e.name.s, e.name.l);
+            if (e.comment.l > 0) {
+                header.push_back(' ');
+                header.append(e.comment.s, e.comment.l);
+            }
+            header.push_back('\n');
+            std::string accession = Util::parseFastaHeader(header.c_str());
+            if (!s.linkMode && accession.empty()) {
+                Debug(Debug::WARNING) << "Cannot extract identifier from entry " << j << "\n";
+            }
+            const unsigned int key = static_cast<unsigned int>(state.records + s.idOffset);
+            if (s.dbtype < 0) {
+                state.sampler.add(e.sequence.s, e.sequence.l);
+            }
+            if (s.linkMode && e.lineCount != 1) {
+                if (e.lineCount == 0) {
+                    Debug(Debug::WARNING) << "Fasta entry " << j << " has no newline character\n";
+                } else {
+                    Debug(Debug::WARNING) << "Multiline fasta can not be combined with --createdb-mode 1\n";
+                }
+                warnCopyMode();
+                return PassResult::Recompute;
+            }
+            const size_t group = key % groups;
+            if (out.lookup) {
+                out.lookup->add(group, accession, i);
+            }
+            const unsigned int slot = static_cast<unsigned int>(group);
+            if (s.linkMode) {
+                out.headers->writeIndexEntry(key, offsetBase + e.headerOffset,
+                                             e.sequenceOffset - e.headerOffset + 1, 0);
+                out.sequences->writeIndexEntry(key, offsetBase + e.sequenceOffset, e.sequence.l + 2, 0);
+            } else {
+                out.headers->writeData(header.c_str(), header.size(), key, slot);
+                out.sequences->writeStart(slot);
+                out.sequences->writeAdd(e.sequence.s, e.sequence.l, slot);
+                out.sequences->writeAdd("\n", 1, slot);
+                out.sequences->writeEnd(key, slot);
+            }
+            state.records++;
+            recordsInInput++;
+        }
+        if (recordsInInput == 0) {
+            Debug(Debug::WARNING) << "File " << sourceName << " is empty or invalid and was ignored\n";
+        }
+        if (s.linkMode) {
+            offsetBase += FileUtil::getFileSize(s.inputs[i]);
+        }
+    }
+    return PassResult::Done;
+}
+
+// Link mode: the data files become absolute links to the inputs.
+void linkDataFiles(const Settings &s) {
+    if (s.inputs.size() == 1) {
+        FileUtil::symlinkAbs(s.inputs[0], s.name);
+        FileUtil::symlinkAbs(s.inputs[0], s.headerName);
+        return;
+    }
+    for (size_t k = 0; k < s.inputs.size(); k++) {
+        FileUtil::symlinkAbs(s.inputs[k], s.name + "." + SSTR(k));
+        FileUtil::symlinkAbs(s.inputs[k], s.headerName + "." + SSTR(k));
+    }
+    // Readers take the numbered files; the empty joined files would only confuse.
+    FileUtil::remove(s.name.c_str());
+    FileUtil::remove(s.headerName.c_str());
+}
+
+} // namespace
+
+int createdb(int argc, const char **argv, const Command &command) {
+    Parameters &par = Parameters::getInstance();
+    par.parseParameters(argc, argv, command, true, ParseMode::VariadicInputs, 0);
+
+    Settings s;
+    s.inputs = par.positionalArgs;
+    s.name = s.inputs.back();
+    s.inputs.pop_back();
+    s.headerName = s.name + "_h";
+    s.linkMode = par.createdbMode == 1;
+    s.shuffle = par.shuffle;
+    s.compressed = par.compressed != 0;
+    s.writeLookup = par.writeLookup == 1;
+    s.idOffset = static_cast<unsigned int>(par.idOffset);
+
+    for (const std::string &input : s.inputs) {
+        if (FileUtil::directoryExists(input.c_str())) {
+            Debug(Debug::ERROR) << "File " << input << " is a directory\n";
+            EXIT(EXIT_FAILURE);
+        }
+    }
+    s.dbInput = FileUtil::fileExists((s.inputs[0] + ".dbtype").c_str());
+    if (s.dbInput) {
+        if (s.inputs.size() > 1) {
+            Debug(Debug::ERROR) << "Only one database can be used with database input\n";
+            EXIT(EXIT_FAILURE);
+        }
+        s.linkMode = false;
+    } else {
+        // Checked before anything is written, so a missing input leaves no output.
+        for (const std::string &input : s.inputs) {
+            if (input != "stdin") {
+                fclose(FileUtil::openFileOrDie(input.c_str(), "r", true));
+            }
+        }
+    }
+    if (par.dbtype == 1) {
+        s.dbtype = Dbtype::Aminoacid;
+    } else if (par.dbtype == 2) {
+        s.dbtype = Dbtype::Nucleotide;
+    }
+    if (s.linkMode) {
+        if (s.shuffle) {
+            Debug(Debug::WARNING) << "Shuffle can not be combined with --createdb-mode 1\n";
+            Debug(Debug::WARNING) << "We recompute with --shuffle 0\n";
+            s.shuffle = false;
+        }
+        if (s.inputs[0] == "stdin") {
+            Debug(Debug::WARNING) << "Stdin can not be combined with --createdb-mode 1\n";
+            warnCopyMode();
+            s.linkMode = false;
+        } else if (s.compressed) {
+            Debug(Debug::WARNING) << "Compressed databases can not be combined with --createdb-mode 1\n";
+            Debug(Debug::WARNING) << "We recompute with --compressed 0\n";
+            s.compressed = false;
+        }
+    }
+
+    // A type file left by an earlier run would mark this one finished before
+    // it is; an old lookup would describe other entries.
+    const std::string typeFiles[] = {s.name + ".dbtype", s.headerName + ".dbtype"};
+    for (const std::string &path : typeFiles) {
+        if (FileUtil::fileExists(path.c_str())) {
+            FileUtil::remove(path.c_str());
+        }
+    }
+    const std::string lookupPath = s.name + ".lookup";
+    if (!s.writeLookup && FileUtil::fileExists(lookupPath.c_str())) {
+        FileUtil::remove(lookupPath.c_str());
+    }
+
+    std::unique_ptr<DBReader<unsigned int>> inputDb;
+    if (s.dbInput) {
+        const std::string index = s.inputs[0] + ".index";
+        inputDb.reset(new DBReader<unsigned int>(s.inputs[0].c_str(), index.c_str(), 1,
+                                                 DBReader<unsigned int>::LoadData |
+                                                     DBReader<unsigned int>::LoadLookupByKey));
+        inputDb->open(DBReader<unsigned int>::OrderByOffset);
+    }
+
+    Debug(Debug::INFO) << "Converting sequences\n";
+    Outputs out;
+    activeOutputs = &out;
+    activeSettings = &s;
+    PassState state;
+    if (runPass(s, out, state, inputDb.get()) == PassResult::Recompute) {
+        out.drop();
+        s.linkMode = false;
+        state = PassState();
+        runPass(s, out, state, inputDb.get());
+    }
+    Debug(Debug::INFO) << "\n";
+    out.closeSource();
+    out.closeWriters(true);
+    const int type = s.dbtype >= 0 ? s.dbtype : state.sampler.type();
+    Debug(Debug::INFO) << "Database type: " << Dbtype::name(type) << "\n";
+    if (inputDb) {
+        inputDb->close();
+    }
+
+    if (state.records == 0) {
+        Debug(Debug::ERROR) << "The input files have no entry: ";
+        for (const std::string &input : s.inputs) {
+            Debug(Debug::ERROR) << " - " << input << "\n";
+        }
+        Debug(Debug::ERROR) << "Please check your input files. Only files in fasta/fastq[.gz|bz2] are supported\n";
+        failRun();
+    }
+
+    if (s.shuffle) {
+        renumberIndexInFileOrder(s.name + ".index");
+        renumberIndexInFileOrder(s.headerName + ".index");
+    }
+    if (s.linkMode) {
+        linkDataFiles(s);
+    }
+    if (out.lookup) {
+        out.lookup->assemble(s.shuffle ? 0 : s.idOffset);
+        out.lookup.reset();
+    }
+    DBWriter::writeDbtypeFile(s.headerName.c_str(), Dbtype::Generic, s.compressed);
+    DBWriter::writeDbtypeFile(s.name.c_str(), type, s.compressed);
+    activeOutputs = NULL;
+    return EXIT_SUCCESS;
+}

@@ -1,0 +1,160 @@
+// unpackdb: writes every entry of a database into a file of its own inside an
+// output folder, named after its accession (.lookup) or its key, optionally
+// with a suffix; a path ending in ".gz" is written gzip-compressed.
+//
+// Accessions come from outside data, so they are cleaned to one plain file
+// name: path separators are replaced, and names that would still point at
+// the folder itself or its parent ("", ".", "..") are refused. A file that
+// cannot be written is reported and removed, the other entries go on, and the
+// command ends with status 1 so that a full disk is never taken for success.
+#include "Command.h"
+#include "DBReader.h"
+#include "Debug.h"
+#include "FileUtil.h"
+#include "Parameters.h"
+#include "Util.h"
+
+#include <zlib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+namespace {
+
+bool endsWith(const std::string &text, const char *suffix) {
+    std::string s(suffix);
+    return text.size() >= s.size() && text.compare(text.size() - s.size(), s.size(), s) == 0;
+}
+
+// Writes one file; false after a reported failure (the partial file is removed).
+bool writeEntryFile(const std::string &path, const char *data, size_t length) {
+    if (endsWith(path, ".gz")) {
+        gzFile gz = gzopen(path.c_str(), "w");
+        if (gz == NULL) {
+            Debug(Debug::ERROR) << "Cannot not open " << path << " for writing\n";
+            return false;
+        }
+        // gzwrite takes an int-sized count: hand over large entries in pieces.
+        size_t done = 0;
+        bool ok = true;
+        while (ok && done < length) {
+            unsigned int piece = static_cast<unsigned int>(std::min<size_t>(length - done, 1u << 30));
+            ok = gzwrite(gz, data + done, piece) == static_cast<int>(piece);
+            done += piece;
+        }
+        if (!ok) {
+            Debug(Debug::ERROR) << "Cannot not write " << path << "\n";
+            gzclose(gz);
+            ::remove(path.c_str());
+            return false;
+        }
+        if (gzclose(gz) != Z_OK) {
+            Debug(Debug::ERROR) << "Cannot not close " << path << "\n";
+            ::remove(path.c_str());
+            return false;
+        }
+        return true;
+    }
+    FILE *file = fopen(path.c_str(), "w");
+    if (file == NULL) {
+        Debug(Debug::ERROR) << "Cannot not open " << path << " for writing\n";
+        return false;
+    }
+    if (length > 0 && fwrite(data, 1, length, file) != length) {
+        Debug(Debug::ERROR) << "Cannot not write " << path << "\n";
+        fclose(file);
+        ::remove(path.c_str());
+        return false;
+    }
+    if (fclose(file) != 0) {
+        Debug(Debug::ERROR) << "Cannot not close " << path << "\n";
+        ::remove(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int unpackdb(int argc, const char **argv, const Command &command) {
+    Parameters &par = Parameters::getInstance();
+    par.parseParameters(argc, argv, command, true, 0, 0);
+
+    const std::string &db = par.db1.path;
+    std::string outDir = par.db2.path;
+    int nameMode = par.unpackNameMode;
+    if (nameMode == 1 && !FileUtil::fileExists((db + ".lookup").c_str())) {
+        Debug(Debug::INFO) << "No lookup file for " << FileUtil::baseName(db)
+                           << " found, using key-based file naming\n";
+        nameMode = 0;
+    }
+
+    int mode = DBReader<unsigned int>::LoadData;
+    if (nameMode == 1) {
+        mode |= DBReader<unsigned int>::LoadLookupByKey;
+    }
+    DBReader<unsigned int> reader(db.c_str(), par.db1.indexPath.c_str(), par.threads, mode);
+    reader.open(DBReader<unsigned int>::OrderByOffset);
+
+    if (!FileUtil::directoryExists(outDir.c_str()) && !FileUtil::makeDir(outDir.c_str(), 0777)) {
+        Debug(Debug::ERROR) << "Cannot create output folder " << outDir << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+    if (outDir.empty() || outDir.back() != '/') {
+        outDir.push_back('/');
+    }
+
+    std::atomic<size_t> failures(0);
+    Debug::Progress progress(reader.getSize());
+    const long entries = static_cast<long>(reader.getSize());
+#pragma omp parallel num_threads(par.threads)
+    {
+        int thread = 0;
+#ifdef _OPENMP
+        thread = omp_get_thread_num();
+#endif
+#pragma omp for schedule(dynamic, 100)
+        for (long id = 0; id < entries; id++) {
+            progress.updateProgress();
+            const unsigned int key = reader.getDbKey(id);
+            std::string name;
+            if (nameMode == 1) {
+                name = FileUtil::sanitizeFilename(reader.getLookupEntryName(reader.getLookupIdByKey(key)));
+            } else {
+                name = SSTR(key);
+            }
+            const std::string fileName = name + par.unpackSuffix;
+            if (fileName.empty() || fileName == "." || fileName == "..") {
+                Debug(Debug::ERROR) << "Cannot use the name of entry " << key << " (\"" << fileName
+                                    << "\") as a file name\n";
+                failures++;
+                continue;
+            }
+            const std::string path = outDir + fileName;
+            if (FileUtil::fileExists(path.c_str()) || FileUtil::symlinkExists(path)) {
+                if (FileUtil::directoryExists(path.c_str())) {
+                    // Left alone on purpose: nothing was lost, the entry just has no place.
+                    Debug(Debug::ERROR) << "Cannot open directory " << path << " for writing\n";
+                    continue;
+                }
+                FileUtil::remove(path.c_str());
+            }
+            const size_t length = reader.getEntryLen(id);
+            const char *data = reader.getData(id, thread);
+            if (!writeEntryFile(path, data, length == 0 ? 0 : length - 1)) {
+                failures++;
+            }
+        }
+    }
+    reader.close();
+    if (failures > 0) {
+        Debug(Debug::ERROR) << failures.load() << " entries could not be written to " << outDir << "\n";
+        return EXIT_FAILURE;
+    }
+    return EXIT_SUCCESS;
+}

@@ -1,0 +1,25 @@
+#!/bin/bash
+# Type detection over the first ten records, and the --dbtype override.
+. "$QUELMO_E2E_LIB"
+
+dna() { for i in $(seq 1 "$1"); do printf '>d%s\nACGTACGTNN\n' "$i"; done; }
+# name | input writer | options | expected type
+rows=(
+  "dna_fixture|cat $QUELMO_FIXTURES/import/dna_excerpt.fa||Nucleotide"
+  "protein_fixture|cat $QUELMO_FIXTURES/import/globins45.fa||Aminoacid"
+  "ten_dna_then_protein|dna 10; printf '>p\nMKVLWQEEEE\n'||Nucleotide"
+  "protein_among_first_ten|dna 5; printf '>p\nMKVLWQEEEE\n'; dna 4||Aminoacid"
+  "empty_record_among_first_ten|dna 3; printf '>e\n'; dna 3||Aminoacid"
+  "lower_case_dna|printf '>l\nacgtnacgtu\n'||Nucleotide"
+  "forced_amino_acid|dna 3|--dbtype 1|Aminoacid"
+  "forced_nucleotide|printf '>p\nMKVLWQ\n'|--dbtype 2|Nucleotide"
+)
+for row in "${rows[@]}"; do
+    IFS="|" read -r name writer opts expected <<< "$row"
+    eval "$writer" > "$name.fa"
+    # shellcheck disable=SC2086
+    expect_status 0 "$QUELMO" createdb "$name.fa" "$name" $opts
+    got=$("$QUELMO" dbtype "$name")
+    [ "$got" = "$expected" ] || fail "$name: type $got, expected $expected"
+done
+finish
