@@ -38,10 +38,18 @@ size_t keptLength(size_t length, size_t trimBytes) {
     return length < trimBytes ? 0 : length - trimBytes;
 }
 
-// Index length of key in other, or 0 when other has no such entry: an entry
-// that exists on one side only is always taken.
-size_t otherKeptLength(DBReader<unsigned int> &other, unsigned int key, size_t trimBytes) {
-    unsigned int id = other.getId(key);
+// Kept length of the entry of the other database that receives newKey in C,
+// or 0 when none does: an entry without counterpart is always taken. With
+// preserved keys that entry has newKey as its own key; otherwise the other
+// side's new keys are its local ids (A) or lie above all of A's keys (B).
+size_t counterpartKeptLength(DBReader<unsigned int> &other, bool otherPreservesKeys, bool otherIsA,
+                             unsigned int newKey, size_t trimBytes) {
+    size_t id = UINT_MAX;
+    if (otherPreservesKeys) {
+        id = other.getId(newKey);
+    } else if (otherIsA && newKey < other.getSize()) {
+        id = newKey;
+    }
     if (id == UINT_MAX) {
         return 0;
     }
@@ -128,7 +136,8 @@ DBConcat::DBConcat(const std::string &dataFileA, const std::string &indexFileA, 
             if (write) {
                 const char *data = readerA.getData(id, static_cast<int>(thread));
                 size_t kept = keptLength(readerA.getEntryLen(id), trimBytes);
-                bool take = !takeLargerEntry || kept >= otherKeptLength(readerB, newKey, trimBytes);
+                bool take = !takeLargerEntry ||
+                            kept >= counterpartKeptLength(readerB, preserveKeysB, false, newKey, trimBytes);
                 if (take) {
                     writer->writeData(data, kept, newKey, thread, trimBytes != 0, true);
                 }
@@ -160,7 +169,8 @@ DBConcat::DBConcat(const std::string &dataFileA, const std::string &indexFileA, 
             if (write) {
                 const char *data = readerB.getData(id, static_cast<int>(thread));
                 size_t kept = keptLength(readerB.getEntryLen(id), trimBytes);
-                bool take = !takeLargerEntry || kept > otherKeptLength(readerA, newKey, trimBytes);
+                bool take = !takeLargerEntry ||
+                            kept > counterpartKeptLength(readerA, preserveKeysA, true, newKey, trimBytes);
                 if (take) {
                     writer->writeData(data, kept, newKey, thread, trimBytes != 0, true);
                 }

@@ -320,8 +320,10 @@ bool DBReader<T>::readIndex(char *text, size_t textSize, Index *out, size_t &dat
         bounds[c] = lf == nullptr ? textSize : static_cast<size_t>(lf - text) + 1;
     }
     std::vector<ChunkResult<T>> results(chunkCount);
+    // Small indexes are parsed without starting a thread team.
+    const int team = static_cast<int>(std::min<size_t>(static_cast<size_t>(workers), chunkCount));
 
-#pragma omp parallel for schedule(dynamic, 1) num_threads(workers)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
     for (size_t c = 0; c < chunkCount; ++c) {
         size_t lines = 0;
         const char *p = text + bounds[c];
@@ -352,7 +354,7 @@ bool DBReader<T>::readIndex(char *text, size_t textSize, Index *out, size_t &dat
         index = out;
     }
 
-#pragma omp parallel for schedule(dynamic, 1) num_threads(workers)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
     for (size_t c = 0; c < chunkCount; ++c) {
         ChunkResult<T> &r = results[c];
         const char *p = text + bounds[c];
@@ -447,7 +449,7 @@ void DBReader<T>::buildIdMaps(const unsigned int *localToPos) {
     delete[] localToPosition;
     positionToLocal = new unsigned int[size];
     localToPosition = new unsigned int[size];
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(static) num_threads(threads) if (size > 100000)
     for (size_t i = 0; i < size; ++i) {
         localToPosition[i] = localToPos[i];
         positionToLocal[localToPos[i]] = static_cast<unsigned int>(i);
@@ -469,14 +471,14 @@ void DBReader<unsigned int>::sortIndex(bool isSortedByKey) {
             // Mode 4 needs each record's line number: sort positions, then
             // gather the records along the permutation.
             originalLine.resize(size);
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(static) num_threads(threads) if (size > 100000)
             for (size_t i = 0; i < size; ++i) {
                 originalLine[i] = static_cast<unsigned int>(i);
             }
             ips4o::parallel::sort(originalLine.begin(), originalLine.end(), sortIndecesById(index));
             Index *sorted = new (std::nothrow) Index[size];
             Util::checkAllocation(sorted, "Cannot allocate index memory in DBReader");
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(static) num_threads(threads) if (size > 100000)
             for (size_t i = 0; i < size; ++i) {
                 sorted[i] = index[originalLine[i]];
             }
