@@ -19,6 +19,7 @@
 #include "Application.h"
 #include "Debug.h"
 #include "Parameters.h"
+#include "Util.h"
 
 bool parseBool(const std::string &text) {
     if (text == "true" || text == "TRUE" || text == "1") {
@@ -267,6 +268,11 @@ void Parameters::parseParameters(int argc, const char **argv, const Command &com
     }
 
     Debug::setDebugLevel(verbosity);
+    // QUELMO_NUM_THREADS without a leading number gives 0 threads; every
+    // module needs at least one.
+    if (threads < 1) {
+        threads = Util::onlineProcessorCount();
+    }
 #if defined(_OPENMP)
     omp_set_num_threads(threads);
 #endif

@@ -124,7 +124,10 @@ TEST_F(NoArgumentsCommand, UnknownMatrixNamesStayFileNames) {
 }
 
 TEST_F(NoArgumentsCommand, PassThroughArgumentsAfterDoubleDash) {
-    run({"-v", "2", "--", "wc", "-l"}, ParseMode::PassThroughArgs | ParseMode::AcceptNoArguments);
+    // The pass-through arguments point into the caller's argument vector.
+    std::vector<const char *> args = {"-v", "2", "--", "wc", "-l"};
+    par->parseParameters(static_cast<int>(args.size()), args.data(), command, false,
+                         ParseMode::PassThroughArgs | ParseMode::AcceptNoArguments, 0);
     ASSERT_EQ(par->passThroughCount, 2);
     EXPECT_STREQ(par->passThroughArgs[0], "wc");
     EXPECT_STREQ(par->passThroughArgs[1], "-l");
