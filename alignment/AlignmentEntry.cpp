@@ -1,0 +1,297 @@
+// What one thread of the alignment module does with one prefilter entry:
+// align the candidates in prefilter order until enough were accepted or too
+// many rejected in a row, add alternative alignments, realign, run the LCA
+// second pass, sort and write the entry.
+#include "Alignment.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "BaseMatrix.h"
+#include "DBReader.h"
+#include "DBWriter.h"
+#include "Dbtype.h"
+#include "Debug.h"
+#include "EvalueComputation.h"
+#include "Itoa.h"
+#include "Sequence.h"
+#include "Util.h"
+
+namespace {
+// Columns of a prefilter or result line: runs of tabs and spaces separate.
+size_t countColumns(const char *line, const char **cols, size_t maxCols) {
+    size_t n = 0;
+    const char *p = line;
+    while (n < maxCols) {
+        while (*p == '\t' || *p == ' ') ++p;
+        if (*p == '\n' || *p == '\0') break;
+        cols[n++] = p;
+        while (*p != '\t' && *p != ' ' && *p != '\n' && *p != '\0') ++p;
+    }
+    return n;
+}
+
+unsigned int parseKeyAt(const char *line) {
+    char key[256];
+    Util::parseKey(line, key);
+    return (unsigned int)strtoul(key, nullptr, 10);
+}
+
+const char *nextLine(const char *p) {
+    while (*p != '\n' && *p != '\0') ++p;
+    return *p == '\n' ? p + 1 : p;
+}
+
+void mapTarget(Sequence &seq, DBReader<unsigned int> *reader, unsigned int key, int thread) {
+    const size_t id = reader->getId(key);
+    const char *data = reader->getData(id, thread);
+    if (data == nullptr) {
+        Debug(Debug::ERROR) << "Sequence " << key
+                            << " is required in the prefiltering, but is not contained in the target sequence database!\n"
+                               "Please check your database.\n";
+        EXIT(EXIT_FAILURE);
+    }
+    seq.mapSequence(id, key, data, (unsigned int)reader->getSeqLen(id));
+}
+} // namespace
+
+void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t first, size_t count,
+                             size_t &alignmentsNum, size_t &totalPassedNum) {
+    Debug::Progress progress(count);
+    const int querySeqTypeBase = Dbtype::base(querySeqType);
+    const size_t matcherLen = querySeqTypeBase == Dbtype::Nucleotide
+                                  ? maxSeqLen
+                                  : std::max<size_t>(queryReader->getMaxSeqLen(), targetReader->getMaxSeqLen());
+#pragma omp parallel num_threads(threads)
+    {
+        int thread_idx = 0;
+#ifdef _OPENMP
+        thread_idx = omp_get_thread_num();
+#endif
+        Sequence qSeq(maxSeqLen, querySeqType, matrix, 0, false, compBiasCorrection);
+        Sequence dbSeq(maxSeqLen, targetSeqType, matrix, 0, false, compBiasCorrection);
+        Matcher matcher(querySeqType, targetSeqType, (int)matcherLen, matrix, &evaluer,
+                        compBiasCorrection, compBiasCorrectionScale, gapOpen, gapExtend,
+                        corrScoreWeight, zdrop);
+        Matcher *realigner = &matcher;
+        if (realign && realignMatrix != nullptr) {
+            realigner = new Matcher(querySeqType, targetSeqType, (int)matcherLen, realignMatrix,
+                                    &evaluer, compBiasCorrection, compBiasCorrectionScale, gapOpen,
+                                    gapExtend, 0.0f, zdrop);
+        }
+        std::vector<Matcher::result_t> swResults;
+        swResults.reserve(300);
+        std::vector<Matcher::result_t> swRealignResults;
+        swRealignResults.reserve(300);
+        std::string alnResultsOutString;
+        alnResultsOutString.reserve(1024 * 1024);
+        std::string buffer;
+        std::string wrapped;
+        wrapped.reserve(2 * maxSeqLen);
+        size_t localAlignments = 0;
+        size_t localPassed = 0;
+
+#pragma omp for schedule(dynamic, 5)
+        for (size_t id = first; id < first + count; ++id) {
+            progress.updateProgress();
+            const char *data = prefilterReader->getData(id, thread_idx);
+            const unsigned int queryDbKey = prefilterReader->getDbKey(id);
+            if (*data != '\0') {
+                const size_t queryId = queryReader->getId(queryDbKey);
+                const char *querySeqData = queryReader->getData(queryId, thread_idx);
+                if (querySeqData == nullptr) {
+                    Debug(Debug::ERROR) << "Query sequence " << queryDbKey
+                                        << " is required in the prefiltering, but is not contained in the query sequence database.\n"
+                                           "Please check your database.\n";
+                    EXIT(EXIT_FAILURE);
+                }
+                const unsigned int queryLen = (unsigned int)queryReader->getSeqLen(queryId);
+                if (wrappedScoring) {
+                    wrapped.assign(querySeqData, queryLen);
+                    wrapped.append(querySeqData, queryLen);
+                    qSeq.mapSequence(queryId, queryDbKey, wrapped.c_str(), 2 * queryLen);
+                } else {
+                    qSeq.mapSequence(queryId, queryDbKey, querySeqData, queryLen);
+                }
+                matcher.initQuery(&qSeq);
+
+                unsigned int passed = 0;
+                unsigned int rejected = 0;
+                const char *line = data;
+                while (*line != '\0' && passed < (unsigned int)maxAccept && rejected < (unsigned int)maxReject) {
+                    const unsigned int dbKey = parseKeyAt(line);
+                    const char *cols[10];
+                    const size_t columns = countColumns(line, cols, 10);
+                    int diagonal = 0;
+                    bool isReverse = false;
+                    if (columns == 3 && *line != '\n') {
+                        diagonal = (int)(short)strtol(cols[2], nullptr, 10);
+                        isReverse = bidirectionalPrefilter && strtol(cols[1], nullptr, 10) < 0;
+                    }
+                    mapTarget(dbSeq, targetReader, dbKey, thread_idx);
+                    if (!Util::canBeCovered((float)lengthCoverageThreshold, coverageMode, (float)queryLen,
+                                            (float)dbSeq.length)) {
+                        ++rejected;
+                        line = nextLine(line);
+                        continue;
+                    }
+                    const bool isIdentity = dbKey == queryDbKey && (addSelfMatches || sameQueryTargetDb);
+                    Matcher::result_t res = matcher.getSWResult(
+                        &dbSeq, diagonal, isReverse, coverageMode, (float)coverageThreshold,
+                        evalueThreshold, (unsigned int)engineMode, (unsigned int)seqIdMode,
+                        isIdentity, wrappedScoring);
+                    ++localAlignments;
+                    bool accept;
+                    if (isIdentity) {
+                        res.qcov = 1.0f;
+                        res.dbcov = 1.0f;
+                        res.seqId = 1.0f;
+                        accept = true;
+                    } else {
+                        accept = checkCriteria(res, false, evalueThreshold, seqIdThreshold,
+                                               minAlnLength, coverageMode, (float)coverageThreshold);
+                    }
+                    if (accept) {
+                        swResults.push_back(std::move(res));
+                        ++passed;
+                        ++localPassed;
+                        rejected = 0;
+                    } else {
+                        ++rejected;
+                    }
+                    line = nextLine(line);
+                }
+            }
+
+            if (altAlignments > 0 && !realign && !wrappedScoring) {
+                computeAlternativeAlignment(queryDbKey, dbSeq, swResults, matcher,
+                                            (float)coverageThreshold, (float)evalueThreshold,
+                                            engineMode, thread_idx);
+            }
+            if (swResults.size() > 1) {
+                std::sort(swResults.begin(), swResults.end(), Matcher::compareHits);
+            }
+
+            if (realign && !swResults.empty()) {
+                realigner->initQuery(&qSeq);
+                for (size_t i = 0; i < swResults.size() && (int)swRealignResults.size() < realignMaxSeqs; ++i) {
+                    mapTarget(dbSeq, targetReader, swResults[i].dbKey, thread_idx);
+                    const bool isIdentity = swResults[i].dbKey == queryDbKey && (addSelfMatches || sameQueryTargetDb);
+                    Matcher::result_t res = realigner->getSWResult(
+                        &dbSeq, INT_MAX, false, coverageMode, realignCoverageThreshold, FLT_MAX,
+                        (unsigned int)realignEngineMode, (unsigned int)seqIdMode, isIdentity, false);
+                    if (isIdentity || Util::hasCoverage(realignCoverageThreshold, coverageMode, res.qcov, res.dbcov)) {
+                        res.score = swResults[i].score;
+                        res.eval = swResults[i].eval;
+                        swRealignResults.push_back(std::move(res));
+                    }
+                }
+                if (altAlignments > 0) {
+                    computeAlternativeAlignment(queryDbKey, dbSeq, swRealignResults, *realigner,
+                                                realignCoverageThreshold, FLT_MAX, realignEngineMode,
+                                                thread_idx);
+                }
+                if (swRealignResults.size() > 1) {
+                    std::sort(swRealignResults.begin(), swRealignResults.end(), Matcher::compareHits);
+                }
+                swResults.swap(swRealignResults);
+                swRealignResults.clear();
+
+                if (lcaAlign && !swResults.empty()) {
+                    // second pass: every candidate against the best hit's aligned region
+                    const Matcher::result_t best = swResults[0];
+                    const size_t bestId = targetReader->getId(best.dbKey);
+                    const char *bestData = targetReader->getData(bestId, thread_idx);
+                    qSeq.mapSequence(bestId, best.dbKey, bestData + best.dbStartPos,
+                                     (unsigned int)(best.dbEndPos - best.dbStartPos + 1));
+                    realigner->initQuery(&qSeq);
+                    swResults.clear();
+                    unsigned int rejected = 0;
+                    for (const char *line = data; *line != '\0' && rejected < (unsigned int)maxReject;
+                         line = nextLine(line)) {
+                        const unsigned int dbKey = parseKeyAt(line);
+                        mapTarget(dbSeq, targetReader, dbKey, thread_idx);
+                        Matcher::result_t res = realigner->getSWResult(
+                            &dbSeq, INT_MAX, false, coverageMode, realignCoverageThreshold, best.eval,
+                            (unsigned int)lcaEngineMode, (unsigned int)seqIdMode, false, false);
+                        if (best.eval >= res.eval && (double)res.seqId >= seqIdThreshold &&
+                            res.alnLength >= minAlnLength &&
+                            Util::hasCoverage(realignCoverageThreshold, coverageMode, res.qcov, res.dbcov)) {
+                            swResults.push_back(std::move(res));
+                            rejected = 0;
+                        } else {
+                            ++rejected;
+                        }
+                    }
+                    if (swResults.size() > 1) {
+                        std::sort(swResults.begin(), swResults.end(), Matcher::compareHits);
+                    }
+                }
+            }
+
+            for (const Matcher::result_t &r : swResults) {
+                if (alignmentOutputMode == 1) {
+                    char key[16];
+                    char *end = Itoa::u32toa_sse2(r.dbKey, key);
+                    *(end - 1) = '\n';
+                    alnResultsOutString.append(key, (size_t)(end - key));
+                } else {
+                    buffer.resize(256 + r.backtrace.size() * 2);
+                    const size_t len = Matcher::resultToBuffer(&buffer[0], r, addBacktrace, true, false);
+                    alnResultsOutString.append(buffer.data(), len);
+                }
+            }
+            dbw.writeData(alnResultsOutString.c_str(), alnResultsOutString.size(), queryDbKey,
+                          (unsigned int)thread_idx);
+            alnResultsOutString.clear();
+            swResults.clear();
+        }
+
+#pragma omp atomic
+        alignmentsNum += localAlignments;
+#pragma omp atomic
+        totalPassedNum += localPassed;
+        if (realigner != &matcher) {
+            delete realigner;
+        }
+    }
+}
+
+void Alignment::computeAlternativeAlignment(unsigned int queryDbKey, Sequence &dbSeq,
+                                            std::vector<Matcher::result_t> &swResults,
+                                            Matcher &matcher, float covThr, float evalThr,
+                                            int swMode, int thread_idx) {
+    const unsigned char xIndex = matrix->letterToCode[(unsigned char)'X'];
+    const size_t firstItResSize = swResults.size();
+    for (size_t i = 0; i < firstItResSize; ++i) {
+        const bool isIdentity = swResults[i].dbKey == queryDbKey && (addSelfMatches || sameQueryTargetDb);
+        if (isIdentity) {
+            continue;
+        }
+        mapTarget(dbSeq, targetReader, swResults[i].dbKey, thread_idx);
+        for (int pos = swResults[i].dbStartPos; pos < swResults[i].dbEndPos; ++pos) {
+            dbSeq.codes[pos] = xIndex;
+        }
+        for (int altAli = 0; altAli < altAlignments; ++altAli) {
+            Matcher::result_t res = matcher.getSWResult(&dbSeq, INT_MAX, false, coverageMode, covThr,
+                                                        evalThr, (unsigned int)swMode,
+                                                        (unsigned int)seqIdMode, false, false);
+            if (evalThr >= res.eval && (double)res.seqId >= seqIdThreshold &&
+                res.alnLength >= minAlnLength && Util::hasCoverage(covThr, coverageMode, res.qcov, res.dbcov)) {
+                for (int pos = res.dbStartPos; pos < res.dbEndPos; ++pos) {
+                    dbSeq.codes[pos] = xIndex;
+                }
+                swResults.push_back(std::move(res));
+            } else {
+                break;
+            }
+        }
+    }
+}
