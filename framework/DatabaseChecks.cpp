@@ -89,7 +89,10 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                     continue;
                 }
                 const std::string &arg = positionalArgs[p];
-                if (arg != "stdin" && !entryExists(arg) && !entryExists(arg + ".dbtype") && !looksLikeUri(arg)) {
+                // A database split into numbered data files may have neither a
+                // plain data file nor a type file (base type 13).
+                if (arg != "stdin" && !entryExists(arg) && !entryExists(arg + ".dbtype") && !looksLikeUri(arg) &&
+                    !entryExists(arg + ".index") && FileUtil::findDatafiles(arg.c_str()).empty()) {
                     failCheck(*this, command, argc, argv, "Input " + arg + " does not exist\n");
                 }
                 const int dbtype = FileUtil::parseDbType(arg.c_str());

@@ -739,18 +739,6 @@ Parameters::Parameters()
     setDefaults();
 }
 
-// Leading decimal digits only: "12abc" gives 12, "x12" gives 0.
-static int leadingDigits(const char *text) {
-    long long value = 0;
-    for (const char *p = text; *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + (*p - '0');
-        if (value > INT_MAX) {
-            return INT_MAX;
-        }
-    }
-    return static_cast<int>(value);
-}
-
 void Parameters::setDefaults() {
     passThroughArgs = nullptr;
     passThroughCount = 0;
@@ -966,13 +954,9 @@ void Parameters::setDefaults() {
     unpackNameMode = 1;
     help = false;
 
-    const char *threadEnv = getenv("QUELMO_NUM_THREADS");
-    if (threadEnv != nullptr) {
-        threads = leadingDigits(threadEnv);
-    } else {
-        long online = sysconf(_SC_NPROCESSORS_ONLN);
-        threads = online > 1 ? static_cast<int>(online) : Util::omp_thread_count();
-    }
+    // Leading digits of QUELMO_NUM_THREADS, else the processor count; a value
+    // without a positive leading number warns and takes the processor count.
+    threads = Util::defaultThreadCount();
     const char *runner = getenv("RUNNER");
     mpiRunner = runner != nullptr ? runner : "";
     gpu = getenv("QUELMO_FORCE_GPU") != nullptr ? 1 : 0;

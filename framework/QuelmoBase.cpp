@@ -1,5 +1,9 @@
 // The command table of quelmo: one record per command, in the order of the
 // usage screen and of the shell completion. Data only.
+// <iostream> first: the registry built here may warn during static
+// initialisation, and the standard streams must exist by then.
+#include <iostream>
+
 #include "Command.h"
 #include "CommandDeclarations.h"
 #include "Parameters.h"

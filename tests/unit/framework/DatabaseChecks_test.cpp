@@ -131,6 +131,15 @@ TEST_F(DatabaseChecks, VariadicInTheMiddleChecksEveryArgument) {
                 "Input database \".*bad\" has the wrong type \\(MSA\\)");
 }
 
+TEST_F(DatabaseChecks, SplitDatabaseWithoutPlainDataFileExists) {
+    Command generic = {"generic", nullptr, &noOptions, 0, "", nullptr, "", "", 0,
+                       {{"db", DbAccess::Input, 0, &DbValidator::allDb}}};
+    file("split.0");
+    file("split.1");
+    std::ofstream(dir + "split.index") << "0\t0\t2\n1\t2\t2\n";
+    check(generic, {dir + "split"});
+}
+
 TEST_F(DatabaseChecks, EmptyListRefusesEverything) {
     Command none = {"none", nullptr, &noOptions, 0, "", nullptr, "", "", 0,
                     {{"db", DbAccess::Input, 0, &DbValidator::empty}}};

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "RegistryFixture.h"
+#include "Util.h"
 
 namespace {
 const QuelmoParameter *optionNamed(const Parameters &par, const std::string &name) {
@@ -82,7 +83,9 @@ TEST_F(RegistryTest, EnvironmentSetsThreadRunnerAndGpuDefaults) {
         const char *threads;
         int expected;
     };
-    const Case cases[] = {{"12abc", 12}, {"x12", 0}, {"3", 3}};
+    // A value without a leading number falls back to the processor count.
+    const int processors = Util::onlineProcessorCount();
+    const Case cases[] = {{"12abc", 12}, {"x12", processors}, {"0", processors}, {"3", 3}};
     for (const Case &c : cases) {
         setenv("QUELMO_NUM_THREADS", c.threads, 1);
         par->setDefaults();
