@@ -123,13 +123,18 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
     Debug(Debug::INFO) << "Query database size: " << queryReader->getSize()
                        << " type: " << Dbtype::name(querySeqType) << "\n";
 
+    const bool isProfileSearch = qType == Dbtype::Profile || tType == Dbtype::Profile;
+    const bool contextPseudoCounts = hasContextPseudoCounts(querySeqType) || hasContextPseudoCounts(this->targetSeqType);
+    if (tType != Dbtype::Nucleotide && kmerSize != 0) {
+        // A k-mer size without a threshold rule is reported as what it is, not
+        // as the memory shortage its table size would cause in the split plan.
+        getKmerThreshold(sensitivity, isProfileSearch, contextPseudoCounts, par.kScore.values, kmerSize);
+    }
     setupSplit(*targetReader, alphabetSize - 1, querySeqType, threads, targetIsIndex, memoryLimit,
                queryReader->getSize(), maxHitsPerQuery, kmerSize, splits, splitMode);
 
     if (tType != Dbtype::Nucleotide) {
-        const bool isProfile = qType == Dbtype::Profile || tType == Dbtype::Profile;
-        const bool cs = hasContextPseudoCounts(querySeqType) || hasContextPseudoCounts(this->targetSeqType);
-        kmerThreshold = getKmerThreshold(sensitivity, isProfile, cs, par.kScore.values, kmerSize);
+        kmerThreshold = getKmerThreshold(sensitivity, isProfileSearch, contextPseudoCounts, par.kScore.values, kmerSize);
     } else {
         kmerThreshold = 0;
     }
