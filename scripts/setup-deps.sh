@@ -4,7 +4,7 @@
 set -eu
 PKGS="build-essential cmake ninja-build pkg-config git
 zlib1g-dev libbz2-dev libzstd-dev libfmt-dev libfast-float-dev libips4o-dev
-libgtest-dev libbenchmark-dev
+libgtest-dev libbenchmark-dev libparasail-dev
 hhsuite-data"
 missing=""
 for p in $PKGS; do
