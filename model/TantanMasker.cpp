@@ -14,7 +14,6 @@ struct Scratch {
     std::vector<double> repeat;             // forward/backward values of the repeat states
     std::vector<double> backwardRepeat;
     std::vector<double> weights;
-    std::vector<double> emissions;
     std::vector<unsigned char> masked;
 };
 
@@ -39,7 +38,6 @@ int maskSequences(unsigned char *seqBeg, unsigned char *seqEnd, int maxRepeatOff
     s.repeat.assign(maxOffset + 1, 0.0);
     s.backwardRepeat.assign(maxOffset + 1, 1.0);
     s.weights.resize(maxOffset + 1);
-    s.emissions.resize(maxOffset + 1);
     s.masked.assign(static_cast<size_t>(n), 0);
 
     double weightSum = 0.0;
@@ -56,39 +54,41 @@ int maskSequences(unsigned char *seqBeg, unsigned char *seqEnd, int maxRepeatOff
     }
     const unsigned char *x = seqBeg;
 
-    // Forward: position 0 is background with probability 1.
+    // Forward: position 0 is background with probability 1. rep[k] holds the repeat
+    // values of the previous position before its normalisation; `carry` applies the
+    // previous normaliser lazily, so each position costs one fused loop.
     s.forwardBackground[0] = 1.0;
     s.scale[0] = 1.0;
     double *rep = s.repeat.data();
+    const double *weights = s.weights.data();
+    double previousRepeatSum = 0.0;  // normalised sum of the repeat states
+    double carry = 0.0;              // 1 / previous normaliser
     for (long i = 1; i < n; ++i) {
         const double previousBackground = s.forwardBackground[i - 1];
-        double repeatSum = 0.0;
-        for (size_t k = 1; k <= maxOffset; ++k) {
-            repeatSum += rep[k];
-        }
-        const double background = previousBackground * stayBackground + repeatSum * repeatEndProb;
+        const double background = previousBackground * stayBackground + previousRepeatSum * repeatEndProb;
         const double *row = ratios[x[i]];
+        const unsigned char *before = x + i;
         const size_t reach = std::min(maxOffset, static_cast<size_t>(i));
-        double total = background;
+        const double keep = stayRepeat * carry;
+        // Four partial sums keep the additions independent of each other.
+        double partial[4] = {0.0, 0.0, 0.0, 0.0};
         for (size_t k = 1; k <= reach; ++k) {
-            rep[k] = (previousBackground * s.weights[k] + rep[k] * stayRepeat) * row[x[i - static_cast<long>(k)]];
-            total += rep[k];
+            const double value = (previousBackground * weights[k] + rep[k] * keep) * row[before[-static_cast<long>(k)]];
+            rep[k] = value;
+            partial[k & 3] += value;
         }
-        for (size_t k = reach + 1; k <= maxOffset; ++k) {
-            rep[k] = 0.0;
-        }
+        const double repeatTotal = (partial[0] + partial[1]) + (partial[2] + partial[3]);
+        const double total = background + repeatTotal;
         const double inverse = 1.0 / total;
         s.forwardBackground[i] = background * inverse;
-        for (size_t k = 1; k <= reach; ++k) {
-            rep[k] *= inverse;
-        }
+        previousRepeatSum = repeatTotal * inverse;
+        carry = inverse;
         s.scale[i] = total;
     }
 
     // Backward with the same scale; posterior(background, i) = forward * backward.
     double backwardBackground = 1.0;
     double *back = s.backwardRepeat.data();
-    double *emit = s.emissions.data();
     int count = 0;
     if (1.0 - s.forwardBackground[n - 1] >= minMaskProb) {
         s.masked[static_cast<size_t>(n - 1)] = 1;
@@ -96,21 +96,21 @@ int maskSequences(unsigned char *seqBeg, unsigned char *seqEnd, int maxRepeatOff
     for (long i = n - 2; i >= 0; --i) {
         const long next = i + 1;
         const double *row = ratios[x[next]];
+        const unsigned char *before = x + next;
         const size_t reach = std::min(maxOffset, static_cast<size_t>(next));
         const double inverse = 1.0 / s.scale[next];
-        double intoRepeat = 0.0;
+        const double leave = repeatEndProb * backwardBackground;
+        double partial[4] = {0.0, 0.0, 0.0, 0.0};
         for (size_t k = 1; k <= reach; ++k) {
-            emit[k] = row[x[next - static_cast<long>(k)]] * back[k];
-            intoRepeat += s.weights[k] * emit[k];
+            const double emitted = row[before[-static_cast<long>(k)]] * back[k];
+            partial[k & 3] += weights[k] * emitted;
+            back[k] = (leave + stayRepeat * emitted) * inverse;
         }
-        const double newBackground = (stayBackground * backwardBackground + intoRepeat) * inverse;
-        for (size_t k = 1; k <= reach; ++k) {
-            back[k] = (repeatEndProb * backwardBackground + stayRepeat * emit[k]) * inverse;
-        }
+        const double intoRepeat = (partial[0] + partial[1]) + (partial[2] + partial[3]);
         for (size_t k = reach + 1; k <= maxOffset; ++k) {
-            back[k] = repeatEndProb * backwardBackground * inverse;
+            back[k] = leave * inverse;
         }
-        backwardBackground = newBackground;
+        backwardBackground = (stayBackground * backwardBackground + intoRepeat) * inverse;
         const double repeatPosterior = 1.0 - s.forwardBackground[i] * backwardBackground;
         if (repeatPosterior >= minMaskProb) {
             s.masked[static_cast<size_t>(i)] = 1;
