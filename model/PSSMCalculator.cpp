@@ -45,7 +45,7 @@ inline unsigned char cell(const char **rows, size_t k, size_t i) {
 
 PSSMCalculator::PSSMCalculator(SubstitutionMatrix *matrix, size_t maxSeqLength, size_t maxSetSz, int mode,
                                MultiParam<PseudoCounts> pcaParam, MultiParam<PseudoCounts> pcbParam)
-    : subMat(matrix), csProfile(NULL), seqWeight(NULL), blockWeight(NULL), blockRows(NULL), inBlock(NULL),
+    : subMat(matrix), csProfile(NULL), seqWeight(NULL), blockWeight(NULL), blockRows(NULL), inBlock(NULL), rowStart(NULL), rowEnd(NULL),
       maxSeqLen(maxSeqLength), maxSetSize(0), pseudoCountMode(mode), pca(pcaParam.values), pcb(pcbParam.values) {
     const size_t columns = maxSeqLen + 1;
     matchWeight = alignedArray<float>(20 * columns);
@@ -86,6 +86,8 @@ PSSMCalculator::~PSSMCalculator() {
     free(blockWeight);
     free(blockRows);
     free(inBlock);
+    free(rowStart);
+    free(rowEnd);
     delete csProfile;
 }
 
@@ -98,10 +100,14 @@ void PSSMCalculator::increaseSetSize(size_t n) {
     free(blockWeight);
     free(blockRows);
     free(inBlock);
+    free(rowStart);
+    free(rowEnd);
     seqWeight = alignedArray<float>(maxSetSize);
     blockWeight = alignedArray<float>(maxSetSize);
     blockRows = alignedArray<unsigned int>(maxSetSize);
     inBlock = alignedArray<unsigned char>(maxSetSize);
+    rowStart = alignedArray<int>(maxSetSize);
+    rowEnd = alignedArray<int>(maxSetSize);
 }
 
 PSSMCalculator::Profile PSSMCalculator::computePSSMFromMSA(size_t setSize, size_t queryLength, const char **msaSeqs,
@@ -249,12 +255,16 @@ void PSSMCalculator::computeContextSpecificWeights(const float *weights, size_t 
     // have not started (or have ended) from rows with an internal gap.
     char **rows = const_cast<char **>(msaSeqs);
     for (size_t k = 0; k < setSize; k++) {
-        for (size_t i = 0; i < L && cell(msaSeqs, k, i) == GAP; i++) {
-            rows[k][i] = static_cast<char>(ENDGAP);
+        size_t first = 0;
+        for (; first < L && cell(msaSeqs, k, first) == GAP; first++) {
+            rows[k][first] = static_cast<char>(ENDGAP);
         }
-        for (size_t i = L; i > 0 && cell(msaSeqs, k, i - 1) == GAP; i--) {
-            rows[k][i - 1] = static_cast<char>(ENDGAP);
+        size_t end = L;
+        for (; end > first && cell(msaSeqs, k, end - 1) == GAP; end--) {
+            rows[k][end - 1] = static_cast<char>(ENDGAP);
         }
+        rowStart[k] = static_cast<int>(first);
+        rowEnd[k] = static_cast<int>(end) - 1;
     }
     std::fill(inBlock, inBlock + setSize, 0);
     std::fill(blockWeight, blockWeight + setSize, 0.0f);
@@ -320,15 +330,7 @@ void PSSMCalculator::computeContextSpecificWeights(const float *weights, size_t 
                 for (size_t k = 0; k < setSize; k++) {
                     blockWeight[k] = 1e-8f;
                 }
-                for (size_t b = 0; b < blockSize; b++) {
-                    const unsigned int k = blockRows[b];
-                    const unsigned char *row = reinterpret_cast<const unsigned char *>(msaSeqs[k]);
-                    float weight = blockWeight[k];
-                    for (long j = jmin; j <= jmax; j++) {
-                        weight += residueContribution[j * ROW + row[j]];
-                    }
-                    blockWeight[k] = weight;
-                }
+                accumulateBlockWeights(msaSeqs, blockSize, jmin, jmax);
             } else {
                 for (size_t k = 0; k < setSize; k++) {
                     blockWeight[k] = inBlock[k] ? weights[k] : 0.0f;
@@ -341,7 +343,10 @@ void PSSMCalculator::computeContextSpecificWeights(const float *weights, size_t 
                     const unsigned int k = blockRows[b];
                     const unsigned char *row = reinterpret_cast<const unsigned char *>(msaSeqs[k]);
                     const float weight = blockWeight[k];
-                    for (long j = jmin; j <= jmax; j++) {
+                    // Outside its span a row holds end gaps, whose entries are never read.
+                    const long from = std::max<long>(jmin, rowStart[k]);
+                    const long to = std::min<long>(jmax, rowEnd[k]);
+                    for (long j = from; j <= to; j++) {
                         blockFrequency[j * ROW + row[j]] += weight;
                     }
                 }
@@ -381,6 +386,51 @@ void PSSMCalculator::computeContextSpecificWeights(const float *weights, size_t 
                 rows[k][i] = static_cast<char>(GAP);
             }
         }
+    }
+}
+
+// blockWeight[k] += sum over j in [jmin, jmax] of contribution(j, code of row k at j),
+// added in column order. Eight rows are summed side by side so that the additions
+// of different rows overlap; each row still adds its terms in column order. Columns
+// outside a row's span hold end gaps, whose contribution is exactly 0, so a group
+// runs over the union of its rows' spans without changing any sum.
+void PSSMCalculator::accumulateBlockWeights(const char **msaSeqs, size_t blockSize, long jmin, long jmax) {
+    const size_t GROUP = 8;
+    size_t b = 0;
+    for (; b + GROUP <= blockSize; b += GROUP) {
+        const unsigned char *row[GROUP];
+        float weight[GROUP];
+        long from = jmax + 1;
+        long to = jmin - 1;
+        for (size_t t = 0; t < GROUP; t++) {
+            const unsigned int k = blockRows[b + t];
+            row[t] = reinterpret_cast<const unsigned char *>(msaSeqs[k]);
+            weight[t] = blockWeight[k];
+            from = std::min<long>(from, rowStart[k]);
+            to = std::max<long>(to, rowEnd[k]);
+        }
+        from = std::max(from, jmin);
+        to = std::min(to, jmax);
+        for (long j = from; j <= to; j++) {
+            const float *contribution = residueContribution + j * ROW;
+            for (size_t t = 0; t < GROUP; t++) {
+                weight[t] += contribution[row[t][j]];
+            }
+        }
+        for (size_t t = 0; t < GROUP; t++) {
+            blockWeight[blockRows[b + t]] = weight[t];
+        }
+    }
+    for (; b < blockSize; b++) {
+        const unsigned int k = blockRows[b];
+        const unsigned char *row = reinterpret_cast<const unsigned char *>(msaSeqs[k]);
+        const long from = std::max<long>(jmin, rowStart[k]);
+        const long to = std::min<long>(jmax, rowEnd[k]);
+        float weight = blockWeight[k];
+        for (long j = from; j <= to; j++) {
+            weight += residueContribution[j * ROW + row[j]];
+        }
+        blockWeight[k] = weight;
     }
 }
 

@@ -73,6 +73,7 @@ private:
     void computeNeff_M(const float *frequency, const float *weights, size_t setSize, size_t queryLength,
                        const char **msaSeqs);
     void computeContextSpecificWeights(const float *weights, size_t setSize, size_t queryLength, const char **msaSeqs);
+    void accumulateBlockWeights(const char **msaSeqs, size_t blockSize, long jmin, long jmax);
     void preparePseudoCounts(const float *frequency, float *pseudocounts, size_t queryLength);
     void normalizeFrequencies(float *row);
 
@@ -96,6 +97,9 @@ private:
     // position-specific weighting.
     unsigned int *blockRows;
     unsigned char *inBlock;
+    // Per row, the first and last column that is not a leading or trailing gap.
+    int *rowStart;
+    int *rowEnd;
     size_t maxSeqLen;
     size_t maxSetSize;
     int pseudoCountMode;

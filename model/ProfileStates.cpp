@@ -51,6 +51,11 @@ ProfileStates::ProfileStates(int size, double *pBack)
 }
 
 ProfileStates::~ProfileStates() {
+    release();
+    free(background);
+}
+
+void ProfileStates::release() {
     for (size_t k = 0; k < allocatedRows; k++) {
         free(profiles[k]);
         free(normalizedProfiles[k]);
@@ -61,11 +66,20 @@ ProfileStates::~ProfileStates() {
     delete[] profiles;
     delete[] normalizedProfiles;
     delete[] discProfScores;
-    free(background);
     free(prior);
+    profiles = NULL;
+    normalizedProfiles = NULL;
+    discProfScores = NULL;
+    prior = NULL;
+    allocatedRows = 0;
+    alphSize = 0;
+    names.clear();
+    colors.clear();
 }
 
 int ProfileStates::read(std::string libraryData) {
+    // Reading again replaces the library.
+    release();
     std::stringstream in(libraryData);
     if (reader.StreamStartsWith(in, "ContextLibrary") == false) {
         Debug(Debug::WARNING) << "LibraryData does not start with ContextLibrary" << "!\n";

@@ -62,6 +62,8 @@ private:
     ProfileStates(const ProfileStates &) = delete;
     ProfileStates &operator=(const ProfileStates &) = delete;
 
+    void release();
+
     // Number of row slots allocated by read (rows may stay null when a text is cut short).
     size_t allocatedRows;
 };

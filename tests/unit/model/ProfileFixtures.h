@@ -7,6 +7,8 @@
 #include "SubstitutionMatrix.h"
 #include "embedded_data.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -15,6 +17,13 @@
 #include <vector>
 
 namespace profile_test {
+
+// The profile engines start OpenMP worker threads; forking a death test from a
+// process with threads is unsafe, so death tests re-run the test binary instead.
+struct ThreadsafeDeathTests {
+    ThreadsafeDeathTests() { testing::FLAGS_gtest_death_test_style = "threadsafe"; }
+};
+static ThreadsafeDeathTests threadsafeDeathTests;
 
 inline std::unique_ptr<SubstitutionMatrix> blosum62(float bitFactor = 2.0f) {
     char *serialized = BaseMatrix::serialize("blosum62.out",
