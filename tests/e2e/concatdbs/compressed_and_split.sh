@@ -4,7 +4,7 @@
 # inputs, and its type word has the compression bit cleared.
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$QUELMO_E2E_LIB"
-. "$HERE/make_inputs.sh"
+. "$HERE/make_inputs.inc"
 make_inputs
 # Compressed framing: 4-byte payload length, payload without NUL, flag 0xFF.
 printf '\4\0\0\0AAA\n\377\3\0\0\0CC\n\377' > A

@@ -3,7 +3,7 @@
 # in key order, lookup and source file numbers of B follow A's.
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$QUELMO_E2E_LIB"
-. "$HERE/make_inputs.sh"
+. "$HERE/make_inputs.inc"
 make_inputs
 expect_status 0 "$QUELMO" concatdbs A B C
 printf '5\t0\t5\n9\t5\t4\n10\t9\t3\n11\t12\t4\n12\t16\t5\n' > want.index

@@ -3,7 +3,7 @@
 # lookup lines carry those same new keys.
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$QUELMO_E2E_LIB"
-. "$HERE/make_inputs.sh"
+. "$HERE/make_inputs.inc"
 make_inputs
 expect_status 0 "$QUELMO" concatdbs A A C
 printf '5\t0\t5\n9\t5\t4\n10\t9\t5\n11\t14\t4\n' > want.index
