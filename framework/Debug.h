@@ -47,10 +47,10 @@ public:
 
 class Debug {
 public:
-    static const int NOTHING = 0;
-    static const int ERROR = 1;
-    static const int WARNING = 2;
-    static const int INFO = 3;
+    static constexpr int NOTHING = 0;
+    static constexpr int ERROR = 1;
+    static constexpr int WARNING = 2;
+    static constexpr int INFO = 3;
 
     static int debugLevel;
 
@@ -87,7 +87,7 @@ public:
         explicit Progress(size_t totalEntries);
         Progress();
 
-        static const size_t NO_TOTAL = SIZE_MAX;
+        static constexpr size_t NO_TOTAL = SIZE_MAX;
 
         // Called once per entry from any thread. The default position takes
         // the next one from the shared counter.

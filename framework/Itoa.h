@@ -12,8 +12,8 @@
 // Both writers put the digits at the buffer start, a NUL behind them and return
 // the address just past the NUL. Callers that build a line overwrite that NUL
 // (at the returned pointer minus one) with their separator. The 32-bit form
-// needs 11 bytes of room, the 64-bit form 21; for 9 to 16 digits the 64-bit
-// form stores a whole 16-byte block.
+// needs 11 bytes of room, the 64-bit form 21 (one more for the signed forms);
+// for 9 to 16 digits the 64-bit form stores a whole 16-byte block.
 #ifndef QUELMO_ITOA_H
 #define QUELMO_ITOA_H
 
@@ -88,6 +88,27 @@ public:
         _mm_storeu_si128(reinterpret_cast<__m128i *>(buffer), text);
         buffer[16] = '\0';
         return buffer + 17;
+    }
+
+    // Signed forms: a '-' before the digits of a negative value; the
+    // magnitude is formed in unsigned arithmetic, so the most negative value
+    // prints in full.
+    static char *i32toa_sse2(int32_t value, char *buffer) {
+        uint32_t magnitude = static_cast<uint32_t>(value);
+        if (value < 0) {
+            *buffer++ = '-';
+            magnitude = 0u - magnitude;
+        }
+        return u32toa_sse2(magnitude, buffer);
+    }
+
+    static char *i64toa_sse2(int64_t value, char *buffer) {
+        uint64_t magnitude = static_cast<uint64_t>(value);
+        if (value < 0) {
+            *buffer++ = '-';
+            magnitude = 0ull - magnitude;
+        }
+        return u64toa_sse2(magnitude, buffer);
     }
 
 private:

@@ -44,25 +44,13 @@ std::string SSTR(T, int precision) {
 namespace sstr_detail {
 inline std::string fromSigned32(int value) {
     char buffer[16];
-    char *p = buffer;
-    uint32_t magnitude = static_cast<uint32_t>(value);
-    if (value < 0) {
-        *p++ = '-';
-        magnitude = 0u - magnitude;
-    }
-    char *end = Itoa::u32toa_sse2(magnitude, p);
+    char *end = Itoa::i32toa_sse2(value, buffer);
     return std::string(buffer, end - 1);
 }
 
 inline std::string fromSigned64(long long value) {
     char buffer[24];
-    char *p = buffer;
-    uint64_t magnitude = static_cast<uint64_t>(value);
-    if (value < 0) {
-        *p++ = '-';
-        magnitude = 0ull - magnitude;
-    }
-    char *end = Itoa::u64toa_sse2(magnitude, p);
+    char *end = Itoa::i64toa_sse2(value, buffer);
     return std::string(buffer, end - 1);
 }
 

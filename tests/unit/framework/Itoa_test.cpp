@@ -67,6 +67,26 @@ TEST(Itoa, randomValuesMatchStdToString) {
     }
 }
 
+TEST(Itoa, signedForms) {
+    struct Row {
+        int64_t value;
+        const char *text;
+    };
+    const Row rows[] = {{0, "0"}, {-1, "-1"}, {2147483647, "2147483647"}, {-2147483648LL, "-2147483648"}};
+    for (const Row &row : rows) {
+        char buffer[24];
+        char *end = Itoa::i32toa_sse2(static_cast<int32_t>(row.value), buffer);
+        EXPECT_STREQ(buffer, row.text);
+        EXPECT_EQ(end, buffer + strlen(row.text) + 1);
+    }
+    char buffer[24];
+    char *end = Itoa::i64toa_sse2(INT64_MIN, buffer);
+    EXPECT_STREQ(buffer, "-9223372036854775808");
+    EXPECT_EQ(end, buffer + 21);
+    Itoa::i64toa_sse2(-100000000000LL, buffer);
+    EXPECT_STREQ(buffer, "-100000000000");
+}
+
 TEST(Itoa, fieldsChainByOverwritingTheNul) {
     char line[64];
     char *p = Itoa::u32toa_sse2(12, line);
