@@ -1,0 +1,40 @@
+#!/bin/bash
+# convert2fasta writes one record per entry of the driving database in key
+# order; a key missing from the other database is an error; a write that
+# fails (full disk) is an error, not a short file with status 0.
+. "$QUELMO_E2E_LIB"
+
+printf '>b second\nKKKK\n>a first\nMMMM\n>c\n\n' > in.fa
+expect_status 0 "$QUELMO" createdb in.fa db --shuffle 0
+expect_status 0 "$QUELMO" convert2fasta db out.fa
+printf '>b second\nKKKK\n>a first\nMMMM\n>c\n\n' > want.fa
+expect_same out.fa want.fa
+
+# Empty header entry: ">" alone.
+printf '\n\0' > db_h; printf '0\t0\t2\n1\t0\t2\n2\t0\t2\n' > db_h.index
+expect_status 0 "$QUELMO" convert2fasta db blank.fa
+printf '>\nKKKK\n>\nMMMM\n>\n\n' > want_blank.fa
+expect_same blank.fa want_blank.fa
+
+# Header database lacking key 2.
+printf '0\t0\t2\n1\t0\t2\n' > db_h.index
+expect_status 1 "$QUELMO" convert2fasta db missing.fa
+expect_contains err "Invalid database read for id="
+# ... and with the header keys driving, the sequence database lacks key 7.
+printf '0\t0\t2\n7\t0\t2\n' > db_h.index
+expect_status 1 "$QUELMO" convert2fasta db missing2.fa --use-header-file 1
+expect_contains err "getEntryLen: local id ("
+
+# An empty database gives an empty file.
+: > e; : > e.index; : > e_h; : > e_h.index; printf '\0\0\0\0' > e.dbtype; printf '\014\0\0\0' > e_h.dbtype
+expect_status 0 "$QUELMO" convert2fasta e e.fa
+[ -s e.fa ] && fail "empty database gave a non-empty file"
+
+if [ -w /dev/full ]; then
+    expect_status 0 "$QUELMO" createdb in.fa ok
+    expect_status 1 "$QUELMO" convert2fasta ok /dev/full
+    expect_contains err "/dev/full"
+fi
+expect_status 1 "$QUELMO" convert2fasta ok /nonexistent/dir/out.fa
+expect_contains err "/nonexistent/dir/out.fa"
+finish

@@ -1,0 +1,53 @@
+#!/bin/bash
+# tsv2db joins neighbouring lines with the same first column into one entry.
+. "$QUELMO_E2E_LIB"
+
+entry() { # db key: prints the entry(s) of that key, NULs as '|'
+    awk -v k="$2" '$1 == k {print $2, $3}' "$1.index" | while read -r off len; do
+        dd if="$1" bs=1 skip="$off" count="$len" 2>/dev/null | tr '\0' '|'
+    done
+}
+# name ; table (printf format) ; options ; key ; expected entry text ('|' stands for the NUL)
+rows=(
+  "neighbours;1\ta\n1\tb\n2\tc\n;;1;a\nb\n|"
+  "neighbours_second;1\ta\n1\tb\n2\tc\n;;2;c\n|"
+  "not_neighbours;1\ta\n2\tb\n1\tc\n;;1;a\n|c\n|"
+  "leading_zero;1\ta\n01\tb\n;;1;a\n|b\n|"
+  "only_key;5\n5\tx\n;;5;\nx\n|"
+  "blanks_after_key;3 \t  x\ty\n;;3;x\ty\n|"
+  "self_match;7\tx\n;--add-self-matches 1;7;7\nx\n|"
+  "no_final_newline;4\tz;;4;z\n|"
+)
+for row in "${rows[@]}"; do
+    IFS=';' read -r name table opts key text <<< "$row"
+    # shellcheck disable=SC2059
+    printf "$table" > "$name.tsv"
+    # shellcheck disable=SC2086
+    expect_status 0 "$QUELMO" tsv2db "$name.tsv" "$name" $opts
+    # shellcheck disable=SC2059
+    printf "$text" | tr '\0' '|' > want
+    entry "$name" "$key" > got
+    expect_same got want
+done
+
+: > empty.tsv
+expect_status 0 "$QUELMO" tsv2db empty.tsv empty
+printf '0\t0\t1\n' > want.index
+expect_same empty.index want.index
+expect_contains out "Consider setting --output-dbtype."
+[ "$(od -An -tu4 empty.dbtype | tr -d ' ')" = 12 ] || fail "default type is not 12"
+
+printf '1\tx\n' > t.tsv
+expect_status 0 "$QUELMO" tsv2db t.tsv typed --output-dbtype 6
+expect_contains out "Output database type: Clustering"
+[ "$(od -An -tu4 typed.dbtype | tr -d ' ')" = 6 ] || fail "type 6 not written"
+
+# Keys are 32-bit: a larger key text is refused instead of wrapping onto another key.
+printf '4294967297\tx\n' > big.tsv
+expect_status 1 "$QUELMO" tsv2db big.tsv big
+expect_contains err "does not fit into 32 bits"
+
+expect_status 1 "$QUELMO" tsv2db missing.tsv nothing
+expect_contains err "missing.tsv"
+[ -e nothing ] || [ -e nothing.index ] && fail "output written for a missing table"
+finish
