@@ -15,7 +15,7 @@ struct KmerThreshold {
     int sequenceType;
     int kmerSize;
     float base;
-    float sensPerKmer;
+    float slope;
 };
 
 extern void (*initCommands)(void);
