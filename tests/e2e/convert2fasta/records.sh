@@ -35,6 +35,12 @@ if [ -w /dev/full ]; then
     expect_status 1 "$QUELMO" convert2fasta ok /dev/full
     expect_contains err "/dev/full"
 fi
+# The same through a file size limit: writes fail part way (EFBIG).
+head -c 300000 /dev/zero | tr '\0' 'A' | sed 's/^/>big\n/' > big.fa
+expect_status 0 "$QUELMO" createdb big.fa bigdb
+(trap '' XFSZ; ulimit -f 100; "$QUELMO" convert2fasta bigdb limited.fa > out 2> err)
+[ $? -eq 1 ] || fail "convert2fasta ended with status 0 after a failed write"
+expect_contains err "limited.fa"
 expect_status 1 "$QUELMO" convert2fasta ok /nonexistent/dir/out.fa
 expect_contains err "/nonexistent/dir/out.fa"
 finish
