@@ -195,8 +195,9 @@ inline bool isDigit(char c) {
 }
 
 // Up to three field starts of the line at p; a field not present is null.
-// Returns the number of fields found.
-inline int splitFields(const char *p, const char *fields[3]) {
+// Returns the number of fields found; stop is where the scan ended (at the
+// line end, or at the end of the third field).
+inline int splitFields(const char *p, const char *fields[3], const char *&stop) {
     fields[0] = fields[1] = fields[2] = nullptr;
     int found = 0;
     while (found < 3) {
@@ -214,19 +215,21 @@ inline int splitFields(const char *p, const char *fields[3]) {
             break;
         }
     }
+    stop = p;
     return found;
 }
 
 // Leading decimal digits of a field; false when the field does not start
-// with a digit or the value exceeds limit.
-inline bool parseNumber(const char *p, uint64_t limit, uint64_t &value) {
+// with a digit or the value exceeds Limit.
+template <uint64_t Limit>
+inline bool parseNumber(const char *p, uint64_t &value) {
     if (!isDigit(*p)) {
         return false;
     }
     uint64_t v = 0;
     while (isDigit(*p)) {
         uint64_t digit = static_cast<uint64_t>(*p - '0');
-        if (v > (limit - digit) / 10) {
+        if (v > Limit / 10 || (v == Limit / 10 && digit > Limit % 10)) {
             return false;
         }
         v = v * 10 + digit;
@@ -254,7 +257,7 @@ int parseKeyField(const char *lineStart, const char *fields[3], T &key);
 template <>
 int parseKeyField<unsigned int>(const char *, const char *fields[3], unsigned int &key) {
     uint64_t value = 0;
-    if (!parseNumber(fields[0], UINT32_MAX, value)) {
+    if (!parseNumber<UINT32_MAX>(fields[0], value)) {
         return LineBadKey;
     }
     key = static_cast<unsigned int>(value);
@@ -325,13 +328,12 @@ bool DBReader<T>::readIndex(char *text, size_t textSize, Index *out, size_t &dat
 
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team)
     for (size_t c = 0; c < chunkCount; ++c) {
+        // A plain counting loop; the compiler vectorises it.
         size_t lines = 0;
         const char *p = text + bounds[c];
-        const char *end = text + bounds[c + 1];
-        while (p < end) {
-            const char *lf = static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(end - p)));
-            ++lines;
-            p = lf + 1;
+        const size_t n = bounds[c + 1] - bounds[c];
+        for (size_t i = 0; i < n; ++i) {
+            lines += p[i] == '\n';
         }
         results[c].lines = lines;
     }
@@ -362,7 +364,8 @@ bool DBReader<T>::readIndex(char *text, size_t textSize, Index *out, size_t &dat
         size_t line = r.firstLine;
         while (p < end && r.badLine == SIZE_MAX) {
             const char *fields[3];
-            int found = splitFields(p, fields);
+            const char *stop = p;
+            int found = splitFields(p, fields, stop);
             Index &rec = out[line];
             int error = LineOk;
             uint64_t offset = 0;
@@ -370,9 +373,9 @@ bool DBReader<T>::readIndex(char *text, size_t textSize, Index *out, size_t &dat
             if (found < 2) {
                 error = LineTooFewFields;
             } else if ((error = parseKeyField<T>(p, fields, rec.id)) != LineOk) {
-            } else if (!parseNumber(fields[1], UINT64_MAX, offset)) {
+            } else if (!parseNumber<UINT64_MAX>(fields[1], offset)) {
                 error = LineBadOffset;
-            } else if (found == 3 && !parseNumber(fields[2], UINT32_MAX, length)) {
+            } else if (found == 3 && !parseNumber<UINT32_MAX>(fields[2], length)) {
                 error = LineBadLength;
             }
             if (error != LineOk) {
@@ -388,7 +391,10 @@ bool DBReader<T>::readIndex(char *text, size_t textSize, Index *out, size_t &dat
             if (line > r.firstLine && rec.id < out[line - 1].id) {
                 r.sorted = false;
             }
-            p = static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(end - p))) + 1;
+            while (*stop != '\n') {
+                ++stop;
+            }
+            p = stop + 1;
             ++line;
         }
     }

@@ -152,7 +152,8 @@ void checkThread(unsigned int t, unsigned int threads) {
 }  // namespace
 
 void DBWriter::writeRaw(const void *data, size_t size, unsigned int t, const char *what) {
-    if (size > 0 && fwrite(data, 1, size, dataFiles[t]) != size) {
+    // Each slot's streams belong to one thread: no stdio locking needed.
+    if (size > 0 && fwrite_unlocked(data, 1, size, dataFiles[t]) != size) {
         Debug(Debug::ERROR) << what << dataFileNames[t] << "\n";
         EXIT(EXIT_FAILURE);
     }
@@ -297,7 +298,7 @@ void DBWriter::writeIndexEntry(unsigned int key, size_t offset, size_t length, u
     }
     char buffer[64];
     size_t n = indexToBuffer(buffer, key, offset, length);
-    if (fwrite(buffer, 1, n, indexFiles[thrIdx]) != n) {
+    if (fwrite_unlocked(buffer, 1, n, indexFiles[thrIdx]) != n) {
         Debug(Debug::ERROR) << "Can not write to data file " << dataFileNames[thrIdx] << "\n";
         EXIT(EXIT_FAILURE);
     }

@@ -229,11 +229,21 @@ void DBWriter::writeIndexEntryToFile(FILE *outFile, char *buff1, T &entry) {
     writeLineOrDie(outFile, buff1, n);
 }
 
+// Lines are collected in a block and written with one call per block.
 template <typename T>
 void DBWriter::writeIndex(FILE *outFile, size_t indexSize, T *index) {
-    char buffer[1024];
+    const size_t blockBytes = 1 << 20;
+    std::vector<char> block(blockBytes + 1024);
+    size_t used = 0;
     for (size_t i = 0; i < indexSize; ++i) {
-        writeIndexEntryToFile(outFile, buffer, index[i]);
+        used += formatIndexLine(block.data() + used, index[i]);
+        if (used >= blockBytes) {
+            writeLineOrDie(outFile, block.data(), used);
+            used = 0;
+        }
+    }
+    if (used > 0) {
+        writeLineOrDie(outFile, block.data(), used);
     }
 }
 
