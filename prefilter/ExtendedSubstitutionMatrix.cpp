@@ -1,9 +1,11 @@
 // Builds the sorted 2-mer/3-mer score lists in parallel, one row per k-mer.
-// The rows are stably sorted so that ties keep the lexicographic enumeration
-// order, which makes the lists identical for any thread count.
+// The rows are stably sorted by descending score, so ties keep the
+// lexicographic enumeration order and the lists are identical for any
+// thread count.
 #include "ExtendedSubstitutionMatrix.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -11,12 +13,6 @@
 #include "BaseMatrix.h"
 #include "Indexer.h"
 #include "Util.h"
-
-namespace {
-bool sort_by_score(const std::pair<short, unsigned int> &a, const std::pair<short, unsigned int> &b) {
-    return a.first > b.first;
-}
-}
 
 std::vector<std::vector<unsigned char>> ExtendedSubstitutionMatrix::buildInput(size_t dimension, size_t range) {
     std::vector<std::vector<unsigned char>> dimensions;
@@ -72,21 +68,36 @@ ScoreMatrix ExtendedSubstitutionMatrix::calcScoreMatrix(const BaseMatrix &matrix
     {
         Indexer indexer(alphabetSize, static_cast<int>(kmerSize));
         std::vector<std::pair<short, unsigned int>> pairs(elementSize);
+        std::vector<unsigned int> bucketStart;
 #pragma omp for schedule(static)
         for (size_t i = 0; i < kmers.size(); i++) {
             const unsigned char *x = kmers[i].data();
             const size_t row = indexer.int2index(x, 0, static_cast<int>(kmerSize));
+            short lowest = SHRT_MAX, highest = SHRT_MIN;
             for (size_t j = 0; j < kmers.size(); j++) {
                 const unsigned char *y = kmers[j].data();
                 pairs[j].first = calcScore(x, y, kmerSize, scores);
                 pairs[j].second = static_cast<unsigned int>(indexer.int2index(y, 0, static_cast<int>(kmerSize)));
+                lowest = std::min(lowest, pairs[j].first);
+                highest = std::max(highest, pairs[j].first);
             }
-            std::stable_sort(pairs.begin(), pairs.end(), sort_by_score);
+            // Stable sort by descending score as a counting sort over the
+            // score range: the same order std::stable_sort with sort_by_score
+            // gives, in linear time.
             short *scoreRow = score + row * rowSize;
             unsigned int *indexRow = index + row * rowSize;
+            const size_t range = elementSize == 0 ? 0 : static_cast<size_t>(highest - lowest) + 1;
+            bucketStart.assign(range + 1, 0);
             for (size_t j = 0; j < elementSize; j++) {
-                scoreRow[j] = pairs[j].first;
-                indexRow[j] = pairs[j].second;
+                bucketStart[static_cast<size_t>(highest - pairs[j].first) + 1]++;
+            }
+            for (size_t b = 1; b <= range; b++) {
+                bucketStart[b] += bucketStart[b - 1];
+            }
+            for (size_t j = 0; j < elementSize; j++) {
+                const size_t slot = bucketStart[static_cast<size_t>(highest - pairs[j].first)]++;
+                scoreRow[slot] = pairs[j].first;
+                indexRow[slot] = pairs[j].second;
             }
             for (size_t j = elementSize; j < rowSize; j++) {
                 scoreRow[j] = -255;

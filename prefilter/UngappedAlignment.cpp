@@ -24,6 +24,9 @@ UngappedAlignment::UngappedAlignment(unsigned int maxSeqLen, BaseMatrix *matrix,
     diagonalFill = static_cast<unsigned char *>(mem_align(32, 65536));
     memset(diagonalFill, 0, 65536);
     positionBias = static_cast<signed char *>(mem_align(32, static_cast<size_t>(maxSeqLen) + 32));
+    touchedDiagonals = static_cast<unsigned short *>(mem_align(32, 65536 * sizeof(unsigned short)));
+    diagonalListed = static_cast<unsigned char *>(mem_align(32, 65536));
+    memset(diagonalListed, 0, 65536);
     memset(laneScores, 0, sizeof(laneScores));
 }
 
@@ -32,6 +35,8 @@ UngappedAlignment::~UngappedAlignment() {
     free(diagonalSlots);
     free(diagonalFill);
     free(positionBias);
+    free(touchedDiagonals);
+    free(diagonalListed);
 }
 
 void UngappedAlignment::createProfile(Sequence *query, const float *compositionBias) {
@@ -235,13 +240,20 @@ void UngappedAlignment::scoreDiagonalAndUpdateHits(const char *profile, unsigned
 
 void UngappedAlignment::computeScores(const char *profile, unsigned int queryLen, CounterResult *results,
                                       size_t n) {
-    memset(diagonalFill, 0, 65536);
+    // diagonalFill is all zero between calls; the diagonals that received a
+    // candidate are remembered so that neither clearing nor the final sweep
+    // has to walk all 65,536 diagonal values.
+    size_t touched = 0;
     for (size_t i = 0; i < n; i++) {
         if (results[i].score != 0) {
             continue;
         }
         const unsigned short u = results[i].diagonal;
         CounterResult **slots = diagonalSlots + static_cast<size_t>(u) * 8;
+        if (diagonalListed[u] == 0) {
+            diagonalListed[u] = 1;
+            touchedDiagonals[touched++] = u;
+        }
         slots[diagonalFill[u]] = &results[i];
         diagonalFill[u]++;
         if (diagonalFill[u] == 8) {
@@ -249,9 +261,11 @@ void UngappedAlignment::computeScores(const char *profile, unsigned int queryLen
             diagonalFill[u] = 0;
         }
     }
-    for (size_t u = 0; u < 65536; u++) {
+    for (size_t t = 0; t < touched; t++) {
+        const unsigned short u = touchedDiagonals[t];
+        diagonalListed[u] = 0;
         if (diagonalFill[u] != 0) {
-            scoreDiagonalAndUpdateHits(profile, queryLen, static_cast<short>(u), diagonalSlots + u * 8,
+            scoreDiagonalAndUpdateHits(profile, queryLen, static_cast<short>(u), diagonalSlots + static_cast<size_t>(u) * 8,
                                        diagonalFill[u]);
             diagonalFill[u] = 0;
         }

@@ -71,6 +71,10 @@ private:
     int queryLength;
     CounterResult **diagonalSlots;
     unsigned char *diagonalFill;
+    // Diagonal values that received candidates in the current align call,
+    // each listed once (diagonalListed marks them).
+    unsigned short *touchedDiagonals;
+    unsigned char *diagonalListed;
     signed char *positionBias;
     unsigned int maxSeqLen;
     BaseMatrix *matrix;

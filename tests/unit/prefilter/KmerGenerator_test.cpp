@@ -21,6 +21,17 @@ int bruteScore(const BaseMatrix &m, const std::vector<unsigned char> &x, size_t 
     }
     return s;
 }
+
+// Position of a k-mer index in the lexicographic enumeration (first residue
+// most significant), the order that ties keep.
+size_t enumerationRank(size_t index, int alphabet, size_t k) {
+    size_t rank = 0;
+    for (size_t i = 0; i < k; i++) {
+        rank = rank * alphabet + index % alphabet;
+        index /= alphabet;
+    }
+    return rank;
+}
 }
 
 TEST(ExtendedSubstitutionMatrix, RowsAreSortedPermutationsWithFiller) {
@@ -47,6 +58,10 @@ TEST(ExtendedSubstitutionMatrix, RowsAreSortedPermutationsWithFiller) {
                 seen[idx[j]] = true;
                 if (j > 0) {
                     EXPECT_GE(s[j - 1], s[j]);
+                    if (s[j - 1] == s[j]) {
+                        EXPECT_LT(enumerationRank(idx[j - 1], r.alphabet, r.k), enumerationRank(idx[j], r.alphabet, r.k))
+                            << "ties keep the enumeration order";
+                    }
                 }
             }
             for (size_t j = sm.elementSize; j < sm.rowSize; j++) {
