@@ -10,6 +10,9 @@
 #include "ContextLibrary.h"
 
 #include <cstddef>
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
 
 class CSProfile {
 public:
@@ -40,6 +43,15 @@ private:
 
     void contextScoresSequence(const unsigned char *seq, int L, size_t stride);
     void contextScoresCounts(const float *counts, int L, size_t stride);
+    void sumExponentials(size_t stride);
+    void posteriors(size_t stride);
+    void mixPseudoCounts(size_t length, size_t stride);
+#ifdef __AVX2__
+    static __m256 fastExp8(__m256 x);
+#endif
+
+    // Room around the padded sequence and count rows for a whole window.
+    static constexpr size_t PADDING = 64;
 
     ContextLibrary *ctxLib;
     float *profile;
@@ -47,6 +59,11 @@ private:
     float *maximums;
     float *sums;
     float *transposed;
+    unsigned char *paddedSeq;
+    // The padded sequence as lookup indices and the masks code >= 8, code >= 16.
+    int *seqIndex;
+    int *seqAbove8;
+    int *seqAbove16;
     size_t maxL;
 };
 

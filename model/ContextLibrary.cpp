@@ -12,16 +12,19 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 ContextLibrary *ContextLibrary::contextLibrary = NULL;
 
 const int ContextLibrary::columnToCode[20] = {0, 14, 11, 2, 1, 13, 3, 5, 6, 7, 9, 8, 10, 4, 12, 15, 16, 18, 19, 17};
 
 namespace {
-float *newRow() {
-    float *row = static_cast<float *>(mem_align(32, ContextLibrary::ROW_SIZE * sizeof(float)));
-    memset(row, 0, ContextLibrary::ROW_SIZE * sizeof(float));
-    return row;
+// Zero-filled block of count rows of 24 floats; every row is 32-byte aligned.
+float *newRows(size_t count) {
+    const size_t bytes = std::max<size_t>(count, 1) * ContextLibrary::ROW_SIZE * sizeof(float);
+    float *rows = static_cast<float *>(mem_align(32, bytes));
+    memset(rows, 0, bytes);
+    return rows;
 }
 
 [[noreturn]] void fail(int level, const std::string &message) {
@@ -53,28 +56,26 @@ void readValues(const char *line, float *row) {
 } // namespace
 
 ContextLibrary::ContextLibrary()
-    : wlen(0), center(0), libSize(0), contextWeights(NULL), pcLog(NULL), pcProb(NULL) {
+    : wlen(0), center(0), libSize(0), contextWeights(NULL), pcLog(NULL), pcProb(NULL), weightBlock(NULL),
+      pcLogBlock(NULL), pcProbBlock(NULL) {
     std::string text(reinterpret_cast<const char *>(K4000_crf), K4000_crf_len);
     read(text);
 }
 
 ContextLibrary::ContextLibrary(const std::string &libraryText)
-    : wlen(0), center(0), libSize(0), contextWeights(NULL), pcLog(NULL), pcProb(NULL) {
+    : wlen(0), center(0), libSize(0), contextWeights(NULL), pcLog(NULL), pcProb(NULL), weightBlock(NULL),
+      pcLogBlock(NULL), pcProbBlock(NULL) {
     std::string text(libraryText);
     read(text);
 }
 
 ContextLibrary::~ContextLibrary() {
     for (size_t k = 0; k < libSize; k++) {
-        if (contextWeights[k] != NULL) {
-            for (size_t j = 0; j < wlen; j++) {
-                free(contextWeights[k][j]);
-            }
-        }
         delete[] contextWeights[k];
-        free(pcLog[k]);
-        free(pcProb[k]);
     }
+    free(weightBlock);
+    free(pcLogBlock);
+    free(pcProbBlock);
     delete[] contextWeights;
     delete[] pcLog;
     delete[] pcProb;
@@ -99,9 +100,14 @@ void ContextLibrary::read(std::string &text) {
     wlen = static_cast<size_t>(length);
     center = (wlen - 1) / 2;
 
+    // The rows of each kind lie back to back in one block, so that the engine walks
+    // them in memory order.
     contextWeights = new float **[libSize]();
     pcLog = new float *[libSize]();
     pcProb = new float *[libSize]();
+    weightBlock = newRows(libSize * wlen);
+    pcLogBlock = newRows(libSize);
+    pcProbBlock = newRows(libSize);
     for (size_t i = 0; i < libSize; i++) {
         if (in.eof()) {
             fail(Debug::WARNING, "Serialized context library should have " + std::to_string(libSize) +
@@ -109,10 +115,10 @@ void ContextLibrary::read(std::string &text) {
         }
         contextWeights[i] = new float *[wlen];
         for (size_t j = 0; j < wlen; j++) {
-            contextWeights[i][j] = newRow();
+            contextWeights[i][j] = weightBlock + (i * wlen + j) * ROW_SIZE;
         }
-        pcLog[i] = newRow();
-        pcProb[i] = newRow();
+        pcLog[i] = pcLogBlock + i * ROW_SIZE;
+        pcProb[i] = pcProbBlock + i * ROW_SIZE;
         readContextProfile(in, reader, contextWeights[i], pcLog[i], pcProb[i]);
     }
 }

@@ -49,6 +49,11 @@ public:
 
 private:
     ContextLibrary(const ContextLibrary &) = delete;
+    // Storage of the rows: weights state by state and window column by column.
+    float *weightBlock;
+    float *pcLogBlock;
+    float *pcProbBlock;
+
     ContextLibrary &operator=(const ContextLibrary &) = delete;
 };
 

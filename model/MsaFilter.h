@@ -46,6 +46,15 @@ public:
 
     const uint8_t *getKeep() const { return keep.data(); }
 
+    // Pairwise kernels over columns [from, to], in a vector form (rows padded to
+    // whole 32-column blocks) and the plain form it must agree with.
+    static bool isRedundant(const unsigned char *a, const unsigned char *c, int from, int to, int dmax, float factor);
+    static bool isRedundantScalar(const unsigned char *a, const unsigned char *c, int from, int to, int dmax,
+                                  float factor);
+    static bool closeToQuery(const unsigned char *query, const unsigned char *member, int from, int to, int maxDiff);
+    static bool closeToQueryScalar(const unsigned char *query, const unsigned char *member, int from, int to,
+                                   int maxDiff);
+
 private:
     MsaFilter(const MsaFilter &) = delete;
     MsaFilter &operator=(const MsaFilter &) = delete;

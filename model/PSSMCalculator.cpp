@@ -60,6 +60,7 @@ PSSMCalculator::PSSMCalculator(SubstitutionMatrix *matrix, size_t maxSeqLength, 
     distinctResidues = alignedArray<int>(columns);
     blockFrequency = alignedArray<float>(ROW * columns);
     blockCounts = alignedArray<int>(ROW * (columns + 1));
+    endGapDiff = alignedArray<int>(columns + 1);
     for (size_t a = 0; a < 20; a++) {
         background[a] = static_cast<float>(subMat->backgroundProbabilities[a]);
     }
@@ -82,6 +83,7 @@ PSSMCalculator::~PSSMCalculator() {
     free(distinctResidues);
     free(blockFrequency);
     free(blockCounts);
+    free(endGapDiff);
     free(seqWeight);
     free(blockWeight);
     free(blockRows);
@@ -250,6 +252,7 @@ void PSSMCalculator::computeContextSpecificWeights(const float *weights, size_t 
                                                    const char **msaSeqs) {
     const size_t L = queryLength;
     memset(blockCounts, 0, ROW * (L + 1) * sizeof(int));
+    memset(endGapDiff, 0, (L + 1) * sizeof(int));
     memset(residueContribution, 0, ROW * std::max<size_t>(L, 1) * sizeof(float));
     // Leading and trailing gaps become end gaps, so that a column tells rows that
     // have not started (or have ended) from rows with an internal gap.
@@ -281,9 +284,15 @@ void PSSMCalculator::computeContextSpecificWeights(const float *weights, size_t 
             changed = true;
             nseqs += delta;
             inBlock[k] = delta > 0;
-            for (size_t j = 0; j < L; j++) {
+            // Inside its span the row adds its codes; the end gaps around the span
+            // are counted through a difference array, resolved where needed.
+            for (int j = rowStart[k]; j <= rowEnd[k]; j++) {
                 blockCounts[j * ROW + cell(msaSeqs, k, j)] += delta;
             }
+            endGapDiff[0] += delta;
+            endGapDiff[rowStart[k]] -= delta;
+            endGapDiff[rowEnd[k] + 1] += delta;
+            endGapDiff[L] -= delta;
         }
         blockSeqCount[i] = nseqs;
         if (changed == false) {
@@ -294,6 +303,11 @@ void PSSMCalculator::computeContextSpecificWeights(const float *weights, size_t 
                 if (inBlock[k]) {
                     blockRows[blockSize++] = static_cast<unsigned int>(k);
                 }
+            }
+            int endGaps = 0;
+            for (size_t j = 0; j < L; j++) {
+                endGaps += endGapDiff[j];
+                blockCounts[j * ROW + ENDGAP] = endGaps;
             }
             const float endGapLimit = 0.1f * static_cast<float>(nseqs);
             long jmin = static_cast<long>(L);

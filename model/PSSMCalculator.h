@@ -93,6 +93,8 @@ private:
     int *distinctResidues;
     float *blockFrequency;
     int *blockCounts;
+    // Changes of the end-gap count of the block, by column (prefix sums give C(j, 22)).
+    int *endGapDiff;
     // Rows holding a residue at the current column, ascending; scratch of the
     // position-specific weighting.
     unsigned int *blockRows;

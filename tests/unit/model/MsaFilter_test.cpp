@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 struct Options {
@@ -135,6 +137,32 @@ TEST_F(MsaFilterTest, DefaultOptionsOnLargerSet) {
     MsaFilter filter(20, 10, matrix.get(), 11, 1);
     const size_t kept = filter.filter(201, 20, 0, {0}, -20.0f, 90, 1000, 0, const_cast<const char **>(rows), true);
     EXPECT_EQ(kept, 1u);
+    MultipleAlignment::deleteRows(rows);
+}
+
+// The vector kernels agree with the plain column loops on every range, including
+// ranges that start and end inside a 32-column block.
+TEST(MsaFilterKernels, VectorFormMatchesPlainForm) {
+    std::mt19937 rng(3);
+    const int L = 200;
+    char **rows = MultipleAlignment::initX(L, 2);
+    for (int j = 0; j < L; j++) {
+        rows[0][j] = static_cast<char>(rng() % 22);
+        rows[1][j] = rng() % 3 == 0 ? rows[0][j] : static_cast<char>(rng() % 22);
+    }
+    const unsigned char *a = reinterpret_cast<const unsigned char *>(rows[0]);
+    const unsigned char *c = reinterpret_cast<const unsigned char *>(rows[1]);
+    for (int trial = 0; trial < 5000; trial++) {
+        const int from = static_cast<int>(rng() % L);
+        const int to = from + static_cast<int>(rng() % (L - from));
+        const int dmax = static_cast<int>(rng() % 80);
+        const float factor = static_cast<float>(rng() % 100) / 100.0f;
+        ASSERT_EQ(MsaFilter::isRedundant(a, c, from, to, dmax, factor),
+                  MsaFilter::isRedundantScalar(a, c, from, to, dmax, factor))
+            << from << " " << to << " " << dmax << " " << factor;
+        ASSERT_EQ(MsaFilter::closeToQuery(a, c, from, to, dmax), MsaFilter::closeToQueryScalar(a, c, from, to, dmax))
+            << from << " " << to << " " << dmax;
+    }
     MultipleAlignment::deleteRows(rows);
 }
 
