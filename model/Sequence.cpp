@@ -221,6 +221,7 @@ void Sequence::mapSequence(const char *data, unsigned int dataLen) {
 }
 
 void Sequence::mapText(const char *data, unsigned int dataLen) {
+    sourceText = data;
     if (dataLen >= maxLen) {
         delete[] codes;
         codes = new unsigned char[static_cast<size_t>(dataLen) + 1];
