@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ips4o.hpp>
 #include <omp.h>
 #include <zstd.h>
 
@@ -83,6 +84,11 @@ bool groupsAreSplitFiles(const std::string &dataFile, const std::vector<std::vec
 
 }  // namespace
 
+namespace {
+void mergeAndSortIndex(const char **indexFileNames, size_t fileCount, const std::vector<size_t> &dataSizes,
+                       const char *outFile);
+}
+
 void DBWriter::mergeResults(const char *dataFile, const char *indexFile, const char **dataFileNames_,
                             const char **indexFileNames_, size_t fileCount, bool mergeDatafiles, bool textKeys,
                             bool needsSort) {
@@ -149,9 +155,15 @@ void DBWriter::mergeResults(const char *dataFile, const char *indexFile, const c
             } else if (groupsAreSplitFiles(dataFile, groups)) {
                 removeStaleSplitFiles(dataFile, fileCount);
             }
-            mergeIndex(indexFileNames_, static_cast<unsigned int>(fileCount), groupSizes);
+            if (needsSort && !textKeys) {
+                // Same result as appending and then sorting, in one pass.
+                mergeAndSortIndex(indexFileNames_, fileCount, groupSizes, indexFile);
+            } else {
+                mergeIndex(indexFileNames_, static_cast<unsigned int>(fileCount), groupSizes);
+            }
         }
-        if (needsSort) {
+        if (fileCount > 1 && needsSort && !textKeys) {
+        } else if (needsSort) {
             sortIndex(indexFileNames_[0], indexFile, textKeys);
             FileUtil::remove(indexFileNames_[0]);
         } else {
@@ -232,18 +244,23 @@ void DBWriter::writeIndexEntryToFile(FILE *outFile, char *buff1, T &entry) {
 // Lines are collected in a block and written with one call per block.
 template <typename T>
 void DBWriter::writeIndex(FILE *outFile, size_t indexSize, T *index) {
-    const size_t blockBytes = 1 << 20;
-    std::vector<char> block(blockBytes + 1024);
-    size_t used = 0;
-    for (size_t i = 0; i < indexSize; ++i) {
-        used += formatIndexLine(block.data() + used, index[i]);
-        if (used >= blockBytes) {
-            writeLineOrDie(outFile, block.data(), used);
-            used = 0;
+    // Blocks of records are formatted on all threads and written in order.
+    const size_t recordsPerBlock = 16384;
+    size_t blocks = (indexSize + recordsPerBlock - 1) / recordsPerBlock;
+#pragma omp parallel if (blocks > 4)
+    {
+        std::string text;
+        char line[1024];
+#pragma omp for ordered schedule(static, 1)
+        for (size_t b = 0; b < blocks; ++b) {
+            text.clear();
+            size_t end = std::min(indexSize, (b + 1) * recordsPerBlock);
+            for (size_t i = b * recordsPerBlock; i < end; ++i) {
+                text.append(line, formatIndexLine(line, index[i]));
+            }
+#pragma omp ordered
+            writeLineOrDie(outFile, text.data(), text.size());
         }
-    }
-    if (used > 0) {
-        writeLineOrDie(outFile, block.data(), used);
     }
 }
 
@@ -253,6 +270,45 @@ template void DBWriter::writeIndexEntryToFile<DBReader<unsigned int>::Index>(FIL
                                                                             DBReader<unsigned int>::Index &);
 template void DBWriter::writeIndexEntryToFile<DBReader<std::string>::Index>(FILE *, char *,
                                                                            DBReader<std::string>::Index &);
+
+namespace {
+
+// Reads every thread or part index with its offsets shifted to database-wide
+// positions, sorts all records by key and writes them to outFile; the input
+// index files are deleted.
+void mergeAndSortIndex(const char **indexFileNames, size_t fileCount, const std::vector<size_t> &dataSizes,
+                       const char *outFile) {
+    typedef DBReader<unsigned int>::Index Index;
+    std::vector<Index> all;
+    size_t shift = 0;
+    for (size_t i = 0; i < fileCount; ++i) {
+        DBReader<unsigned int> reader(indexFileNames[i], indexFileNames[i], omp_get_max_threads(),
+                                      DBReader<unsigned int>::LoadIndexOnly);
+        reader.open(DBReader<unsigned int>::OrderAsFile);
+        const Index *index = reader.getIndex();
+        size_t n = reader.getSize();
+        size_t base = all.size();
+        all.resize(base + n);
+        for (size_t j = 0; j < n; ++j) {
+            all[base + j] = index[j];
+            all[base + j].offset += shift;
+        }
+        reader.close();
+        shift += dataSizes[i];
+    }
+    ips4o::parallel::sort(all.begin(), all.end(), [](const Index &a, const Index &b) { return a.id < b.id; });
+    FILE *out = FileUtil::openAndDelete(outFile, "w");
+    DBWriter::writeIndex(out, all.size(), all.data());
+    if (fclose(out) != 0) {
+        Debug(Debug::ERROR) << "Cannot close index file " << outFile << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+    for (size_t i = 0; i < fileCount; ++i) {
+        FileUtil::remove(indexFileNames[i]);
+    }
+}
+
+}  // namespace
 
 void DBWriter::mergeIndex(const char **indexFileNames_, unsigned int fileCount, const std::vector<size_t> &dataSizes) {
     FILE *out = fopen(indexFileNames_[0], "a");
