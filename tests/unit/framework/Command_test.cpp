@@ -205,6 +205,28 @@ TEST(CommandTable, LookupByNameAndBasePrefix) {
     EXPECT_EQ(getCommandByName(""), nullptr);
 }
 
+int returnsTwo(int, const char **, const Command &) {
+    return 2;
+}
+
+TEST(CommandTable, RunCommandReturnsHandlerStatusAfterTimeLine) {
+    Command command = {"two", returnsTwo, nullptr, 0, "", nullptr, "", "", 0, {}};
+    for (int level : {Debug::INFO, Debug::WARNING}) {
+        Debug::setDebugLevel(level);
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(runCommand(&command, 0, nullptr), 2);
+        std::cout.flush();
+        std::string out = ::testing::internal::GetCapturedStdout();
+        if (level == Debug::INFO) {
+            EXPECT_EQ(out.compare(0, 29, "Time for processing: 0h 0m 0s"), 0) << out;
+            EXPECT_EQ(out.back(), '\n');
+        } else {
+            EXPECT_EQ(out, "");
+        }
+    }
+    Debug::setDebugLevel(Debug::INFO);
+}
+
 TEST(CommandTable, SuggestionForMisspeltCommand) {
     commandNamed("createdb");
     struct Case {
