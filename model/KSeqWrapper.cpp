@@ -221,6 +221,9 @@ KSeqBuffer::KSeqBuffer(const char *data, size_t size) : buffer(data), position(0
     type = KSEQ_BUFFER;
     seq = new KSeqScanner([this](char *out, size_t capacity) {
         const size_t n = std::min(capacity, length - position);
+        if (n == 0) {
+            return n;
+        }
         memcpy(out, buffer + position, n);
         position += n;
         return n;
