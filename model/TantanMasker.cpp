@@ -13,9 +13,28 @@ struct Scratch {
     std::vector<double> scale;              // forward normaliser of each position
     std::vector<double> repeat;             // forward/backward values of the repeat states
     std::vector<double> backwardRepeat;
+    std::vector<double> emissions;         // weighted entries into the repeat states
     std::vector<double> weights;
     std::vector<unsigned char> masked;
+    std::vector<unsigned char> reversed;   // the codes back to front: earlier residues at rising indices
 };
+
+// Sum of values[1..n] with four independent accumulators (the order is fixed, so
+// results do not depend on the compiler).
+inline double sum(const double *values, size_t n) {
+    double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+    size_t k = 1;
+    for (; k + 3 <= n; k += 4) {
+        a0 += values[k];
+        a1 += values[k + 1];
+        a2 += values[k + 2];
+        a3 += values[k + 3];
+    }
+    for (; k <= n; ++k) {
+        a0 += values[k];
+    }
+    return (a0 + a1) + (a2 + a3);
+}
 
 Scratch &scratch() {
     static thread_local Scratch s;
@@ -38,6 +57,7 @@ int maskSequences(unsigned char *seqBeg, unsigned char *seqEnd, int maxRepeatOff
     s.repeat.assign(maxOffset + 1, 0.0);
     s.backwardRepeat.assign(maxOffset + 1, 1.0);
     s.weights.resize(maxOffset + 1);
+    s.emissions.assign(maxOffset + 1, 0.0);
     s.masked.assign(static_cast<size_t>(n), 0);
 
     double weightSum = 0.0;
@@ -53,6 +73,12 @@ int maskSequences(unsigned char *seqBeg, unsigned char *seqEnd, int maxRepeatOff
         s.weights[k] = repeatProb * s.weights[k] / weightSum;  // background -> repeat(k)
     }
     const unsigned char *x = seqBeg;
+    // x[i - k] == history(i)[k] with history(i) = reversed + (n - 1 - i), so the loops
+    // over offsets read the earlier residues at increasing addresses.
+    s.reversed.resize(static_cast<size_t>(n));
+    for (long i = 0; i < n; ++i) {
+        s.reversed[static_cast<size_t>(n - 1 - i)] = x[i];
+    }
 
     // Forward: position 0 is background with probability 1. rep[k] holds the repeat
     // values of the previous position before its normalisation; `carry` applies the
@@ -67,17 +93,13 @@ int maskSequences(unsigned char *seqBeg, unsigned char *seqEnd, int maxRepeatOff
         const double previousBackground = s.forwardBackground[i - 1];
         const double background = previousBackground * stayBackground + previousRepeatSum * repeatEndProb;
         const double *row = ratios[x[i]];
-        const unsigned char *before = x + i;
+        const unsigned char *before = s.reversed.data() + (n - 1 - i);
         const size_t reach = std::min(maxOffset, static_cast<size_t>(i));
         const double keep = stayRepeat * carry;
-        // Four partial sums keep the additions independent of each other.
-        double partial[4] = {0.0, 0.0, 0.0, 0.0};
         for (size_t k = 1; k <= reach; ++k) {
-            const double value = (previousBackground * weights[k] + rep[k] * keep) * row[before[-static_cast<long>(k)]];
-            rep[k] = value;
-            partial[k & 3] += value;
+            rep[k] = (previousBackground * weights[k] + rep[k] * keep) * row[before[k]];
         }
-        const double repeatTotal = (partial[0] + partial[1]) + (partial[2] + partial[3]);
+        const double repeatTotal = sum(rep, reach);
         const double total = background + repeatTotal;
         const double inverse = 1.0 / total;
         s.forwardBackground[i] = background * inverse;
@@ -96,17 +118,17 @@ int maskSequences(unsigned char *seqBeg, unsigned char *seqEnd, int maxRepeatOff
     for (long i = n - 2; i >= 0; --i) {
         const long next = i + 1;
         const double *row = ratios[x[next]];
-        const unsigned char *before = x + next;
+        const unsigned char *before = s.reversed.data() + (n - 1 - next);
         const size_t reach = std::min(maxOffset, static_cast<size_t>(next));
         const double inverse = 1.0 / s.scale[next];
         const double leave = repeatEndProb * backwardBackground;
-        double partial[4] = {0.0, 0.0, 0.0, 0.0};
+        double *into = s.emissions.data();
         for (size_t k = 1; k <= reach; ++k) {
-            const double emitted = row[before[-static_cast<long>(k)]] * back[k];
-            partial[k & 3] += weights[k] * emitted;
+            const double emitted = row[before[k]] * back[k];
+            into[k] = weights[k] * emitted;
             back[k] = (leave + stayRepeat * emitted) * inverse;
         }
-        const double intoRepeat = (partial[0] + partial[1]) + (partial[2] + partial[3]);
+        const double intoRepeat = sum(into, reach);
         for (size_t k = reach + 1; k <= maxOffset; ++k) {
             back[k] = leave * inverse;
         }
