@@ -3,6 +3,7 @@
 // messages of concurrent threads are not serialised against each other.
 #include "Debug.h"
 
+#include <cerrno>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,11 +24,15 @@ bool TtyCheck::decide(bool stdinIsCharDevice, bool stdoutIsTty, bool stderrIsTty
 }
 
 TtyCheck::TtyCheck() : tty(false) {
+    // isatty sets errno on a non-terminal; the first message of a process is
+    // often built from errno, so the test leaves it as it found it.
+    const int savedErrno = errno;
     const bool stdoutIsTty = isatty(fileno(stdout)) != 0;
     const bool stderrIsTty = isatty(fileno(stderr)) != 0;
     struct stat st;
     const bool stdinIsCharDevice = fstat(fileno(stdin), &st) == 0 && S_ISCHR(st.st_mode);
     tty = decide(stdinIsCharDevice, stdoutIsTty, stderrIsTty, getenv("TTY"));
+    errno = savedErrno;
 }
 
 bool Debug::processTty() {

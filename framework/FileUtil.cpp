@@ -88,8 +88,9 @@ std::string FileUtil::getCurrentWorkingDirectory() {
             free(buffer);
             return cwd;
         }
+        const bool tooSmall = (errno == ERANGE);
         free(buffer);
-        if (errno != ERANGE) {
+        if (!tooSmall) {
             break;
         }
         size *= 2;
@@ -177,13 +178,15 @@ void *FileUtil::mmapFile(FILE *file, size_t *dataSize) {
     struct stat st;
     const int fd = fileno(file);
     if (fstat(fd, &st) < 0) {
-        Debug(Debug::ERROR) << "Failed to fstat." << ". Error " << errno << ".\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Failed to fstat." << ". Error " << err << ".\n";
         EXIT(EXIT_FAILURE);
     }
     *dataSize = static_cast<size_t>(st.st_size);
     void *data = mmap(nullptr, *dataSize, PROT_READ, MAP_PRIVATE, fd, 0);
     if (data == MAP_FAILED) {
-        Debug(Debug::ERROR) << "Failed to mmap memory dataSize=" << *dataSize << ". Error " << errno << ".\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Failed to mmap memory dataSize=" << *dataSize << ". Error " << err << ".\n";
         EXIT(EXIT_FAILURE);
     }
     return data;
@@ -246,7 +249,8 @@ void FileUtil::move(const char *from, const char *to) {
     FILE *source = openFileOrDie(from, "r", true);
     struct stat sourceStat;
     if (fstat(fileno(source), &sourceStat) < 0) {
-        Debug(Debug::ERROR) << "Failed to fstat File=" << from << ". Error " << errno << ".\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Failed to fstat File=" << from << ". Error " << err << ".\n";
         EXIT(EXIT_FAILURE);
     }
     // A destination that already is the source would be copied onto itself
@@ -259,7 +263,8 @@ void FileUtil::move(const char *from, const char *to) {
     FILE *dir = openFileOrDie(directory.c_str(), "r", true);
     struct stat dirStat;
     if (fstat(fileno(dir), &dirStat) < 0) {
-        Debug(Debug::ERROR) << "Failed to fstat File=" << directory << ". Error " << errno << ".\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Failed to fstat File=" << directory << ". Error " << err << ".\n";
         EXIT(EXIT_FAILURE);
     }
     if (fclose(source) != 0) {
@@ -295,13 +300,15 @@ void FileUtil::fixRlimitNoFile() {
     increasedRlimitNoFile = true;
     struct rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
-        Debug(Debug::WARNING) << "Could not increase maximum number of open files (getrlimit " << errno
+        const int err = errno;
+        Debug(Debug::WARNING) << "Could not increase maximum number of open files (getrlimit " << err
                               << "). Use ulimit manually\n";
         return;
     }
     limit.rlim_cur = static_cast<rlim_t>(raisedSoftLimit(limit.rlim_cur, limit.rlim_max));
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
-        Debug(Debug::WARNING) << "Could not increase maximum number of open files (setrlimit " << errno
+        const int err = errno;
+        Debug(Debug::WARNING) << "Could not increase maximum number of open files (setrlimit " << err
                               << "). Use ulimit manually\n";
     }
 }

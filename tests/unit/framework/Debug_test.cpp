@@ -2,6 +2,7 @@
 // flushing order, the terminal decision with its TTY override, and EXIT.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -139,6 +140,14 @@ TEST(TtyCheck, decision) {
         EXPECT_EQ(TtyCheck::decide(row.stdinChar, row.stdoutTty, row.stderrTty, row.ttyEnv), row.expected)
             << (row.ttyEnv ? row.ttyEnv : "(unset)");
     }
+}
+
+TEST(TtyCheck, leavesErrnoAlone) {
+    // The first message of a process is often built from errno after the
+    // terminal test has run; isatty on a non-terminal would set ENOTTY.
+    errno = EINVAL;
+    TtyCheck check;
+    EXPECT_EQ(errno, EINVAL);
 }
 
 TEST(TtyCheck, environmentOverridesRealStreams) {
