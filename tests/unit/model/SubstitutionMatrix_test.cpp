@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 
 using testutil::TempDir;
@@ -66,6 +68,48 @@ TEST(SubstitutionMatrix, Blosum62HalfBitScores) {
     for (int a = 0; a < 21; ++a) {
         EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(m.conditionalProbabilities[a]) % 32);
     }
+}
+
+// Scores recomputed from the probabilities reproduce the integers of each text (the
+// backgrounds and Lambda belong to the scores), and BLOSUM62 gives its familiar
+// half-bit diagonal.
+TEST(SubstitutionMatrix, ScoresRoundTripTheTexts) {
+    // The four-decimal BLOSUM62 text rounds differently from the recomputed scores in
+    // a few cells, by one unit at most.
+    const struct { const char *name; const unsigned char *text; unsigned int len; unsigned int allowed; } cases[] = {
+        {"blosum62.out", blosum62_out, blosum62_out_len, 4},
+        {"VTML80.out", VTML80_out, VTML80_out_len, 0},
+        {"VTML40.out", VTML40_out, VTML40_out_len, 0},
+        {"PAM30.out", PAM30_out, PAM30_out_len, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text(reinterpret_cast<const char *>(c.text), c.len);
+        SubstitutionMatrix m(testutil::builtin(c.name, c.text, c.len).c_str(), 2.0f, 0.0f);
+        std::istringstream in(text);
+        std::string line;
+        int row = -1;
+        unsigned int differing = 0;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            if (row++ < 0) continue;
+            std::istringstream words(line);
+            std::string letter;
+            words >> letter;
+            double value;
+            for (int col = 0; words >> value; ++col) {
+                const int rounded = static_cast<int>(value >= 0 ? value + 0.5 : value - 0.5);
+                const int d = m.scoreMatrix[row - 1][col] - rounded;
+                EXPECT_LE(std::abs(d), 1);
+                differing += (d != 0);
+            }
+        }
+        EXPECT_EQ(21, row);
+        EXPECT_LE(differing, c.allowed);
+    }
+    SubstitutionMatrix blosum(testutil::blosum62().c_str(), 2.0f, 0.0f);
+    const int diagonal[] = {4, 9, 6, 5, 6, 6, 8, 4, 5, 4, 5, 6, 7, 5, 5, 4, 5, 4, 11, 7};
+    for (int a = 0; a < 20; ++a) EXPECT_EQ(diagonal[a], blosum.scoreMatrix[a][a]) << a;
 }
 
 TEST(SubstitutionMatrix, FileAndSerialisedFormBuildTheSameMatrix) {
