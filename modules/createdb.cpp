@@ -34,6 +34,7 @@ namespace {
 
 const size_t SHUFFLE_GROUPS = 32;
 const size_t TYPE_SAMPLE = 10;
+const size_t GROUP_BUFFER_SIZE = 1024 * 1024;
 
 // Type detection over the first records read: nucleotide only when every
 // sampled record is more than 90% A, C, G, T, U or N.
@@ -103,10 +104,13 @@ struct Outputs {
         // Type files are written by hand at the very end (see closeAll).
         headers.reset(new DBWriter(s.headerName.c_str(), headerIndex.c_str(), static_cast<unsigned int>(groups),
                                    mode, Dbtype::Omit));
-        headers->open();
+        // Each of the 32 groups has its own streams: small buffers keep the
+        // memory flat, a single stream gets the writer's default.
+        const size_t bufferSize = groups > 1 ? GROUP_BUFFER_SIZE : SIZE_MAX;
+        headers->open(bufferSize);
         sequences.reset(new DBWriter(s.name.c_str(), sequenceIndex.c_str(), static_cast<unsigned int>(groups),
                                      mode, Dbtype::Omit));
-        sequences->open();
+        sequences->open(bufferSize);
         if (s.writeLookup) {
             lookup.reset(new LookupParts(s.name + ".lookup", groups));
             lookup->open();
@@ -261,7 +265,8 @@ PassResult runPass(Settings &s, Outputs &out, PassState &state, DBReader<unsigne
                 header.append(e.comment.s, e.comment.l);
             }
             header.push_back('\n');
-            std::string accession = Util::parseFastaHeader(header.c_str());
+            // The identifier is taken from the first word alone, which is the name.
+            std::string accession = Util::parseFastaHeader(e.name.s);
             if (!s.linkMode && accession.empty()) {
                 Debug(Debug::WARNING) << "Cannot extract identifier from entry " << j << "\n";
             }
@@ -280,7 +285,7 @@ PassResult runPass(Settings &s, Outputs &out, PassState &state, DBReader<unsigne
             }
             const size_t group = key % groups;
             if (out.lookup) {
-                out.lookup->add(group, accession, i);
+                out.lookup->add(group, key, accession, i);
             }
             const unsigned int slot = static_cast<unsigned int>(group);
             if (s.linkMode) {

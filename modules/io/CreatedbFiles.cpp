@@ -27,11 +27,20 @@ void LookupParts::open() {
             fclose(parts[g]);
         }
         parts[g] = FileUtil::openAndDelete(partName(g).c_str(), "w+");
+        setvbuf(parts[g], NULL, _IOFBF, 64 * 1024);
     }
 }
 
-void LookupParts::add(size_t group, const std::string &accession, size_t fileNumber) {
-    line.assign(accession);
+void LookupParts::add(size_t group, unsigned int key, const std::string &accession, size_t fileNumber) {
+    line.clear();
+    if (parts.size() == 1) {
+        if (accession.empty()) {
+            Debug(Debug::WARNING) << "Cannot extract identifier from entry " << key << "\n";
+        }
+        line.append(SSTR(key));
+        line.push_back('\t');
+    }
+    line.append(accession);
     line.push_back('\t');
     line.append(SSTR(fileNumber));
     line.push_back('\n');
@@ -42,6 +51,15 @@ void LookupParts::add(size_t group, const std::string &accession, size_t fileNum
 }
 
 void LookupParts::assemble(unsigned int firstKey) {
+    if (parts.size() == 1) {
+        if (fclose(parts[0]) != 0) {
+            Debug(Debug::ERROR) << "Cannot close file " << partName(0) << "\n";
+            EXIT(EXIT_FAILURE);
+        }
+        parts[0] = NULL;
+        FileUtil::move(partName(0).c_str(), lookupPath.c_str());
+        return;
+    }
     FILE *out = FileUtil::openAndDelete(lookupPath.c_str(), "w");
     unsigned int key = firstKey;
     char *text = NULL;
@@ -93,26 +111,57 @@ void renumberIndexInFileOrder(const std::string &indexPath) {
     const std::string tmpPath = indexPath + "_tmp";
     FILE *in = FileUtil::openFileOrDie(indexPath.c_str(), "r", true);
     FILE *out = FileUtil::openAndDelete(tmpPath.c_str(), "w");
-    char *text = NULL;
-    size_t capacity = 0;
-    ssize_t length;
+    // Index lines are short: read blocks, copy each line's tail behind the new key.
+    const size_t BLOCK = 4 * 1024 * 1024;
+    std::vector<char> block(BLOCK);
+    std::vector<char> outBuffer;
+    outBuffer.reserve(BLOCK + BLOCK / 2);
+    std::string carry;
     unsigned int key = 0;
-    std::string outLine;
-    while ((length = getline(&text, &capacity, in)) > 0) {
-        const char *tab = static_cast<const char *>(memchr(text, '\t', static_cast<size_t>(length)));
+    char number[32];
+    auto emit = [&](const char *line, size_t length) {
+        const char *tab = static_cast<const char *>(memchr(line, '\t', length));
         if (tab == NULL) {
             Debug(Debug::ERROR) << "Invalid index line in " << indexPath << "\n";
             EXIT(EXIT_FAILURE);
         }
-        outLine.assign(SSTR(key));
-        outLine.append(tab, text + length - tab);
-        if (fwrite(outLine.data(), 1, outLine.size(), out) != outLine.size()) {
+        char *end = Itoa::u32toa_sse2(key++, number) - 1;
+        outBuffer.insert(outBuffer.end(), number, end);
+        outBuffer.insert(outBuffer.end(), tab, line + length);
+        outBuffer.push_back('\n');
+    };
+    auto flush = [&]() {
+        if (!outBuffer.empty() && fwrite(outBuffer.data(), 1, outBuffer.size(), out) != outBuffer.size()) {
             Debug(Debug::ERROR) << "Cannot write to index file " << tmpPath << "\n";
             EXIT(EXIT_FAILURE);
         }
-        key++;
+        outBuffer.clear();
+    };
+    size_t got;
+    while ((got = fread(block.data(), 1, BLOCK, in)) > 0) {
+        const char *pos = block.data();
+        const char *blockEnd = pos + got;
+        while (pos < blockEnd) {
+            const char *nl = static_cast<const char *>(memchr(pos, '\n', blockEnd - pos));
+            if (nl == NULL) {
+                carry.append(pos, blockEnd - pos);
+                break;
+            }
+            if (!carry.empty()) {
+                carry.append(pos, nl - pos);
+                emit(carry.data(), carry.size());
+                carry.clear();
+            } else {
+                emit(pos, nl - pos);
+            }
+            pos = nl + 1;
+        }
+        flush();
     }
-    free(text);
+    if (!carry.empty()) {
+        emit(carry.data(), carry.size());
+        flush();
+    }
     fclose(in);
     if (fclose(out) != 0) {
         Debug(Debug::ERROR) << "Cannot close file " << tmpPath << "\n";

@@ -10,14 +10,16 @@
 #include <vector>
 
 // One part file per group holding "accession TAB file number" lines in write
-// order; the keys are added when the parts are joined in group order.
+// order; the keys are added when the parts are joined in group order. With a
+// single group the keys are known while writing, so the one part is written
+// with them and becomes the lookup by renaming.
 class LookupParts {
 public:
     LookupParts(const std::string &lookupPath, size_t groups);
     ~LookupParts();
 
     void open();
-    void add(size_t group, const std::string &accession, size_t fileNumber);
+    void add(size_t group, unsigned int key, const std::string &accession, size_t fileNumber);
     // Writes the lookup file: line k of the joined parts gets key firstKey + k.
     // Parts are removed afterwards.
     void assemble(unsigned int firstKey);
