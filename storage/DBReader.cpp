@@ -644,7 +644,8 @@ T DBReader<T>::getDbKey(size_t id) {
 template <typename T>
 size_t DBReader<T>::getDataOffset(T key) {
     size_t p = bsearch(index, size, key);
-    return index[p].offset;
+    // A key above all keys has no entry: answer the end of the data.
+    return p < size ? index[p].offset : totalDataSize;
 }
 
 template <typename T>

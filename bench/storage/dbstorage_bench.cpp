@@ -4,6 +4,9 @@
 // order and once shuffled so that the parallel key sort runs.
 //
 // Usage: dbstorage_bench [entries] [scratch dir]
+//        dbstorage_bench --index-only [entries] [scratch dir]
+// The second form writes only an index file (no data) and times its open,
+// for index sizes such as 10^8 whose data would take long to write.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,9 +47,23 @@ double writeDatabase(const std::string &name, size_t entries, int threads, bool 
     return timer.elapsedSeconds();
 }
 
-int openIndex(const std::string &name, int threads) {
+// An index of entries lines, keys in order, 20-byte entries back to back.
+void writeIndexOnly(const std::string &name, size_t entries) {
+    std::vector<DBReader<unsigned int>::Index> records(entries);
+#pragma omp parallel for schedule(static)
+    for (size_t i = 0; i < entries; ++i) {
+        records[i].id = static_cast<unsigned int>(i);
+        records[i].offset = i * 20;
+        records[i].length = 20;
+    }
+    FILE *out = fopen((name + ".index").c_str(), "w");
+    DBWriter::writeIndex(out, entries, records.data());
+    fclose(out);
+}
+
+int openIndex(const std::string &name, int threads, int dataMode) {
     Timer timer;
-    DBReader<unsigned int> reader(name.c_str(), (name + ".index").c_str(), threads, DBReader<unsigned int>::LoadData);
+    DBReader<unsigned int> reader(name.c_str(), (name + ".index").c_str(), threads, dataMode);
     reader.open(DBReader<unsigned int>::OrderNatural);
     double seconds = timer.elapsedSeconds();
     size_t size = reader.getSize();
@@ -60,12 +77,12 @@ int openIndex(const std::string &name, int threads) {
 }
 
 // Opens in a fresh process so that the peak memory is that of open alone.
-void openInChild(const char *self, const std::string &name, int threads) {
+void openInChild(const char *self, const std::string &name, int threads, bool indexOnly = false) {
     fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
         std::string t = std::to_string(threads);
-        execl(self, self, "--open", name.c_str(), t.c_str(), static_cast<char *>(nullptr));
+        execl(self, self, indexOnly ? "--open-index" : "--open", name.c_str(), t.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -76,7 +93,21 @@ void openInChild(const char *self, const std::string &name, int threads) {
 
 int main(int argc, char **argv) {
     if (argc == 4 && strcmp(argv[1], "--open") == 0) {
-        return openIndex(argv[2], atoi(argv[3]));
+        return openIndex(argv[2], atoi(argv[3]), DBReader<unsigned int>::LoadData);
+    }
+    if (argc == 4 && strcmp(argv[1], "--open-index") == 0) {
+        return openIndex(argv[2], atoi(argv[3]), DBReader<unsigned int>::LoadIndexOnly);
+    }
+    if (argc >= 2 && strcmp(argv[1], "--index-only") == 0) {
+        size_t entries = argc > 2 ? strtoull(argv[2], nullptr, 10) : 100000000;
+        std::string name = std::string(argc > 3 ? argv[3] : "/tmp") + "/quelmo_bench_storage_index";
+        Timer timer;
+        writeIndexOnly(name, entries);
+        printf("wrote an index of %zu lines in %.3f s\n", entries, timer.elapsedSeconds());
+        openInChild(argv[0], name, 1, true);
+        openInChild(argv[0], name, omp_get_max_threads(), true);
+        remove((name + ".index").c_str());
+        return 0;
     }
     Debug::setDebugLevel(Debug::WARNING);
     size_t entries = argc > 1 ? strtoull(argv[1], nullptr, 10) : 10000000;
