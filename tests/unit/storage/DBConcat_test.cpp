@@ -49,3 +49,15 @@ TEST_F(DBConcatTest, key_maps_without_writing) {
     EXPECT_FALSE(exists(out));
     EXPECT_FALSE(exists(out + ".index"));
 }
+
+// Padded entries are copied as letters, so C must not claim to be padded.
+TEST_F(DBConcatTest, padded_input_gives_a_plain_letter_database) {
+    const char codes[] = {0, 2, 0, 0};
+    writeFile(a, std::string(codes, sizeof(codes)));
+    writeFile(a + ".index", "5\t0\t4\n");
+    writeDbtype(a, 0x80000u);
+    std::string out = path("Cp");
+    DBConcat concat(a, a + ".index", b, b + ".index", out, out + ".index", 1, true, true, false, false, 0);
+    EXPECT_EQ(readFile(out), std::string("AD\n\0c\n\0", 7));
+    EXPECT_EQ(readFile(out + ".dbtype"), std::string("\0\0\0\0", 4));
+}
