@@ -79,10 +79,15 @@ s_align SmithWaterman::ssw_align_private(const unsigned char *dbSeq, const int8_
     }
 
     // forward pass: 8 bits, then 16, then 32
+    // offset cells need gap costs that fit a signed byte
+    const bool offsetCells = type != 6 && gapOpen <= 127 && gapExtend <= 127;
     std::pair<alignment_end, alignment_end> bests =
-        sw_sse2_byte<type == 6 ? 6 : 3>(dbSeq, targetProfile, 0, dbLen, queryLength, gapOpen,
-                                        gapExtend, profile->byteProfile, profile->consensusByte,
-                                        255, profile->bias, maskLen);
+        offsetCells ? sw_sse2_byte_offset(dbSeq, 0, dbLen, queryLength, gapOpen, gapExtend,
+                                          byteProfileSigned, 255, maskLen)
+                    : sw_sse2_byte<type == 6 ? 6 : 3>(dbSeq, targetProfile, 0, dbLen, queryLength,
+                                                      gapOpen, gapExtend, profile->byteProfile,
+                                                      profile->consensusByte, 255, profile->bias,
+                                                      maskLen);
     bool wordPass = false;
     int64_t score = bests.first.score;
     if (bests.first.score == 255) {
@@ -175,13 +180,13 @@ s_align SmithWaterman::ssw_align_private(const unsigned char *dbSeq, const int8_
             for (int s = 0; s < segLen; ++s) {
                 for (int k = 0; k < 32; ++k) {
                     const int p = s + k * segLen;
-                    int v = profile->bias;
+                    int v = offsetCells ? 0 : profile->bias;
                     if (p < len) {
                         v += profileQuery ? profile->scoresRev[res * queryLength + off + p]
                                           : profile->compositionBiasRev[off + p] +
                                                 profile->scores[res * A + profile->queryRevSequence[off + p]];
                     }
-                    *t++ = (uint8_t)v;
+                    *t++ = offsetCells ? (uint8_t)(int8_t)std::max(-128, std::min(127, v)) : (uint8_t)v;
                 }
             }
         }
@@ -194,10 +199,13 @@ s_align SmithWaterman::ssw_align_private(const unsigned char *dbSeq, const int8_
                 }
             }
         }
-        rev = sw_sse2_byte<type == 6 ? 6 : 3>(dbSeq, targetProfile, 1, r.dbEndPos + 1, len, gapOpen,
-                                              gapExtend, profile->byteProfileRev,
-                                              profile->consensusByteRev, (uint8_t)score,
-                                              profile->bias, maskLen)
+        rev = (offsetCells ? sw_sse2_byte_offset(dbSeq, 1, r.dbEndPos + 1, len, gapOpen, gapExtend,
+                                                 profile->byteProfileRev, (uint8_t)score, maskLen)
+                           : sw_sse2_byte<type == 6 ? 6 : 3>(dbSeq, targetProfile, 1, r.dbEndPos + 1,
+                                                             len, gapOpen, gapExtend,
+                                                             profile->byteProfileRev,
+                                                             profile->consensusByteRev, (uint8_t)score,
+                                                             profile->bias, maskLen))
                   .first;
         revScore = rev.score;
     }

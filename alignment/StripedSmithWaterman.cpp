@@ -19,7 +19,7 @@ using namespace simd;
 
 SmithWaterman::SmithWaterman(size_t maxSequenceLength, int alphabetSize, bool compBiasCorrection,
                              float compBiasCorrectionScale, int targetSeqType)
-    : hLoad(nullptr), hStore(nullptr), eRow(nullptr), hMax(nullptr), maxColumn(nullptr),
+    : hLoad(nullptr), hStore(nullptr), eRow(nullptr), hMax(nullptr), maxColumn(nullptr), byteProfileSigned(nullptr), columnMaxVec(nullptr),
       targetProfile(nullptr), segSize(0), targetIsProfile((targetSeqType & 0xFFFF) == 2),
       queryIsProfile(false), profile(nullptr), queryId(0), targetId(0), biasWork(nullptr),
       scorePerColumn(nullptr), wordScoreData(nullptr), compBiasCorr(compBiasCorrection),
@@ -52,6 +52,7 @@ void SmithWaterman::allocate(size_t maxLen) {
     profile->consensusByteRev = (vec *)mem_align(32, segBytes);
     profile->consensusWordRev = (vec *)mem_align(32, segBytes);
     profile->byteProfile = (vec *)mem_align(32, profBytes);
+    byteProfileSigned = (vec *)mem_align(32, profBytes);
     profile->wordProfile = (vec *)mem_align(32, profBytes);
     profile->byteProfileRev = (vec *)mem_align(32, profBytes);
     profile->wordProfileRev = (vec *)mem_align(32, profBytes);
@@ -89,6 +90,7 @@ void SmithWaterman::release() {
     free(profile->consensusByteRev);
     free(profile->consensusWordRev);
     free(profile->byteProfile);
+    free(byteProfileSigned);
     free(profile->wordProfile);
     free(profile->byteProfileRev);
     free(profile->wordProfileRev);
@@ -106,8 +108,10 @@ void SmithWaterman::release() {
     free(scorePerColumn);
     free(wideRows);
     free(maxColumn);
+    free(columnMaxVec);
     free(targetProfile);
     maxColumn = nullptr;
+    columnMaxVec = nullptr;
     targetProfile = nullptr;
     targetCapacity = 0;
 }
@@ -129,9 +133,12 @@ void SmithWaterman::ensureTargetCapacity(size_t len) {
         return;
     }
     free(maxColumn);
+    free(columnMaxVec);
     free(targetProfile);
     targetCapacity = std::max(len, targetCapacity);
-    maxColumn = (uint8_t *)calloc(2 * (targetCapacity + 1), 1);
+    // room for the batched reduction, which writes 16 columns at a time
+    maxColumn = (uint8_t *)calloc(2 * (targetCapacity + 1) + 32, 1);
+    columnMaxVec = (__m128i *)mem_align(32, (targetCapacity + 16) * sizeof(__m128i));
     targetProfile = (vec *)mem_align(32, (targetCapacity + 1) * sizeof(vec));
     Util::checkAllocation(maxColumn, "Could not allocate the Smith-Waterman column buffer");
 }
@@ -193,6 +200,21 @@ void SmithWaterman::initQueryProfile(const uint8_t *codes, const uint8_t *consen
                                         : p->compositionBias[pos] + p->scores[r * A + p->querySequence[pos]];
                 }
                 *t++ = (int8_t)(uint8_t)v;
+            }
+        }
+    }
+    // the same scores without bias, saturated to the signed byte range
+    for (int r = 0; r < A; ++r) {
+        int8_t *t = (int8_t *)(byteProfileSigned + r * segLen8);
+        for (int s = 0; s < segLen8; ++s) {
+            for (int k = 0; k < 32; ++k) {
+                const int pos = s + k * segLen8;
+                int v = 0;
+                if (pos < L) {
+                    v = queryIsProfile ? p->scores[r * L + pos]
+                                       : p->compositionBias[pos] + p->scores[r * A + p->querySequence[pos]];
+                }
+                *t++ = (int8_t)std::max(-128, std::min(127, v));
             }
         }
     }

@@ -121,6 +121,13 @@ public:
                  const simd::vec *queryProfileWord, const simd::vec *qConsensus,
                  uint16_t terminate, uint8_t bias, int32_t maskLen);
 
+    // The 8-bit pass on offset cells (signed bytes holding H - 128), used for
+    // every kind but profile-against-profile; see the .cpp.
+    std::pair<alignment_end, alignment_end>
+    sw_sse2_byte_offset(const unsigned char *dbSeq, int8_t reverse, int32_t dbLen,
+                        int32_t queryLength, uint8_t gapOpen, uint8_t gapExtend,
+                        const simd::vec *queryProfileSigned, uint8_t terminate, int32_t maskLen);
+
     static float computeCov(unsigned int startPos, unsigned int endPos, unsigned int len);
     static int computeCorrelationScore(const int8_t *scores, size_t n);
     static char cigar_int_to_op(uint32_t cigar_int);
@@ -178,6 +185,8 @@ private:
     simd::vec *eRow;
     simd::vec *hMax;
     uint8_t *maxColumn;
+    simd::vec *byteProfileSigned; // 8-bit profile without bias for the offset-cell passes
+    __m128i *columnMaxVec; // per column the 16-byte half-reduced column maximum (8-bit forward pass)
     simd::vec *targetProfile;
     int32_t segSize;
     bool targetIsProfile;

@@ -17,6 +17,64 @@ namespace {
 inline unsigned int clampCode(unsigned char c, int alphabetSize) {
     return c < alphabetSize ? c : (unsigned int)(alphabetSize - 1);
 }
+// Smallest query position of a cell equal to `value` in the striped column
+// (position s + k * segLen for vector s, lane k): the lowest lane with a
+// match holds it, at its first vector. Returns `limit` when no cell below it matches.
+template <int laneBytes>
+inline int32_t firstPositionOf(const vec *column, int32_t segLen, vec value, int32_t limit) {
+    uint32_t lanes = 0;
+    for (int32_t s = 0; s < segLen; ++s) {
+        const vec eq = laneBytes == 1 ? _mm256_cmpeq_epi8(load(column + s), value)
+                                      : _mm256_cmpeq_epi16(load(column + s), value);
+        lanes |= (uint32_t)_mm256_movemask_epi8(eq);
+    }
+    if (lanes == 0) return limit;
+    const int k = __builtin_ctz(lanes) / laneBytes;
+    const uint32_t bit = 1u << (k * laneBytes);
+    for (int32_t s = 0; s < segLen; ++s) {
+        if ((uint32_t)_mm256_movemask_epi8(laneBytes == 1 ? _mm256_cmpeq_epi8(load(column + s), value)
+                                                          : _mm256_cmpeq_epi16(load(column + s), value)) & bit) {
+            return std::min(limit, s + k * segLen);
+        }
+    }
+    return limit;
+}
+
+// First position of the largest value in a[from, to) that beats `best`
+// (strictly), 32 columns at a time.
+inline void firstMaxAbove(const uint8_t *a, int32_t from, int32_t to, uint16_t &best, int32_t &pos) {
+    if (from >= to) return;
+    int32_t i = from;
+    vec vm = zero();
+    for (; i + 32 <= to; i += 32) vm = max_u8(vm, _mm256_loadu_si256((const vec *)(a + i)));
+    uint8_t m = hmax_u8(vm);
+    for (; i < to; ++i) m = std::max(m, a[i]);
+    if (m <= best) return;
+    for (i = from; a[i] != m; ++i) {
+    }
+    best = m;
+    pos = i;
+}
+
+// Horizontal maxima of 16 half-reduced column vectors at once:
+// out[c] = max over the 16 bytes of in[c], by a tree of unpack/max steps.
+inline void columnMaxima16(const __m128i *in, uint8_t *out) {
+    __m128i w[8], x[4], y[2];
+    for (int k = 0; k < 8; ++k) {
+        w[k] = _mm_max_epu8(_mm_unpacklo_epi8(in[2 * k], in[2 * k + 1]),
+                            _mm_unpackhi_epi8(in[2 * k], in[2 * k + 1]));
+    }
+    for (int k = 0; k < 4; ++k) {
+        x[k] = _mm_max_epu8(_mm_unpacklo_epi16(w[2 * k], w[2 * k + 1]),
+                            _mm_unpackhi_epi16(w[2 * k], w[2 * k + 1]));
+    }
+    for (int k = 0; k < 2; ++k) {
+        y[k] = _mm_max_epu8(_mm_unpacklo_epi32(x[2 * k], x[2 * k + 1]),
+                            _mm_unpackhi_epi32(x[2 * k], x[2 * k + 1]));
+    }
+    _mm_storeu_si128((__m128i *)out,
+                     _mm_max_epu8(_mm_unpacklo_epi64(y[0], y[1]), _mm_unpackhi_epi64(y[0], y[1])));
+}
 } // namespace
 
 // Recurrence per target column i, for the query positions p of all lanes:
@@ -36,17 +94,27 @@ SmithWaterman::sw_sse2_byte(const unsigned char *dbSeq, const vec *dbProfile, in
     int32_t endQ = queryLength - 1;
     bool saturated = false;
 
-    std::memset(maxColumn, 0, (size_t)std::max(dbLen, 0) * sizeof(uint8_t));
-    vec *pvHStore = hStore;
-    vec *pvHLoad = hLoad;
+    // The forward pass keeps per column a half-reduced maximum and reduces
+    // 16 columns at once afterwards; the reverse pass needs each column's
+    // maximum at once for its stop test.
+    const bool batchedColumns = !reverse;
+    if (!batchedColumns) {
+        std::memset(maxColumn, 0, (size_t)std::max(dbLen, 0) * sizeof(uint8_t));
+    }
+    // Three H buffers rotate: the previous column, the current one and the
+    // best column so far, which stays where it was computed instead of being copied.
+    vec *const bufs[3] = {hLoad, hStore, hMax};
+    vec *pvHLoad = bufs[0];
+    vec *pvHStore = bufs[1];
+    vec *pvHmax = bufs[2];
     vec *pvE = eRow;
-    vec *pvHmax = hMax;
     for (int32_t s = 0; s < segLen; ++s) {
         store(pvHStore + s, zero());
         store(pvHLoad + s, zero());
         store(pvE + s, zero());
         store(pvHmax + s, zero());
     }
+    int32_t columnsDone = 0;
 
     const vec vGapO = set1_u8(gapOpen);
     const vec vGapE = set1_u8(gapExtend);
@@ -112,31 +180,40 @@ SmithWaterman::sw_sse2_byte(const unsigned char *dbSeq, const vec *dbProfile, in
                 }
                 maxScore = m;
                 endDb = i;
-                for (int32_t j = 0; j < segLen; ++j) {
-                    store(pvHmax + j, load(pvHStore + j));
-                }
+                pvHmax = pvHStore;
             }
         }
-        maxColumn[i] = hmax_u8(vMaxColumn);
-        if (maxColumn[i] == terminate) {
-            break;
+        if (batchedColumns) {
+            _mm_store_si128(columnMaxVec + columnsDone,
+                            _mm_max_epu8(_mm256_castsi256_si128(vMaxColumn),
+                                         _mm256_extracti128_si256(vMaxColumn, 1)));
+            ++columnsDone;
+        } else {
+            maxColumn[i] = hmax_u8(vMaxColumn);
+            if (maxColumn[i] == terminate) {
+                break;
+            }
         }
-        std::swap(pvHLoad, pvHStore);
+        // next store buffer: one that is neither the new load nor the best column
+        pvHLoad = pvHStore;
+        pvHStore = (bufs[0] != pvHLoad && bufs[0] != pvHmax) ? bufs[0]
+                 : (bufs[1] != pvHLoad && bufs[1] != pvHmax) ? bufs[1] : bufs[2];
+    }
+    if (batchedColumns) {
+        // forward columns run 0 .. columnsDone - 1
+        for (int32_t c = columnsDone; c < ((columnsDone + 15) & ~15); ++c) {
+            _mm_store_si128(columnMaxVec + c, _mm_setzero_si128());
+        }
+        for (int32_t c = 0; c < columnsDone; c += 16) {
+            columnMaxima16(columnMaxVec + c, maxColumn + c);
+        }
+        std::memset(maxColumn + columnsDone, 0, (size_t)std::max(dbLen - columnsDone, 0));
     }
 
     std::pair<alignment_end, alignment_end> result;
     result.first.score = saturated ? 255 : maxScore;
     if (!saturated) {
-        const uint8_t *t = (const uint8_t *)pvHmax;
-        const int32_t cells = segLen * 32;
-        for (int32_t j = 0; j < cells; ++j) {
-            if (t[j] == maxScore) {
-                int32_t pos = (j / 32) + (j % 32) * segLen;
-                if (pos < endQ) {
-                    endQ = pos;
-                }
-            }
-        }
+        endQ = firstPositionOf<1>(pvHmax, segLen, set1_u8(maxScore), endQ);
     }
     result.first.dbPos = endDb;
     result.first.qPos = endQ;
@@ -144,19 +221,137 @@ SmithWaterman::sw_sse2_byte(const unsigned char *dbSeq, const vec *dbProfile, in
     result.second.score = 0;
     result.second.dbPos = 0;
     result.second.qPos = 0;
-    const int32_t edge = std::max(endDb - maskLen, 0);
-    for (int32_t i = 0; i < edge; ++i) {
-        if (maxColumn[i] > result.second.score) {
-            result.second.score = maxColumn[i];
-            result.second.dbPos = i;
-        }
+    firstMaxAbove(maxColumn, 0, std::max(endDb - maskLen, 0), result.second.score, result.second.dbPos);
+    firstMaxAbove(maxColumn, std::min(endDb + maskLen, dbLen) + 1, dbLen, result.second.score,
+                  result.second.dbPos);
+    return result;
+}
+
+// The 8-bit pass on offset cells: a byte holds H - 128 as a signed value, so
+// one signed saturating addition of the unbiased profile clamps H to 0..255
+// (no bias to add and subtract), and signed maxima and subtractions act on H
+// as the unsigned pass does. Same recurrence, tie rules and results as
+// sw_sse2_byte; the score range is 0..254, 255 marks saturation.
+std::pair<SmithWaterman::alignment_end, SmithWaterman::alignment_end>
+SmithWaterman::sw_sse2_byte_offset(const unsigned char *dbSeq, int8_t reverse, int32_t dbLen,
+                                   int32_t queryLength, uint8_t gapOpen, uint8_t gapExtend,
+                                   const vec *queryProfileSigned, uint8_t terminate, int32_t maskLen) {
+    const int32_t segLen = (queryLength + 31) / 32;
+    int maxScore = 0;
+    int32_t endDb = -1;
+    int32_t endQ = queryLength - 1;
+    bool saturated = false;
+    const bool batchedColumns = !reverse;
+    if (!batchedColumns) {
+        std::memset(maxColumn, 0, (size_t)std::max(dbLen, 0) * sizeof(uint8_t));
     }
-    for (int32_t i = std::min(endDb + maskLen, dbLen) + 1; i < dbLen; ++i) {
-        if (maxColumn[i] > result.second.score) {
-            result.second.score = maxColumn[i];
-            result.second.dbPos = i;
-        }
+    const vec vZero = set1_u8(0x80); // H = 0
+    const vec vLane0 = _mm256_setr_epi8((char)0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const vec vFlip = set1_u8(0x80);
+    vec *const bufs[3] = {hLoad, hStore, hMax};
+    vec *pvHLoad = bufs[0];
+    vec *pvHStore = bufs[1];
+    vec *pvHmax = bufs[2];
+    vec *pvE = eRow;
+    for (int32_t s = 0; s < segLen; ++s) {
+        store(pvHStore + s, vZero);
+        store(pvHLoad + s, vZero);
+        store(pvE + s, vZero);
+        store(pvHmax + s, vZero);
     }
+    int32_t columnsDone = 0;
+    const vec vGapO = set1_u8(gapOpen);
+    const vec vGapE = set1_u8(gapExtend);
+    vec vMaxScore = vZero; // the best so far in every lane
+    const int32_t begin = reverse ? dbLen - 1 : 0;
+    const int32_t end = reverse ? -1 : dbLen;
+    const int32_t step = reverse ? -1 : 1;
+    for (int32_t i = begin; i != end; i += step) {
+        vec vF = vZero;
+        vec vMaxColumn = vZero;
+        // lane k takes lane k - 1 of the previous column's last vector, lane 0 takes H = 0
+        vec vH = _mm256_or_si256(shift_u8(load(pvHLoad + segLen - 1)), vLane0);
+        const vec *vP = queryProfileSigned + clampCode(dbSeq[i], alphabetSize) * segLen;
+        for (int32_t s = 0; s < segLen; ++s) {
+            vH = adds_i8(vH, load(vP + s));
+            vec e = load(pvE + s);
+            vH = max_i8(vH, e);
+            vH = max_i8(vH, vF);
+            vMaxColumn = max_i8(vMaxColumn, vH);
+            store(pvHStore + s, vH);
+            vec h = subs_i8(vH, vGapO);
+            store(pvE + s, max_i8(subs_i8(e, vGapE), h));
+            vF = max_i8(subs_i8(vF, vGapE), h);
+            vH = load(pvHLoad + s);
+        }
+        vF = _mm256_or_si256(shift_u8(vF), vLane0);
+        int32_t s = 0;
+        vH = load(pvHStore);
+        while (any_gt_i8(vF, subs_i8(vH, vGapO))) {
+            vH = max_i8(vH, vF);
+            vMaxColumn = max_i8(vMaxColumn, vH);
+            store(pvHStore + s, vH);
+            vF = subs_i8(vF, vGapE);
+            if (++s >= segLen) {
+                s = 0;
+                vF = _mm256_or_si256(shift_u8(vF), vLane0);
+            }
+            vH = load(pvHStore + s);
+        }
+        // a new best only when some cell of this column beats the best so far
+        if (any_gt_i8(vMaxColumn, vMaxScore)) {
+            const int m = (int)hmax_i8(vMaxColumn) + 128;
+            vMaxScore = set1_u8((uint8_t)(m - 128));
+            {
+                if (m >= 255) {
+                    saturated = true;
+                    break;
+                }
+                maxScore = m;
+                endDb = i;
+                pvHmax = pvHStore;
+            }
+        }
+        if (batchedColumns) {
+            _mm_store_si128(columnMaxVec + columnsDone,
+                            _mm_xor_si128(_mm_max_epi8(_mm256_castsi256_si128(vMaxColumn),
+                                                       _mm256_extracti128_si256(vMaxColumn, 1)),
+                                          _mm256_castsi256_si128(vFlip)));
+            ++columnsDone;
+        } else {
+            maxColumn[i] = (uint8_t)((int)hmax_i8(vMaxColumn) + 128);
+            if (maxColumn[i] == terminate) {
+                break;
+            }
+        }
+        pvHLoad = pvHStore;
+        pvHStore = (bufs[0] != pvHLoad && bufs[0] != pvHmax) ? bufs[0]
+                 : (bufs[1] != pvHLoad && bufs[1] != pvHmax) ? bufs[1] : bufs[2];
+    }
+    if (batchedColumns) {
+        for (int32_t c = columnsDone; c < ((columnsDone + 15) & ~15); ++c) {
+            _mm_store_si128(columnMaxVec + c, _mm_setzero_si128());
+        }
+        for (int32_t c = 0; c < columnsDone; c += 16) {
+            columnMaxima16(columnMaxVec + c, maxColumn + c);
+        }
+        std::memset(maxColumn + columnsDone, 0, (size_t)std::max(dbLen - columnsDone, 0));
+    }
+
+    std::pair<alignment_end, alignment_end> result;
+    result.first.score = saturated ? 255 : (uint16_t)maxScore;
+    if (!saturated) {
+        endQ = firstPositionOf<1>(pvHmax, segLen, set1_u8((uint8_t)(maxScore - 128)), endQ);
+    }
+    result.first.dbPos = endDb;
+    result.first.qPos = endQ;
+    result.second.score = 0;
+    result.second.dbPos = 0;
+    result.second.qPos = 0;
+    firstMaxAbove(maxColumn, 0, std::max(endDb - maskLen, 0), result.second.score, result.second.dbPos);
+    firstMaxAbove(maxColumn, std::min(endDb + maskLen, dbLen) + 1, dbLen, result.second.score,
+                  result.second.dbPos);
     return result;
 }
 
@@ -264,16 +459,7 @@ SmithWaterman::sw_sse2_word(const unsigned char *dbSeq, const vec *dbProfile, in
 
     std::pair<alignment_end, alignment_end> result;
     result.first.score = (uint16_t)maxScore;
-    const int16_t *t = (const int16_t *)pvHmax;
-    const int32_t cells = segLen * 16;
-    for (int32_t j = 0; j < cells; ++j) {
-        if (t[j] == maxScore) {
-            int32_t pos = (j / 16) + (j % 16) * segLen;
-            if (pos < endQ) {
-                endQ = pos;
-            }
-        }
-    }
+    endQ = firstPositionOf<2>(pvHmax, segLen, set1_i16(maxScore), endQ);
     result.first.dbPos = endDb;
     result.first.qPos = endQ;
 

@@ -44,6 +44,19 @@ inline bool any_ne(vec a, vec b) {
     return _mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)) != -1;
 }
 
+inline vec adds_i8(vec a, vec b) { return _mm256_adds_epi8(a, b); }
+inline vec subs_i8(vec a, vec b) { return _mm256_subs_epi8(a, b); }
+inline vec max_i8(vec a, vec b) { return _mm256_max_epi8(a, b); }
+inline bool any_gt_i8(vec a, vec b) { return _mm256_movemask_epi8(_mm256_cmpgt_epi8(a, b)) != 0; }
+inline int8_t hmax_i8(vec v) {
+    __m128i m = _mm_max_epi8(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    m = _mm_max_epi8(m, _mm_srli_si128(m, 8));
+    m = _mm_max_epi8(m, _mm_srli_si128(m, 4));
+    m = _mm_max_epi8(m, _mm_srli_si128(m, 2));
+    m = _mm_max_epi8(m, _mm_srli_si128(m, 1));
+    return (int8_t)_mm_extract_epi8(m, 0);
+}
+
 inline uint8_t hmax_u8(vec v) {
     __m128i m = _mm_max_epu8(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
     m = _mm_max_epu8(m, _mm_srli_si128(m, 8));

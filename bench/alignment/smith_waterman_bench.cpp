@@ -152,7 +152,7 @@ int main(int argc, char **argv) {
         size_t mismatches = 0;
         std::vector<int> theirs(targets.size());
         // the machine may be shared: alternate the engines and keep each one's best round
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 5; ++round) {
         auto t0 = std::chrono::steady_clock::now();
         for (int r = 0; r < reps; ++r) {
             sw.initQueryProfile(q.data(), nullptr, ql, 0, 0, mat.data(), nullptr);
