@@ -117,13 +117,12 @@ int DBReader<T>::open(int accessType) {
         bool isSortedByKey = readIndex(text, textSize, nullptr, dataSize);
         indexData.close();
         sortIndex(isSortedByKey);
-        sortedByOffset = true;
+        bool ascending = true;
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(&& : ascending) if (size > 1000000)
         for (size_t i = 1; i < size; ++i) {
-            if (index[i].offset < index[i - 1].offset) {
-                sortedByOffset = false;
-                break;
-            }
+            ascending = ascending && index[i].offset >= index[i - 1].offset;
         }
+        sortedByOffset = ascending;
     }
     compressed = isCompressed(dbtype) ? 1 : 0;
     padded = (getExtendedDbtype(dbtype) & DbtypeFlag::Padded) ? 1 : 0;
