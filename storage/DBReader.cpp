@@ -1,5 +1,5 @@
-// DBReader: construction, open, parsing of the text index and the sort modes
-// that decide which entry each local id denotes. The index is parsed in place
+// DBReader: construction, open, parsing of the text index, and the key to
+// local id translation. The index is parsed in place
 // from a read-only mapping on all reader threads: the text is cut into chunks
 // at line ends, each chunk's lines are counted, and each chunk is then parsed
 // into its own slice of the record array, so file order is kept without any
