@@ -412,9 +412,14 @@ float *CSProfile::computeProfile(unsigned char *seq, int L, float *counts, float
             const float ratio = neff[i] / pcb;
             const double admixture = static_cast<double>(pca) / (static_cast<double>(ratio) + 1.0);
             const float t = admixture >= 1.0 ? 1.0f : static_cast<float>(admixture);
-            const float *count = counts + i * ROW;
-            for (size_t a = 0; a < 20; a++) {
-                out[a] = (1.0f - t) * count[a] / neff[i] + t * out[a];
+            // At full admixture the data term is 0 * count / neff, which is 0 for
+            // every positive neff; it is left out so that a column without
+            // sequences (neff 0) keeps the context mixture instead of 0 / 0.
+            if (t < 1.0f) {
+                const float *count = counts + i * ROW;
+                for (size_t a = 0; a < 20; a++) {
+                    out[a] = (1.0f - t) * count[a] / neff[i] + t * out[a];
+                }
             }
         }
         normalizeRow(out);

@@ -328,6 +328,15 @@ size_t MsaFilter::filterSet(int M, int L, int coverage, float identityFactor, fl
         return kept;
     }
 
+    acceptedEarlier.clear();
+    for (int p = 0; p < M; p++) {
+        const int c = sortOrder[p];
+        if (inSet[c] != 0) {
+            const AcceptedRow entry = {reinterpret_cast<const unsigned char *>(subsetRows[c]), firstResidue[c],
+                                       lastResidue[c], p};
+            acceptedEarlier.push_back(entry);
+        }
+    }
     int previousDeficit = target;
     int step = 0;
     while (true) {
@@ -349,48 +358,51 @@ size_t MsaFilter::filterSet(int M, int L, int coverage, float identityFactor, fl
         }
 
         const float factor = static_cast<float>(0.9999 - 0.01 * threshold);
+        acceptedNow.clear();
         for (int p = 0; p < M; p++) {
             const int c = sortOrder[p];
             if (inSet[c] != 0 || *subsetKeep[c] == 0) {
                 continue;
             }
+            const unsigned char *row = reinterpret_cast<const unsigned char *>(subsetRows[c]);
+            const AcceptedRow entry = {row, firstResidue[c], lastResidue[c], p};
             if (*subsetKeep[c] == 2) {
                 inSet[c] = 2;
+                acceptedNow.push_back(entry);
                 continue;
             }
             if (threshold > 99) {
                 inSet[c] = 1;
                 nin++;
+                acceptedNow.push_back(entry);
                 continue;
             }
             if (testedAt[c] == threshold) {
                 continue;
             }
             testedAt[c] = threshold;
-            const unsigned char *row = reinterpret_cast<const unsigned char *>(subsetRows[c]);
+            // Accepted rows at earlier sorted positions: those of earlier rounds
+            // (sorted by position) and those of this round (all before p).
             bool redundant = false;
-            for (int q = 0; q < p && redundant == false; q++) {
-                const int a = sortOrder[q];
-                if (inSet[a] == 0) {
-                    continue;
-                }
-                const int from = std::max(firstResidue[a], firstResidue[c]);
-                const int to = std::min(lastResidue[a], lastResidue[c]);
-                const int overlap = to - from + 1;
-                if (overlap <= 0) {
-                    continue;
-                }
-                const int dmax = static_cast<int>(static_cast<float>(std::min(residueCount[c], overlap)) * factor + 0.999);
-                redundant = isRedundant(reinterpret_cast<const unsigned char *>(subsetRows[a]), row, from, to, dmax, factor);
+            for (size_t e = 0; e < acceptedEarlier.size() && acceptedEarlier[e].position < p && !redundant; e++) {
+                redundant = redundantTo(acceptedEarlier[e], entry, residueCount[c], factor);
+            }
+            for (size_t e = 0; e < acceptedNow.size() && !redundant; e++) {
+                redundant = redundantTo(acceptedNow[e], entry, residueCount[c], factor);
             }
             if (redundant == false) {
                 inSet[c] = 1;
                 nin++;
+                acceptedNow.push_back(entry);
                 for (int j = firstResidue[c]; j <= lastResidue[c]; j++) {
                     columnCoverage[j]++;
                 }
             }
         }
+        const size_t earlierCount = acceptedEarlier.size();
+        acceptedEarlier.insert(acceptedEarlier.end(), acceptedNow.begin(), acceptedNow.end());
+        std::inplace_merge(acceptedEarlier.begin(), acceptedEarlier.begin() + earlierCount, acceptedEarlier.end(),
+                           [](const AcceptedRow &a, const AcceptedRow &b) { return a.position < b.position; });
 
         const int x = (deficit / (previousDeficit - deficit + 1)) * step;
         if (x > 9) {
@@ -410,6 +422,17 @@ size_t MsaFilter::filterSet(int M, int L, int coverage, float identityFactor, fl
         *subsetKeep[c] = inSet[c];
     }
     return static_cast<size_t>(nin - 1);
+}
+
+bool MsaFilter::redundantTo(const AcceptedRow &accepted, const AcceptedRow &member, int memberResidues, float factor) {
+    const int from = std::max(accepted.first, member.first);
+    const int to = std::min(accepted.last, member.last);
+    const int overlap = to - from + 1;
+    if (overlap <= 0) {
+        return false;
+    }
+    const int dmax = static_cast<int>(static_cast<float>(std::min(memberResidues, overlap)) * factor + 0.999);
+    return isRedundant(accepted.row, member.row, from, to, dmax, factor);
 }
 
 size_t MsaFilter::filter(MultipleAlignment::MSAResult &msa, std::vector<Matcher::result_t> &results, int coverage,

@@ -59,6 +59,15 @@ private:
     MsaFilter(const MsaFilter &) = delete;
     MsaFilter &operator=(const MsaFilter &) = delete;
 
+    // An accepted member of the current set: its row, residue span and sorted position.
+    struct AcceptedRow {
+        const unsigned char *row;
+        int first;
+        int last;
+        int position;
+    };
+    static bool redundantTo(const AcceptedRow &accepted, const AcceptedRow &member, int memberResidues, float factor);
+
     // Filters one set (member 0 the query); returns the kept members other than the query.
     size_t filterSet(int M, int L, int coverage, float identityFactor, float qsc, int maxSeqId, int Ndiff);
     void growColumns(int L);
@@ -82,6 +91,8 @@ private:
     std::vector<uint8_t> keep;
     std::vector<const char *> subsetRows;
     std::vector<uint8_t *> subsetKeep;
+    std::vector<AcceptedRow> acceptedEarlier;
+    std::vector<AcceptedRow> acceptedNow;
 };
 
 #endif

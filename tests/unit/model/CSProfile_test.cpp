@@ -202,6 +202,22 @@ TEST(CSProfile, CountModeWithLargeNeffKeepsFrequencies) {
     EXPECT_NEAR(profile[9], 0.75f, 1e-5f);
 }
 
+// A column without sequences has Neff 0: full admixture gives the context mixture
+// of the column, not 0 / 0.
+TEST(CSProfile, CountModeColumnWithoutSequences) {
+    CSProfile engine(8);
+    std::vector<float> counts(2 * ROW, 0.0f);
+    counts[ROW + 4] = 3.0f;
+    std::vector<float> neff = {0.0f, 3.0f};
+    const float *profile = engine.computeProfileCs(2, counts.data(), neff.data(), 1.4f, 5.8f);
+    float sum = 0.0f;
+    for (size_t a = 0; a < 20; a++) {
+        ASSERT_FALSE(std::isnan(profile[a])) << a;
+        sum += profile[a];
+    }
+    EXPECT_NEAR(sum, 1.0f, 1e-5f);
+}
+
 TEST(CSProfile, EmptyInputLeavesProfileAlone) {
     CSProfile engine(8);
     std::vector<unsigned char> seq = {1};
