@@ -325,12 +325,19 @@ bool DBReader<T>::readIndex(char *text, size_t textSize, Index *out, size_t &dat
 
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team)
     for (size_t c = 0; c < chunkCount; ++c) {
-        // A plain counting loop; the compiler vectorises it.
+        // Byte-wide counts over runs of at most 255 bytes vectorise well.
         size_t lines = 0;
         const char *p = text + bounds[c];
         const size_t n = bounds[c + 1] - bounds[c];
-        for (size_t i = 0; i < n; ++i) {
-            lines += p[i] == '\n';
+        size_t i = 0;
+        while (i < n) {
+            size_t run = std::min<size_t>(255, n - i);
+            unsigned char count = 0;
+            for (size_t j = 0; j < run; ++j) {
+                count = static_cast<unsigned char>(count + (p[i + j] == '\n'));
+            }
+            lines += count;
+            i += run;
         }
         results[c].lines = lines;
     }
