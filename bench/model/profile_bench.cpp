@@ -48,7 +48,7 @@ char **syntheticMsa(std::mt19937 &rng) {
         const size_t length = 50 + rng() % (COLUMNS - start - 50);
         for (size_t j = start; j < start + length; j++) {
             const int p = percent(rng);
-            rows[r][j] = p < 40 ? rows[0][j] : (p < 95 ? static_cast<char>(residue(rng)) : MultipleAlignment::GAP);
+            rows[r][j] = p < 40 ? rows[0][j] : (p < 95 ? static_cast<char>(residue(rng)) : static_cast<char>(MultipleAlignment::GAP));
         }
     }
     return rows;
