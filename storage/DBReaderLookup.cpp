@@ -3,8 +3,10 @@
 // accession, and searched by binary search from any thread afterwards.
 #include "DBReader.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include <ips4o.hpp>
 #include <omp.h>
@@ -74,55 +76,83 @@ void lookupKey<std::string>(const char *field, const char *end, std::string &key
 
 }  // namespace
 
+namespace {
+
+// Parses the one line [p, lineEnd) into entry. Lines with fewer than three
+// fields keep the missing ones empty.
+template <typename T>
+void parseLookupLine(const char *p, const char *lineEnd, DBReaderLookupEntry<T> &entry) {
+    const char *fields[3] = {nullptr, nullptr, nullptr};
+    int found = 0;
+    const char *q = p;
+    while (found < 3 && q < lineEnd) {
+        while (q < lineEnd && isLookupBlank(*q)) {
+            ++q;
+        }
+        if (q >= lineEnd || *q == '\0') {
+            break;
+        }
+        fields[found++] = q;
+        while (q < lineEnd && !isLookupFieldEnd(*q)) {
+            ++q;
+        }
+        if (q >= lineEnd || *q == '\0') {
+            break;
+        }
+    }
+    if (found >= 1) {
+        lookupKey<T>(fields[0], lineEnd, entry.id);
+    }
+    if (found >= 3) {
+        entry.entryName.assign(fields[1], static_cast<size_t>(fields[2] - 1 - fields[1]));
+        entry.fileNumber = leadingNumber32(fields[2], lineEnd);
+    } else if (found == 2) {
+        const char *e = fields[1];
+        while (e < lineEnd && !isLookupFieldEnd(*e)) {
+            ++e;
+        }
+        entry.entryName.assign(fields[1], static_cast<size_t>(e - fields[1]));
+    }
+}
+
+}  // namespace
+
+// The text is cut into chunks at line ends; each chunk's first record number
+// comes from the line counts of the chunks before it, so the chunks are
+// parsed on all reader threads into their own slices of the table.
 template <typename T>
 void DBReader<T>::readLookup(char *data, size_t dataSizeIn, LookupEntry *out) {
-    const char *p = data;
-    const char *end = data + dataSizeIn;
-    size_t filled = 0;
-    while (p < end) {
-        if (filled == lookupSize) {
-            Debug(Debug::ERROR) << "Corrupt memory, too many entries!\n";
-            EXIT(EXIT_FAILURE);
+    if (dataSizeIn > 0 && data[dataSizeIn - 1] != '\n') {
+        Debug(Debug::ERROR) << "Corrupt memory, too many entries!\n";
+        EXIT(EXIT_FAILURE);
+    }
+    size_t chunkCount = std::max<size_t>(1, std::min<size_t>(dataSizeIn / (1 << 16), static_cast<size_t>(threads) * 16));
+    std::vector<size_t> bounds(chunkCount + 1, dataSizeIn);
+    bounds[0] = 0;
+    for (size_t c = 1; c < chunkCount; ++c) {
+        size_t pos = std::max(dataSizeIn / chunkCount * c, bounds[c - 1]);
+        const char *lf = pos < dataSizeIn ? static_cast<const char *>(memchr(data + pos, '\n', dataSizeIn - pos)) : nullptr;
+        bounds[c] = lf == nullptr ? dataSizeIn : static_cast<size_t>(lf - data) + 1;
+    }
+    std::vector<size_t> firstRecord(chunkCount + 1, 0);
+    for (size_t c = 0; c < chunkCount; ++c) {
+        firstRecord[c + 1] = firstRecord[c] + static_cast<size_t>(std::count(data + bounds[c], data + bounds[c + 1], '\n'));
+    }
+    if (firstRecord[chunkCount] > lookupSize) {
+        Debug(Debug::ERROR) << "Corrupt memory, too many entries!\n";
+        EXIT(EXIT_FAILURE);
+    }
+    const int team = static_cast<int>(std::min<size_t>(static_cast<size_t>(threads), chunkCount));
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
+    for (size_t c = 0; c < chunkCount; ++c) {
+        const char *p = data + bounds[c];
+        const char *end = data + bounds[c + 1];
+        size_t record = firstRecord[c];
+        while (p < end) {
+            const char *lineEnd = static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(end - p)));
+            parseLookupLine<T>(p, lineEnd, out[record++]);
+            p = lineEnd + 1;
         }
-        const char *lineEnd = static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(end - p)));
-        if (lineEnd == nullptr) {
-            lineEnd = end;
-        }
-        const char *fields[3] = {nullptr, nullptr, nullptr};
-        int found = 0;
-        const char *q = p;
-        while (found < 3 && q < lineEnd) {
-            while (q < lineEnd && isLookupBlank(*q)) {
-                ++q;
-            }
-            if (q >= lineEnd || *q == '\0') {
-                break;
-            }
-            fields[found++] = q;
-            while (q < lineEnd && !isLookupFieldEnd(*q)) {
-                ++q;
-            }
-            if (q >= lineEnd || *q == '\0') {
-                break;
-            }
-        }
-        // Lines with fewer than three fields keep the missing ones empty.
-        LookupEntry &entry = out[filled];
-        if (found >= 1) {
-            lookupKey<T>(fields[0], lineEnd, entry.id);
-        }
-        if (found >= 3) {
-            entry.entryName.assign(fields[1], static_cast<size_t>(fields[2] - 1 - fields[1]));
-            entry.fileNumber = leadingNumber32(fields[2], lineEnd);
-        } else if (found == 2) {
-            const char *e = fields[1];
-            while (e < lineEnd && !isLookupFieldEnd(*e)) {
-                ++e;
-            }
-            entry.entryName.assign(fields[1], static_cast<size_t>(e - fields[1]));
-        }
-        ++filled;
-        p = lineEnd + 1;
     }
 }
 

@@ -347,3 +347,26 @@ TEST_F(DBReaderDataTest, decompose_by_data_size) {
         },
         testing::ExitedWithCode(1), "World Size: 4 dbSize: 3");
 }
+
+// A lookup large enough to be parsed in many chunks on several threads.
+TEST_F(DBReaderDataTest, large_lookup_parsed_in_chunks) {
+    std::string db = path("biglk");
+    writeFile(db + ".index", "");
+    std::string text;
+    const unsigned int n = 300000;
+    for (unsigned int i = 0; i < n; ++i) {
+        unsigned int key = (i * 7919u) % n;
+        text += std::to_string(key) + "\tacc" + std::to_string(key) + "\t" + std::to_string(key % 5) + "\n";
+    }
+    writeFile(db + ".lookup", text);
+    DBReader<unsigned int> reader(db.c_str(), (db + ".index").c_str(), 8, DBReader<unsigned int>::LoadLookupByKey);
+    reader.open(0);
+    ASSERT_EQ(reader.getLookupSize(), n);
+    for (unsigned int key = 0; key < n; key += 997) {
+        size_t pos = reader.getLookupIdByKey(key);
+        ASSERT_EQ(pos, key);
+        EXPECT_EQ(reader.getLookupEntryName(pos), "acc" + std::to_string(key));
+        EXPECT_EQ(reader.getLookupFileNumber(pos), key % 5);
+    }
+    reader.close();
+}
