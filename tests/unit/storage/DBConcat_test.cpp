@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DBConcat.h"
+#include "DBWriter.h"
 #include "StorageTestUtil.h"
 
 class DBConcatTest : public StorageTest {
@@ -59,5 +60,22 @@ TEST_F(DBConcatTest, padded_input_gives_a_plain_letter_database) {
     std::string out = path("Cp");
     DBConcat concat(a, a + ".index", b, b + ".index", out, out + ".index", 1, true, true, false, false, 0);
     EXPECT_EQ(readFile(out), std::string("AD\n\0c\n\0", 7));
+    EXPECT_EQ(readFile(out + ".dbtype"), std::string("\0\0\0\0", 4));
+}
+
+// zstd-compressed entries of A are decoded and written plain.
+TEST_F(DBConcatTest, compressed_input_is_written_plain) {
+    std::string big(5000, 'Q');
+    big += "\n";
+    {
+        DBWriter writer(a.c_str(), (a + ".index").c_str(), 1, DBWriter::ModeCompressed, Dbtype::Aminoacid);
+        writer.open();
+        writer.writeData(big.data(), big.size(), 5, 0);
+        writer.close();
+    }
+    std::string out = path("Cz");
+    DBConcat concat(a, a + ".index", b, b + ".index", out, out + ".index", 1, true, true, false, false, 0);
+    EXPECT_EQ(readFile(out), big + std::string(1, '\0') + std::string("c\n\0", 3));
+    EXPECT_EQ(readFile(out + ".index"), "5\t0\t5002\n6\t5002\t3\n");
     EXPECT_EQ(readFile(out + ".dbtype"), std::string("\0\0\0\0", 4));
 }

@@ -370,3 +370,24 @@ TEST_F(DBReaderDataTest, large_lookup_parsed_in_chunks) {
     }
     reader.close();
 }
+
+// Everything a reader adds to the process-wide byte counter on open it takes
+// back on close.
+TEST_F(DBReaderDataTest, memory_counter_returns_to_its_start) {
+    std::string db = path("mem");
+    writeFile(db, std::string("\4\0\0\0ABC\n\377", 9));
+    writeFile(db + ".index", "3\t0\t5\n");
+    writeFile(db + ".lookup", "3\tacc\t0\n");
+    writeDbtype(db, 0x80000000u);
+    uint64_t before = MemoryTracker::totalMemorySizeInst;
+    int mode = DBReader<unsigned int>::LoadData | DBReader<unsigned int>::LoadByRead |
+               DBReader<unsigned int>::LoadLookupByKey;
+    DBReader<unsigned int> reader(db.c_str(), (db + ".index").c_str(), 3, mode);
+    reader.open(DBReader<unsigned int>::OrderByLength);
+    EXPECT_GT(MemoryTracker::totalMemorySizeInst, before);
+    EXPECT_STREQ(reader.getData(0, 2), "ABC\n");
+    float weights[] = {1.0f};
+    reader.sortIndex(weights);
+    reader.close();
+    EXPECT_EQ(MemoryTracker::totalMemorySizeInst, before);
+}

@@ -453,3 +453,14 @@ TEST_F(DBWriterTest, file_operations_move_whole_databases) {
     DBReader<unsigned int>::moveDb(x5, db("moved"));
     EXPECT_EQ(readFile(db("moved")), "data");
 }
+
+TEST_F(DBWriterTest, memory_counter_returns_to_its_start) {
+    std::string out = db("counted");
+    uint64_t before = MemoryTracker::totalMemorySizeInst;
+    DBWriter writer(out.c_str(), (out + ".index").c_str(), 3, DBWriter::ModeCompressed, Dbtype::Generic);
+    writer.open(1 << 16);
+    EXPECT_EQ(MemoryTracker::totalMemorySizeInst, before + 3 * ((1 << 16) + 2 * 2097152));
+    writer.writeData("x", 1, 1, 2);
+    writer.close();
+    EXPECT_EQ(MemoryTracker::totalMemorySizeInst, before);
+}
