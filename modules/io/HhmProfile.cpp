@@ -4,6 +4,7 @@
 
 #include "BaseMatrix.h"
 #include "FastMath.h"
+#include "PSSMCalculator.h"
 
 #include <cmath>
 #include <cstring>
@@ -83,22 +84,6 @@ bool readSignedDigits(const char *word, size_t length, long long &value) {
     return true;
 }
 
-// 20 log-odds bytes at bit factor 8: round(8 * log2(p / background)),
-// half away from zero, saturated to the signed byte range.
-signed char logOdds(float p, double background) {
-    float ratio = static_cast<float>(static_cast<double>(p) / background);
-    float v = 8.0f * fastLog2(ratio);
-    double dv = v;
-    long rounded = static_cast<long>(dv >= 0.0 ? dv + 0.5 : dv - 0.5);
-    if (rounded > 127) {
-        rounded = 127;
-    }
-    if (rounded < -128) {
-        rounded = -128;
-    }
-    return static_cast<signed char>(rounded);
-}
-
 } // namespace
 
 int encodeProbability(float p) {
@@ -149,16 +134,7 @@ unsigned char neffByte(const char *word, size_t length) {
     if (!readSignedDigits(word, length, v)) {
         return 1;
     }
-    float n = static_cast<float>(v) / 1000.0f;
-    if (!(n > 0.0f)) {
-        return 1;
-    }
-    float x = fastLog2(n) * 64.0f + 1.0f;
-    if (x >= 255.0f) {
-        return 255;
-    }
-    long byte = static_cast<long>(static_cast<double>(x) + 0.5);
-    return static_cast<unsigned char>(byte < 1 ? 1 : byte);
+    return PSSMCalculator::neffToByte(static_cast<float>(v) / 1000.0f);
 }
 
 Result convert(const char *text, size_t length, BaseMatrix &matrix, std::string &master, std::string &header,
@@ -248,9 +224,10 @@ Result convert(const char *text, size_t length, BaseMatrix &matrix, std::string 
                 consensus = a;
             }
         }
-        for (int a = 0; a < 20; a++) {
-            records.push_back(static_cast<char>(logOdds(probabilities[a], matrix.getBackgroundProb(a))));
-        }
+        // Log-odds at bit factor 8, as the profile commands store them.
+        char scores[20];
+        PSSMCalculator::computeLogPSSM(&matrix, scores, probabilities, 8.0f, 1, 0.0f);
+        records.append(scores, 20);
         int residue = matrix.letterToCode[static_cast<unsigned char>(master[state])];
         records.push_back(static_cast<char>(residue == 255 ? xCode : residue));
         records.push_back(static_cast<char>(consensus));
