@@ -125,6 +125,7 @@ void PSSMCalculator::computeContextSpecificWeights(const float *weights, size_t 
     std::fill(inBlock, inBlock + setSize, 0);
     std::fill(blockWeight, blockWeight + setSize, 0.0f);
     int nseqs = 0;
+    size_t blockSize = 0;
     for (size_t i = 0; i < L; i++) {
         bool changed = false;
         for (size_t k = 0; k < setSize; k++) {
@@ -139,8 +140,10 @@ void PSSMCalculator::computeContextSpecificWeights(const float *weights, size_t 
             inBlock[k] = delta > 0;
             // Inside its span the row adds its codes; the end gaps around the span
             // are counted through a difference array, resolved where needed.
-            for (int j = rowStart[k]; j <= rowEnd[k]; j++) {
-                blockCounts[j * ROW + cell(msaSeqs, k, j)] += delta;
+            const unsigned char *row = reinterpret_cast<const unsigned char *>(msaSeqs[k]);
+            const int spanEnd = rowEnd[k];
+            for (int j = rowStart[k]; j <= spanEnd; j++) {
+                blockCounts[j * ROW + row[j]] += delta;
             }
             endGapDiff[0] += delta;
             endGapDiff[rowStart[k]] -= delta;
@@ -151,7 +154,7 @@ void PSSMCalculator::computeContextSpecificWeights(const float *weights, size_t 
         if (changed == false) {
             neffM[i] = i == 0 ? 0.0f : neffM[i - 1];
         } else {
-            size_t blockSize = 0;
+            blockSize = 0;
             for (size_t k = 0; k < setSize; k++) {
                 if (inBlock[k]) {
                     blockRows[blockSize++] = static_cast<unsigned int>(k);
@@ -239,8 +242,11 @@ void PSSMCalculator::computeContextSpecificWeights(const float *weights, size_t 
             neffM[i] = ncol > 0 ? fastPow2(neff / static_cast<float>(ncol)) : 1.0f;
         }
 
+        // The rows holding a residue at i are exactly the block rows (the block is
+        // rebuilt at every change), so the other rows would add nothing here.
         float column[ROW] = {0.0f};
-        for (size_t k = 0; k < setSize; k++) {
+        for (size_t b = 0; b < blockSize; b++) {
+            const unsigned int k = blockRows[b];
             column[cell(msaSeqs, k, i)] += blockWeight[k];
         }
         float *row = matchWeight + i * 20;
