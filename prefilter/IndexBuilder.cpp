@@ -12,16 +12,7 @@
 #include "BaseMatrix.h"
 #include "Debug.h"
 #include "KmerGenerator.h"
-#if __has_include("Masker.h")
 #include "Masker.h"
-#else
-// Until the low-complexity masker is part of the build, targets stay unmasked.
-class Masker {
-public:
-    explicit Masker(BaseMatrix &) {}
-    int maskSequence(Sequence &, bool, double, bool, int) { return 0; }
-};
-#endif
 #include "Sequence.h"
 #include "Timer.h"
 #include "Util.h"
