@@ -8,8 +8,10 @@
 #include "Parameters.h"
 #include "Prefiltering.h"
 #include "PrefilteringIndexReader.h"
+#include "QuelmoMPI.h"
 
 int prefilter(int argc, const char **argv, const Command &command) {
+    QuelmoMPI::init(argc, argv);
     Parameters &par = Parameters::getInstance();
     par.parseParameters(argc, argv, command, true, 0, 0);
 
