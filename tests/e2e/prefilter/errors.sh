@@ -1,4 +1,5 @@
-# prefilter refusals: invalid k-mer size and mixed sequence types.
+# prefilter refusals: invalid k-mer size, mixed sequence types and split
+# plans that cannot work.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/fixtures.bash"
@@ -14,4 +15,12 @@ expect_status 1 "$QUELMO" prefilter nucl prot res
 expect_contains "$T/err" "The prefilter can not search nucleotides against amino acids."
 expect_status 1 "$QUELMO" prefilter prot nucl res
 expect_contains "$T/err" "The prefilter can not search amino acids against nucleotides."
+printf '>a\nMKVLAAGIVGLLLAAPAFAAQ\n>b\nMSTNPKPQRKTKRNTNRRPQDV\n' > two.fa
+make_db two.fa two
+expect_status 1 "$QUELMO" prefilter prot two res --split 5 --split-mode 0
+expect_contains "$T/err" "split was set to 5 but the db to split has only 2 sequences."
+expect_status 1 "$QUELMO" prefilter prot prot res --split-mode 1 --split-memory-limit 100M
+expect_contains "$T/err" "--split-mode was set to query-split (1) but memory limit requires target-split."
+expect_status 1 "$QUELMO" prefilter prot prot res --split-memory-limit 10M
+expect_contains "$T/err" "Cannot fit databases into "
 finish
