@@ -64,7 +64,9 @@ Alignment::Alignment(const std::string &querySeqDB, const std::string &targetSeq
         swMode = 3;
     } else if (par.realign) {
         swMode = 1;
-        realignEngineMode = (alignmentMode <= 2) ? 1 : (alignmentMode == 3 ? 2 : 0);
+        // The backtrace column is switched on, so the realignment computes the
+        // path: a score-only realignment would write it empty.
+        realignEngineMode = Matcher::SW_BACKTRACE;
         coverageThreshold = 0;
         realignCoverageThreshold = par.covThr;
         addBacktrace = true;

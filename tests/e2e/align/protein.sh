@@ -35,4 +35,22 @@ awk -F'\t' '$3 == "1.000" && $5 == 0 && $6 == $7 - 1' aln.txt | wc -l > nself
 # score-only lines: starts are -1
 awk -F'\t' 'NF != 10 || $5 != -1 || $8 != -1 { print; exit 1 }' alnScore.txt || fail "score-only columns"
 od -An -tu4 aln.dbtype | grep -qw 5 || fail "output type is not alignment"
+
+# --realign without -a switches the backtrace on, and every line gets one
+expect_status 0 "$QUELMO" align q q pref realn --realign
+expect_contains out "Turn on backtrace for realign."
+dump_db realn > realn.txt
+[ -s realn.txt ] || fail "no realigned hits"
+awk -F'\t' 'NF != 11 || $11 == "" { print; exit 1 }' realn.txt || fail "realigned line without backtrace"
+# alternative alignments and lcaalign run on proteins
+expect_status 0 "$QUELMO" align q q pref alt --alt-ali 1 -a
+expect_contains out "Compute score, coverage and sequence identity"
+expect_status 0 "$QUELMO" lcaalign q q pref lca
+dump_db lca > lca.txt
+[ -s lca.txt ] || fail "lcaalign wrote nothing"
+# keys only with --alignment-output-mode 1
+expect_status 0 "$QUELMO" align q q pref keys --alignment-output-mode 1
+dump_db keys > keys.txt
+awk -F'\t' 'NF != 1 { print; exit 1 }' keys.txt || fail "key-only lines"
+od -An -tu4 keys.dbtype | grep -qw 6 || fail "key-only output is not a clustering database"
 finish
