@@ -13,11 +13,12 @@ there cannot hide itself.
   dbtool.py type NAME           the base type number
   dbtool.py hits PREF QDB TDB   prefilter lines: three integer columns, known
                                 targets, self hit first, score order
-  dbtool.py alns ALN QDB TDB [PREF]
+  dbtool.py alns ALN QDB TDB [PREF] [--any-order]
                                 alignment lines: columns and number forms,
                                 lengths, positions, backtrace spans, identity
-                                recomputed from the residues, e-value order;
-                                with PREF every target must be a candidate
+                                recomputed from the residues, e-value order
+                                (unless --any-order); with PREF every target
+                                must be a candidate
 """
 import os
 import re
@@ -175,7 +176,7 @@ def candidates(pref):
     return {q: {int(l.split("\t")[0]) for l in text.splitlines()} for q, text in entries(pref).items()}
 
 
-def alns(aln, qdb, tdb, pref=None):
+def alns(aln, qdb, tdb, pref=None, ordered=True):
     faults = []
     qseq, tseq = sequences(qdb), sequences(tdb)
     cand = candidates(pref) if pref else None
@@ -212,7 +213,7 @@ def alns(aln, qdb, tdb, pref=None):
                 faults.append("%s: positions outside the sequences" % where)
                 continue
             key = (float(c[3]), -int(c[1]))
-            if prev is not None and key < prev:
+            if ordered and prev is not None and key < prev:
                 faults.append("%s: out of e-value order" % where)
             prev = key
             if len(c) in (11, 15) and ts <= te:
@@ -241,8 +242,10 @@ def alns(aln, qdb, tdb, pref=None):
 def main(argv):
     if len(argv) == 5 and argv[1] == "hits":
         return hits(argv[2], argv[3], argv[4])
-    if len(argv) in (5, 6) and argv[1] == "alns":
-        return alns(*argv[2:])
+    if len(argv) >= 5 and argv[1] == "alns":
+        args = [a for a in argv[2:] if a != "--any-order"]
+        if len(args) in (3, 4):
+            return alns(*args, ordered="--any-order" not in argv)
     if len(argv) >= 3 and argv[1] == "check":
         return check(argv[2], int(argv[3]) if len(argv) > 3 else None)
     if len(argv) == 3 and argv[1] == "dump":
