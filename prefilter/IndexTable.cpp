@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Debug.h"
 #include "Util.h"
@@ -37,24 +38,44 @@ IndexTable::~IndexTable() {
 }
 
 void IndexTable::initMemory(size_t count) {
-    size_t total = 0;
-    for (size_t i = 0; i < tableSize; i++) {
-        total += offsets[i];
+    // Counts become list starts by a prefix sum in two parallel passes over
+    // contiguous chunks (chunk totals, then each chunk offset by the totals
+    // before it); the result is the plain running sum.
+    const size_t chunks = static_cast<size_t>(omp_get_max_threads());
+    std::vector<size_t> chunkTotal(chunks + 1, 0);
+    const size_t per = (tableSize + chunks - 1) / chunks;
+#pragma omp parallel for schedule(static, 1)
+    for (size_t c = 0; c < chunks; c++) {
+        const size_t from = std::min(tableSize, c * per);
+        const size_t to = std::min(tableSize, from + per);
+        size_t sum = 0;
+        for (size_t i = from; i < to; i++) {
+            sum += offsets[i];
+        }
+        chunkTotal[c + 1] = sum;
     }
-    entriesNum = total;
+    for (size_t c = 0; c < chunks; c++) {
+        chunkTotal[c + 1] += chunkTotal[c];
+    }
+    entriesNum = chunkTotal[chunks];
     targetCount = count;
     entries = nullptr;
     if (entriesNum < std::numeric_limits<size_t>::max() / sizeof(IndexEntryLocal)) {
         entries = static_cast<IndexEntryLocal *>(malloc(std::max<size_t>(1, entriesNum) * sizeof(IndexEntryLocal)));
     }
     Util::checkAllocation(entries, "Can not allocate entries memory in IndexTable::initMemory");
-    size_t running = 0;
-    for (size_t i = 0; i < tableSize; i++) {
-        const size_t c = offsets[i];
-        offsets[i] = running;
-        running += c;
+#pragma omp parallel for schedule(static, 1)
+    for (size_t c = 0; c < chunks; c++) {
+        const size_t from = std::min(tableSize, c * per);
+        const size_t to = std::min(tableSize, from + per);
+        size_t running = chunkTotal[c];
+        for (size_t i = from; i < to; i++) {
+            const size_t n = offsets[i];
+            offsets[i] = running;
+            running += n;
+        }
     }
-    offsets[tableSize] = running;
+    offsets[tableSize] = entriesNum;
 }
 
 void IndexTable::restoreListStarts() {

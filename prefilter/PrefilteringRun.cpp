@@ -183,6 +183,9 @@ bool Prefiltering::runSplit(const std::string &resultDB, const std::string &resu
         }
         std::string entry;
         entry.reserve(1000000);
+        if (collectStats) {
+            resultLengths[static_cast<size_t>(thread)].reserve(querySize / static_cast<size_t>(usedThreads) + 1);
+        }
         char line[64];
         statistics_t local;
 #pragma omp for schedule(dynamic, 1)
