@@ -121,7 +121,7 @@ Matcher::result_t Matcher::getSWResult(Sequence *dbSeq, int diagonal, bool isRev
 }
 
 void Matcher::updateResultByRescoringBacktrace(const char *querySeq, const char *targetSeq,
-                                               const char **subMat, EvalueComputation &evaluer,
+                                               const char *const *subMat, EvalueComputation &evaluer,
                                                int gapOpen, int gapExtend, result_t &result) {
     int maxScore = 0;
     int maxBtEndPos = 0;

@@ -94,7 +94,7 @@ public:
     // Residues and score rows may be codes with a code table or letters with a
     // letter table (fastMatrix).
     static void updateResultByRescoringBacktrace(const char *querySeq, const char *targetSeq,
-                                                 const char **subMat, EvalueComputation &evaluer,
+                                                 const char *const *subMat, EvalueComputation &evaluer,
                                                  int gapOpen, int gapExtend, result_t &result);
 
     // Writes one result line plus a NUL (not counted); returns the line length
