@@ -159,7 +159,7 @@ def hits(pref, qdb, tdb):
             seen.add(t)
             if not -32768 <= diag <= 32767:
                 faults.append("query %d: diagonal %d out of 16 bits" % (q, diag))
-            if t == q and q in tkeys:
+            if t == q and qdb == tdb:
                 if i != 0 or diag != 0 or score not in (255, 65535):
                     faults.append("query %d: self hit %r not first with diagonal 0" % (q, line))
                 continue
