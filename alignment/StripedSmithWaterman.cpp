@@ -19,7 +19,7 @@ using namespace simd;
 
 SmithWaterman::SmithWaterman(size_t maxSequenceLength, int alphabetSize, bool compBiasCorrection,
                              float compBiasCorrectionScale, int targetSeqType)
-    : hLoad(nullptr), hStore(nullptr), eRow(nullptr), hMax(nullptr), maxColumn(nullptr), byteProfileSigned(nullptr), columnMaxVec(nullptr),
+    : hLoad(nullptr), hStore(nullptr), eRow(nullptr), hMax(nullptr), maxColumn(nullptr), byteProfileSigned(nullptr), columnMaxVec(nullptr), columnMaxFull(nullptr),
       targetProfile(nullptr), segSize(0), targetIsProfile((targetSeqType & 0xFFFF) == 2),
       queryIsProfile(false), profile(nullptr), queryId(0), targetId(0), biasWork(nullptr),
       scorePerColumn(nullptr), wordScoreData(nullptr), compBiasCorr(compBiasCorrection),
@@ -109,9 +109,11 @@ void SmithWaterman::release() {
     free(wideRows);
     free(maxColumn);
     free(columnMaxVec);
+    free(columnMaxFull);
     free(targetProfile);
     maxColumn = nullptr;
     columnMaxVec = nullptr;
+    columnMaxFull = nullptr;
     targetProfile = nullptr;
     targetCapacity = 0;
 }
@@ -134,11 +136,13 @@ void SmithWaterman::ensureTargetCapacity(size_t len) {
     }
     free(maxColumn);
     free(columnMaxVec);
+    free(columnMaxFull);
     free(targetProfile);
     targetCapacity = std::max(len, targetCapacity);
     // room for the batched reduction, which writes 16 columns at a time
     maxColumn = (uint8_t *)calloc(2 * (targetCapacity + 1) + 32, 1);
     columnMaxVec = (__m128i *)mem_align(32, (targetCapacity + 16) * sizeof(__m128i));
+    columnMaxFull = (vec *)mem_align(32, (targetCapacity + 1) * sizeof(vec));
     targetProfile = (vec *)mem_align(32, (targetCapacity + 1) * sizeof(vec));
     Util::checkAllocation(maxColumn, "Could not allocate the Smith-Waterman column buffer");
 }

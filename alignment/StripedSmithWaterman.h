@@ -186,7 +186,8 @@ private:
     simd::vec *hMax;
     uint8_t *maxColumn;
     simd::vec *byteProfileSigned; // 8-bit profile without bias for the offset-cell passes
-    __m128i *columnMaxVec; // per column the 16-byte half-reduced column maximum (8-bit forward pass)
+    __m128i *columnMaxVec;
+    simd::vec *columnMaxFull; // per column the whole column-maximum vector (offset pass) // per column the 16-byte half-reduced column maximum (8-bit forward pass)
     simd::vec *targetProfile;
     int32_t segSize;
     bool targetIsProfile;

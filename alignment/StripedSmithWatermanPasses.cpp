@@ -249,10 +249,10 @@ SmithWaterman::sw_sse2_byte_offset(const unsigned char *dbSeq, int8_t reverse, i
     const vec vLane0 = _mm256_setr_epi8((char)0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     const vec vFlip = set1_u8(0x80);
-    vec *const bufs[3] = {hLoad, hStore, hMax};
-    vec *pvHLoad = bufs[0];
-    vec *pvHStore = bufs[1];
-    vec *pvHmax = bufs[2];
+    vec *pvHLoad = hLoad;
+    vec *pvHStore = hStore;
+    vec *pvOther = hMax;
+    vec *pvHmax = hMax;
     vec *pvE = eRow;
     for (int32_t s = 0; s < segLen; ++s) {
         store(pvHStore + s, vZero);
@@ -314,10 +314,8 @@ SmithWaterman::sw_sse2_byte_offset(const unsigned char *dbSeq, int8_t reverse, i
             }
         }
         if (batchedColumns) {
-            _mm_store_si128(columnMaxVec + columnsDone,
-                            _mm_xor_si128(_mm_max_epi8(_mm256_castsi256_si128(vMaxColumn),
-                                                       _mm256_extracti128_si256(vMaxColumn, 1)),
-                                          _mm256_castsi256_si128(vFlip)));
+            // reduced after the pass, off the column's dependency chain
+            store(columnMaxFull + columnsDone, vMaxColumn);
             ++columnsDone;
         } else {
             maxColumn[i] = (uint8_t)((int)hmax_i8(vMaxColumn) + 128);
@@ -325,11 +323,26 @@ SmithWaterman::sw_sse2_byte_offset(const unsigned char *dbSeq, int8_t reverse, i
                 break;
             }
         }
+        // load, store and a third buffer rotate; the best column's buffer
+        // is never the next store
+        vec *oldLoad = pvHLoad;
         pvHLoad = pvHStore;
-        pvHStore = (bufs[0] != pvHLoad && bufs[0] != pvHmax) ? bufs[0]
-                 : (bufs[1] != pvHLoad && bufs[1] != pvHmax) ? bufs[1] : bufs[2];
+        if (oldLoad != pvHmax) {
+            pvHStore = oldLoad;
+        } else {
+            pvHStore = pvOther;
+            pvOther = oldLoad;
+        }
     }
     if (batchedColumns) {
+        // column maxima back to unsigned H: max of the two halves, then flip the offset
+        const __m128i flip = _mm256_castsi256_si128(vFlip);
+        for (int32_t c = 0; c < columnsDone; ++c) {
+            const vec v = load(columnMaxFull + c);
+            _mm_store_si128(columnMaxVec + c, _mm_xor_si128(_mm_max_epi8(_mm256_castsi256_si128(v),
+                                                                          _mm256_extracti128_si256(v, 1)),
+                                                             flip));
+        }
         for (int32_t c = columnsDone; c < ((columnsDone + 15) & ~15); ++c) {
             _mm_store_si128(columnMaxVec + c, _mm_setzero_si128());
         }
