@@ -110,7 +110,7 @@ std::string Matcher::compressAlignment(const std::string &bt) {
     }
     char state = bt[0];
     size_t counter = 0;
-    char digits[16];
+    char digits[24]; // the writer needs up to 21 bytes
     for (char c : bt) {
         if (c != state) {
             Itoa::u64toa_sse2(counter, digits);

@@ -333,6 +333,9 @@ s_align SmithWaterman::scoreIdentical(const unsigned char *dbSeq, int L, EvalueC
         const unsigned int code = dbSeq[j] < alphabetSize ? dbSeq[j] : alphabetSize - 1;
         score += profile->wordScoreRows[code][j];
     }
+    // a local alignment never scores below 0: a query whose self score is
+    // negative (all X, say) gets score 0 instead of a wrapped unsigned value
+    score = std::max(score, 0);
     r.score = (uint32_t)score;
     r.evalue = evaluer->computeEvalue(score, profile->queryLength);
     r.identicalCount = L;

@@ -9,6 +9,7 @@
 
 #include "AlignmentTestData.h"
 #include "SmithWatermanReference.h"
+#include "EvalueComputation.h"
 #include "StripedSmithWaterman.h"
 
 using namespace aligntest;
@@ -299,4 +300,16 @@ TEST(StripedSmithWatermanUtil, PureFunctions) {
         EXPECT_EQ(SmithWaterman::cigar_int_to_op(r.w), r.op);
         EXPECT_EQ(SmithWaterman::cigar_int_to_len(r.w), r.len);
     }
+}
+
+TEST(StripedSmithWaterman, SelfScoreIsNeverNegative) {
+    Engine e;
+    // X against X scores -1: the identity shortcut of an all-X query
+    std::vector<uint8_t> q(20, 20);
+    e.sw.initQueryProfile(q.data(), nullptr, 20, 0, 0, e.mat.data(), nullptr);
+    EvalueComputation evaluer(1000, &blosum62(), 11, 1);
+    std::string bt;
+    s_align r = e.sw.scoreIdentical(q.data(), 20, &evaluer, 2, bt);
+    EXPECT_EQ(r.score, 0u);
+    EXPECT_EQ(bt, std::string(20, 'M'));
 }
