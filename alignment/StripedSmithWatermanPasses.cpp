@@ -383,10 +383,12 @@ SmithWaterman::sw_sse2_word(const unsigned char *dbSeq, const vec *dbProfile, in
     uint16_t *maxColumnWord = (uint16_t *)maxColumn;
 
     std::memset(maxColumnWord, 0, (size_t)std::max(dbLen, 0) * sizeof(uint16_t));
+    // three H buffers rotate; the best column stays where it was computed
     vec *pvHStore = hStore;
     vec *pvHLoad = hLoad;
-    vec *pvE = eRow;
+    vec *pvOther = hMax;
     vec *pvHmax = hMax;
+    vec *pvE = eRow;
     for (int32_t s = 0; s < segLen; ++s) {
         store(pvHStore + s, zero());
         store(pvHLoad + s, zero());
@@ -458,16 +460,21 @@ SmithWaterman::sw_sse2_word(const unsigned char *dbSeq, const vec *dbProfile, in
             if (m > maxScore) {
                 maxScore = m;
                 endDb = i;
-                for (int32_t j = 0; j < segLen; ++j) {
-                    store(pvHmax + j, load(pvHStore + j));
-                }
+                pvHmax = pvHStore;
             }
         }
         maxColumnWord[i] = (uint16_t)hmax_i16(vMaxColumn);
         if (maxColumnWord[i] == terminate) {
             break;
         }
-        std::swap(pvHLoad, pvHStore);
+        vec *oldLoad = pvHLoad;
+        pvHLoad = pvHStore;
+        if (oldLoad != pvHmax) {
+            pvHStore = oldLoad;
+        } else {
+            pvHStore = pvOther;
+            pvOther = oldLoad;
+        }
     }
 
     std::pair<alignment_end, alignment_end> result;
