@@ -400,8 +400,7 @@ SmithWaterman::sw_sse2_word(const unsigned char *dbSeq, const vec *dbProfile, in
     const vec vGapE = set1_i16(gapExtend);
     const vec vBias16 = set1_i16(bias);
     const vec vLowByte = set1_i16(0x00FF);
-    vec vMaxScore = zero();
-    vec vMaxMark = zero();
+    vec vMaxScore = zero(); // the best so far in every lane
 
     const int32_t begin = reverse ? dbLen - 1 : 0;
     const int32_t end = reverse ? -1 : dbLen;
@@ -453,17 +452,18 @@ SmithWaterman::sw_sse2_word(const unsigned char *dbSeq, const vec *dbProfile, in
             }
         }
 
-        vMaxScore = max_i16(vMaxScore, vMaxColumn);
-        if (any_ne(vMaxMark, vMaxScore)) {
-            vMaxMark = vMaxScore;
-            int16_t m = hmax_i16(vMaxScore);
-            if (m > maxScore) {
+        // a new best only when some cell of this column beats the best so far
+        const int16_t columnMax = hmax_i16(vMaxColumn);
+        if (any_gt_i16(vMaxColumn, vMaxScore)) {
+            const int16_t m = columnMax;
+            vMaxScore = set1_i16(m);
+            {
                 maxScore = m;
                 endDb = i;
                 pvHmax = pvHStore;
             }
         }
-        maxColumnWord[i] = (uint16_t)hmax_i16(vMaxColumn);
+        maxColumnWord[i] = (uint16_t)columnMax;
         if (maxColumnWord[i] == terminate) {
             break;
         }

@@ -205,6 +205,69 @@ int main(int argc, char **argv) {
                havePs ? (mismatches == 0 ? "equal" : (std::to_string(mismatches) + " differ").c_str()) : "-");
     }
 
+    // homologous pairs: mutated copies of the query score far above 255, so
+    // both engines rerun most pairs at 16 bits
+    {
+        const int ql = 512;
+        std::vector<uint8_t> q((size_t)ql);
+        std::string qLetters((size_t)ql, 'X');
+        for (int i = 0; i < ql; ++i) {
+            q[i] = m.letterToCode[(unsigned char)pool[(size_t)i % pool.size()]];
+            qLetters[i] = m.codeToLetter[q[i]];
+        }
+        uint64_t state = 12345;
+        auto next = [&state]() {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            return (uint32_t)(state >> 33);
+        };
+        std::vector<std::vector<uint8_t>> homologs;
+        std::vector<std::string> homologLetters;
+        size_t cells = 0;
+        for (int h = 0; h < 400; ++h) {
+            std::vector<uint8_t> c;
+            for (int i = 0; i < ql; ++i) {
+                const uint32_t r = next() % 100;
+                if (r < 2) continue;                                    // deletion
+                if (r < 4) c.push_back((uint8_t)(next() % 20));         // insertion
+                c.push_back(r < 34 ? (uint8_t)(next() % 20) : q[i]);    // about 30 % substitutions
+            }
+            std::string l(c.size(), 'X');
+            for (size_t i = 0; i < c.size(); ++i) l[i] = m.codeToLetter[c[i]];
+            cells += (size_t)ql * c.size();
+            homologs.push_back(c);
+            homologLetters.push_back(l);
+        }
+        std::string bt;
+        double ourTime = 1e300, psTime = 1e300;
+        for (int round = 0; round < 5; ++round) {
+            auto t0 = std::chrono::steady_clock::now();
+            sw.initQueryProfile(q.data(), nullptr, ql, 0, 0, mat.data(), nullptr);
+            for (size_t t = 0; t < homologs.size(); ++t) {
+                sw.ssw_align(homologs[t].data(), nullptr, nullptr, (int)homologs[t].size(), bt, gapOpen, gapExtend, 0,
+                             1e300, nullptr, 0, 0.0f, 0.0f, ql / 2, t);
+            }
+            ourTime = std::min(ourTime, seconds(t0));
+            if (havePs) {
+                auto t1 = std::chrono::steady_clock::now();
+                void *p8 = ps.profile8(qLetters.c_str(), ql, psMatrix);
+                void *p16 = ps.profile16(qLetters.c_str(), ql, psMatrix);
+                for (size_t t = 0; t < homologLetters.size(); ++t) {
+                    void *res = ps.sw8(p8, homologLetters[t].c_str(), (int)homologLetters[t].size(), gapOpen, gapExtend);
+                    if (ps.is_saturated(res)) {
+                        ps.result_free(res);
+                        res = ps.sw16(p16, homologLetters[t].c_str(), (int)homologLetters[t].size(), gapOpen, gapExtend);
+                    }
+                    ps.result_free(res);
+                }
+                ps.profile_free(p8);
+                ps.profile_free(p16);
+                psTime = std::min(psTime, seconds(t1));
+            }
+        }
+        printf("homologs (qlen 512, ~30%% substitutions, scores > 255): quelmo %.2f GCUPS, parasail %.2f GCUPS\n",
+               (double)cells / ourTime / 1e9, havePs ? (double)cells / psTime / 1e9 : 0.0);
+    }
+
     // scalar reference on a subset, for scale
     {
         std::vector<uint8_t> q(256);
