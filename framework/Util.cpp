@@ -3,6 +3,7 @@
 // swap: the out-of-line half of Util.h.
 #include "Util.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -161,51 +162,84 @@ std::vector<std::string> Util::split(const std::string &text, const std::string 
     return pieces;
 }
 
-std::pair<size_t, size_t> Util::getFastaHeaderPosition(const std::string &header) {
+namespace {
+
+// The identifier span of a FASTA header of n bytes: a known database prefix
+// ("sp|", "gi|", ...) and an optional "consensus_" are skipped, the identifier
+// ends at the next '|', space or line feed. False when the prefix promises
+// more '|' fields than there are. Works on raw bytes so that createdb can call
+// it once per record without building strings.
+bool fastaHeaderSpan(const char *h, size_t n, size_t &first, size_t &last) {
     struct Prefix {
         const char *text;
         size_t length;
         int bars;
     };
-    const Prefix prefixes[] = {
+    static const Prefix prefixes[] = {
         {"uc", 2, 0},    {"cl|", 3, 1},   {"sp|", 3, 1},   {"tr|", 3, 1},  {"gb|", 3, 1},
         {"ref|", 4, 1},  {"pdb|", 4, 1},  {"bbs|", 4, 1},  {"lcl|", 4, 1}, {"pir||", 5, 1},
         {"prf||", 5, 1}, {"gnl|", 4, 2},  {"pat|", 4, 2},  {"gi|", 3, 3},
     };
-    const std::pair<size_t, size_t> none(std::string::npos, std::string::npos);
-    if (header.empty()) {
-        return none;
+    if (n == 0) {
+        return false;
     }
+    auto find = [h, n](char c, size_t from) -> size_t {
+        if (from >= n) {
+            return std::string::npos;
+        }
+        const void *hit = memchr(h + from, c, n - from);
+        return hit == nullptr ? std::string::npos : static_cast<size_t>(static_cast<const char *>(hit) - h);
+    };
+    auto wordEnd = [&find, n](size_t from) -> size_t {
+        size_t space = find(' ', from);
+        size_t lineFeed = find('\n', from);
+        size_t end = std::min(space, lineFeed);
+        return end == std::string::npos ? n : end;
+    };
     size_t start = 0;
-    if (header.size() >= 10 && header.compare(0, 10, "consensus_") == 0) {
+    if (n >= 10 && h[0] == 'c' && memcmp(h, "consensus_", 10) == 0) {
         start = 10;
     }
-    for (const Prefix &prefix : prefixes) {
-        if (header.size() < prefix.length || header.compare(start, prefix.length, prefix.text) != 0) {
-            continue;
-        }
-        start += prefix.length;
-        for (int i = 0; i < prefix.bars - 1; i++) {
-            const size_t bar = header.find('|', start);
-            if (bar == std::string::npos) {
-                return none;
+    // Every prefix starts with one of these letters: most headers skip the table.
+    const char lead = start < n ? h[start] : '\0';
+    if (lead == 'u' || lead == 'c' || lead == 's' || lead == 't' || lead == 'g' || lead == 'r' || lead == 'p' ||
+        lead == 'b' || lead == 'l') {
+        for (const Prefix &prefix : prefixes) {
+            if (prefix.text[0] != lead || start + prefix.length > n ||
+                memcmp(h + start, prefix.text, prefix.length) != 0) {
+                continue;
             }
-            start = bar + 1;
+            start += prefix.length;
+            for (int i = 0; i < prefix.bars - 1; i++) {
+                const size_t bar = find('|', start);
+                if (bar == std::string::npos) {
+                    return false;
+                }
+                start = bar + 1;
+            }
+            size_t end = find('|', start);
+            if (end == std::string::npos) {
+                end = wordEnd(start);
+            }
+            first = start;
+            last = end;
+            return true;
         }
-        size_t end = header.find('|', start);
-        if (end == std::string::npos) {
-            end = header.find_first_of(" \n", start);
-        }
-        if (end == std::string::npos) {
-            end = header.size();
-        }
-        return std::make_pair(start, end);
     }
-    size_t end = header.find_first_of(" \n", start);
-    if (end == std::string::npos) {
-        end = header.size();
+    first = start;
+    last = wordEnd(start);
+    return true;
+}
+
+}  // namespace
+
+std::pair<size_t, size_t> Util::getFastaHeaderPosition(const std::string &header) {
+    size_t first = 0;
+    size_t last = 0;
+    if (!fastaHeaderSpan(header.data(), header.size(), first, last)) {
+        return std::make_pair(std::string::npos, std::string::npos);
     }
-    return std::make_pair(start, end);
+    return std::make_pair(first, last);
 }
 
 std::string Util::parseFastaHeader(const char *header) {
@@ -213,15 +247,12 @@ std::string Util::parseFastaHeader(const char *header) {
     while (header[length] != '\0' && header[length] != ' ' && header[length] != '\t' && header[length] != '\n') {
         length++;
     }
-    if (length == 0) {
+    size_t first = 0;
+    size_t last = 0;
+    if (length == 0 || !fastaHeaderSpan(header, length, first, last)) {
         return std::string();
     }
-    const std::string word(header, length);
-    const std::pair<size_t, size_t> pos = getFastaHeaderPosition(word);
-    if (pos.first == std::string::npos) {
-        return std::string();
-    }
-    return word.substr(pos.first, pos.second - pos.first);
+    return std::string(header + first, last - first);
 }
 
 std::string Util::removeWhiteSpace(std::string text) {

@@ -164,25 +164,28 @@ bool KSeqScanner::readRecord(KSeqWrapper::KSeqEntry &out) {
     bool fastq = false;
     lastMarker = 0;
     while (true) {
-        const int c = getChar();
-        if (c == -1) {
+        if (begin >= end && !refill()) {
             break;
         }
+        // The first byte of a line decides; a sequence line is then taken
+        // whole, from this byte on, by one line search.
+        const int c = static_cast<unsigned char>(buffer[begin]);
         if (c == '>' || c == '@') {
+            ++begin;
             lastMarker = c;
             break;
         }
         if (c == '+' && marker == '@') {
+            ++begin;
             fastq = true;
             break;
         }
         if (c == '\n') {
+            ++begin;
             ++lineFeeds;
             continue;
         }
         const size_t lineStart = sequence.l;
-        const char byte = static_cast<char>(c);
-        append(sequence, &byte, 1);
         int lineEnd;
         readUntil(true, sequence, lineEnd);
         if (lineEnd == '\n') {

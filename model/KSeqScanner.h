@@ -1,6 +1,6 @@
 #ifndef QUELMO_KSEQ_SCANNER_H
 #define QUELMO_KSEQ_SCANNER_H
-// The FASTA/FASTQ record scanner behind every KSeqWrapper: a 16 KiB block buffer over
+// The FASTA/FASTQ record scanner behind every KSeqWrapper: a 256 KiB block buffer over
 // a read primitive, line search with memchr, and record rules in the manner of the
 // classic kseq scanner, extended by the absolute offsets of header and sequence and a
 // line-feed counter. Sources only supply the read primitive.
@@ -14,7 +14,8 @@ public:
     // Sources report read errors themselves (fatal), so a short count is never one.
     using ReadFunction = std::function<size_t(char *buffer, size_t capacity)>;
 
-    static const size_t BUFFER_SIZE = 16384;
+    // Large enough that reads cost little next to scanning, small enough to stay in cache.
+    static const size_t BUFFER_SIZE = 262144;
 
     explicit KSeqScanner(ReadFunction read);
     ~KSeqScanner();

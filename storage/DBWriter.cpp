@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <zstd.h>
 
@@ -39,6 +42,9 @@ DBWriter::DBWriter(const char *dataFileName_, const char *indexFileName_, unsign
       dbtype(dbtype_), closed(true) {
     dataFiles = new FILE *[threads]();
     dataFileBuffers = new char *[threads]();
+    dataFills = new size_t[threads]();
+    indexBuffers = new char *[threads]();
+    indexFills = new size_t[threads]();
     dataFileNames = new char *[threads]();
     indexFiles = new FILE *[threads]();
     indexFileNames = new char *[threads]();
@@ -64,6 +70,12 @@ DBWriter::~DBWriter() {
     delete[] dataFileNames;
     delete[] indexFiles;
     delete[] dataFileBuffers;
+    delete[] dataFills;
+    for (unsigned int t = 0; t < threads; ++t) {
+        delete[] indexBuffers[t];
+    }
+    delete[] indexBuffers;
+    delete[] indexFills;
     delete[] dataFiles;
     free(dataFileName);
     free(indexFileName);
@@ -105,16 +117,16 @@ void DBWriter::open(size_t requestedBufferSize) {
         dataFileBuffers[t] = new (std::nothrow) char[requestedBufferSize];
         Util::checkAllocation(dataFileBuffers[t], "Cannot allocate buffer for DBWriter");
         bufferSize = requestedBufferSize;
+        dataFills[t] = 0;
         MemoryTracker::incrementMemory(bufferSize);
-        if (setvbuf(dataFiles[t], dataFileBuffers[t], _IOFBF, bufferSize) != 0) {
-            Debug(Debug::WARNING) << "Write buffer could not be allocated (bufferSize=" << bufferSize << ")\n";
-        }
 
         indexFiles[t] = FileUtil::openAndDelete(indexFileNames[t], "w");
         setCloseOnExec(indexFiles[t], indexFileNames[t]);
-        if (setvbuf(indexFiles[t], nullptr, _IOFBF, bufferSize) != 0) {
-            Debug(Debug::WARNING) << "Write buffer could not be allocated (bufferSize=" << bufferSize << ")\n";
+        if (indexBuffers[t] == nullptr) {
+            indexBuffers[t] = new (std::nothrow) char[indexBufferBytes];
+            Util::checkAllocation(indexBuffers[t], "Cannot allocate buffer for DBWriter");
         }
+        indexFills[t] = 0;
 
         if (mode & ModeCompressed) {
             compressedBufferSizes[t] = compressionBufferBytes;
@@ -151,11 +163,54 @@ void checkThread(unsigned int t, unsigned int threads) {
 }
 }  // namespace
 
+namespace {
+
+void writeFully(int fd, const char *data, size_t size, const char *what, const char *name) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, std::min<size_t>(size, 1UL << 30));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            Debug(Debug::ERROR) << what << name << "\n";
+            EXIT(EXIT_FAILURE);
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
+
 void DBWriter::writeRaw(const void *data, size_t size, unsigned int t, const char *what) {
-    // Each slot's streams belong to one thread: no stdio locking needed.
-    if (size > 0 && fwrite_unlocked(data, 1, size, dataFiles[t]) != size) {
-        Debug(Debug::ERROR) << what << dataFileNames[t] << "\n";
-        EXIT(EXIT_FAILURE);
+    // Each slot's buffer belongs to one thread: no locking needed.
+    if (size <= bufferSize - dataFills[t]) {
+        if (size > 0) {
+            memcpy(dataFileBuffers[t] + dataFills[t], data, size);
+            dataFills[t] += size;
+        }
+        return;
+    }
+    writeFully(fileno(dataFiles[t]), dataFileBuffers[t], dataFills[t], what, dataFileNames[t]);
+    dataFills[t] = 0;
+    if (size >= bufferSize) {
+        writeFully(fileno(dataFiles[t]), static_cast<const char *>(data), size, what, dataFileNames[t]);
+        return;
+    }
+    memcpy(dataFileBuffers[t], data, size);
+    dataFills[t] = size;
+}
+
+void DBWriter::flushSlot(unsigned int t) {
+    if (dataFills[t] > 0) {
+        writeFully(fileno(dataFiles[t]), dataFileBuffers[t], dataFills[t], "Cannot close data file ",
+                   dataFileNames[t]);
+        dataFills[t] = 0;
+    }
+    if (indexFills[t] > 0) {
+        writeFully(fileno(indexFiles[t]), indexBuffers[t], indexFills[t], "Cannot close index file ",
+                   indexFileNames[t]);
+        indexFills[t] = 0;
     }
 }
 
@@ -296,12 +351,13 @@ void DBWriter::writeIndexEntry(unsigned int key, size_t offset, size_t length, u
                             << " bytes; entries of 4 GiB and more cannot be indexed\n";
         EXIT(EXIT_FAILURE);
     }
-    char buffer[64];
-    size_t n = indexToBuffer(buffer, key, offset, length);
-    if (fwrite_unlocked(buffer, 1, n, indexFiles[thrIdx]) != n) {
-        Debug(Debug::ERROR) << "Can not write to data file " << dataFileNames[thrIdx] << "\n";
-        EXIT(EXIT_FAILURE);
+    // An index line has at most 52 bytes (plus the NUL indexToBuffer adds).
+    if (indexBufferBytes - indexFills[thrIdx] < 64) {
+        writeFully(fileno(indexFiles[thrIdx]), indexBuffers[thrIdx], indexFills[thrIdx],
+                   "Can not write to data file ", dataFileNames[thrIdx]);
+        indexFills[thrIdx] = 0;
     }
+    indexFills[thrIdx] += indexToBuffer(indexBuffers[thrIdx] + indexFills[thrIdx], key, offset, length);
 }
 
 void DBWriter::alignToPageSize(int thrIdx) {

@@ -88,11 +88,21 @@ public:
 
 private:
     void writeRaw(const void *data, size_t size, unsigned int t, const char *what);
+    // Hands the slot's buffered data and index bytes to the kernel when the
+    // writer closes; a failure is reported as a failed close.
+    void flushSlot(unsigned int t);
+
+    // Each slot buffers its data and index bytes itself and writes them with
+    // write(2) in large blocks: per-entry stdio calls cost more than the copy.
+    static constexpr size_t indexBufferBytes = 262144;
 
     char *dataFileName;
     char *indexFileName;
     FILE **dataFiles;
     char **dataFileBuffers;
+    size_t *dataFills;
+    char **indexBuffers;
+    size_t *indexFills;
     size_t bufferSize;
     FILE **indexFiles;
     char **dataFileNames;

@@ -5,6 +5,7 @@
 // presence marks a complete database.
 #include "DBWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 
 void DBWriter::close(bool merge, bool needsSort) {
     for (unsigned int t = 0; t < threads; ++t) {
+        flushSlot(t);
         if (fclose(dataFiles[t]) != 0) {
             Debug(Debug::ERROR) << "Cannot close data file " << dataFileNames[t] << "\n";
             EXIT(EXIT_FAILURE);
@@ -310,6 +312,78 @@ void mergeAndSortIndex(const char **indexFileNames, size_t fileCount, const std:
 
 }  // namespace
 
+namespace {
+
+// Appends the lines of one writer index to out with every offset moved by
+// shift. The lines come from indexToBuffer, so key and length are copied as
+// they are and only the offset is parsed and formatted again; streaming keeps
+// memory flat and needs no worker threads.
+void appendShiftedIndex(const char *inName, FILE *out, size_t shift) {
+    FILE *in = fopen(inName, "r");
+    if (in == nullptr) {
+        perror(inName);
+        EXIT(EXIT_FAILURE);
+    }
+    const size_t blockSize = 4 * 1024 * 1024;
+    std::vector<char> block(blockSize);
+    std::vector<char> text;
+    text.reserve(blockSize + blockSize / 2);
+    std::string carry;
+    auto shiftLine = [&](const char *line, size_t length) {
+        const char *end = line + length;
+        const char *tab = static_cast<const char *>(memchr(line, '\t', length));
+        const char *p = tab == nullptr ? end : tab + 1;
+        size_t offset = 0;
+        while (p < end && *p >= '0' && *p <= '9') {
+            offset = offset * 10 + static_cast<size_t>(*p - '0');
+            ++p;
+        }
+        if (tab == nullptr || p == tab + 1 || p == end || *p != '\t') {
+            Debug(Debug::ERROR) << "Invalid index line in " << inName << "\n";
+            EXIT(EXIT_FAILURE);
+        }
+        char number[32];
+        char *numberEnd = Itoa::u64toa_sse2(offset + shift, number) - 1;
+        text.insert(text.end(), line, tab + 1);
+        text.insert(text.end(), number, numberEnd);
+        text.insert(text.end(), p, end);
+        text.push_back('\n');
+    };
+    size_t got;
+    while ((got = fread(block.data(), 1, blockSize, in)) > 0) {
+        const char *pos = block.data();
+        const char *blockEnd = pos + got;
+        while (pos < blockEnd) {
+            const char *nl = static_cast<const char *>(memchr(pos, '\n', static_cast<size_t>(blockEnd - pos)));
+            if (nl == nullptr) {
+                carry.append(pos, static_cast<size_t>(blockEnd - pos));
+                break;
+            }
+            if (!carry.empty()) {
+                carry.append(pos, static_cast<size_t>(nl - pos));
+                shiftLine(carry.data(), carry.size());
+                carry.clear();
+            } else {
+                shiftLine(pos, static_cast<size_t>(nl - pos));
+            }
+            pos = nl + 1;
+        }
+        writeLineOrDie(out, text.data(), text.size());
+        text.clear();
+    }
+    if (ferror(in)) {
+        Debug(Debug::ERROR) << "Cannot read index file " << inName << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+    if (!carry.empty()) {
+        shiftLine(carry.data(), carry.size());
+        writeLineOrDie(out, text.data(), text.size());
+    }
+    fclose(in);
+}
+
+}  // namespace
+
 void DBWriter::mergeIndex(const char **indexFileNames_, unsigned int fileCount, const std::vector<size_t> &dataSizes) {
     FILE *out = fopen(indexFileNames_[0], "a");
     if (out == nullptr) {
@@ -318,16 +392,7 @@ void DBWriter::mergeIndex(const char **indexFileNames_, unsigned int fileCount, 
     }
     size_t shift = dataSizes[0];
     for (unsigned int i = 1; i < fileCount; ++i) {
-        DBReader<unsigned int> reader(indexFileNames_[i], indexFileNames_[i], omp_get_max_threads(),
-                                      DBReader<unsigned int>::LoadIndexOnly);
-        reader.open(DBReader<unsigned int>::OrderAsFile);
-        DBReader<unsigned int>::Index *index = reader.getIndex();
-        size_t n = reader.getSize();
-        for (size_t j = 0; j < n; ++j) {
-            index[j].offset += shift;
-        }
-        writeIndex(out, n, index);
-        reader.close();
+        appendShiftedIndex(indexFileNames_[i], out, shift);
         FileUtil::remove(indexFileNames_[i]);
         shift += dataSizes[i];
     }
@@ -380,15 +445,85 @@ void DBWriter::writeDbtypeFile(const char *dataFile, int dbtype, bool compressed
     }
 }
 
-void Concat::concatFiles(const std::vector<FILE *> &files, FILE *out) {
+namespace {
+
+// Whole-file copy inside the kernel (a reflink or a page-cache copy, no trip
+// through user space). False when the file systems do not support it; then
+// nothing has been copied yet and the caller falls back to read/write.
+bool copyInKernel(int inFd, int outFd, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const size_t piece = std::min<size_t>(size - done, 1UL << 30);
+        ssize_t n = copy_file_range(inFd, nullptr, outFd, nullptr, piece, 0);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                              errno == EBADF || errno == EPERM)) {
+                return false;
+            }
+            int err = errno;
+            Debug(Debug::ERROR) << "copy error nr: " << err << "\n";
+            EXIT(EXIT_FAILURE);
+        }
+        if (n == 0) {
+            // The file got shorter than its size said: the rest goes by read/write.
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void copyByBuffer(int inFd, int outFd, char *buffer, size_t chunk) {
     const size_t maxCall = 2147479552;
+    while (true) {
+        ssize_t got = read(inFd, buffer, chunk);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            int err = errno;
+            Debug(Debug::ERROR) << "read error nr: " << err << "\n";
+            EXIT(EXIT_FAILURE);
+        }
+        if (got == 0) {
+            break;
+        }
+        size_t done = 0;
+        while (done < static_cast<size_t>(got)) {
+            size_t piece = std::min(static_cast<size_t>(got) - done, maxCall);
+            ssize_t written = write(outFd, buffer + done, piece);
+            if (written < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                Debug(Debug::ERROR) << "write error\n";
+                EXIT(EXIT_FAILURE);
+            }
+            if (written == 0) {
+                Debug(Debug::ERROR) << "write error\n";
+                EXIT(EXIT_FAILURE);
+            }
+            done += static_cast<size_t>(written);
+        }
+    }
+}
+
+}  // namespace
+
+void Concat::concatFiles(const std::vector<FILE *> &files, FILE *out) {
     int outFd = fileno(out);
     struct stat outStat;
     if (fstat(outFd, &outStat) < 0) {
         Debug(Debug::ERROR) << "Error with output file\n";
         EXIT(EXIT_FAILURE);
     }
-    size_t blockSize = std::max<size_t>(65536, static_cast<size_t>(outStat.st_blksize));
+    // Large blocks: the copy runs at memory speed instead of syscall speed.
+    const size_t bufferBytes = std::max<size_t>(1024 * 1024, static_cast<size_t>(outStat.st_blksize));
+    char *buffer = nullptr;
+    bool inKernel = true;
     for (FILE *file : files) {
         int inFd = fileno(file);
         struct stat inStat;
@@ -396,43 +531,20 @@ void Concat::concatFiles(const std::vector<FILE *> &files, FILE *out) {
             Debug(Debug::ERROR) << "Error with input descriptor\n";
             EXIT(EXIT_FAILURE);
         }
-        size_t bufferBytes = std::max(blockSize, static_cast<size_t>(inStat.st_blksize));
-        char *buffer = static_cast<char *>(mem_align(static_cast<size_t>(Util::getPageSize()), bufferBytes));
         if (posix_fadvise(inFd, 0, 0, POSIX_FADV_SEQUENTIAL) != 0) {
             Debug(Debug::ERROR) << "posix_fadvise returned an error\n";
         }
-        size_t chunk = bufferBytes < 2147483648ULL ? bufferBytes : maxCall;
-        while (true) {
-            ssize_t got = read(inFd, buffer, chunk);
-            if (got < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                int err = errno;
-                Debug(Debug::ERROR) << "read error nr: " << err << "\n";
-                EXIT(EXIT_FAILURE);
-            }
-            if (got == 0) {
-                break;
-            }
-            size_t done = 0;
-            while (done < static_cast<size_t>(got)) {
-                size_t piece = std::min(static_cast<size_t>(got) - done, maxCall);
-                ssize_t written = write(outFd, buffer + done, piece);
-                if (written < 0) {
-                    if (errno == EINTR) {
-                        continue;
-                    }
-                    Debug(Debug::ERROR) << "write error\n";
-                    EXIT(EXIT_FAILURE);
-                }
-                if (written == 0) {
-                    Debug(Debug::ERROR) << "write error\n";
-                    EXIT(EXIT_FAILURE);
-                }
-                done += static_cast<size_t>(written);
+        if (inKernel && S_ISREG(inStat.st_mode) && S_ISREG(outStat.st_mode)) {
+            if (copyInKernel(inFd, outFd, static_cast<size_t>(inStat.st_size))) {
+                // Anything appended after the size was taken still goes out below.
+            } else {
+                inKernel = false;
             }
         }
-        free(buffer);
+        if (buffer == nullptr) {
+            buffer = static_cast<char *>(mem_align(static_cast<size_t>(Util::getPageSize()), bufferBytes));
+        }
+        copyByBuffer(inFd, outFd, buffer, bufferBytes);
     }
+    free(buffer);
 }

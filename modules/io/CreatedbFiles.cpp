@@ -32,19 +32,21 @@ void LookupParts::open() {
 }
 
 void LookupParts::add(size_t group, unsigned int key, const std::string &accession, size_t fileNumber) {
+    // Called once per record: numbers are formatted in place, no temporaries.
+    char number[32];
     line.clear();
     if (parts.size() == 1) {
         if (accession.empty()) {
             Debug(Debug::WARNING) << "Cannot extract identifier from entry " << key << "\n";
         }
-        line.append(SSTR(key));
+        line.append(number, Itoa::u32toa_sse2(key, number) - 1);
         line.push_back('\t');
     }
     line.append(accession);
     line.push_back('\t');
-    line.append(SSTR(fileNumber));
+    line.append(number, Itoa::u64toa_sse2(fileNumber, number) - 1);
     line.push_back('\n');
-    if (fwrite(line.data(), 1, line.size(), parts[group]) != line.size()) {
+    if (fwrite_unlocked(line.data(), 1, line.size(), parts[group]) != line.size()) {
         Debug(Debug::ERROR) << "Cannot write to lookup file " << partName(group) << "\n";
         EXIT(EXIT_FAILURE);
     }
@@ -76,10 +78,11 @@ void LookupParts::assemble(unsigned int firstKey) {
             if (text[0] == '\t') {
                 Debug(Debug::WARNING) << "Cannot extract identifier from entry " << key << "\n";
             }
-            outLine.assign(SSTR(key));
+            char number[32];
+            outLine.assign(number, Itoa::u32toa_sse2(key, number) - 1);
             outLine.push_back('\t');
             outLine.append(text, static_cast<size_t>(length));
-            if (fwrite(outLine.data(), 1, outLine.size(), out) != outLine.size()) {
+            if (fwrite_unlocked(outLine.data(), 1, outLine.size(), out) != outLine.size()) {
                 Debug(Debug::ERROR) << "Cannot write to lookup file " << lookupPath << "\n";
                 EXIT(EXIT_FAILURE);
             }
