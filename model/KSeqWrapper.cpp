@@ -10,9 +10,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -95,9 +100,107 @@ bool KSeqStream::ReadEntry() { return readWithScanner(); }
 
 KSeqStream::~KSeqStream() {}
 
+// A source read on a helper thread into a ring of blocks. The thread only
+// fills blocks; a read error travels with the block and is reported by the
+// scanner's thread when it gets there, so messages and exits stay where the
+// records are.
+class KSeqReadAhead {
+public:
+    // Fills up to capacity bytes; 0 at the end, or 0 with `error` set.
+    using Fill = std::function<size_t(char *buffer, size_t capacity, std::string &error)>;
+
+    explicit KSeqReadAhead(Fill fillFunction) : fill(std::move(fillFunction)) {
+        for (Block &block : blocks) {
+            block.data.resize(BLOCK_SIZE);
+        }
+        worker = std::thread([this]() { run(); });
+    }
+
+    ~KSeqReadAhead() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        worker.join();
+    }
+
+    // Copies the next bytes into out; 0 at the end of the input. On a read
+    // error returns 0 with `error` set.
+    size_t read(char *out, size_t capacity, std::string &error) {
+        Block *block;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [this]() { return produced > consumed; });
+            block = &blocks[consumed % BLOCKS];
+        }
+        if (block->size == 0) {
+            error = block->error;
+            return 0;
+        }
+        const size_t n = std::min(capacity, block->size - position);
+        memcpy(out, block->data.data() + position, n);
+        position += n;
+        if (position == block->size) {
+            position = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                consumed++;
+            }
+            changed.notify_all();
+        }
+        return n;
+    }
+
+private:
+    static const size_t BLOCKS = 4;
+    static const size_t BLOCK_SIZE = 1 << 20;
+
+    struct Block {
+        std::vector<char> data;
+        size_t size = 0;
+        std::string error;
+    };
+
+    void run() {
+        while (true) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [this]() { return stopping || produced - consumed < BLOCKS; });
+                if (stopping) {
+                    return;
+                }
+            }
+            // The block at `produced` is not visible to the reader until the count moves.
+            Block &block = blocks[produced % BLOCKS];
+            block.error.clear();
+            block.size = fill(block.data.data(), BLOCK_SIZE, block.error);
+            const bool last = block.size == 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                produced++;
+            }
+            changed.notify_all();
+            if (last) {
+                return;
+            }
+        }
+    }
+
+    Fill fill;
+    Block blocks[BLOCKS];
+    size_t produced = 0;
+    size_t consumed = 0;
+    size_t position = 0;
+    bool stopping = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread worker;
+};
+
 // gzread reads concatenated members itself. A stream that ends inside a member makes
 // gzread stop early with Z_BUF_ERROR in gzerror; that and every other error is fatal.
-KSeqGzip::KSeqGzip(const char *fileName) {
+KSeqGzip::KSeqGzip(const char *fileName) : ahead(nullptr) {
     type = KSEQ_GZIP;
     if (!FileUtil::fileExists(fileName)) {
         openFailure(fileName, ENOENT);
@@ -106,19 +209,29 @@ KSeqGzip::KSeqGzip(const char *fileName) {
     if (file == nullptr) {
         openFailure(fileName, errno != 0 ? errno : EIO);
     }
+    gzbuffer(file, 256 * 1024);
     gzFile handle = file;
-    const std::string source(fileName);
-    seq = new KSeqScanner([handle, source](char *buffer, size_t capacity) {
+    ahead = new KSeqReadAhead([handle](char *buffer, size_t capacity, std::string &reason) -> size_t {
         const int n = gzread(handle, buffer, static_cast<unsigned int>(capacity));
         int error = Z_OK;
         const char *message = gzerror(handle, &error);
         if (n < 0 || (error != Z_OK && error != Z_STREAM_END)) {
-            std::string reason = (error == Z_BUF_ERROR) ? std::string("truncated gzip stream")
-                                 : (error == Z_ERRNO)   ? std::string(strerror(errno))
-                                                        : std::string(message != nullptr ? message : "gzip error");
-            readFailure(source, reason);
+            reason = (error == Z_BUF_ERROR) ? std::string("truncated gzip stream")
+                     : (error == Z_ERRNO)   ? std::string(strerror(errno))
+                                            : std::string(message != nullptr ? message : "gzip error");
+            return 0;
         }
         return static_cast<size_t>(n);
+    });
+    KSeqReadAhead *reader = ahead;
+    const std::string source(fileName);
+    seq = new KSeqScanner([reader, source](char *buffer, size_t capacity) {
+        std::string reason;
+        const size_t n = reader->read(buffer, capacity, reason);
+        if (n == 0 && !reason.empty()) {
+            readFailure(source, reason);
+        }
+        return n;
     });
 }
 
@@ -127,6 +240,9 @@ bool KSeqGzip::ReadEntry() { return readWithScanner(); }
 KSeqGzip::~KSeqGzip() {
     delete seq;
     seq = nullptr;
+    // The helper thread stops before the stream it reads is closed.
+    delete ahead;
+    ahead = nullptr;
     gzclose(file);
 }
 

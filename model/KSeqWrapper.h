@@ -70,6 +70,10 @@ public:
     ~KSeqStream() override;
 };
 
+class KSeqReadAhead;
+
+// Decompression runs on a helper thread a few blocks ahead of the scanner, so
+// reading a gzip file costs about as long as inflating it.
 class KSeqGzip : public KSeqWrapper {
 public:
     explicit KSeqGzip(const char *fileName);
@@ -78,6 +82,7 @@ public:
 
 private:
     gzFile file;
+    KSeqReadAhead *ahead;
 };
 
 class KSeqBzip : public KSeqWrapper {
