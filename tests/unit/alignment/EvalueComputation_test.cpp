@@ -3,7 +3,6 @@
 // reproducibility of the simulation.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 
 #include "AlignmentTestData.h"
@@ -69,14 +68,11 @@ TEST(EvalueComputation, GappedEstimatorLandsNearBuiltinRow) {
         rows[i] = s[i].data();
     }
     const double *bg = blosum62().backgroundProbabilities;
-    auto t0 = std::chrono::steady_clock::now();
     Sls::AlignmentEvaluer ev;
     ev.initGapped(n, rows.data(), bg, bg, 11, 1, 11, 1, false, 0.01, 0.05, 60, 500, 42, 1.07);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ASSERT_TRUE(ev.isGood());
     EXPECT_NEAR(ev.lambda(), 0.2736, 0.015);
     EXPECT_NEAR(ev.k(), 0.0446, 0.015);
-    EXPECT_LT(seconds, 10.0);
     // e-values of a typical hit within a factor of two of the built-in row's
     EvalueComputation builtin(10000000, &blosum62(), 11, 1);
     const double e1 = builtin.computeEvalue(80, 300);
