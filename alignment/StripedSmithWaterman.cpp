@@ -152,7 +152,7 @@ void SmithWaterman::initQueryProfile(const uint8_t *codes, const uint8_t *consen
                                      const int8_t *compBias) {
     ensureQueryCapacity((size_t)std::max(length, 0));
     const int A = alphabetSize;
-    const int L = length;
+    const int L = std::max(length, 0);
     s_profile *p = profile;
     queryId = id;
     p->bias = 0;

@@ -31,12 +31,12 @@ struct Parasail {
     typedef void *(*sw_profile_t)(const void *, const char *, int, int, int);
     typedef int (*result_int_t)(const void *);
     void *handle = nullptr;
-    matrix_create_t matrix_create;
-    matrix_set_value_t matrix_set_value;
-    free_t matrix_free, profile_free, result_free;
-    profile_create_t profile8, profile16;
-    sw_profile_t sw8, sw16;
-    result_int_t get_score, is_saturated;
+    matrix_create_t matrix_create = nullptr;
+    matrix_set_value_t matrix_set_value = nullptr;
+    free_t matrix_free = nullptr, profile_free = nullptr, result_free = nullptr;
+    profile_create_t profile8 = nullptr, profile16 = nullptr;
+    sw_profile_t sw8 = nullptr, sw16 = nullptr;
+    result_int_t get_score = nullptr, is_saturated = nullptr;
 
     bool load() {
         handle = dlopen("libparasail.so", RTLD_NOW);
