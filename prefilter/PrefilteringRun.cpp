@@ -25,14 +25,9 @@
 namespace {
 int baseType(int type) { return type & 0xFFFF; }
 
-// Capacity of a work sequence for the longest entry of a reader.
-size_t maxPositions(DBReader<unsigned int> *reader, bool profile) {
-    const size_t longest = reader->getMaxSeqLen();
-    if (profile) {
-        return std::max<size_t>(longest, 1) / 25;
-    }
-    return std::max<size_t>(longest, 2);
-}
+// Capacity of a work sequence for the longest entry of a reader; the reader
+// already applies the profile rule (entry length / 25) and the minimum of 2.
+size_t maxPositions(DBReader<unsigned int> *reader) { return std::max<size_t>(reader->getMaxSeqLen(), 1); }
 
 size_t sequenceLength(DBReader<unsigned int> *reader, size_t id, bool profile) {
     if (profile) {
@@ -155,8 +150,8 @@ bool Prefiltering::runSplit(const std::string &resultDB, const std::string &resu
     const bool queryProfile = baseType(querySeqType) == Dbtype::Profile;
     const bool targetProfile = baseType(targetSeqType) == Dbtype::Profile;
     const bool targetNucleotide = baseType(targetSeqType) == Dbtype::Nucleotide;
-    const size_t queryCapacity = maxPositions(queryReader, queryProfile);
-    const size_t longest = std::max(queryCapacity, maxPositions(targetReader, targetProfile));
+    const size_t queryCapacity = maxPositions(queryReader);
+    const size_t longest = std::max(queryCapacity, maxPositions(targetReader));
     const bool collectStats = Debug::debugLevel > 2;
     if (taxonomyHook != nullptr) {
         taxonomyHook->dbFrom = static_cast<unsigned int>(dbFrom);
