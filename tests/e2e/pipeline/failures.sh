@@ -72,4 +72,14 @@ if [ -n "${QUELMO_CHECK_KNOWN_FAULTS:-}" ]; then
 else
     echo "SKIP: cleanup after a truncated gzip input (known fault, reported to import)"
 fi
+# A failed run into the name of an earlier, finished output must not leave the
+# old type file beside new partial files. Known fault, reported to storage: the
+# writer does not remove NAME.dbtype when it opens.
+expect_status 0 "$QUELMO" align db db pref again --threads 1
+expect_status 1 "$QUELMO" align cut/db db pref again --threads 1
+if [ -n "${QUELMO_CHECK_KNOWN_FAULTS:-}" ]; then
+    [ -e again.dbtype ] && fail "failed rerun left again.dbtype behind"
+else
+    echo "SKIP: type file of an earlier run survives a failed rerun (known fault, reported to storage)"
+fi
 finish
