@@ -26,14 +26,7 @@ grep -q -P '^5\t\d+\t1\.000\t[^\t]+\t0\t36\t37\t0\t36\t37\t37M$' <(sed -n '/^== 
 grep -q -P '^3\t\d+\t1\.000\t' <(sed -n '/^== 4$/,/^== 5$/p' aln.txt) || fail "lower-case record does not find its upper-case twin"
 
 # BLOSUM62 scores at most 11 per column: about 4.3 bits; allow 5 per residue
-# of the shorter sequence. Known fault, reported to alignment: a self hit with
-# a negative raw score (all X) wraps to a huge bit score.
+# of the shorter sequence. A negative self score (all X) must not wrap.
 awk -F'\t' '!/^== / { m = $7 < $10 ? $7 : $10; if ($2 > 5 * m + 10) print }' aln.txt > huge
-if [ -s huge ]; then
-    if [ -n "${QUELMO_CHECK_KNOWN_FAULTS:-}" ] || grep -qv -P '^2\t' huge; then
-        fail "bit scores beyond reach: $(head -3 huge)"
-    else
-        echo "SKIP: wrapped bit score of a negative self score (known fault, reported to alignment)"
-    fi
-fi
+[ -s huge ] && fail "bit scores beyond reach: $(head -3 huge)"
 finish
