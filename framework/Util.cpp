@@ -168,8 +168,9 @@ namespace {
 // ("sp|", "gi|", ...) and an optional "consensus_" are skipped, the identifier
 // ends at the next '|', space or line feed. False when the prefix promises
 // more '|' fields than there are. Works on raw bytes so that createdb can call
-// it once per record without building strings.
-bool fastaHeaderSpan(const char *h, size_t n, size_t &first, size_t &last) {
+// it once per record without building strings. `word`: the bytes hold no
+// space or line feed, so the identifier ends at a '|' or the end.
+bool fastaHeaderSpan(const char *h, size_t n, bool word, size_t &first, size_t &last) {
     struct Prefix {
         const char *text;
         size_t length;
@@ -190,7 +191,10 @@ bool fastaHeaderSpan(const char *h, size_t n, size_t &first, size_t &last) {
         const void *hit = memchr(h + from, c, n - from);
         return hit == nullptr ? std::string::npos : static_cast<size_t>(static_cast<const char *>(hit) - h);
     };
-    auto wordEnd = [&find, n](size_t from) -> size_t {
+    auto wordEnd = [&find, n, word](size_t from) -> size_t {
+        if (word) {
+            return n;
+        }
         size_t space = find(' ', from);
         size_t lineFeed = find('\n', from);
         size_t end = std::min(space, lineFeed);
@@ -236,7 +240,7 @@ bool fastaHeaderSpan(const char *h, size_t n, size_t &first, size_t &last) {
 std::pair<size_t, size_t> Util::getFastaHeaderPosition(const std::string &header) {
     size_t first = 0;
     size_t last = 0;
-    if (!fastaHeaderSpan(header.data(), header.size(), first, last)) {
+    if (!fastaHeaderSpan(header.data(), header.size(), false, first, last)) {
         return std::make_pair(std::string::npos, std::string::npos);
     }
     return std::make_pair(first, last);
@@ -249,7 +253,7 @@ std::string Util::parseFastaHeader(const char *header) {
     }
     size_t first = 0;
     size_t last = 0;
-    if (length == 0 || !fastaHeaderSpan(header, length, first, last)) {
+    if (length == 0 || !fastaHeaderSpan(header, length, true, first, last)) {
         return std::string();
     }
     return std::string(header + first, last - first);

@@ -28,13 +28,14 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 const size_t SHUFFLE_GROUPS = 32;
 const size_t TYPE_SAMPLE = 10;
-const size_t GROUP_BUFFER_SIZE = 1024 * 1024;
+const size_t GROUP_BUFFER_SIZE = 512 * 1024;
 
 // Type detection over the first records read: nucleotide only when every
 // sampled record is more than 90% A, C, G, T, U or N.
@@ -107,9 +108,17 @@ struct Outputs {
         // Each of the 32 groups has its own streams: small buffers keep the
         // memory flat, a single stream gets the writer's default.
         const size_t bufferSize = groups > 1 ? GROUP_BUFFER_SIZE : SIZE_MAX;
+        // Reading and parsing run on this one thread; the kernel writes go
+        // to helper threads so that both proceed at once.
+        if (!s.linkMode) {
+            headers->enableBackgroundWrites();
+        }
         headers->open(bufferSize);
         sequences.reset(new DBWriter(s.name.c_str(), sequenceIndex.c_str(), static_cast<unsigned int>(groups),
                                      mode, Dbtype::Omit));
+        if (!s.linkMode) {
+            sequences->enableBackgroundWrites();
+        }
         sequences->open(bufferSize);
         if (s.writeLookup) {
             lookup.reset(new LookupParts(s.name + ".lookup", groups));
@@ -259,12 +268,14 @@ PassResult runPass(Settings &s, Outputs &out, PassState &state, DBReader<unsigne
                 Debug(Debug::ERROR) << "Fasta entry " << j << " is invalid\n";
                 failRun();
             }
-            header.assign(e.name.s, e.name.l);
-            if (e.comment.l > 0) {
-                header.push_back(' ');
-                header.append(e.comment.s, e.comment.l);
+            if (!s.linkMode) {
+                header.assign(e.name.s, e.name.l);
+                if (e.comment.l > 0) {
+                    header.push_back(' ');
+                    header.append(e.comment.s, e.comment.l);
+                }
+                header.push_back('\n');
             }
-            header.push_back('\n');
             // The identifier is taken from the first word alone, which is the name.
             std::string accession = Util::parseFastaHeader(e.name.s);
             if (!s.linkMode && accession.empty()) {
@@ -439,16 +450,26 @@ int createdb(int argc, const char **argv, const Command &command) {
         failRun();
     }
 
+    // The two renumberings and the lookup touch separate files: they run side
+    // by side, each streaming its own file.
+    std::vector<std::thread> finishing;
     if (s.shuffle) {
-        renumberIndexInFileOrder(s.name + ".index");
-        renumberIndexInFileOrder(s.headerName + ".index");
-    }
-    if (s.linkMode) {
-        linkDataFiles(s);
+        finishing.emplace_back([&s]() { renumberIndexInFileOrder(s.headerName + ".index"); });
     }
     if (out.lookup) {
-        out.lookup->assemble(s.shuffle ? 0 : s.idOffset);
-        out.lookup.reset();
+        LookupParts *lookup = out.lookup.get();
+        const unsigned int firstKey = s.shuffle ? 0 : s.idOffset;
+        finishing.emplace_back([lookup, firstKey]() { lookup->assemble(firstKey); });
+    }
+    if (s.shuffle) {
+        renumberIndexInFileOrder(s.name + ".index");
+    }
+    for (std::thread &worker : finishing) {
+        worker.join();
+    }
+    out.lookup.reset();
+    if (s.linkMode) {
+        linkDataFiles(s);
     }
     DBWriter::writeDbtypeFile(s.headerName.c_str(), Dbtype::Generic, s.compressed);
     DBWriter::writeDbtypeFile(s.name.c_str(), type, s.compressed);

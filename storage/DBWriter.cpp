@@ -12,6 +12,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <zstd.h>
 
@@ -37,7 +43,7 @@ char *makeResultFilename(const char *name, size_t number) {
 DBWriter::DBWriter(const char *dataFileName_, const char *indexFileName_, unsigned int threads_, size_t mode_,
                    int dbtype_)
     : dataFileName(strdup(dataFileName_)), indexFileName(strdup(indexFileName_)), bufferSize(0),
-      compressedBuffers(nullptr), compressedBufferSizes(nullptr), threadBuffers(nullptr), threadBufferSizes(nullptr),
+      backgroundWrites(false), spareBuffers(nullptr), flusher(nullptr), compressedBuffers(nullptr), compressedBufferSizes(nullptr), threadBuffers(nullptr), threadBufferSizes(nullptr),
       threadBufferOffsets(nullptr), states(nullptr), cstreams(nullptr), plainSizes(nullptr), threads(threads_), mode(mode_),
       dbtype(dbtype_), closed(true) {
     dataFiles = new FILE *[threads]();
@@ -64,6 +70,13 @@ DBWriter::DBWriter(const char *dataFileName_, const char *indexFileName_, unsign
 }
 
 DBWriter::~DBWriter() {
+    stopBackgroundWrites();
+    if (spareBuffers != nullptr) {
+        for (unsigned int t = 0; t < threads; ++t) {
+            delete[] spareBuffers[t];
+        }
+        delete[] spareBuffers;
+    }
     delete[] offsets;
     delete[] starts;
     delete[] indexFileNames;
@@ -103,6 +116,119 @@ void setCloseOnExec(FILE *file, const char *name) {
 }
 
 }  // namespace
+
+namespace {
+
+bool writeAll(int fd, const char *data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, std::min<size_t>(size, 1UL << 30));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void writeFully(int fd, const char *data, size_t size, const char *what, const char *name) {
+    if (!writeAll(fd, data, size)) {
+        Debug(Debug::ERROR) << what << name << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
+}  // namespace
+
+// The helper thread of background writes: one queue of full buffers, at most
+// one outstanding buffer per slot, so each slot's bytes reach its file in order.
+// A failed write is reported by the producer at its next wait.
+struct BackgroundFlush {
+    struct Job {
+        int fd;
+        const char *data;
+        size_t size;
+        unsigned int slot;
+        const char *name;
+    };
+
+    explicit BackgroundFlush(unsigned int slots) : busy(slots, 0) {
+        worker = std::thread([this]() { run(); });
+    }
+
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (true) {
+            changed.wait(lock, [this]() { return stopping || !jobs.empty(); });
+            if (jobs.empty()) {
+                return;
+            }
+            Job job = jobs.front();
+            jobs.pop_front();
+            lock.unlock();
+            const bool ok = writeAll(job.fd, job.data, job.size);
+            lock.lock();
+            if (!ok && failedName.empty()) {
+                failedName = job.name;
+            }
+            busy[job.slot] = 0;
+            changed.notify_all();
+        }
+    }
+
+    void check() {
+        if (!failedName.empty()) {
+            Debug(Debug::ERROR) << "Can not write to data file " << failedName << "\n";
+            EXIT(EXIT_FAILURE);
+        }
+    }
+
+    // Returns once the slot's outstanding buffer, if any, is written.
+    void waitSlot(unsigned int slot) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this, slot]() { return busy[slot] == 0; });
+        check();
+    }
+
+    void submit(const Job &job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            busy[job.slot] = 1;
+            jobs.push_back(job);
+        }
+        changed.notify_all();
+    }
+
+    // Writes what is queued, then ends the thread.
+    void finish() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        worker.join();
+    }
+
+    std::vector<char> busy;
+    std::deque<Job> jobs;
+    bool stopping = false;
+    std::string failedName;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread worker;
+};
+
+void DBWriter::stopBackgroundWrites() {
+    if (flusher != nullptr) {
+        flusher->finish();
+        flusher->check();
+        delete flusher;
+        flusher = nullptr;
+    }
+}
 
 void DBWriter::open(size_t requestedBufferSize) {
     if (requestedBufferSize == SIZE_MAX) {
@@ -144,6 +270,18 @@ void DBWriter::open(size_t requestedBufferSize) {
             }
         }
     }
+    if (backgroundWrites && threads > 0) {
+        if (spareBuffers == nullptr) {
+            spareBuffers = new char *[threads]();
+        }
+        for (unsigned int t = 0; t < threads; ++t) {
+            delete[] spareBuffers[t];
+            spareBuffers[t] = new (std::nothrow) char[bufferSize];
+            Util::checkAllocation(spareBuffers[t], "Cannot allocate buffer for DBWriter");
+            MemoryTracker::incrementMemory(bufferSize);
+        }
+        flusher = new BackgroundFlush(threads);
+    }
     closed = false;
 }
 
@@ -163,25 +301,6 @@ void checkThread(unsigned int t, unsigned int threads) {
 }
 }  // namespace
 
-namespace {
-
-void writeFully(int fd, const char *data, size_t size, const char *what, const char *name) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, std::min<size_t>(size, 1UL << 30));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            Debug(Debug::ERROR) << what << name << "\n";
-            EXIT(EXIT_FAILURE);
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-}
-
-}  // namespace
-
 void DBWriter::writeRaw(const void *data, size_t size, unsigned int t, const char *what) {
     // Each slot's buffer belongs to one thread: no locking needed.
     if (size <= bufferSize - dataFills[t]) {
@@ -189,6 +308,23 @@ void DBWriter::writeRaw(const void *data, size_t size, unsigned int t, const cha
             memcpy(dataFileBuffers[t] + dataFills[t], data, size);
             dataFills[t] += size;
         }
+        return;
+    }
+    if (flusher != nullptr) {
+        // Hand the full buffer over and go on in the spare one.
+        flusher->waitSlot(t);
+        if (dataFills[t] > 0) {
+            flusher->submit({fileno(dataFiles[t]), dataFileBuffers[t], dataFills[t], t, dataFileNames[t]});
+            std::swap(dataFileBuffers[t], spareBuffers[t]);
+        }
+        dataFills[t] = 0;
+        if (size >= bufferSize) {
+            flusher->waitSlot(t);
+            writeFully(fileno(dataFiles[t]), static_cast<const char *>(data), size, what, dataFileNames[t]);
+            return;
+        }
+        memcpy(dataFileBuffers[t], data, size);
+        dataFills[t] = size;
         return;
     }
     writeFully(fileno(dataFiles[t]), dataFileBuffers[t], dataFills[t], what, dataFileNames[t]);
@@ -202,6 +338,9 @@ void DBWriter::writeRaw(const void *data, size_t size, unsigned int t, const cha
 }
 
 void DBWriter::flushSlot(unsigned int t) {
+    if (flusher != nullptr) {
+        flusher->waitSlot(t);
+    }
     if (dataFills[t] > 0) {
         writeFully(fileno(dataFiles[t]), dataFileBuffers[t], dataFills[t], "Cannot close data file ",
                    dataFileNames[t]);

@@ -38,6 +38,10 @@ public:
 
     // bufferSize all ones: 32 MiB per stream on machines with >= 8 GiB, else 8 MiB.
     void open(size_t bufferSize = SIZE_MAX);
+    // Before open: full data buffers are written by a helper thread while the
+    // caller fills a second buffer per slot, so a single-threaded producer
+    // does not wait for the kernel. Doubles the data buffer memory.
+    void enableBackgroundWrites() { backgroundWrites = true; }
     // merge: one data file instead of split files; needsSort: index in key order.
     void close(bool merge = false, bool needsSort = true);
 
@@ -91,6 +95,7 @@ private:
     // Hands the slot's buffered data and index bytes to the kernel when the
     // writer closes; a failure is reported as a failed close.
     void flushSlot(unsigned int t);
+    void stopBackgroundWrites();
 
     // Each slot buffers its data and index bytes itself and writes them with
     // write(2) in large blocks: per-entry stdio calls cost more than the copy.
@@ -104,6 +109,9 @@ private:
     char **indexBuffers;
     size_t *indexFills;
     size_t bufferSize;
+    bool backgroundWrites;
+    char **spareBuffers;
+    struct BackgroundFlush *flusher;
     FILE **indexFiles;
     char **dataFileNames;
     char **indexFileNames;

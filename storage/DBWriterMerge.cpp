@@ -26,6 +26,16 @@
 void DBWriter::close(bool merge, bool needsSort) {
     for (unsigned int t = 0; t < threads; ++t) {
         flushSlot(t);
+    }
+    if (flusher != nullptr) {
+        stopBackgroundWrites();
+        for (unsigned int t = 0; t < threads; ++t) {
+            delete[] spareBuffers[t];
+            spareBuffers[t] = nullptr;
+            MemoryTracker::decrementMemory(bufferSize);
+        }
+    }
+    for (unsigned int t = 0; t < threads; ++t) {
         if (fclose(dataFiles[t]) != 0) {
             Debug(Debug::ERROR) << "Cannot close data file " << dataFileNames[t] << "\n";
             EXIT(EXIT_FAILURE);
