@@ -65,3 +65,18 @@ Debug::~Debug() {
         std::cout << buffer;
     }
 }
+
+void quelmoExit(int exitCode) {
+    static std::atomic<bool> exiting(false);
+    std::cerr.flush();
+    fflush(stderr);
+    std::cout.flush();
+    fflush(stdout);
+    if (exiting.exchange(true)) {
+        // Another thread is already ending the process; it never returns.
+        for (;;) {
+            pause();
+        }
+    }
+    exit(exitCode);
+}

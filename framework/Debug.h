@@ -25,14 +25,11 @@
 #include "Util.h"
 
 // Ends the process after flushing standard error, then standard output.
-#define EXIT(exitCode)          \
-    do {                        \
-        std::cerr.flush();      \
-        fflush(stderr);         \
-        std::cout.flush();      \
-        fflush(stdout);         \
-        exit(exitCode);         \
-    } while (0)
+// Worker threads of a parallel loop can meet a fatal error at the same time;
+// exit() must run only once (its handlers and static destructors are not safe
+// to run twice concurrently), so later callers wait for the first to finish.
+[[noreturn]] void quelmoExit(int exitCode);
+#define EXIT(exitCode) quelmoExit(exitCode)
 
 // Whether colour escape codes may be written: standard input a character
 // device and both output streams terminals, overridden by TTY=1 / TTY=0.
