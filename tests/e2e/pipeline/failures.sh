@@ -52,16 +52,10 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 # A fatal error met by several threads at once must still exit 1 (not crash).
-# Known fault, reported to core: concurrent exit() calls race; enable with
-# QUELMO_CHECK_KNOWN_FAULTS=1 once fixed.
-if [ -n "${QUELMO_CHECK_KNOWN_FAULTS:-}" ]; then
-    for i in 1 2 3 4 5 6; do
-        row x align cut/db db pref x --threads 16 "Invalid database read"
-        row x prefilter cut/db db x --threads 16  "Invalid database read"
-    done
-else
-    echo "SKIP: fatal errors on many threads (known fault, reported to core)"
-fi
+for i in 1 2 3; do
+    row x align cut/db db pref x --threads 16 "Invalid database read"
+    row x prefilter cut/db db x --threads 16  "Invalid database read"
+done
 
 # A failed createdb removes what it wrote. Known fault, reported to import: a
 # truncated gzip input leaves the per-group files behind.
