@@ -1,6 +1,8 @@
-// The striped scoring passes of the Smith-Waterman engine (Farrar's layout
-// with the lazy-F correction loop), on 32 unsigned 8-bit lanes or 16 signed
-// 16-bit lanes, and an exact 32-bit scalar pass for the rare pairs whose score
+// The striped scoring passes of the Smith-Waterman engine (Farrar's layout;
+// vertical gaps that cross lane boundaries come from a prefix maximum over
+// the lanes, applied in one walk down the segments, with the round by round
+// lazy-F loop kept for gapOpen < gapExtend), on 32 unsigned 8-bit lanes or
+// 16 signed 16-bit lanes, and an exact 32-bit scalar pass for the rare pairs whose score
 // does not fit 16 bits. A pass returns the best end cell (first target column
 // that reaches the maximum, smallest query position of that column) and the
 // second-best column outside a mask around it.
@@ -264,6 +266,13 @@ SmithWaterman::sw_sse2_byte_offset(const unsigned char *dbSeq, int8_t reverse, i
     const vec vGapO = set1_u8(gapOpen);
     const vec vGapE = set1_u8(gapExtend);
     vec vMaxScore = vZero; // the best so far in every lane
+    // A gap value raised into H opens nothing new when gapOpen >= gapExtend,
+    // so the incoming gaps of all lanes follow from a prefix maximum.
+    const bool prefixGaps = gapOpen >= gapExtend;
+    vec vDecay[5];
+    for (int m = 0; m < 5; ++m) {
+        vDecay[m] = set1_u8((uint8_t)std::min<int64_t>((int64_t)segLen * gapExtend << m, 255));
+    }
     const int32_t begin = reverse ? dbLen - 1 : 0;
     const int32_t end = reverse ? -1 : dbLen;
     const int32_t step = reverse ? -1 : 1;
@@ -285,19 +294,37 @@ SmithWaterman::sw_sse2_byte_offset(const unsigned char *dbSeq, int8_t reverse, i
             vF = max_i8(subs_i8(vF, vGapE), h);
             vH = load(pvHLoad + s);
         }
-        vF = _mm256_or_si256(shift_u8(vF), vLane0);
-        int32_t s = 0;
-        vH = load(pvHStore);
-        while (any_gt_i8(vF, subs_i8(vH, vGapO))) {
-            vH = max_i8(vH, vF);
-            vMaxColumn = max_i8(vMaxColumn, vH);
-            store(pvHStore + s, vH);
-            vF = subs_i8(vF, vGapE);
-            if (++s >= segLen) {
-                s = 0;
-                vF = _mm256_or_si256(shift_u8(vF), vLane0);
+        if (prefixGaps) {
+            // Nothing to carry unless some lane's incoming gap beats what its
+            // own first H opens; otherwise the exact incoming gaps of all
+            // lanes at once, applied in one walk down the segments.
+            vec vFIn = _mm256_or_si256(shift_u8(vF), vLane0);
+            if (any_gt_i8(vFIn, subs_i8(load(pvHStore), vGapO))) {
+                vF = _mm256_xor_si256(prefix_gap_u8(_mm256_xor_si256(vF, vFlip), vDecay), vFlip);
+                for (int32_t s = 0; s < segLen; ++s) {
+                    vH = load(pvHStore + s);
+                    if (!any_gt_i8(vF, subs_i8(vH, vGapO))) break;
+                    vH = max_i8(vH, vF);
+                    vMaxColumn = max_i8(vMaxColumn, vH);
+                    store(pvHStore + s, vH);
+                    vF = subs_i8(vF, vGapE);
+                }
             }
-            vH = load(pvHStore + s);
+        } else {
+            vF = _mm256_or_si256(shift_u8(vF), vLane0);
+            int32_t s = 0;
+            vH = load(pvHStore);
+            while (any_gt_i8(vF, subs_i8(vH, vGapO))) {
+                vH = max_i8(vH, vF);
+                vMaxColumn = max_i8(vMaxColumn, vH);
+                store(pvHStore + s, vH);
+                vF = subs_i8(vF, vGapE);
+                if (++s >= segLen) {
+                    s = 0;
+                    vF = _mm256_or_si256(shift_u8(vF), vLane0);
+                }
+                vH = load(pvHStore + s);
+            }
         }
         // a new best only when some cell of this column beats the best so far
         if (any_gt_i8(vMaxColumn, vMaxScore)) {
@@ -401,6 +428,15 @@ SmithWaterman::sw_sse2_word(const unsigned char *dbSeq, const vec *dbProfile, in
     const vec vBias16 = set1_i16(bias);
     const vec vLowByte = set1_i16(0x00FF);
     vec vMaxScore = zero(); // the best so far in every lane
+    // Incoming gaps of all lanes by a prefix maximum, see sw_sse2_byte_offset.
+    // Its walk tests each cell before raising it; the round by round loop
+    // below tests after the raise, which stops a gap too early when
+    // gapOpen == gapExtend.
+    const bool prefixGaps = gapOpen >= gapExtend;
+    vec vDecay[4];
+    for (int m = 0; m < 4; ++m) {
+        vDecay[m] = set1_i16((int16_t)(uint16_t)std::min<int64_t>((int64_t)segLen * gapExtend << m, 65535));
+    }
 
     const int32_t begin = reverse ? dbLen - 1 : 0;
     const int32_t end = reverse ? -1 : dbLen;
@@ -433,22 +469,37 @@ SmithWaterman::sw_sse2_word(const unsigned char *dbSeq, const vec *dbProfile, in
             vH = load(pvHLoad + s);
         }
 
-        // Lazy F: at most one round per lane.
-        for (int k = 0; k < 16; ++k) {
-            vF = shift_i16(vF);
-            bool done = false;
-            for (int32_t s = 0; s < segLen; ++s) {
-                vH = max_i16(load(pvHStore + s), vF);
-                vMaxColumn = max_i16(vMaxColumn, vH);
-                store(pvHStore + s, vH);
-                vF = subs_u16(vF, vGapE);
-                if (!any_gt_i16(vF, subs_u16(vH, vGapO))) {
-                    done = true;
-                    break;
+        if (prefixGaps) {
+            vec vFIn = shift_i16(vF);
+            if (any_gt_i16(vFIn, subs_u16(load(pvHStore), vGapO))) {
+                vF = prefix_gap_u16(vF, vDecay);
+                for (int32_t s = 0; s < segLen; ++s) {
+                    vH = load(pvHStore + s);
+                    if (!any_gt_i16(vF, subs_u16(vH, vGapO))) break;
+                    vH = max_i16(vH, vF);
+                    vMaxColumn = max_i16(vMaxColumn, vH);
+                    store(pvHStore + s, vH);
+                    vF = subs_u16(vF, vGapE);
                 }
             }
-            if (done) {
-                break;
+        } else {
+            // Lazy F: at most one round per lane.
+            for (int k = 0; k < 16; ++k) {
+                vF = shift_i16(vF);
+                bool done = false;
+                for (int32_t s = 0; s < segLen; ++s) {
+                    vH = max_i16(load(pvHStore + s), vF);
+                    vMaxColumn = max_i16(vMaxColumn, vH);
+                    store(pvHStore + s, vH);
+                    vF = subs_u16(vF, vGapE);
+                    if (!any_gt_i16(vF, subs_u16(vH, vGapO))) {
+                        done = true;
+                        break;
+                    }
+                }
+                if (done) {
+                    break;
+                }
             }
         }
 

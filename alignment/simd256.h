@@ -33,6 +33,36 @@ inline vec shift_i16(vec a) {
     return _mm256_alignr_epi8(a, _mm256_permute2x128_si256(a, a, 0x08), 14);
 }
 
+// Shift up by n bytes across the whole register, zeros in the low bytes.
+template <int n>
+inline vec shift_bytes(vec a) {
+    static_assert(n > 0 && n <= 16, "shift of 1 to 16 bytes");
+    if (n == 16) return _mm256_permute2x128_si256(a, a, 0x08);
+    return _mm256_alignr_epi8(a, _mm256_permute2x128_si256(a, a, 0x08), (16 - n) & 15);
+}
+
+// Vertical gap values entering segment 0 of every lane, from the values f
+// leaving each lane's last segment (unsigned H, lane k holds query positions
+// k * segLen .. k * segLen + segLen - 1): lane k receives
+//   max over j < k of f[j] - (k - 1 - j) * d,   d = segLen * gapExtend,
+// as a prefix maximum in log2(lanes) shift steps; decay[m] = 2^m * d, saturated.
+inline vec prefix_gap_u8(vec f, const vec *decay) {
+    vec x = shift_bytes<1>(f);
+    x = max_u8(x, subs_u8(shift_bytes<1>(x), decay[0]));
+    x = max_u8(x, subs_u8(shift_bytes<2>(x), decay[1]));
+    x = max_u8(x, subs_u8(shift_bytes<4>(x), decay[2]));
+    x = max_u8(x, subs_u8(shift_bytes<8>(x), decay[3]));
+    return max_u8(x, subs_u8(shift_bytes<16>(x), decay[4]));
+}
+// The same for 16 lanes of non-negative 16-bit values.
+inline vec prefix_gap_u16(vec f, const vec *decay) {
+    vec x = shift_bytes<2>(f);
+    x = _mm256_max_epu16(x, subs_u16(shift_bytes<2>(x), decay[0]));
+    x = _mm256_max_epu16(x, subs_u16(shift_bytes<4>(x), decay[1]));
+    x = _mm256_max_epu16(x, subs_u16(shift_bytes<8>(x), decay[2]));
+    return _mm256_max_epu16(x, subs_u16(shift_bytes<16>(x), decay[3]));
+}
+
 // True when some lane of a is greater than the same lane of b.
 inline bool any_gt_u8(vec a, vec b) {
     return _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(a, b), b)) != -1;
