@@ -25,6 +25,9 @@
 #include "Util.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -177,6 +180,39 @@ const Settings *activeSettings = NULL;
         removeUnfinishedDb(activeSettings->headerName);
     }
     EXIT(EXIT_FAILURE);
+}
+
+// Removes a partial output by plain unlinks. Runs from an exit handler, so it
+// must not end the process itself: errors are ignored.
+void unlinkPartialDb(const std::string &name) {
+    const char *suffixes[] = {"", ".index", ".dbtype", ".lookup", ".source"};
+    for (const char *suffix : suffixes) {
+        unlink((name + suffix).c_str());
+    }
+    struct stat st;
+    for (size_t k = 0;; ++k) {
+        const std::string data = name + "." + SSTR(k);
+        const std::string index = name + ".index." + SSTR(k);
+        const std::string lookupPart = name + ".lookup_tmp_" + SSTR(k);
+        const bool any = lstat(data.c_str(), &st) == 0 || lstat(index.c_str(), &st) == 0 ||
+                         lstat(lookupPart.c_str(), &st) == 0;
+        if (!any) {
+            break;
+        }
+        unlink(data.c_str());
+        unlink(index.c_str());
+        unlink(lookupPart.c_str());
+    }
+}
+
+// A fatal error deeper down (the sequence reader ends the process on a read
+// error or a truncated gzip stream) never returns to this module: remove what
+// the unfinished run wrote on the way out.
+void removeUnfinishedOutputsAtExit() {
+    if (activeSettings != NULL) {
+        unlinkPartialDb(activeSettings->name);
+        unlinkPartialDb(activeSettings->headerName);
+    }
 }
 
 enum class PassResult { Done, Recompute };
@@ -425,6 +461,11 @@ int createdb(int argc, const char **argv, const Command &command) {
     Outputs out;
     activeOutputs = &out;
     activeSettings = &s;
+    static bool exitHandlerRegistered = false;
+    if (!exitHandlerRegistered) {
+        atexit(removeUnfinishedOutputsAtExit);
+        exitHandlerRegistered = true;
+    }
     PassState state;
     if (runPass(s, out, state, inputDb.get()) == PassResult::Recompute) {
         out.drop();
@@ -474,5 +515,6 @@ int createdb(int argc, const char **argv, const Command &command) {
     DBWriter::writeDbtypeFile(s.headerName.c_str(), Dbtype::Generic, s.compressed);
     DBWriter::writeDbtypeFile(s.name.c_str(), type, s.compressed);
     activeOutputs = NULL;
+    activeSettings = NULL;
     return EXIT_SUCCESS;
 }

@@ -234,6 +234,13 @@ void DBWriter::open(size_t requestedBufferSize) {
     if (requestedBufferSize == SIZE_MAX) {
         requestedBufferSize = Util::getTotalSystemMemory() >= 8589934592ULL ? 33554432 : 8388608;
     }
+    // The type file marks a finished database (workflows resume by it): a
+    // type file left by an earlier run must not survive a run that fails
+    // before this writer closes.
+    std::string typeFile = std::string(dataFileName) + ".dbtype";
+    if (FileUtil::fileExists(typeFile.c_str())) {
+        FileUtil::remove(typeFile.c_str());
+    }
     for (unsigned int t = 0; t < threads; ++t) {
         dataFileNames[t] = makeResultFilename(dataFileName, t);
         indexFileNames[t] = makeResultFilename(indexFileName, t);

@@ -154,6 +154,21 @@ TEST(StripedSmithWaterman, OtherGapCostsAgreeWithReference) {
     }
 }
 
+TEST(StripedSmithWaterman, EqualOpenAndExtendCostsInTheWidePass) {
+    // Close homologs long enough to leave the 8-bit pass; with gap open equal to
+    // gap extend the 16-bit gap walk once stopped a gap early, so the forward
+    // and reverse passes disagreed.
+    Engine e;
+    std::mt19937 rng(11);
+    const int costs[][2] = {{2, 2}, {3, 3}, {11, 11}};
+    for (auto &c : costs) {
+        for (int i = 0; i < 40; ++i) {
+            auto q = randomCodes(rng, 128 + 9 * i);
+            checkPair(e, q, mutate(rng, q, 0.15, 0.05), c[0], c[1]);
+        }
+    }
+}
+
 TEST(StripedSmithWaterman, ScoresBeyondSixteenBitsAreExact) {
     Engine e;
     // W/W scores 11: 3,200 of them reach 35,200 and saturate the 16-bit cells
