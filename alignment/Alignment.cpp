@@ -175,6 +175,7 @@ Alignment::Alignment(const std::string &querySeqDB, const std::string &targetSeq
         matrix = new SubstitutionMatrix(par.subMat.values.aminoacids().c_str(), 2.0f, scoreBias);
         gapOpen = par.gapOpen.values.aminoacids();
         gapExtend = par.gapExtend.values.aminoacids();
+        Matcher::checkStripedGapCosts(gapOpen, gapExtend);
     }
     if (realign && realignScoreBias != 0.0f) {
         if (nucleotideQuery) {

@@ -189,3 +189,11 @@ void Matcher::updateResultByRescoringBacktrace(const char *querySeq, const char 
     result.eval = evaluer.computeEvalue(maxScore, result.qLen);
     result.seqId = (float)maxIdentities / (float)result.alnLength;
 }
+
+void Matcher::checkStripedGapCosts(int gapOpen, int gapExtend) {
+    if (gapOpen < gapExtend) {
+        Debug(Debug::ERROR) << "Gap open cost " << gapOpen << " is smaller than gap extension cost " << gapExtend
+                            << ": the protein aligner needs --gap-open >= --gap-extend\n";
+        EXIT(EXIT_FAILURE);
+    }
+}

@@ -88,6 +88,10 @@ public:
                          bool isIdentical, bool wrappedScoring = false);
 
     // Identity estimated from the raw score per column: 0.1656 * x + 0.1141.
+    // The striped engine's gap walk assumes that opening a gap costs at least
+    // as much as extending one; other costs are refused before any work starts.
+    static void checkStripedGapCosts(int gapOpen, int gapExtend);
+
     static float estimateSeqIdByScorePerCol(uint16_t score, unsigned int qLen, unsigned int tLen);
 
     // Shrinks a record with a backtrace to its best-scoring local stretch.

@@ -68,6 +68,7 @@ int alignall(int argc, const char **argv, const Command &command) {
         matrix = new SubstitutionMatrix(par.subMat.values.aminoacids().c_str(), 2.0f, par.scoreBias);
         gapOpen = par.gapOpen.values.aminoacids();
         gapExtend = par.gapExtend.values.aminoacids();
+        Matcher::checkStripedGapCosts(gapOpen, gapExtend);
     }
 
     DBReader<unsigned int> resultReader(par.db2.path.c_str(), par.db2.indexPath.c_str(), par.threads,

@@ -17,4 +17,9 @@ expect_status 1 "$QUELMO" align n n npref aa --alt-ali 2
 expect_contains err "Alternative alignments are not supported for nucleotides."
 expect_status 1 "$QUELMO" align q q pref aw --wrapped-scoring
 expect_contains err "Wrapped scoring is only supported for nucleotides"
+expect_status 1 "$QUELMO" align q q pref ag --gap-open 1 --gap-extend 3
+expect_contains err "the protein aligner needs --gap-open >= --gap-extend"
+[ -e ag.dbtype ] && fail "gap costs the engine cannot serve wrote an output"
+expect_status 1 "$QUELMO" alignall q pref ga --gap-open 1 --gap-extend 3
+expect_contains err "the protein aligner needs --gap-open >= --gap-extend"
 finish
