@@ -57,23 +57,14 @@ for i in 1 2 3; do
     row x prefilter cut/db db x --threads 16  "Invalid database read"
 done
 
-# A failed createdb removes what it wrote. Known fault, reported to import: a
-# truncated gzip input leaves the per-group files behind.
+# A failed createdb removes what it wrote, also when the reader ends the run.
 expect_status 1 "$QUELMO" createdb cut.fa.gz left
-if [ -n "${QUELMO_CHECK_KNOWN_FAULTS:-}" ]; then
-    ls | grep '^left' > leftover
-    [ -s leftover ] && fail "failed createdb left $(wc -l < leftover) files"
-else
-    echo "SKIP: cleanup after a truncated gzip input (known fault, reported to import)"
-fi
+ls | grep '^left' > .leftover
+[ -s .leftover ] && fail "failed createdb left: $(head -3 .leftover)"
+
 # A failed run into the name of an earlier, finished output must not leave the
-# old type file beside new partial files. Known fault, reported to storage: the
-# writer does not remove NAME.dbtype when it opens.
+# old type file beside new partial files.
 expect_status 0 "$QUELMO" align db db pref again --threads 1
 expect_status 1 "$QUELMO" align cut/db db pref again --threads 1
-if [ -n "${QUELMO_CHECK_KNOWN_FAULTS:-}" ]; then
-    [ -e again.dbtype ] && fail "failed rerun left again.dbtype behind"
-else
-    echo "SKIP: type file of an earlier run survives a failed rerun (known fault, reported to storage)"
-fi
+[ -e again.dbtype ] && fail "failed rerun left again.dbtype behind"
 finish
