@@ -5,7 +5,8 @@
 
 F=$QUELMO_FIXTURES/import
 cp "$F/profiles.ffdata" "$F/profiles.ffindex" .
-expect_status 0 "$QUELMO" convertprofiledb profiles prof --threads 2
+# One thread: the byte layout checked below depends on the writing order.
+expect_status 0 "$QUELMO" convertprofiledb profiles prof --threads 1
 [ "$(od -An -tu4 prof.dbtype | tr -d ' ')" = 2 ] || fail "profile type"
 [ "$(od -An -tu4 prof_h.dbtype | tr -d ' ')" = 12 ] || fail "header type"
 # zeta (first index line, 3 match states) is key 0, alpha (none) key 1.
