@@ -137,6 +137,12 @@ s_align SmithWaterman::ssw_align_private(const unsigned char *dbSeq, const int8_
     const int32_t off = queryLength - r.qEndPos - 1;
     alignment_end rev;
     int64_t revScore;
+    // the score of residue res at position pos of the reversed query prefix
+    auto revScoreAt = [&](int res, int pos) {
+        return profileQuery ? profile->scoresRev[res * queryLength + off + pos]
+                            : profile->compositionBiasRev[off + pos] +
+                                  profile->scores[res * A + profile->queryRevSequence[off + pos]];
+    };
     if (usedWidePass) {
         rev = sw_scalar_wide<type == 6 ? 6 : (profileQuery ? 5 : 3), profileQuery>(
             dbSeq, dbProfile, true, r.dbEndPos + 1, len, r.qEndPos, gapOpen, gapExtend, score);
@@ -144,28 +150,12 @@ s_align SmithWaterman::ssw_align_private(const unsigned char *dbSeq, const int8_
     } else if (wordPass) {
         const int32_t segLen = (len + 15) / 16;
         for (int res = 0; res < A; ++res) {
-            int16_t *t = (int16_t *)(profile->wordProfileRev + res * segLen);
-            for (int s = 0; s < segLen; ++s) {
-                for (int k = 0; k < 16; ++k) {
-                    const int p = s + k * segLen;
-                    int v = 0;
-                    if (p < len) {
-                        v = profileQuery ? profile->scoresRev[res * queryLength + off + p]
-                                         : profile->compositionBiasRev[off + p] +
-                                               profile->scores[res * A + profile->queryRevSequence[off + p]];
-                    }
-                    *t++ = (int16_t)v;
-                }
-            }
+            stripeRow<int16_t, 16>((int16_t *)(profile->wordProfileRev + res * segLen), segLen, len, (int16_t)0,
+                                   [&](int pos) { return (int16_t)revScoreAt(res, pos); });
         }
         if (type == 6) {
-            int16_t *t = (int16_t *)profile->consensusWordRev;
-            for (int s = 0; s < segLen; ++s) {
-                for (int k = 0; k < 16; ++k) {
-                    const int p = s + k * segLen;
-                    *t++ = p < len ? profile->queryConsensusRev[off + p] : 20;
-                }
-            }
+            stripeRow<int16_t, 16>((int16_t *)profile->consensusWordRev, segLen, len, (int16_t)20,
+                                   [&](int pos) { return (int16_t)profile->queryConsensusRev[off + pos]; });
         }
         rev = sw_sse2_word<type == 6 ? 6 : 3>(dbSeq, targetProfile, 1, r.dbEndPos + 1, len, gapOpen,
                                               gapExtend, profile->wordProfileRev,
@@ -175,29 +165,16 @@ s_align SmithWaterman::ssw_align_private(const unsigned char *dbSeq, const int8_
         revScore = rev.score;
     } else {
         const int32_t segLen = (len + 31) / 32;
+        const uint8_t pad = offsetCells ? 0 : profile->bias;
         for (int res = 0; res < A; ++res) {
-            uint8_t *t = (uint8_t *)(profile->byteProfileRev + res * segLen);
-            for (int s = 0; s < segLen; ++s) {
-                for (int k = 0; k < 32; ++k) {
-                    const int p = s + k * segLen;
-                    int v = offsetCells ? 0 : profile->bias;
-                    if (p < len) {
-                        v += profileQuery ? profile->scoresRev[res * queryLength + off + p]
-                                          : profile->compositionBiasRev[off + p] +
-                                                profile->scores[res * A + profile->queryRevSequence[off + p]];
-                    }
-                    *t++ = offsetCells ? (uint8_t)(int8_t)std::max(-128, std::min(127, v)) : (uint8_t)v;
-                }
-            }
+            stripeRow<uint8_t, 32>((uint8_t *)(profile->byteProfileRev + res * segLen), segLen, len, pad, [&](int pos) {
+                const int v = pad + revScoreAt(res, pos);
+                return offsetCells ? (uint8_t)(int8_t)std::max(-128, std::min(127, v)) : (uint8_t)v;
+            });
         }
         if (type == 6) {
-            uint8_t *t = (uint8_t *)profile->consensusByteRev;
-            for (int s = 0; s < segLen; ++s) {
-                for (int k = 0; k < 32; ++k) {
-                    const int p = s + k * segLen;
-                    *t++ = p < len ? profile->queryConsensusRev[off + p] : 20;
-                }
-            }
+            stripeRow<uint8_t, 32>((uint8_t *)profile->consensusByteRev, segLen, len, (uint8_t)20,
+                                   [&](int pos) { return profile->queryConsensusRev[off + pos]; });
         }
         rev = (offsetCells ? sw_sse2_byte_offset(dbSeq, 1, r.dbEndPos + 1, len, gapOpen, gapExtend,
                                                  profile->byteProfileRev, (uint8_t)score, maskLen)

@@ -191,71 +191,35 @@ void SmithWaterman::initQueryProfile(const uint8_t *codes, const uint8_t *consen
     }
     p->bias = (uint8_t)(compositionBias - minScore);
 
+    // the score of residue r at query position pos
+    auto scoreAt = [&](int r, int pos) {
+        return queryIsProfile ? p->scores[r * L + pos] : p->compositionBias[pos] + p->scores[r * A + p->querySequence[pos]];
+    };
     // striped 8-bit profile, biased
     const int32_t segLen8 = (L + 31) / 32;
     for (int r = 0; r < A; ++r) {
-        int8_t *t = (int8_t *)(p->byteProfile + r * segLen8);
-        for (int s = 0; s < segLen8; ++s) {
-            for (int k = 0; k < 32; ++k) {
-                const int pos = s + k * segLen8;
-                int v = p->bias;
-                if (pos < L) {
-                    v += queryIsProfile ? p->scores[r * L + pos]
-                                        : p->compositionBias[pos] + p->scores[r * A + p->querySequence[pos]];
-                }
-                *t++ = (int8_t)(uint8_t)v;
-            }
-        }
+        stripeRow<int8_t, 32>((int8_t *)(p->byteProfile + r * segLen8), segLen8, L, (int8_t)p->bias,
+                              [&](int pos) { return (int8_t)(uint8_t)(p->bias + scoreAt(r, pos)); });
     }
     // the same scores without bias, saturated to the signed byte range
     for (int r = 0; r < A; ++r) {
-        int8_t *t = (int8_t *)(byteProfileSigned + r * segLen8);
-        for (int s = 0; s < segLen8; ++s) {
-            for (int k = 0; k < 32; ++k) {
-                const int pos = s + k * segLen8;
-                int v = 0;
-                if (pos < L) {
-                    v = queryIsProfile ? p->scores[r * L + pos]
-                                       : p->compositionBias[pos] + p->scores[r * A + p->querySequence[pos]];
-                }
-                *t++ = (int8_t)std::max(-128, std::min(127, v));
-            }
-        }
+        stripeRow<int8_t, 32>((int8_t *)(byteProfileSigned + r * segLen8), segLen8, L, (int8_t)0,
+                              [&](int pos) { return (int8_t)std::max(-128, std::min(127, scoreAt(r, pos))); });
     }
     if (queryIsProfile) {
-        uint8_t *t = (uint8_t *)p->consensusByte;
-        for (int s = 0; s < segLen8; ++s) {
-            for (int k = 0; k < 32; ++k) {
-                const int pos = s + k * segLen8;
-                *t++ = pos < L ? p->queryConsensus[pos] : 20;
-            }
-        }
+        stripeRow<uint8_t, 32>((uint8_t *)p->consensusByte, segLen8, L, (uint8_t)20,
+                               [&](int pos) { return p->queryConsensus[pos]; });
     }
 
     // striped 16-bit profile, unbiased
     const int32_t segLen16 = (L + 15) / 16;
     for (int r = 0; r < A; ++r) {
-        int16_t *t = (int16_t *)(p->wordProfile + r * segLen16);
-        for (int s = 0; s < segLen16; ++s) {
-            for (int k = 0; k < 16; ++k) {
-                const int pos = s + k * segLen16;
-                int v = 0;
-                if (pos < L) {
-                    v = queryIsProfile ? p->scores[r * L + pos]
-                                       : p->scores[r * A + p->querySequence[pos]] + p->compositionBias[pos];
-                }
-                *t++ = (int16_t)v;
-            }
-        }
+        stripeRow<int16_t, 16>((int16_t *)(p->wordProfile + r * segLen16), segLen16, L, (int16_t)0,
+                               [&](int pos) { return (int16_t)scoreAt(r, pos); });
     }
     if (queryIsProfile) {
-        int16_t *t = (int16_t *)p->consensusWord;
-        for (int s = 0; s < segLen16; ++s) {
-            for (int k = 0; k < 16; ++k) {
-                const int pos = s + k * segLen16;
-                *t++ = pos < L ? p->queryConsensus[pos] : 20;
-            }
-        }
+        stripeRow<int16_t, 16>((int16_t *)p->consensusWord, segLen16, L, (int16_t)20,
+                               [&](int pos) { return (int16_t)p->queryConsensus[pos]; });
     }
 
     // unstriped word rows for the self score; the profile's own X row is kept

@@ -41,6 +41,21 @@ struct s_align {
           identicalCount(0) {}
 };
 
+// Writes one row of a striped query profile: vector s, lane k holds query
+// position s + k * segLen (Farrar's layout); positions past the query length
+// get the padding value. Used for every score and consensus row of the
+// forward and reverse profiles.
+template <typename T, int Lanes, typename ValueAt>
+inline T *stripeRow(T *out, int32_t segLen, int32_t len, T pad, ValueAt valueAt) {
+    for (int32_t s = 0; s < segLen; ++s) {
+        for (int k = 0; k < Lanes; ++k) {
+            const int32_t pos = s + k * segLen;
+            *out++ = pos < len ? valueAt(pos) : pad;
+        }
+    }
+    return out;
+}
+
 class SmithWaterman {
 public:
     struct s_profile {
