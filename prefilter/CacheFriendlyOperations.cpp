@@ -208,31 +208,30 @@ size_t CacheFriendlyOperations<BINS>::findDuplicates(CounterResult *output, size
 }
 
 template <unsigned int BINS>
-size_t CacheFriendlyOperations<BINS>::mergeElementsByScore(CounterResult *inputOutputArray, size_t N) {
+void CacheFriendlyOperations<BINS>::binElements(CounterResult *inputArray, size_t N) {
     do {
         setupBinPointer();
-        hashElements(inputOutputArray, N);
+        hashElements(inputArray, N);
     } while (checkForOverflowAndResizeArray(false));
+}
+
+template <unsigned int BINS>
+size_t CacheFriendlyOperations<BINS>::mergeElementsByScore(CounterResult *inputOutputArray, size_t N) {
+    binElements(inputOutputArray, N);
     return mergeScoreDuplicates(inputOutputArray);
 }
 
 template <unsigned int BINS>
 size_t CacheFriendlyOperations<BINS>::mergeElementsByDiagonal(CounterResult *inputOutputArray, size_t N,
                                                               bool keepScoredHits) {
-    do {
-        setupBinPointer();
-        hashElements(inputOutputArray, N);
-    } while (checkForOverflowAndResizeArray(false));
+    binElements(inputOutputArray, N);
     return keepScoredHits ? mergeDiagonalKeepScoredHitsDuplicates(inputOutputArray)
                           : mergeDiagonalDuplicates(inputOutputArray);
 }
 
 template <unsigned int BINS>
 size_t CacheFriendlyOperations<BINS>::keepMaxScoreElementOnly(CounterResult *inputOutputArray, size_t N) {
-    do {
-        setupBinPointer();
-        hashElements(inputOutputArray, N);
-    } while (checkForOverflowAndResizeArray(false));
+    binElements(inputOutputArray, N);
     return keepMaxElement(inputOutputArray);
 }
 

@@ -51,6 +51,8 @@ public:
     void setupBinPointer();
     void hashIndexEntry(unsigned short position, IndexEntryLocal *input, size_t count, CounterResult *lastPosition);
     void hashElements(CounterResult *inputArray, size_t N);
+    // Distributes the elements into the bins, growing the bins until they fit.
+    void binElements(CounterResult *inputArray, size_t N);
     bool checkForOverflowAndResizeArray(bool includeTmpResult);
     size_t findDuplicates(CounterResult *output, size_t outputCapacity, bool computeTotalScore);
     size_t mergeScoreDuplicates(CounterResult *output);
