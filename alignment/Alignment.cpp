@@ -20,25 +20,22 @@
 #include "SubstitutionMatrix.h"
 #include "Util.h"
 
-Alignment::Alignment(const std::string &querySeqDB, const std::string &targetSeqDB,
-                     const std::string &prefDB, const std::string &prefDBIndex,
-                     const std::string &outDB, const std::string &outDBIndex,
+Alignment::Alignment(const std::string &querySeqDB, const std::string &targetSeqDB, const std::string &prefDB,
+                     const std::string &prefDBIndex, const std::string &outDB, const std::string &outDBIndex,
                      const Parameters &par, bool lcaAlign)
     : coverageThreshold(par.covThr), lengthCoverageThreshold(par.covThr), coverageMode(par.covMode),
-      seqIdMode(par.seqIdMode), evalueThreshold(par.evalThr), seqIdThreshold(par.minSeqId),
-      minAlnLength(par.minAlnLen), addSelfMatches(par.addSelfMatches),
-      addBacktrace(par.addBacktrace), realign(par.realign), realignCoverageThreshold(0.0f),
-      sameQueryTargetDb(false), scoreBias(par.scoreBias), realignScoreBias(par.realignScoreBias),
-      realignMaxSeqs(par.realignMaxSeqs), engineMode(0), realignEngineMode(0), lcaEngineMode(0),
-      threads(par.threads), compressed(par.compressed), outputDb(outDB), outputDbIndex(outDBIndex),
-      maxSeqLen(par.maxSeqLen), querySeqType(-1), targetSeqType(-1),
-      compBiasCorrection(par.compBiasCorr != 0), compBiasCorrectionScale(par.compBiasCorrScale),
-      altAlignments(par.altAli), alignmentOutputMode(par.alignmentOutputMode),
-      maxAccept(par.maxAccept), maxReject(par.maxRejected), wrappedScoring(par.wrappedScoring),
-      matrix(nullptr), gapOpen(0), gapExtend(0), corrScoreWeight(par.corrScoreWeight),
-      zdrop(0), lcaAlign(lcaAlign), realignMatrix(nullptr), queryReader(nullptr),
-      queryIndexReader(nullptr), targetReader(nullptr), targetIndexReader(nullptr),
-      prefilterReader(nullptr), bidirectionalPrefilter(false) {
+      seqIdMode(par.seqIdMode), evalueThreshold(par.evalThr), seqIdThreshold(par.minSeqId), minAlnLength(par.minAlnLen),
+      addSelfMatches(par.addSelfMatches), addBacktrace(par.addBacktrace), realign(par.realign),
+      realignCoverageThreshold(0.0f), sameQueryTargetDb(false), scoreBias(par.scoreBias),
+      realignScoreBias(par.realignScoreBias), realignMaxSeqs(par.realignMaxSeqs), engineMode(0), realignEngineMode(0),
+      lcaEngineMode(0), threads(par.threads), compressed(par.compressed), outputDb(outDB), outputDbIndex(outDBIndex),
+      maxSeqLen(par.maxSeqLen), querySeqType(-1), targetSeqType(-1), compBiasCorrection(par.compBiasCorr != 0),
+      compBiasCorrectionScale(par.compBiasCorrScale), altAlignments(par.altAli),
+      alignmentOutputMode(par.alignmentOutputMode), maxAccept(par.maxAccept), maxReject(par.maxRejected),
+      wrappedScoring(par.wrappedScoring), matrix(nullptr), gapOpen(0), gapExtend(0),
+      corrScoreWeight(par.corrScoreWeight), zdrop(0), lcaAlign(lcaAlign), realignMatrix(nullptr), queryReader(nullptr),
+      queryIndexReader(nullptr), targetReader(nullptr), targetIndexReader(nullptr), prefilterReader(nullptr),
+      bidirectionalPrefilter(false) {
     const unsigned int alignmentMode = (unsigned int)par.alignmentMode;
     if (alignmentMode == 4) {
         Debug(Debug::ERROR) << "Use rescorediagonal for ungapped alignment mode.\n";
@@ -77,8 +74,8 @@ Alignment::Alignment(const std::string &querySeqDB, const std::string &targetSeq
     const int prefType = FileUtil::parseDbType(prefDB.c_str());
     const bool needSrc = ((unsigned int)prefType >> 16) & DbtypeFlag::NeedSrc;
     const unsigned int dataKind = needSrc ? IndexReader::SOURCE_SEQUENCE_DATA : IndexReader::SEQUENCE_DATA;
-    targetIndexReader = new IndexReader(targetSeqDB, threads, dataKind, preloadMode,
-                                        DBReader<unsigned int>::LoadData, "");
+    targetIndexReader =
+        new IndexReader(targetSeqDB, threads, dataKind, preloadMode, DBReader<unsigned int>::LoadData, "");
     targetReader = targetIndexReader->sequenceReader;
     targetSeqType = targetIndexReader->getDbtype();
     if (querySeqDB == targetSeqDB) {
@@ -87,8 +84,7 @@ Alignment::Alignment(const std::string &querySeqDB, const std::string &targetSeq
         queryReader = targetReader;
         querySeqType = targetSeqType;
     } else {
-        queryIndexReader = new IndexReader(querySeqDB, threads, dataKind,
-                                           par.dbLoadMode == 2 ? 0 : 2,
+        queryIndexReader = new IndexReader(querySeqDB, threads, dataKind, par.dbLoadMode == 2 ? 0 : 2,
                                            DBReader<unsigned int>::LoadData, "");
         queryReader = queryIndexReader->sequenceReader;
         querySeqType = queryIndexReader->getDbtype();
@@ -150,19 +146,20 @@ Alignment::Alignment(const std::string &querySeqDB, const std::string &targetSeq
     }
 
     if (querySeqType == -1 || targetSeqType == -1) {
-        Debug(Debug::ERROR) << "Please recreate your database or add a .dbtype file to your sequence/profile database.\n";
+        Debug(Debug::ERROR)
+            << "Please recreate your database or add a .dbtype file to your sequence/profile database.\n";
         EXIT(EXIT_FAILURE);
     }
     if ((size_t)threads > queryReader->getSize() && queryReader->getSize() > 0) {
         threads = (int)queryReader->getSize();
     }
-    Debug(Debug::INFO) << "Query database size: " << queryReader->getSize()
-                       << " type: " << queryReader->getDbTypeName() << "\n";
+    Debug(Debug::INFO) << "Query database size: " << queryReader->getSize() << " type: " << queryReader->getDbTypeName()
+                       << "\n";
     Debug(Debug::INFO) << "Target database size: " << targetReader->getSize()
                        << " type: " << targetReader->getDbTypeName() << "\n";
 
-    prefilterReader = new DBReader<unsigned int>(prefDB.c_str(), prefDBIndex.c_str(), threads,
-                                                 DBReader<unsigned int>::LoadData);
+    prefilterReader =
+        new DBReader<unsigned int>(prefDB.c_str(), prefDBIndex.c_str(), threads, DBReader<unsigned int>::LoadData);
     prefilterReader->open(DBReader<unsigned int>::OrderByOffset);
     bidirectionalPrefilter = Dbtype::base(prefilterReader->getDbtype()) == Dbtype::BiDirectionalPrefilter;
 
@@ -179,11 +176,11 @@ Alignment::Alignment(const std::string &querySeqDB, const std::string &targetSeq
     }
     if (realign && realignScoreBias != 0.0f) {
         if (nucleotideQuery) {
-            realignMatrix = new NucleotideMatrix(par.subMat.values.nucleotides().c_str(), 1.0f,
-                                                 scoreBias + realignScoreBias);
+            realignMatrix =
+                new NucleotideMatrix(par.subMat.values.nucleotides().c_str(), 1.0f, scoreBias + realignScoreBias);
         } else {
-            realignMatrix = new SubstitutionMatrix(par.subMat.values.aminoacids().c_str(), 2.0f,
-                                                   scoreBias + realignScoreBias);
+            realignMatrix =
+                new SubstitutionMatrix(par.subMat.values.aminoacids().c_str(), 2.0f, scoreBias + realignScoreBias);
         }
     }
 }
@@ -220,8 +217,8 @@ unsigned int Alignment::initSWMode(unsigned int alignmentMode, float covThr, flo
     }
 }
 
-bool Alignment::checkCriteria(Matcher::result_t &res, bool isIdentity, double evalThr,
-                              double seqIdThr, int alnLenThr, int covMode, float covThr) {
+bool Alignment::checkCriteria(Matcher::result_t &res, bool isIdentity, double evalThr, double seqIdThr, int alnLenThr,
+                              int covMode, float covThr) {
     const bool hasCov = Util::hasCoverage(covThr, covMode, res.qcov, res.dbcov);
     if (isIdentity) {
         return true;
@@ -234,7 +231,9 @@ uint64_t Alignment::estimateHDDMemoryConsumption(int dbSize, int maxSeqs) {
     return (uint64_t)((double)base * 1.75 * 2.0);
 }
 
-void Alignment::run() { run(outputDb, outputDbIndex, 0, prefilterReader->getSize(), false); }
+void Alignment::run() {
+    run(outputDb, outputDbIndex, 0, prefilterReader->getSize(), false);
+}
 
 void Alignment::run(unsigned int mpiRank, unsigned int mpiNumProc) {
     size_t dbFrom = 0;
@@ -250,8 +249,7 @@ void Alignment::run(unsigned int mpiRank, unsigned int mpiNumProc) {
     DBWriter::mergeResults(outputDb, outputDbIndex, parts, false);
 }
 
-void Alignment::run(const std::string &outDB, const std::string &outDBIndex, size_t dbFrom,
-                    size_t dbSize, bool merge) {
+void Alignment::run(const std::string &outDB, const std::string &outDBIndex, size_t dbFrom, size_t dbSize, bool merge) {
     const int prefType = prefilterReader->getDbtype();
     const int base = alignmentOutputMode == 1 ? Dbtype::Clustering : Dbtype::Alignment;
     const int outType = (int)((unsigned int)base | (((((unsigned int)prefType) >> 16) & 0x7ffeu) << 16));
@@ -263,9 +261,8 @@ void Alignment::run(const std::string &outDB, const std::string &outDBIndex, siz
     }
     EvalueComputation evaluer(targetReader->getAminoAcidDBSize(), matrix, gapOpen, gapExtend);
 
-    const size_t batchSize = Util::getTotalSystemMemory() > prefilterReader->getTotalDataSize()
-                                 ? dbSize
-                                 : (size_t)1000000;
+    const size_t batchSize =
+        Util::getTotalSystemMemory() > prefilterReader->getTotalDataSize() ? dbSize : (size_t)1000000;
     const size_t batches = (dbSize + batchSize - 1) / batchSize;
     size_t alignmentsNum = 0;
     size_t totalPassedNum = 0;

@@ -21,11 +21,10 @@ class DBWriter;
 template <typename T> class DBReader;
 
 class Alignment {
-public:
-    Alignment(const std::string &querySeqDB, const std::string &targetSeqDB,
-              const std::string &prefDB, const std::string &prefDBIndex,
-              const std::string &outDB, const std::string &outDBIndex, const Parameters &par,
-              bool lcaAlign);
+  public:
+    Alignment(const std::string &querySeqDB, const std::string &targetSeqDB, const std::string &prefDB,
+              const std::string &prefDBIndex, const std::string &outDB, const std::string &outDBIndex,
+              const Parameters &par, bool lcaAlign);
     ~Alignment();
     Alignment(const Alignment &) = delete;
     Alignment &operator=(const Alignment &) = delete;
@@ -35,20 +34,19 @@ public:
 
     static unsigned int initSWMode(unsigned int alignmentMode, float covThr, float seqIdThr);
 
-    static bool checkCriteria(Matcher::result_t &res, bool isIdentity, double evalThr,
-                              double seqIdThr, int alnLenThr, int covMode, float covThr);
+    static bool checkCriteria(Matcher::result_t &res, bool isIdentity, double evalThr, double seqIdThr, int alnLenThr,
+                              int covMode, float covThr);
 
     static uint64_t estimateHDDMemoryConsumption(int dbSize, int maxSeqs);
 
     void computeAlternativeAlignment(unsigned int queryDbKey, Sequence &dbSeq,
-                                     std::vector<Matcher::result_t> &swResults, Matcher &matcher,
-                                     float covThr, float evalThr, int swMode, int thread_idx);
+                                     std::vector<Matcher::result_t> &swResults, Matcher &matcher, float covThr,
+                                     float evalThr, int swMode, int thread_idx);
 
-private:
-    void run(const std::string &outDB, const std::string &outDBIndex, size_t dbFrom, size_t dbSize,
-             bool merge);
-    void alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t first, size_t count,
-                      size_t &alignmentsNum, size_t &totalPassedNum);
+  private:
+    void run(const std::string &outDB, const std::string &outDBIndex, size_t dbFrom, size_t dbSize, bool merge);
+    void alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t first, size_t count, size_t &alignmentsNum,
+                      size_t &totalPassedNum);
 
     double coverageThreshold;
     double lengthCoverageThreshold;

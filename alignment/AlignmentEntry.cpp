@@ -30,10 +30,12 @@ size_t countColumns(const char *line, const char **cols, size_t maxCols) {
     size_t n = 0;
     const char *p = line;
     while (n < maxCols) {
-        while (*p == '\t' || *p == ' ') ++p;
+        while (*p == '\t' || *p == ' ')
+            ++p;
         if (*p == '\n' || *p == '\0') break;
         cols[n++] = p;
-        while (*p != '\t' && *p != ' ' && *p != '\n' && *p != '\0') ++p;
+        while (*p != '\t' && *p != ' ' && *p != '\n' && *p != '\0')
+            ++p;
     }
     return n;
 }
@@ -45,7 +47,8 @@ unsigned int parseKeyAt(const char *line) {
 }
 
 const char *nextLine(const char *p) {
-    while (*p != '\n' && *p != '\0') ++p;
+    while (*p != '\n' && *p != '\0')
+        ++p;
     return *p == '\n' ? p + 1 : p;
 }
 
@@ -53,9 +56,10 @@ void mapTarget(Sequence &seq, DBReader<unsigned int> *reader, unsigned int key, 
     const size_t id = reader->getId(key);
     const char *data = reader->getData(id, thread);
     if (data == nullptr) {
-        Debug(Debug::ERROR) << "Sequence " << key
-                            << " is required in the prefiltering, but is not contained in the target sequence database!\n"
-                               "Please check your database.\n";
+        Debug(Debug::ERROR)
+            << "Sequence " << key
+            << " is required in the prefiltering, but is not contained in the target sequence database!\n"
+               "Please check your database.\n";
         EXIT(EXIT_FAILURE);
     }
     seq.mapSequence(id, key, data, (unsigned int)reader->getSeqLen(id));
@@ -77,14 +81,12 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
 #endif
         Sequence qSeq(maxSeqLen, querySeqType, matrix, 0, false, compBiasCorrection);
         Sequence dbSeq(maxSeqLen, targetSeqType, matrix, 0, false, compBiasCorrection);
-        Matcher matcher(querySeqType, targetSeqType, (int)matcherLen, matrix, &evaluer,
-                        compBiasCorrection, compBiasCorrectionScale, gapOpen, gapExtend,
-                        corrScoreWeight, zdrop);
+        Matcher matcher(querySeqType, targetSeqType, (int)matcherLen, matrix, &evaluer, compBiasCorrection,
+                        compBiasCorrectionScale, gapOpen, gapExtend, corrScoreWeight, zdrop);
         Matcher *realigner = &matcher;
         if (realign && realignMatrix != nullptr) {
-            realigner = new Matcher(querySeqType, targetSeqType, (int)matcherLen, realignMatrix,
-                                    &evaluer, compBiasCorrection, compBiasCorrectionScale, gapOpen,
-                                    gapExtend, 0.0f, zdrop);
+            realigner = new Matcher(querySeqType, targetSeqType, (int)matcherLen, realignMatrix, &evaluer,
+                                    compBiasCorrection, compBiasCorrectionScale, gapOpen, gapExtend, 0.0f, zdrop);
         }
         std::vector<Matcher::result_t> swResults;
         swResults.reserve(300);
@@ -107,9 +109,10 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                 const size_t queryId = queryReader->getId(queryDbKey);
                 const char *querySeqData = queryReader->getData(queryId, thread_idx);
                 if (querySeqData == nullptr) {
-                    Debug(Debug::ERROR) << "Query sequence " << queryDbKey
-                                        << " is required in the prefiltering, but is not contained in the query sequence database.\n"
-                                           "Please check your database.\n";
+                    Debug(Debug::ERROR)
+                        << "Query sequence " << queryDbKey
+                        << " is required in the prefiltering, but is not contained in the query sequence database.\n"
+                           "Please check your database.\n";
                     EXIT(EXIT_FAILURE);
                 }
                 const unsigned int queryLen = (unsigned int)queryReader->getSeqLen(queryId);
@@ -144,9 +147,8 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                     }
                     const bool isIdentity = dbKey == queryDbKey && (addSelfMatches || sameQueryTargetDb);
                     Matcher::result_t res = matcher.getSWResult(
-                        &dbSeq, diagonal, isReverse, coverageMode, (float)coverageThreshold,
-                        evalueThreshold, (unsigned int)engineMode, (unsigned int)seqIdMode,
-                        isIdentity, wrappedScoring);
+                        &dbSeq, diagonal, isReverse, coverageMode, (float)coverageThreshold, evalueThreshold,
+                        (unsigned int)engineMode, (unsigned int)seqIdMode, isIdentity, wrappedScoring);
                     ++localAlignments;
                     bool accept;
                     if (isIdentity) {
@@ -155,8 +157,8 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                         res.seqId = 1.0f;
                         accept = true;
                     } else {
-                        accept = checkCriteria(res, false, evalueThreshold, seqIdThreshold,
-                                               minAlnLength, coverageMode, (float)coverageThreshold);
+                        accept = checkCriteria(res, false, evalueThreshold, seqIdThreshold, minAlnLength, coverageMode,
+                                               (float)coverageThreshold);
                     }
                     if (accept) {
                         swResults.push_back(std::move(res));
@@ -171,9 +173,8 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
             }
 
             if (altAlignments > 0 && !realign && !wrappedScoring) {
-                computeAlternativeAlignment(queryDbKey, dbSeq, swResults, matcher,
-                                            (float)coverageThreshold, (float)evalueThreshold,
-                                            engineMode, thread_idx);
+                computeAlternativeAlignment(queryDbKey, dbSeq, swResults, matcher, (float)coverageThreshold,
+                                            (float)evalueThreshold, engineMode, thread_idx);
             }
             if (swResults.size() > 1) {
                 std::sort(swResults.begin(), swResults.end(), Matcher::compareHits);
@@ -195,8 +196,7 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                 }
                 if (altAlignments > 0) {
                     computeAlternativeAlignment(queryDbKey, dbSeq, swRealignResults, *realigner,
-                                                realignCoverageThreshold, FLT_MAX, realignEngineMode,
-                                                thread_idx);
+                                                realignCoverageThreshold, FLT_MAX, realignEngineMode, thread_idx);
                 }
                 if (swRealignResults.size() > 1) {
                     std::sort(swRealignResults.begin(), swRealignResults.end(), Matcher::compareHits);
@@ -265,9 +265,8 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
 }
 
 void Alignment::computeAlternativeAlignment(unsigned int queryDbKey, Sequence &dbSeq,
-                                            std::vector<Matcher::result_t> &swResults,
-                                            Matcher &matcher, float covThr, float evalThr,
-                                            int swMode, int thread_idx) {
+                                            std::vector<Matcher::result_t> &swResults, Matcher &matcher, float covThr,
+                                            float evalThr, int swMode, int thread_idx) {
     const unsigned char xIndex = matrix->letterToCode[(unsigned char)'X'];
     const size_t firstItResSize = swResults.size();
     for (size_t i = 0; i < firstItResSize; ++i) {
@@ -280,11 +279,10 @@ void Alignment::computeAlternativeAlignment(unsigned int queryDbKey, Sequence &d
             dbSeq.codes[pos] = xIndex;
         }
         for (int altAli = 0; altAli < altAlignments; ++altAli) {
-            Matcher::result_t res = matcher.getSWResult(&dbSeq, INT_MAX, false, coverageMode, covThr,
-                                                        evalThr, (unsigned int)swMode,
-                                                        (unsigned int)seqIdMode, false, false);
-            if (evalThr >= res.eval && (double)res.seqId >= seqIdThreshold &&
-                res.alnLength >= minAlnLength && Util::hasCoverage(covThr, coverageMode, res.qcov, res.dbcov)) {
+            Matcher::result_t res = matcher.getSWResult(&dbSeq, INT_MAX, false, coverageMode, covThr, evalThr,
+                                                        (unsigned int)swMode, (unsigned int)seqIdMode, false, false);
+            if (evalThr >= res.eval && (double)res.seqId >= seqIdThreshold && res.alnLength >= minAlnLength &&
+                Util::hasCoverage(covThr, coverageMode, res.qcov, res.dbcov)) {
                 for (int pos = res.dbStartPos; pos < res.dbEndPos; ++pos) {
                     dbSeq.codes[pos] = xIndex;
                 }

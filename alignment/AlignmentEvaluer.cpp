@@ -12,8 +12,12 @@ namespace Sls {
 namespace {
 const double kPi = 3.14159265358979323846;
 
-double normalPdf(double z) { return std::exp(-0.5 * z * z) / std::sqrt(2.0 * kPi); }
-double normalCdf(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
+double normalPdf(double z) {
+    return std::exp(-0.5 * z * z) / std::sqrt(2.0 * kPi);
+}
+double normalCdf(double z) {
+    return 0.5 * std::erfc(-z / std::sqrt(2.0));
+}
 
 // Score distribution P(s) = sum over letter pairs with that score of p_a q_b,
 // over the integer range [lo, hi].
@@ -23,8 +27,7 @@ struct ScoreDistribution {
     std::vector<double> prob;
 };
 
-ScoreDistribution scoreDistribution(long n, const long *const *scores, const double *p1,
-                                    const double *p2) {
+ScoreDistribution scoreDistribution(long n, const long *const *scores, const double *p1, const double *p2) {
     ScoreDistribution d;
     d.lo = scores[0][0];
     d.hi = scores[0][0];
@@ -84,8 +87,7 @@ double AlignmentEvaluer::area(double y, double m, double n) const {
     return std::max(a, 0.0);
 }
 
-double AlignmentEvaluer::gaplessLambda(long n, const long *const *scores, const double *p1,
-                                       const double *p2) {
+double AlignmentEvaluer::gaplessLambda(long n, const long *const *scores, const double *p1, const double *p2) {
     const ScoreDistribution d = scoreDistribution(n, scores, p1, p2);
     double mean = 0.0;
     for (size_t i = 0; i < d.prob.size(); ++i) {
@@ -122,8 +124,8 @@ double AlignmentEvaluer::gaplessLambda(long n, const long *const *scores, const 
 // with S_k the sum of k column scores and H = lambda * sum_s s P(s) e^(lambda s).
 // Length statistics: a = 1 / mu, alpha = var / mu^3 for the column score
 // under the aligned distribution q(s) = P(s) e^(lambda s); b = beta = tau = 0.
-void AlignmentEvaluer::initGapless(long alphabetSize, const long *const *scores,
-                                   const double *freqs1, const double *freqs2, double) {
+void AlignmentEvaluer::initGapless(long alphabetSize, const long *const *scores, const double *freqs1,
+                                   const double *freqs2, double) {
     good = false;
     const double lambda = gaplessLambda(alphabetSize, scores, freqs1, freqs2);
     if (lambda <= 0.0) {

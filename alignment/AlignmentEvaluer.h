@@ -17,36 +17,35 @@ namespace Sls {
 struct AlignmentEvaluerParameters {
     double d_lambda;
     double d_k;
-    double d_a2;       // a of the first sequence (query): mean length slope
+    double d_a2; // a of the first sequence (query): mean length slope
     double d_b2;
-    double d_a1;       // a of the second sequence (target)
+    double d_a1; // a of the second sequence (target)
     double d_b1;
-    double d_alpha2;   // variance slope, query
+    double d_alpha2; // variance slope, query
     double d_beta2;
-    double d_alpha1;   // variance slope, target
+    double d_alpha1; // variance slope, target
     double d_beta1;
-    double d_sigma;    // covariance slope
+    double d_sigma; // covariance slope
     double d_tau;
 };
 
 class AlignmentEvaluer {
-public:
+  public:
     AlignmentEvaluer();
 
     void initParameters(const AlignmentEvaluerParameters &p);
 
     // Exact gapless statistics of the score matrix (alphabet of n letters,
     // rows of n scores) with the given letter frequencies.
-    void initGapless(long alphabetSize, const long *const *scores, const double *freqs1,
-                     const double *freqs2, double maxTimeSeconds);
+    void initGapless(long alphabetSize, const long *const *scores, const double *freqs1, const double *freqs2,
+                     double maxTimeSeconds);
 
     // Simulated gapped statistics (gap of length k costs open + k * extend in
     // the simulation's own convention: the caller passes the costs as it
     // aligns with them). Reproducible for a given seed.
-    void initGapped(long alphabetSize, const long *const *scores, const double *freqs1,
-                    const double *freqs2, long gapOpen1, long gapExtend1, long gapOpen2,
-                    long gapExtend2, bool insertionsAfterDeletions, double epsLambda, double epsK,
-                    double maxTimeSeconds, double maxMemoryMb, long randomSeed,
+    void initGapped(long alphabetSize, const long *const *scores, const double *freqs1, const double *freqs2,
+                    long gapOpen1, long gapExtend1, long gapOpen2, long gapExtend2, bool insertionsAfterDeletions,
+                    double epsLambda, double epsK, double maxTimeSeconds, double maxMemoryMb, long randomSeed,
                     double temperature);
 
     bool isGood() const { return good; }
@@ -60,10 +59,9 @@ public:
 
     // Gapless lambda: positive root of sum_ab p_a p_b exp(lambda s_ab) = 1.
     // Returns -1 when the expected score is not negative or no positive score exists.
-    static double gaplessLambda(long n, const long *const *scores, const double *p1,
-                                const double *p2);
+    static double gaplessLambda(long n, const long *const *scores, const double *p1, const double *p2);
 
-private:
+  private:
     AlignmentEvaluerParameters params;
     bool good;
 };

@@ -37,10 +37,11 @@ struct Sample {
 };
 
 // Uniform double in [0, 1) from 53 random bits; portable across libraries.
-double uniform01(std::mt19937_64 &rng) { return (double)(rng() >> 11) * (1.0 / 9007199254740992.0); }
+double uniform01(std::mt19937_64 &rng) {
+    return (double)(rng() >> 11) * (1.0 / 9007199254740992.0);
+}
 
-double negLogLikelihood(const std::vector<Sample> &samples, const std::vector<double> &areas,
-                        double lambda, double K) {
+double negLogLikelihood(const std::vector<Sample> &samples, const std::vector<double> &areas, double lambda, double K) {
     double nll = 0.0;
     for (size_t i = 0; i < samples.size(); ++i) {
         const double y = samples[i].y;
@@ -54,8 +55,7 @@ double negLogLikelihood(const std::vector<Sample> &samples, const std::vector<do
 }
 
 // Minimises f(x0, x1) with the Nelder-Mead simplex from a start point.
-template <typename F>
-void nelderMead(F f, double &x0, double &x1, double step0, double step1) {
+template <typename F> void nelderMead(F f, double &x0, double &x1, double step0, double step1) {
     double px[3][2] = {{x0, x1}, {x0 + step0, x1}, {x0, x1 + step1}};
     double fx[3];
     for (int i = 0; i < 3; ++i) {
@@ -76,17 +76,25 @@ void nelderMead(F f, double &x0, double &x1, double step0, double step1) {
             const double e0 = c0 + 2.0 * (c0 - px[w][0]), e1 = c1 + 2.0 * (c1 - px[w][1]);
             const double fe = f(e0, e1);
             if (fe < fr) {
-                px[w][0] = e0; px[w][1] = e1; fx[w] = fe;
+                px[w][0] = e0;
+                px[w][1] = e1;
+                fx[w] = fe;
             } else {
-                px[w][0] = r0; px[w][1] = r1; fx[w] = fr;
+                px[w][0] = r0;
+                px[w][1] = r1;
+                fx[w] = fr;
             }
         } else if (fr < fx[m]) {
-            px[w][0] = r0; px[w][1] = r1; fx[w] = fr;
+            px[w][0] = r0;
+            px[w][1] = r1;
+            fx[w] = fr;
         } else {
             const double k0 = c0 + 0.5 * (px[w][0] - c0), k1 = c1 + 0.5 * (px[w][1] - c1);
             const double fk = f(k0, k1);
             if (fk < fx[w]) {
-                px[w][0] = k0; px[w][1] = k1; fx[w] = fk;
+                px[w][0] = k0;
+                px[w][1] = k1;
+                fx[w] = fk;
             } else {
                 for (int i = 0; i < 3; ++i) {
                     if (i == b) continue;
@@ -106,8 +114,7 @@ void nelderMead(F f, double &x0, double &x1, double step0, double step1) {
 }
 
 // Least squares fit of v = slope * y + intercept.
-void linearFit(const std::vector<double> &y, const std::vector<double> &v, double &slope,
-               double &intercept) {
+void linearFit(const std::vector<double> &y, const std::vector<double> &v, double &slope, double &intercept) {
     const double n = (double)y.size();
     double sy = 0, sv = 0, syy = 0, syv = 0;
     for (size_t i = 0; i < y.size(); ++i) {
@@ -123,10 +130,9 @@ void linearFit(const std::vector<double> &y, const std::vector<double> &v, doubl
 
 } // namespace
 
-void AlignmentEvaluer::initGapped(long alphabetSize, const long *const *scores,
-                                  const double *freqs1, const double *freqs2, long gapOpen1,
-                                  long gapExtend1, long gapOpen2, long gapExtend2, bool, double,
-                                  double, double, double, long randomSeed, double) {
+void AlignmentEvaluer::initGapped(long alphabetSize, const long *const *scores, const double *freqs1,
+                                  const double *freqs2, long gapOpen1, long gapExtend1, long gapOpen2, long gapExtend2,
+                                  bool, double, double, double, double, long randomSeed, double) {
     good = false;
     const long n = alphabetSize;
     if (n <= 0 || gapOpen1 != gapOpen2 || gapExtend1 != gapExtend2 || gapExtend1 < 0) {
@@ -179,12 +185,13 @@ void AlignmentEvaluer::initGapped(long alphabetSize, const long *const *scores,
     samples.reserve(pairs);
     std::string bt;
     for (int s = 0; s < pairs; ++s) {
-        for (int i = 0; i < len; ++i) q[i] = draw(rng, cdf1);
-        for (int i = 0; i < len; ++i) t[i] = draw(rng, cdf2);
+        for (int i = 0; i < len; ++i)
+            q[i] = draw(rng, cdf1);
+        for (int i = 0; i < len; ++i)
+            t[i] = draw(rng, cdf2);
         aligner.initQueryProfile(q.data(), nullptr, len, 0, s, byteScores.data(), nullptr);
-        s_align r = aligner.ssw_align(t.data(), nullptr, nullptr, len, bt, (uint8_t)firstGap,
-                                      (uint8_t)gapExtend1, 1, 1e300, nullptr, 0, 0.0f, 0.0f,
-                                      len / 2, s);
+        s_align r = aligner.ssw_align(t.data(), nullptr, nullptr, len, bt, (uint8_t)firstGap, (uint8_t)gapExtend1, 1,
+                                      1e300, nullptr, 0, 0.0f, 0.0f, len / 2, s);
         if (r.dbEndPos < 0 || r.qStartPos < 0) {
             continue;
         }
@@ -205,15 +212,14 @@ void AlignmentEvaluer::initGapped(long alphabetSize, const long *const *scores,
     std::vector<double> areas(samples.size(), m * m);
     // upper half of the scores for the length regressions
     std::vector<double> ys;
-    for (const Sample &smp : samples) ys.push_back(smp.y);
+    for (const Sample &smp : samples)
+        ys.push_back(smp.y);
     std::vector<double> sorted(ys);
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
     const double median = sorted[sorted.size() / 2];
 
     for (int round = 0; round < 4; ++round) {
-        auto f = [&](double ll, double lk) {
-            return negLogLikelihood(samples, areas, std::exp(ll), std::exp(lk));
-        };
+        auto f = [&](double ll, double lk) { return negLogLikelihood(samples, areas, std::exp(ll), std::exp(lk)); };
         nelderMead(f, logLambda, logK, 0.1, 0.5);
         p.d_lambda = std::exp(logLambda);
         p.d_k = std::exp(logK);

@@ -34,9 +34,8 @@ void pushRun(std::vector<uint32_t> &runs, uint32_t op, uint32_t len) {
 }
 } // namespace
 
-void ksw_extz2_sse(void *, int qlen, const uint8_t *query, int tlen, const uint8_t *target,
-                   int8_t m, const int8_t *mat, int8_t q, int8_t e, int w, int zdrop, int flag,
-                   ksw_extz_t *ez) {
+void ksw_extz2_sse(void *, int qlen, const uint8_t *query, int tlen, const uint8_t *target, int8_t m, const int8_t *mat,
+                   int8_t q, int8_t e, int w, int zdrop, int flag, ksw_extz_t *ez) {
     std::memset(ez, 0, sizeof(*ez));
     ez->max_q = ez->max_t = -1;
     ez->cigar = nullptr;

@@ -7,21 +7,20 @@
 #include <cstdint>
 
 struct ksw_extz_t {
-    uint32_t max;      // best score (low 31 bits)
-    int32_t max_q;     // query offset of the best cell, -1 when nothing scored
-    int32_t max_t;     // target offset of the best cell, -1 when nothing scored
-    int32_t score;     // score at the end of both sequences when reached, else the best
-    int32_t zdropped;  // set when the z-drop stopped the extension
+    uint32_t max;     // best score (low 31 bits)
+    int32_t max_q;    // query offset of the best cell, -1 when nothing scored
+    int32_t max_t;    // target offset of the best cell, -1 when nothing scored
+    int32_t score;    // score at the end of both sequences when reached, else the best
+    int32_t zdropped; // set when the z-drop stopped the extension
     int32_t m_cigar;
     int32_t n_cigar;
-    uint32_t *cigar;   // (length << 4 | op), op 0 M, 1 I (query), 2 D (target); free() it
+    uint32_t *cigar; // (length << 4 | op), op 0 M, 1 I (query), 2 D (target); free() it
 };
 
 const int KSW_EZ_SCORE_ONLY = 0x01;
 const int KSW_EZ_EXTZ_ONLY = 0x40;
 
-void ksw_extz2_sse(void *km, int qlen, const uint8_t *query, int tlen, const uint8_t *target,
-                   int8_t m, const int8_t *mat, int8_t q, int8_t e, int w, int zdrop, int flag,
-                   ksw_extz_t *ez);
+void ksw_extz2_sse(void *km, int qlen, const uint8_t *query, int tlen, const uint8_t *target, int8_t m,
+                   const int8_t *mat, int8_t q, int8_t e, int w, int zdrop, int flag, ksw_extz_t *ez);
 
 #endif

@@ -13,11 +13,10 @@
 #include "NucleotideMatrix.h"
 #include "Sequence.h"
 
-BandedNucleotideAligner::BandedNucleotideAligner(BaseMatrix *subMat, size_t maxSequenceLength,
-                                                 int gapOpen, int gapExtend, int zdrop)
-    : targetCapacity((int32_t)maxSequenceLength), queryCodes(nullptr),
-      queryCapacity((int32_t)maxSequenceLength), query(nullptr), matrix(subMat),
-      gapOpen(gapOpen), gapExtend(gapExtend), zdrop(zdrop) {
+BandedNucleotideAligner::BandedNucleotideAligner(BaseMatrix *subMat, size_t maxSequenceLength, int gapOpen,
+                                                 int gapExtend, int zdrop)
+    : targetCapacity((int32_t)maxSequenceLength), queryCodes(nullptr), queryCapacity((int32_t)maxSequenceLength),
+      query(nullptr), matrix(subMat), gapOpen(gapOpen), gapExtend(gapExtend), zdrop(zdrop) {
     letterScores = new int8_t *[123];
     int8_t *block = new int8_t[123 * 123];
     for (int a = 0; a < 123; ++a) {
@@ -83,14 +82,14 @@ void BandedNucleotideAligner::initQuery(Sequence *q) {
 }
 
 // Best run with reset at 0 along one diagonal of n positions.
-BandedNucleotideAligner::Segment BandedNucleotideAligner::scanSegment(const char *ql, const char *tl,
-                                                                      int a, int b, int n) const {
+BandedNucleotideAligner::Segment BandedNucleotideAligner::scanSegment(const char *ql, const char *tl, int a, int b,
+                                                                      int n) const {
     Segment s = {0, -1, -1};
     int32_t running = 0;
     int32_t reset = -1;
     for (int l = 0; l < n; ++l) {
-        const int32_t x = running + letterScores[letterIndex((unsigned char)ql[a + l])]
-                                                [letterIndex((unsigned char)tl[b + l])];
+        const int32_t x =
+            running + letterScores[letterIndex((unsigned char)ql[a + l])][letterIndex((unsigned char)tl[b + l])];
         running = std::max(x, 0);
         if (x <= 0) {
             reset = l;
@@ -104,9 +103,8 @@ BandedNucleotideAligner::Segment BandedNucleotideAligner::scanSegment(const char
     return s;
 }
 
-s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, bool reverse,
-                                       std::string &backtrace, EvalueComputation *evaluer,
-                                       bool wrappedScoring) {
+s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, bool reverse, std::string &backtrace,
+                                       EvalueComputation *evaluer, bool wrappedScoring) {
     const char *queryLetters = reverse ? queryRevCompLetters : query->sourceText;
     const uint8_t *qCodes = reverse ? queryRevCompCodes : queryCodes;
     const uint8_t *qRevCodes = reverse ? queryCompCodes : queryRev;
@@ -209,8 +207,8 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
     if (wrappedScoring) qlen1 = std::min(qlen1, F);
     const int tlen1 = tEnd + 1;
     ksw_extz_t ez1;
-    ksw_extz2_sse(nullptr, qlen1, qRevCodes + (Lq - qEnd - 1), tlen1, targetRev + (Lt - tEnd - 1), 5,
-                  codeScores, (int8_t)gapOpen, (int8_t)gapExtend, 64, zdrop, 0x41, &ez1);
+    ksw_extz2_sse(nullptr, qlen1, qRevCodes + (Lq - qEnd - 1), tlen1, targetRev + (Lt - tEnd - 1), 5, codeScores,
+                  (int8_t)gapOpen, (int8_t)gapExtend, 64, zdrop, 0x41, &ez1);
     qStart = qEnd - ez1.max_q;
     tStart = tEnd - ez1.max_t;
 
@@ -218,13 +216,13 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
     int qlen2 = Lq - qStart;
     if (wrappedScoring) qlen2 = std::min(qlen2, F);
     ksw_extz_t ez2;
-    ksw_extz2_sse(nullptr, qlen2, qCodes + qStart, Lt - tStart, tCodes + tStart, 5, codeScores,
-                  (int8_t)gapOpen, (int8_t)gapExtend, 64, zdrop, 0x40, &ez2);
+    ksw_extz2_sse(nullptr, qlen2, qCodes + qStart, Lt - tStart, tCodes + tStart, 5, codeScores, (int8_t)gapOpen,
+                  (int8_t)gapExtend, 64, zdrop, 0x40, &ez2);
     bool reversedRuns = false;
     if (ez2.max_q < ez1.max_q && ez2.max_t < ez1.max_t) {
         free(ez2.cigar);
-        ksw_extz2_sse(nullptr, qlen1, qRevCodes + (Lq - qEnd - 1), tlen1, targetRev + (Lt - tEnd - 1), 5,
-                      codeScores, (int8_t)gapOpen, (int8_t)gapExtend, 64, zdrop, 0x40, &ez2);
+        ksw_extz2_sse(nullptr, qlen1, qRevCodes + (Lq - qEnd - 1), tlen1, targetRev + (Lt - tEnd - 1), 5, codeScores,
+                      (int8_t)gapOpen, (int8_t)gapExtend, 64, zdrop, 0x40, &ez2);
         reversedRuns = true;
     }
     r.cigarLen = ez2.n_cigar;

@@ -17,9 +17,8 @@ class Sequence;
 class EvalueComputation;
 
 class BandedNucleotideAligner {
-public:
-    BandedNucleotideAligner(BaseMatrix *subMat, size_t maxSequenceLength, int gapOpen,
-                            int gapExtend, int zdrop);
+  public:
+    BandedNucleotideAligner(BaseMatrix *subMat, size_t maxSequenceLength, int gapOpen, int gapExtend, int zdrop);
     ~BandedNucleotideAligner();
     BandedNucleotideAligner(const BandedNucleotideAligner &) = delete;
     BandedNucleotideAligner &operator=(const BandedNucleotideAligner &) = delete;
@@ -32,7 +31,7 @@ public:
     // Letter index into the 123 x 123 table; other bytes read as "X".
     static unsigned int letterIndex(unsigned char c) { return c < 123 ? c : (unsigned int)'X'; }
 
-private:
+  private:
     struct Segment {
         int32_t best;
         int32_t start;

@@ -33,7 +33,8 @@ size_t skipHead(const char *data, size_t dataSize, std::string *copy, size_t &co
     size_t i = 0;
     columns = 0;
     if (dataSize > 0 && data[0] == '#') {
-        while (i < dataSize && data[i] != '\n') ++i;
+        while (i < dataSize && data[i] != '\n')
+            ++i;
         if (copy) {
             copy->append(data, i);
             copy->push_back('\n');
@@ -106,8 +107,7 @@ void CompressedA3M::hitToBuffer(unsigned int targetId, const Matcher::result_t &
     buffer[countPos + 1] = (char)(n >> 8);
 }
 
-std::string CompressedA3M::extractA3M(const char *data, size_t dataSize,
-                                      DBReader<unsigned int> &sequenceReader,
+std::string CompressedA3M::extractA3M(const char *data, size_t dataSize, DBReader<unsigned int> &sequenceReader,
                                       DBReader<unsigned int> &headerReader, int thread) {
     std::string out;
     size_t L = 0;
@@ -152,9 +152,8 @@ std::string CompressedA3M::extractA3M(const char *data, size_t dataSize,
     return out;
 }
 
-void CompressedA3M::extractMatcherResults(unsigned int &key, std::vector<Matcher::result_t> &results,
-                                          const char *data, size_t dataSize,
-                                          DBReader<unsigned int> &sequenceReader, bool skipFirst) {
+void CompressedA3M::extractMatcherResults(unsigned int &key, std::vector<Matcher::result_t> &results, const char *data,
+                                          size_t dataSize, DBReader<unsigned int> &sequenceReader, bool skipFirst) {
     size_t L = 0;
     size_t offset = skipHead(data, dataSize, nullptr, L);
     if (dataSize == 0 || offset + 1 >= dataSize) {

@@ -19,16 +19,14 @@ void readU16(const char **ptr, uint16_t &result);
 void readU32(const char **ptr, uint32_t &result);
 
 class CompressedA3M {
-public:
+  public:
     static void hitToBuffer(unsigned int targetId, const Matcher::result_t &hit, std::string &buffer);
 
-    static std::string extractA3M(const char *data, size_t dataSize,
-                                  DBReader<unsigned int> &sequenceReader,
+    static std::string extractA3M(const char *data, size_t dataSize, DBReader<unsigned int> &sequenceReader,
                                   DBReader<unsigned int> &headerReader, int thread);
 
-    static void extractMatcherResults(unsigned int &key, std::vector<Matcher::result_t> &results,
-                                      const char *data, size_t dataSize,
-                                      DBReader<unsigned int> &sequenceReader, bool skipFirst);
+    static void extractMatcherResults(unsigned int &key, std::vector<Matcher::result_t> &results, const char *data,
+                                      size_t dataSize, DBReader<unsigned int> &sequenceReader, bool skipFirst);
 };
 
 #endif

@@ -15,12 +15,15 @@ inline unsigned int letter(char c) {
     const unsigned char u = (unsigned char)c;
     return u < 123 ? u : (unsigned int)'X';
 }
-inline unsigned int letter(unsigned char c) { return c < 123 ? c : (unsigned int)'X'; }
+inline unsigned int letter(unsigned char c) {
+    return c < 123 ? c : (unsigned int)'X';
+}
 } // namespace
 
 template <typename T>
-DistanceCalculator::LocalAlignment DistanceCalculator::computeGlobalSubstitutionStartEndDistance(
-    const T *seq1, const T *seq2, unsigned int length, const char *const *subMat) {
+DistanceCalculator::LocalAlignment
+DistanceCalculator::computeGlobalSubstitutionStartEndDistance(const T *seq1, const T *seq2, unsigned int length,
+                                                              const char *const *subMat) {
     int start = (seq1[0] == '*' || seq2[0] == '*') ? 1 : 0;
     int end = (int)length - 1;
     if (length > 1 && (seq1[length - 1] == '*' || seq2[length - 1] == '*')) {
@@ -37,9 +40,10 @@ DistanceCalculator::LocalAlignment DistanceCalculator::computeGlobalSubstitution
 }
 
 template <typename T>
-DistanceCalculator::LocalAlignment DistanceCalculator::computeWindowQualitySubstitutionStartEndDistance(
-    const T *seq1, const T *seq2, unsigned int length, const char *const *subMat,
-    unsigned int windowSize, unsigned int windowThr) {
+DistanceCalculator::LocalAlignment
+DistanceCalculator::computeWindowQualitySubstitutionStartEndDistance(const T *seq1, const T *seq2, unsigned int length,
+                                                                     const char *const *subMat, unsigned int windowSize,
+                                                                     unsigned int windowThr) {
     const int first = (seq1[0] == '*' || seq2[0] == '*') ? 1 : 0;
     int last = (int)length - 1;
     if (length > 1 && (seq1[length - 1] == '*' || seq2[length - 1] == '*')) {
@@ -79,13 +83,10 @@ DistanceCalculator::LocalAlignment DistanceCalculator::computeWindowQualitySubst
 template DistanceCalculator::LocalAlignment
 DistanceCalculator::computeGlobalSubstitutionStartEndDistance<char>(const char *, const char *, unsigned int,
                                                                     const char *const *);
-template DistanceCalculator::LocalAlignment
-DistanceCalculator::computeWindowQualitySubstitutionStartEndDistance<char>(const char *, const char *,
-                                                                           unsigned int, const char *const *,
-                                                                           unsigned int, unsigned int);
+template DistanceCalculator::LocalAlignment DistanceCalculator::computeWindowQualitySubstitutionStartEndDistance<char>(
+    const char *, const char *, unsigned int, const char *const *, unsigned int, unsigned int);
 
-float parsePrecisionLib(const std::string &scoreFile, double targetSeqid, double targetCov,
-                        double targetPrecision) {
+float parsePrecisionLib(const std::string &scoreFile, double targetSeqid, double targetCov, double targetPrecision) {
     const int idPercent = (int)std::floor((targetSeqid + 0.0001) * 100);
     const float seqId = (float)(idPercent / 5 * 5) / 100.0f;
     const float cov = (float)(std::floor((targetCov + 0.0001) * 10) / 10);

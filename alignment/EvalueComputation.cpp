@@ -21,8 +21,8 @@ struct DefaultParameter {
     Sls::AlignmentEvaluerParameters params;
 };
 
-Sls::AlignmentEvaluerParameters row(double lambda, double k, double a, double b, double alpha,
-                                    double beta, double sigma, double tau) {
+Sls::AlignmentEvaluerParameters row(double lambda, double k, double a, double b, double alpha, double beta,
+                                    double sigma, double tau) {
     Sls::AlignmentEvaluerParameters p;
     p.d_lambda = lambda;
     p.d_k = k;
@@ -42,14 +42,14 @@ Sls::AlignmentEvaluerParameters row(double lambda, double k, double a, double b,
 const std::vector<DefaultParameter> &defaultParameter() {
     static const std::vector<DefaultParameter> table = {
         {"nucleotide.out", 7, 1, true,
-         row(1.096017198768184, 0.3353878750702616, 2.0290734315292083, -0.4651478640842228,
-             5.0543294182155085, 15.130999712620039, 5.054396267916704, 15.129930117400917)},
+         row(1.096017198768184, 0.3353878750702616, 2.0290734315292083, -0.4651478640842228, 5.0543294182155085,
+             15.130999712620039, 5.054396267916704, 15.129930117400917)},
         {"blosum62.out", 11, 1, true,
-         row(0.2735986503709733, 0.044620920658722245, 1.5938724404943874, -19.959867650284412,
-             30.455610143099914, -622.2868462891589, 29.602444874818868, -601.8108798504138)},
+         row(0.2735986503709733, 0.044620920658722245, 1.5938724404943874, -19.959867650284412, 30.455610143099914,
+             -622.2868462891589, 29.602444874818868, -601.8108798504138)},
         {"blosum62.out", 0, 0, false,
-         row(0.32073781526040424, 0.13904657125294345, 0.7622112883992035, 0.0,
-             4.5269915477182945, 0.0, 4.5269915477182945, 0.0)},
+         row(0.32073781526040424, 0.13904657125294345, 0.7622112883992035, 0.0, 4.5269915477182945, 0.0,
+             4.5269915477182945, 0.0)},
     };
     return table;
 }
@@ -89,12 +89,11 @@ void EvalueComputation::init(BaseMatrix *subMat, int gapOpen, int gapExtend, boo
         // the last code (X) takes no part in the statistics
         const long letters = n - 1;
         if (isGapped) {
-            evaluer.initGapped(letters, rows.data(), subMat->backgroundProbabilities,
-                               subMat->backgroundProbabilities, gapOpen, gapExtend, gapOpen,
-                               gapExtend, false, 0.01, 0.05, 60, 500, 42, 1.07);
+            evaluer.initGapped(letters, rows.data(), subMat->backgroundProbabilities, subMat->backgroundProbabilities,
+                               gapOpen, gapExtend, gapOpen, gapExtend, false, 0.01, 0.05, 60, 500, 42, 1.07);
         } else {
-            evaluer.initGapless(letters, rows.data(), subMat->backgroundProbabilities,
-                                subMat->backgroundProbabilities, 60);
+            evaluer.initGapless(letters, rows.data(), subMat->backgroundProbabilities, subMat->backgroundProbabilities,
+                                60);
         }
     }
     if (!evaluer.isGood()) {

@@ -12,7 +12,7 @@
 class BaseMatrix;
 
 class EvalueComputation {
-public:
+  public:
     // Gapped statistics with the gap costs the caller aligns with.
     EvalueComputation(size_t dbResCount, BaseMatrix *subMat, int gapOpen, int gapExtend);
     // Gapless statistics.
@@ -34,7 +34,7 @@ public:
     // Set when the parameters came from a built-in row.
     bool usedBuiltinRow() const { return builtin; }
 
-private:
+  private:
     Sls::AlignmentEvaluer evaluer;
     size_t targetResidues;
     double logK;

@@ -16,18 +16,17 @@
 #include "StripedSmithWaterman.h"
 #include "Util.h"
 
-Matcher::Matcher(int querySeqType, int targetSeqType, int maxSeqLen, BaseMatrix *m,
-                 EvalueComputation *evaluer, bool aaBiasCorrection, float aaBiasCorrectionScale,
-                 int gapOpen, int gapExtend, float correlationScoreWeight, int zdrop)
-    : gapOpen(gapOpen), gapExtend(gapExtend), corrScoreWeight(correlationScoreWeight),
-      query(nullptr), swAligner(nullptr), nucleotideAligner(nullptr), matrix(m),
-      evalueComputation(evaluer), byteMatrix(nullptr) {
+Matcher::Matcher(int querySeqType, int targetSeqType, int maxSeqLen, BaseMatrix *m, EvalueComputation *evaluer,
+                 bool aaBiasCorrection, float aaBiasCorrectionScale, int gapOpen, int gapExtend,
+                 float correlationScoreWeight, int zdrop)
+    : gapOpen(gapOpen), gapExtend(gapExtend), corrScoreWeight(correlationScoreWeight), query(nullptr),
+      swAligner(nullptr), nucleotideAligner(nullptr), matrix(m), evalueComputation(evaluer), byteMatrix(nullptr) {
     setSubstitutionMatrix(m);
     if ((querySeqType & 0xFFFF) == 1) {
         nucleotideAligner = new BandedNucleotideAligner(m, (size_t)maxSeqLen, gapOpen, gapExtend, zdrop);
     } else {
-        swAligner = new SmithWaterman((size_t)maxSeqLen, m->alphabetSize, aaBiasCorrection,
-                                      aaBiasCorrectionScale, targetSeqType);
+        swAligner = new SmithWaterman((size_t)maxSeqLen, m->alphabetSize, aaBiasCorrection, aaBiasCorrectionScale,
+                                      targetSeqType);
     }
 }
 
@@ -60,10 +59,9 @@ void Matcher::initQuery(Sequence *q) {
     }
 }
 
-Matcher::result_t Matcher::getSWResult(Sequence *dbSeq, int diagonal, bool isReverse, int covMode,
-                                       float covThr, double evalThr, unsigned int alignmentMode,
-                                       unsigned int seqIdMode, bool isIdentical,
-                                       bool wrappedScoring) {
+Matcher::result_t Matcher::getSWResult(Sequence *dbSeq, int diagonal, bool isReverse, int covMode, float covThr,
+                                       double evalThr, unsigned int alignmentMode, unsigned int seqIdMode,
+                                       bool isIdentical, bool wrappedScoring) {
     const int qLen = wrappedScoring ? query->length / 2 : query->length;
     const int maskLen = query->length / 2;
     std::string backtrace;
@@ -79,10 +77,9 @@ Matcher::result_t Matcher::getSWResult(Sequence *dbSeq, int diagonal, bool isRev
     } else if (isIdentical) {
         a = swAligner->scoreIdentical(dbSeq->codes, dbSeq->length, evalueComputation, (int)alignmentMode, backtrace);
     } else {
-        a = swAligner->ssw_align(dbSeq->codes, dbSeq->consensusCodes, dbSeq->alignmentProfile,
-                                 dbSeq->length, backtrace, (uint8_t)gapOpen, (uint8_t)gapExtend,
-                                 (uint8_t)alignmentMode, evalThr, evalueComputation, covMode, covThr,
-                                 corrScoreWeight, maskLen, dbSeq->id);
+        a = swAligner->ssw_align(dbSeq->codes, dbSeq->consensusCodes, dbSeq->alignmentProfile, dbSeq->length, backtrace,
+                                 (uint8_t)gapOpen, (uint8_t)gapExtend, (uint8_t)alignmentMode, evalThr,
+                                 evalueComputation, covMode, covThr, corrScoreWeight, maskLen, dbSeq->id);
     }
 
     const int qStart = a.qStartPos, qEnd = a.qEndPos;
@@ -114,15 +111,14 @@ Matcher::result_t Matcher::getSWResult(Sequence *dbSeq, int diagonal, bool isRev
 
     const int bitScore = (int)(evalueComputation->computeBitScore(a.score) + 0.5);
     result_t r(dbSeq->dbKey, bitScore, qcov, dbcov, seqId, a.evalue, alnLength, qStart, qEnd, qLen,
-               isReverse ? dbEnd : dbStart, isReverse ? dbStart : dbEnd, dbSeq->length, -1, -1, -1,
-               -1, backtrace);
+               isReverse ? dbEnd : dbStart, isReverse ? dbStart : dbEnd, dbSeq->length, -1, -1, -1, -1, backtrace);
     delete[] a.cigar;
     return r;
 }
 
-void Matcher::updateResultByRescoringBacktrace(const char *querySeq, const char *targetSeq,
-                                               const char *const *subMat, EvalueComputation &evaluer,
-                                               int gapOpen, int gapExtend, result_t &result) {
+void Matcher::updateResultByRescoringBacktrace(const char *querySeq, const char *targetSeq, const char *const *subMat,
+                                               EvalueComputation &evaluer, int gapOpen, int gapExtend,
+                                               result_t &result) {
     int maxScore = 0;
     int maxBtEndPos = 0;
     int maxBtStartPos = 0;

@@ -17,7 +17,7 @@ class BandedNucleotideAligner;
 class EvalueComputation;
 
 class Matcher {
-public:
+  public:
     // Depth of the alignment the engine computes.
     static const unsigned int SW_SCORE_END = 0;       // score and end positions
     static const unsigned int SW_SCORE_START_COV = 1; // also starts and coverages
@@ -27,13 +27,13 @@ public:
     // strand of that sequence. Positions are 0-based and inclusive.
     struct result_t {
         unsigned int dbKey;
-        int score;      // bit score
+        int score; // bit score
         float qcov;
         float dbcov;
         float seqId;
         double eval;
         int alnLength;
-        int qStartPos;  // -1 when only end positions were computed
+        int qStartPos; // -1 when only end positions were computed
         int qEndPos;
         int qLen;
         int dbStartPos; // -1 when only end positions were computed
@@ -45,32 +45,30 @@ public:
         int dbOrfEndPos;
         std::string backtrace;
 
-        result_t(unsigned int dbkey, int score, float qcov, float dbcov, float seqId, double eval,
-                 int alnLength, int qStartPos, int qEndPos, int qLen, int dbStartPos, int dbEndPos,
-                 int dbLen, int queryOrfStartPos, int queryOrfEndPos, int dbOrfStartPos,
-                 int dbOrfEndPos, const std::string &backtrace)
-            : dbKey(dbkey), score(score), qcov(qcov), dbcov(dbcov), seqId(seqId), eval(eval),
-              alnLength(alnLength), qStartPos(qStartPos), qEndPos(qEndPos), qLen(qLen),
-              dbStartPos(dbStartPos), dbEndPos(dbEndPos), dbLen(dbLen),
-              queryOrfStartPos(queryOrfStartPos), queryOrfEndPos(queryOrfEndPos),
+        result_t(unsigned int dbkey, int score, float qcov, float dbcov, float seqId, double eval, int alnLength,
+                 int qStartPos, int qEndPos, int qLen, int dbStartPos, int dbEndPos, int dbLen, int queryOrfStartPos,
+                 int queryOrfEndPos, int dbOrfStartPos, int dbOrfEndPos, const std::string &backtrace)
+            : dbKey(dbkey), score(score), qcov(qcov), dbcov(dbcov), seqId(seqId), eval(eval), alnLength(alnLength),
+              qStartPos(qStartPos), qEndPos(qEndPos), qLen(qLen), dbStartPos(dbStartPos), dbEndPos(dbEndPos),
+              dbLen(dbLen), queryOrfStartPos(queryOrfStartPos), queryOrfEndPos(queryOrfEndPos),
               dbOrfStartPos(dbOrfStartPos), dbOrfEndPos(dbOrfEndPos), backtrace(backtrace) {}
 
         // Record without ORF information: the four ORF fields are -1.
-        result_t(unsigned int dbkey, int score, float qcov, float dbcov, float seqId, double eval,
-                 int alnLength, int qStartPos, int qEndPos, int qLen, int dbStartPos, int dbEndPos,
-                 int dbLen, const std::string &backtrace)
-            : result_t(dbkey, score, qcov, dbcov, seqId, eval, alnLength, qStartPos, qEndPos, qLen,
-                       dbStartPos, dbEndPos, dbLen, -1, -1, -1, -1, backtrace) {}
+        result_t(unsigned int dbkey, int score, float qcov, float dbcov, float seqId, double eval, int alnLength,
+                 int qStartPos, int qEndPos, int qLen, int dbStartPos, int dbEndPos, int dbLen,
+                 const std::string &backtrace)
+            : result_t(dbkey, score, qcov, dbcov, seqId, eval, alnLength, qStartPos, qEndPos, qLen, dbStartPos,
+                       dbEndPos, dbLen, -1, -1, -1, -1, backtrace) {}
 
         result_t()
-            : dbKey(0), score(0), qcov(0), dbcov(0), seqId(0), eval(0), alnLength(0),
-              qStartPos(0), qEndPos(0), qLen(0), dbStartPos(0), dbEndPos(0), dbLen(0),
-              queryOrfStartPos(-1), queryOrfEndPos(-1), dbOrfStartPos(-1), dbOrfEndPos(-1) {}
+            : dbKey(0), score(0), qcov(0), dbcov(0), seqId(0), eval(0), alnLength(0), qStartPos(0), qEndPos(0), qLen(0),
+              dbStartPos(0), dbEndPos(0), dbLen(0), queryOrfStartPos(-1), queryOrfEndPos(-1), dbOrfStartPos(-1),
+              dbOrfEndPos(-1) {}
     };
 
-    Matcher(int querySeqType, int targetSeqType, int maxSeqLen, BaseMatrix *m,
-            EvalueComputation *evaluer, bool aaBiasCorrection, float aaBiasCorrectionScale,
-            int gapOpen, int gapExtend, float correlationScoreWeight, int zdrop);
+    Matcher(int querySeqType, int targetSeqType, int maxSeqLen, BaseMatrix *m, EvalueComputation *evaluer,
+            bool aaBiasCorrection, float aaBiasCorrectionScale, int gapOpen, int gapExtend,
+            float correlationScoreWeight, int zdrop);
     ~Matcher();
     Matcher(const Matcher &) = delete;
     Matcher &operator=(const Matcher &) = delete;
@@ -83,9 +81,9 @@ public:
 
     // Aligns the current query with one mapped target. diagonal 2147483647
     // means "no diagonal"; the nucleotide engine needs one.
-    result_t getSWResult(Sequence *dbSeq, int diagonal, bool isReverse, int covMode, float covThr,
-                         double evalThr, unsigned int alignmentMode, unsigned int seqIdMode,
-                         bool isIdentical, bool wrappedScoring = false);
+    result_t getSWResult(Sequence *dbSeq, int diagonal, bool isReverse, int covMode, float covThr, double evalThr,
+                         unsigned int alignmentMode, unsigned int seqIdMode, bool isIdentical,
+                         bool wrappedScoring = false);
 
     // Identity estimated from the raw score per column: 0.1656 * x + 0.1141.
     // The striped engine's gap walk assumes that opening a gap costs at least
@@ -97,14 +95,14 @@ public:
     // Shrinks a record with a backtrace to its best-scoring local stretch.
     // Residues and score rows may be codes with a code table or letters with a
     // letter table (fastMatrix).
-    static void updateResultByRescoringBacktrace(const char *querySeq, const char *targetSeq,
-                                                 const char *const *subMat, EvalueComputation &evaluer,
-                                                 int gapOpen, int gapExtend, result_t &result);
+    static void updateResultByRescoringBacktrace(const char *querySeq, const char *targetSeq, const char *const *subMat,
+                                                 EvalueComputation &evaluer, int gapOpen, int gapExtend,
+                                                 result_t &result);
 
     // Writes one result line plus a NUL (not counted); returns the line length
     // including its newline. Buffer: < 200 bytes plus the backtrace.
-    static size_t resultToBuffer(char *buffer, const result_t &result, bool addBacktrace,
-                                 bool compress = true, bool addOrfPosition = false);
+    static size_t resultToBuffer(char *buffer, const result_t &result, bool addBacktrace, bool compress = true,
+                                 bool addOrfPosition = false);
 
     static std::string compressAlignment(const std::string &bt);
     static std::string uncompressAlignment(const std::string &cbt);
@@ -113,8 +111,7 @@ public:
     static result_t parseAlignmentRecord(const char *data, bool readCompressed = false);
 
     // Appends every line of one database entry; a null entry appends nothing.
-    static void readAlignmentResults(std::vector<result_t> &result, const char *data,
-                                     bool readCompressed = false);
+    static void readAlignmentResults(std::vector<result_t> &result, const char *data, bool readCompressed = false);
 
     static int computeAlnLength(int qStart, int qEnd, int dbStart, int dbEnd);
 
@@ -125,7 +122,7 @@ public:
     // Along the query.
     static bool compareHitByPos(const result_t &first, const result_t &second);
 
-private:
+  private:
     int gapOpen;
     int gapExtend;
     float corrScoreWeight;

@@ -47,12 +47,14 @@ inline double parseDouble(const char *begin, const char *end) {
     return v;
 }
 
-inline bool isLineEnd(char c) { return c == '\n' || c == '\0'; }
+inline bool isLineEnd(char c) {
+    return c == '\n' || c == '\0';
+}
 
 } // namespace
 
-size_t Matcher::resultToBuffer(char *buff1, const result_t &result, bool addBacktrace,
-                               bool compress, bool addOrfPosition) {
+size_t Matcher::resultToBuffer(char *buff1, const result_t &result, bool addBacktrace, bool compress,
+                               bool addOrfPosition) {
     char *basePos = buff1;
     char *tmpBuff = Itoa::u32toa_sse2(result.dbKey, buff1);
     *(tmpBuff - 1) = '\t';
@@ -232,8 +234,7 @@ Matcher::result_t Matcher::parseAlignmentRecord(const char *data, bool readCompr
     return r;
 }
 
-void Matcher::readAlignmentResults(std::vector<result_t> &result, const char *data,
-                                   bool readCompressed) {
+void Matcher::readAlignmentResults(std::vector<result_t> &result, const char *data, bool readCompressed) {
     if (data == nullptr) {
         return;
     }

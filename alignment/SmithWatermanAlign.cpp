@@ -20,37 +20,30 @@
 
 using namespace simd;
 
-s_align SmithWaterman::ssw_align(const unsigned char *dbSeq, const unsigned char *dbConsensus,
-                                 const int8_t *dbProfile, int dbLen, std::string &backtrace,
-                                 uint8_t gapOpen, uint8_t gapExtend, uint8_t alignmentMode,
-                                 double evalueThr, EvalueComputation *evaluer, int covMode,
-                                 float covThr, float correlationScoreWeight, int maskLen,
-                                 size_t id) {
+s_align SmithWaterman::ssw_align(const unsigned char *dbSeq, const unsigned char *dbConsensus, const int8_t *dbProfile,
+                                 int dbLen, std::string &backtrace, uint8_t gapOpen, uint8_t gapExtend,
+                                 uint8_t alignmentMode, double evalueThr, EvalueComputation *evaluer, int covMode,
+                                 float covThr, float correlationScoreWeight, int maskLen, size_t id) {
     targetId = id;
     ensureTargetCapacity((size_t)std::max(dbLen, 0));
     if (queryIsProfile && targetIsProfile) {
-        return ssw_align_private<6, true>(dbConsensus, dbProfile, dbLen, backtrace, gapOpen,
-                                          gapExtend, alignmentMode, evalueThr, evaluer, covMode,
-                                          covThr, correlationScoreWeight, maskLen);
+        return ssw_align_private<6, true>(dbConsensus, dbProfile, dbLen, backtrace, gapOpen, gapExtend, alignmentMode,
+                                          evalueThr, evaluer, covMode, covThr, correlationScoreWeight, maskLen);
     }
     if (queryIsProfile) {
-        return ssw_align_private<5, true>(dbSeq, dbProfile, dbLen, backtrace, gapOpen, gapExtend,
-                                          alignmentMode, evalueThr, evaluer, covMode, covThr,
-                                          correlationScoreWeight, maskLen);
+        return ssw_align_private<5, true>(dbSeq, dbProfile, dbLen, backtrace, gapOpen, gapExtend, alignmentMode,
+                                          evalueThr, evaluer, covMode, covThr, correlationScoreWeight, maskLen);
     }
     // a profile target is aligned by its residues against a sequence query
-    return ssw_align_private<3, false>(dbSeq, dbProfile, dbLen, backtrace, gapOpen, gapExtend,
-                                       alignmentMode, evalueThr, evaluer, covMode, covThr,
-                                       correlationScoreWeight, maskLen);
+    return ssw_align_private<3, false>(dbSeq, dbProfile, dbLen, backtrace, gapOpen, gapExtend, alignmentMode, evalueThr,
+                                       evaluer, covMode, covThr, correlationScoreWeight, maskLen);
 }
 
 template <unsigned int type, bool profileQuery>
-s_align SmithWaterman::ssw_align_private(const unsigned char *dbSeq, const int8_t *dbProfile,
-                                         int dbLen, std::string &backtrace, uint8_t gapOpen,
-                                         uint8_t gapExtend, uint8_t alignmentMode,
-                                         double evalueThr, EvalueComputation *evaluer,
-                                         int covMode, float covThr, float correlationScoreWeight,
-                                         int maskLen) {
+s_align SmithWaterman::ssw_align_private(const unsigned char *dbSeq, const int8_t *dbProfile, int dbLen,
+                                         std::string &backtrace, uint8_t gapOpen, uint8_t gapExtend,
+                                         uint8_t alignmentMode, double evalueThr, EvalueComputation *evaluer,
+                                         int covMode, float covThr, float correlationScoreWeight, int maskLen) {
     s_align r;
     r.dbStartPos = -1;
     r.qStartPos = -1;
@@ -82,25 +75,24 @@ s_align SmithWaterman::ssw_align_private(const unsigned char *dbSeq, const int8_
     // offset cells need gap costs that fit a signed byte
     const bool offsetCells = type != 6 && gapOpen <= 127 && gapExtend <= 127;
     std::pair<alignment_end, alignment_end> bests =
-        offsetCells ? sw_sse2_byte_offset(dbSeq, 0, dbLen, queryLength, gapOpen, gapExtend,
-                                          byteProfileSigned, 255, maskLen)
-                    : sw_sse2_byte<type == 6 ? 6 : 3>(dbSeq, targetProfile, 0, dbLen, queryLength,
-                                                      gapOpen, gapExtend, profile->byteProfile,
-                                                      profile->consensusByte, 255, profile->bias,
-                                                      maskLen);
+        offsetCells
+            ? sw_sse2_byte_offset(dbSeq, 0, dbLen, queryLength, gapOpen, gapExtend, byteProfileSigned, 255, maskLen)
+        : sw_sse2_byte < type == 6 ? 6
+                                   : 3 > (dbSeq, targetProfile, 0, dbLen, queryLength, gapOpen, gapExtend,
+                                          profile->byteProfile, profile->consensusByte, 255, profile->bias, maskLen);
     bool wordPass = false;
     int64_t score = bests.first.score;
     if (bests.first.score == 255) {
-        bests = sw_sse2_word<type == 6 ? 6 : 3>(dbSeq, targetProfile, 0, dbLen, queryLength,
-                                                gapOpen, gapExtend, profile->wordProfile,
-                                                profile->consensusWord, 65535, profile->bias,
-                                                maskLen);
+        bests = sw_sse2_word < type == 6
+                    ? 6
+                    : 3 > (dbSeq, targetProfile, 0, dbLen, queryLength, gapOpen, gapExtend, profile->wordProfile,
+                           profile->consensusWord, 65535, profile->bias, maskLen);
         wordPass = true;
         score = bests.first.score;
         if (bests.first.score >= INT16_MAX) {
             // the 16-bit cells saturated: the score and end are only exact in 32 bits
-            alignment_end wide = sw_scalar_wide<type == 6 ? 6 : (profileQuery ? 5 : 3), profileQuery>(
-                dbSeq, dbProfile, false, dbLen, queryLength, 0, gapOpen, gapExtend, -1);
+            alignment_end wide = sw_scalar_wide < type == 6 ? 6 : (profileQuery ? 5 : 3),
+                          profileQuery > (dbSeq, dbProfile, false, dbLen, queryLength, 0, gapOpen, gapExtend, -1);
             bests.first = wide;
             score = wideScore;
             usedWidePass = true;
@@ -144,8 +136,8 @@ s_align SmithWaterman::ssw_align_private(const unsigned char *dbSeq, const int8_
                                   profile->scores[res * A + profile->queryRevSequence[off + pos]];
     };
     if (usedWidePass) {
-        rev = sw_scalar_wide<type == 6 ? 6 : (profileQuery ? 5 : 3), profileQuery>(
-            dbSeq, dbProfile, true, r.dbEndPos + 1, len, r.qEndPos, gapOpen, gapExtend, score);
+        rev = sw_scalar_wide < type == 6 ? 6 : (profileQuery ? 5 : 3),
+        profileQuery > (dbSeq, dbProfile, true, r.dbEndPos + 1, len, r.qEndPos, gapOpen, gapExtend, score);
         revScore = wideScore;
     } else if (wordPass) {
         const int32_t segLen = (len + 15) / 16;
@@ -157,11 +149,11 @@ s_align SmithWaterman::ssw_align_private(const unsigned char *dbSeq, const int8_
             stripeRow<int16_t, 16>((int16_t *)profile->consensusWordRev, segLen, len, (int16_t)20,
                                    [&](int pos) { return (int16_t)profile->queryConsensusRev[off + pos]; });
         }
-        rev = sw_sse2_word<type == 6 ? 6 : 3>(dbSeq, targetProfile, 1, r.dbEndPos + 1, len, gapOpen,
-                                              gapExtend, profile->wordProfileRev,
-                                              profile->consensusWordRev, (uint16_t)score,
-                                              profile->bias, maskLen)
-                  .first;
+        rev = sw_sse2_word < type == 6
+                  ? 6
+                  : 3 > (dbSeq, targetProfile, 1, r.dbEndPos + 1, len, gapOpen, gapExtend, profile->wordProfileRev,
+                         profile->consensusWordRev, (uint16_t)score, profile->bias, maskLen)
+                            .first;
         revScore = rev.score;
     } else {
         const int32_t segLen = (len + 31) / 32;
@@ -178,22 +170,20 @@ s_align SmithWaterman::ssw_align_private(const unsigned char *dbSeq, const int8_
         }
         rev = (offsetCells ? sw_sse2_byte_offset(dbSeq, 1, r.dbEndPos + 1, len, gapOpen, gapExtend,
                                                  profile->byteProfileRev, (uint8_t)score, maskLen)
-                           : sw_sse2_byte<type == 6 ? 6 : 3>(dbSeq, targetProfile, 1, r.dbEndPos + 1,
-                                                             len, gapOpen, gapExtend,
-                                                             profile->byteProfileRev,
-                                                             profile->consensusByteRev, (uint8_t)score,
-                                                             profile->bias, maskLen))
+               : sw_sse2_byte < type == 6
+                   ? 6
+                   : 3 > (dbSeq, targetProfile, 1, r.dbEndPos + 1, len, gapOpen, gapExtend, profile->byteProfileRev,
+                          profile->consensusByteRev, (uint8_t)score, profile->bias, maskLen))
                   .first;
         revScore = rev.score;
     }
     if (revScore != score) {
         char buffer[512];
-        snprintf(buffer, sizeof(buffer),
-                 "Score of forward/backward SW differ: %d %d. Q: %lu T: %lu.\n", (int)score,
+        snprintf(buffer, sizeof(buffer), "Score of forward/backward SW differ: %d %d. Q: %lu T: %lu.\n", (int)score,
                  (int)revScore, (unsigned long)queryId, (unsigned long)targetId);
         Debug(Debug::ERROR) << buffer;
-        snprintf(buffer, sizeof(buffer), "Start: Q: %d, T: %d. End: Q: %d, T %d\n",
-                 r.qEndPos - rev.qPos, rev.dbPos, r.qEndPos, r.dbEndPos);
+        snprintf(buffer, sizeof(buffer), "Start: Q: %d, T: %d. End: Q: %d, T %d\n", r.qEndPos - rev.qPos, rev.dbPos,
+                 r.qEndPos, r.dbEndPos);
         Debug(Debug::ERROR) << buffer;
         EXIT(EXIT_FAILURE);
     }
@@ -214,10 +204,9 @@ s_align SmithWaterman::ssw_align_private(const unsigned char *dbSeq, const int8_
     const int32_t readLen = r.qEndPos - r.qStartPos + 1;
     const int32_t bandWidth = std::abs(refLen - readLen) + 1;
     cigar *path = banded_sw<type, profileQuery>(
-        dbSeq + r.dbStartPos, profile->querySequence + r.qStartPos,
-        profile->queryConsensus + r.qStartPos, profile->compositionBias + r.qStartPos, refLen,
-        readLen, r.qStartPos, r.dbStartPos, (int32_t)score, gapOpen, gapExtend, bandWidth,
-        profile->scores, dbProfile, profileQuery ? queryLength : A, dbLen);
+        dbSeq + r.dbStartPos, profile->querySequence + r.qStartPos, profile->queryConsensus + r.qStartPos,
+        profile->compositionBias + r.qStartPos, refLen, readLen, r.qStartPos, r.dbStartPos, (int32_t)score, gapOpen,
+        gapExtend, bandWidth, profile->scores, dbProfile, profileQuery ? queryLength : A, dbLen);
     if (path != nullptr) {
         r.cigar = path->runs;
         r.cigarLen = path->length;
@@ -272,12 +261,12 @@ s_align SmithWaterman::ssw_align_private(const unsigned char *dbSeq, const int8_
 // The band doubles while its best cell stays below the forward score, at most
 // until it covers the rectangle. The walk back starts at the end corner.
 template <unsigned int type, bool profileQuery>
-SmithWaterman::cigar *SmithWaterman::banded_sw(
-    const unsigned char *dbSeq, const uint8_t *query, const uint8_t *queryConsensus,
-    const int8_t *compositionBias, int32_t refLen, int32_t readLen, int32_t queryStart,
-    int32_t targetStart, int32_t score, uint32_t gapOpen, uint32_t gapExtend, int32_t band_width,
-    const int8_t *queryScores, const int8_t *targetScores, int32_t queryRowLen,
-    int32_t targetRowLen) {
+SmithWaterman::cigar *SmithWaterman::banded_sw(const unsigned char *dbSeq, const uint8_t *query,
+                                               const uint8_t *queryConsensus, const int8_t *compositionBias,
+                                               int32_t refLen, int32_t readLen, int32_t queryStart, int32_t targetStart,
+                                               int32_t score, uint32_t gapOpen, uint32_t gapExtend, int32_t band_width,
+                                               const int8_t *queryScores, const int8_t *targetScores,
+                                               int32_t queryRowLen, int32_t targetRowLen) {
     const int A = alphabetSize;
     const int32_t gO = (int32_t)gapOpen;
     const int32_t gE = (int32_t)gapExtend;
@@ -387,12 +376,30 @@ SmithWaterman::cigar *SmithWaterman::banded_sw(
         }
         char op;
         switch (code) {
-        case 1: op = 'M'; state = 0; break;
-        case 2: op = 'I'; state = 1; break;
-        case 3: op = 'I'; state = 0; break;
-        case 4: op = 'D'; state = 2; break;
-        case 5: op = 'D'; state = 0; break;
-        default: code = 0; op = 0; break;
+        case 1:
+            op = 'M';
+            state = 0;
+            break;
+        case 2:
+            op = 'I';
+            state = 1;
+            break;
+        case 3:
+            op = 'I';
+            state = 0;
+            break;
+        case 4:
+            op = 'D';
+            state = 2;
+            break;
+        case 5:
+            op = 'D';
+            state = 0;
+            break;
+        default:
+            code = 0;
+            op = 0;
+            break;
         }
         // a step out of the rectangle is as invalid as a bad code
         if (op == 0 || ((op == 'M' || op == 'I') && i == 0) || ((op == 'M' || op == 'D') && j == 0)) {
@@ -422,9 +429,9 @@ SmithWaterman::cigar *SmithWaterman::banded_sw(
     return result;
 }
 
-void SmithWaterman::computerBacktrace(const s_profile *query, const unsigned char *dbSeq,
-                                      s_align &result, std::string &backtrace, uint32_t &aaIds,
-                                      int8_t *scorePerCol, size_t &mStatesCnt) {
+void SmithWaterman::computerBacktrace(const s_profile *query, const unsigned char *dbSeq, s_align &result,
+                                      std::string &backtrace, uint32_t &aaIds, int8_t *scorePerCol,
+                                      size_t &mStatesCnt) {
     if (result.cigar == nullptr) {
         return;
     }
@@ -441,8 +448,9 @@ void SmithWaterman::computerBacktrace(const s_profile *query, const unsigned cha
                 aaIds += (dbSeq[t] == query->querySequence[q]);
                 // a profile query scores by its own row of the target residue
                 scorePerCol[mStatesCnt++] =
-                    queryIsProfile ? query->scores[q + (size_t)L * tc]
-                                   : (int8_t)(query->compositionBias[q] + query->scores[query->querySequence[q] * A + tc]);
+                    queryIsProfile
+                        ? query->scores[q + (size_t)L * tc]
+                        : (int8_t)(query->compositionBias[q] + query->scores[query->querySequence[q] * A + tc]);
                 backtrace.push_back('M');
                 ++q;
                 ++t;

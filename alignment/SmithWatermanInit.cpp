@@ -19,8 +19,7 @@ void SmithWaterman::ssw_init(const Sequence *q, const int8_t *scores, const Base
         // rounded half away from zero, straight into the profile's own array
         int8_t *bias = profile->compositionBias;
         for (int i = 0; i < L; ++i) {
-            bias[i] = (int8_t)(biasWork[i] < 0 ? -std::floor(-biasWork[i] + 0.5f)
-                                               : std::floor(biasWork[i] + 0.5f));
+            bias[i] = (int8_t)(biasWork[i] < 0 ? -std::floor(-biasWork[i] + 0.5f) : std::floor(biasWork[i] + 0.5f));
         }
         biasPtr = bias;
     }

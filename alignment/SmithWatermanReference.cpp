@@ -15,8 +15,7 @@ struct End {
 
 // Local DP over query positions qpos(0..n-1) and target columns tpos(0..m-1)
 // given by index functions; returns the best end under the column-first rule.
-template <typename S>
-End localPass(int n, int m, S score, int gapOpen, int gapExtend) {
+template <typename S> End localPass(int n, int m, S score, int gapOpen, int gapExtend) {
     std::vector<int64_t> h(n + 1, 0), hNew(n + 1, 0), e(n + 1, NEG);
     End best = {0, 0, -1};
     for (int j = 0; j < m; ++j) {
@@ -50,10 +49,9 @@ End localPass(int n, int m, S score, int gapOpen, int gapExtend) {
 }
 } // namespace
 
-ReferenceAlignment SmithWatermanReference::align(const uint8_t *query, int queryLen,
-                                                 const uint8_t *target, int targetLen,
-                                                 const int8_t *matrix, int A, int gapOpen,
-                                                 int gapExtend, bool withPath) {
+ReferenceAlignment SmithWatermanReference::align(const uint8_t *query, int queryLen, const uint8_t *target,
+                                                 int targetLen, const int8_t *matrix, int A, int gapOpen, int gapExtend,
+                                                 bool withPath) {
     ReferenceAlignment r;
     auto fwd = [&](int i, int j) -> int64_t { return matrix[query[i] * A + target[j]]; };
     End end = localPass(queryLen, targetLen, fwd, gapOpen, gapExtend);
@@ -66,9 +64,7 @@ ReferenceAlignment SmithWatermanReference::align(const uint8_t *query, int query
     r.qEnd = end.q;
     r.dbEnd = end.t;
     // reversed prefixes: position p stands for qEnd - p, column c for dbEnd - c
-    auto rev = [&](int p, int c) -> int64_t {
-        return matrix[query[r.qEnd - p] * A + target[r.dbEnd - c]];
-    };
+    auto rev = [&](int p, int c) -> int64_t { return matrix[query[r.qEnd - p] * A + target[r.dbEnd - c]]; };
     End start = localPass(r.qEnd + 1, r.dbEnd + 1, rev, gapOpen, gapExtend);
     r.qStart = r.qEnd - start.q;
     r.dbStart = r.dbEnd - start.t;
@@ -92,8 +88,7 @@ ReferenceAlignment SmithWatermanReference::align(const uint8_t *query, int query
             }
             int64_t v = std::max(E[at(i, j)], F[at(i, j)]);
             if (i > 0 && j > 0) {
-                v = std::max(v, H[at(i - 1, j - 1)] +
-                                    matrix[query[r.qStart + i - 1] * A + target[r.dbStart + j - 1]]);
+                v = std::max(v, H[at(i - 1, j - 1)] + matrix[query[r.qStart + i - 1] * A + target[r.dbStart + j - 1]]);
             }
             H[at(i, j)] = v;
         }
@@ -127,9 +122,8 @@ ReferenceAlignment SmithWatermanReference::align(const uint8_t *query, int query
     return r;
 }
 
-int64_t SmithWatermanReference::scorePath(const uint8_t *query, const uint8_t *target,
-                                          const int8_t *matrix, int A, int gapOpen, int gapExtend,
-                                          int qStart, int dbStart, const std::string &bt) {
+int64_t SmithWatermanReference::scorePath(const uint8_t *query, const uint8_t *target, const int8_t *matrix, int A,
+                                          int gapOpen, int gapExtend, int qStart, int dbStart, const std::string &bt) {
     int64_t s = 0;
     int q = qStart, t = dbStart;
     char prev = 'M';
@@ -140,7 +134,10 @@ int64_t SmithWatermanReference::scorePath(const uint8_t *query, const uint8_t *t
             ++t;
         } else {
             s -= (prev == c) ? gapExtend : gapOpen;
-            if (c == 'I') ++q; else ++t;
+            if (c == 'I')
+                ++q;
+            else
+                ++t;
         }
         prev = c;
     }

@@ -21,16 +21,14 @@ struct ReferenceAlignment {
 // scoreAt(q, t): score of query position q against target position t.
 // A gap of length g costs gapOpen + (g - 1) * gapExtend.
 class SmithWatermanReference {
-public:
+  public:
     // Sequence against sequence with an A x A table indexed [queryCode * A + targetCode].
-    static ReferenceAlignment align(const uint8_t *query, int queryLen, const uint8_t *target,
-                                    int targetLen, const int8_t *matrix, int alphabetSize,
-                                    int gapOpen, int gapExtend, bool withPath);
+    static ReferenceAlignment align(const uint8_t *query, int queryLen, const uint8_t *target, int targetLen,
+                                    const int8_t *matrix, int alphabetSize, int gapOpen, int gapExtend, bool withPath);
 
     // Score of a path from (qStart, dbStart) under the same scoring.
-    static int64_t scorePath(const uint8_t *query, const uint8_t *target, const int8_t *matrix,
-                             int alphabetSize, int gapOpen, int gapExtend, int qStart,
-                             int dbStart, const std::string &backtrace);
+    static int64_t scorePath(const uint8_t *query, const uint8_t *target, const int8_t *matrix, int alphabetSize,
+                             int gapOpen, int gapExtend, int qStart, int dbStart, const std::string &backtrace);
 };
 
 #endif

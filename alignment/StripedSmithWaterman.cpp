@@ -19,12 +19,12 @@ using namespace simd;
 
 SmithWaterman::SmithWaterman(size_t maxSequenceLength, int alphabetSize, bool compBiasCorrection,
                              float compBiasCorrectionScale, int targetSeqType)
-    : hLoad(nullptr), hStore(nullptr), eRow(nullptr), hMax(nullptr), maxColumn(nullptr), byteProfileSigned(nullptr), columnMaxVec(nullptr), columnMaxFull(nullptr),
-      targetProfile(nullptr), segSize(0), targetIsProfile((targetSeqType & 0xFFFF) == 2),
-      queryIsProfile(false), profile(nullptr), queryId(0), targetId(0), biasWork(nullptr),
-      scorePerColumn(nullptr), wordScoreData(nullptr), compBiasCorr(compBiasCorrection),
-      compBiasCorrScale(compBiasCorrectionScale), maxSeqLen(0), targetCapacity(0),
-      alphabetSize(alphabetSize), usedWidePass(false), queryLoaded(false), wideRows(nullptr), wideScore(0) {
+    : hLoad(nullptr), hStore(nullptr), eRow(nullptr), hMax(nullptr), maxColumn(nullptr), byteProfileSigned(nullptr),
+      columnMaxVec(nullptr), columnMaxFull(nullptr), targetProfile(nullptr), segSize(0),
+      targetIsProfile((targetSeqType & 0xFFFF) == 2), queryIsProfile(false), profile(nullptr), queryId(0), targetId(0),
+      biasWork(nullptr), scorePerColumn(nullptr), wordScoreData(nullptr), compBiasCorr(compBiasCorrection),
+      compBiasCorrScale(compBiasCorrectionScale), maxSeqLen(0), targetCapacity(0), alphabetSize(alphabetSize),
+      usedWidePass(false), queryLoaded(false), wideRows(nullptr), wideScore(0) {
     profile = new s_profile();
     std::memset(profile, 0, sizeof(s_profile));
     allocate(maxSequenceLength);
@@ -147,9 +147,8 @@ void SmithWaterman::ensureTargetCapacity(size_t len) {
     Util::checkAllocation(maxColumn, "Could not allocate the Smith-Waterman column buffer");
 }
 
-void SmithWaterman::initQueryProfile(const uint8_t *codes, const uint8_t *consensus, int length,
-                                     int seqType, int64_t id, const int8_t *scores,
-                                     const int8_t *compBias) {
+void SmithWaterman::initQueryProfile(const uint8_t *codes, const uint8_t *consensus, int length, int seqType,
+                                     int64_t id, const int8_t *scores, const int8_t *compBias) {
     ensureQueryCapacity((size_t)std::max(length, 0));
     const int A = alphabetSize;
     const int L = std::max(length, 0);
@@ -193,7 +192,8 @@ void SmithWaterman::initQueryProfile(const uint8_t *codes, const uint8_t *consen
 
     // the score of residue r at query position pos
     auto scoreAt = [&](int r, int pos) {
-        return queryIsProfile ? p->scores[r * L + pos] : p->compositionBias[pos] + p->scores[r * A + p->querySequence[pos]];
+        return queryIsProfile ? p->scores[r * L + pos]
+                              : p->compositionBias[pos] + p->scores[r * A + p->querySequence[pos]];
     };
     // striped 8-bit profile, biased
     const int32_t segLen8 = (L + 31) / 32;
@@ -276,8 +276,8 @@ int SmithWaterman::ungapped_alignment(const unsigned char *dbSeq, int dbLen) {
     return hmax_u8(vMax);
 }
 
-s_align SmithWaterman::scoreIdentical(const unsigned char *dbSeq, int L, EvalueComputation *evaluer,
-                                      int alignmentMode, std::string &backtrace) {
+s_align SmithWaterman::scoreIdentical(const unsigned char *dbSeq, int L, EvalueComputation *evaluer, int alignmentMode,
+                                      std::string &backtrace) {
     if (L != profile->queryLength) {
         Debug(Debug::ERROR) << "scoreIdentical has different length L: " << L
                             << " query_length: " << profile->queryLength << "\n";
@@ -308,8 +308,7 @@ s_align SmithWaterman::scoreIdentical(const unsigned char *dbSeq, int L, EvalueC
 }
 
 float SmithWaterman::computeCov(unsigned int startPos, unsigned int endPos, unsigned int len) {
-    return (float)(std::min(len, std::max(startPos, endPos)) - std::min(startPos, endPos) + 1) /
-           (float)len;
+    return (float)(std::min(len, std::max(startPos, endPos)) - std::min(startPos, endPos) + 1) / (float)len;
 }
 
 // Rewards runs of positive column scores: sum of s[i] times the four
@@ -334,21 +333,31 @@ char SmithWaterman::cigar_int_to_op(uint32_t cigar_int) {
     return op > 8 ? 'M' : "MIDNSHP=X"[op];
 }
 
-uint32_t SmithWaterman::cigar_int_to_len(uint32_t cigar_int) { return cigar_int >> 4; }
+uint32_t SmithWaterman::cigar_int_to_len(uint32_t cigar_int) {
+    return cigar_int >> 4;
+}
 
 int16_t SmithWaterman::sse2_extract_epi16(__m128i v, int pos) {
     switch (pos) {
-    case 0: return (int16_t)_mm_extract_epi16(v, 0);
-    case 1: return (int16_t)_mm_extract_epi16(v, 1);
-    case 2: return (int16_t)_mm_extract_epi16(v, 2);
-    case 3: return (int16_t)_mm_extract_epi16(v, 3);
-    case 4: return (int16_t)_mm_extract_epi16(v, 4);
-    case 5: return (int16_t)_mm_extract_epi16(v, 5);
-    case 6: return (int16_t)_mm_extract_epi16(v, 6);
-    case 7: return (int16_t)_mm_extract_epi16(v, 7);
+    case 0:
+        return (int16_t)_mm_extract_epi16(v, 0);
+    case 1:
+        return (int16_t)_mm_extract_epi16(v, 1);
+    case 2:
+        return (int16_t)_mm_extract_epi16(v, 2);
+    case 3:
+        return (int16_t)_mm_extract_epi16(v, 3);
+    case 4:
+        return (int16_t)_mm_extract_epi16(v, 4);
+    case 5:
+        return (int16_t)_mm_extract_epi16(v, 5);
+    case 6:
+        return (int16_t)_mm_extract_epi16(v, 6);
+    case 7:
+        return (int16_t)_mm_extract_epi16(v, 7);
     }
-    Debug(Debug::ERROR) << "Fatal error in QueryScore: position in the vector is not in the legal range (pos = "
-                        << pos << ")\n";
+    Debug(Debug::ERROR) << "Fatal error in QueryScore: position in the vector is not in the legal range (pos = " << pos
+                        << ")\n";
     EXIT(EXIT_FAILURE);
 }
 
@@ -366,8 +375,7 @@ void SmithWaterman::printVectorUS(__m128i v) {
     printf("\n");
 }
 
-void SmithWaterman::createTargetProfile(vec *out, const int8_t *profileRows, int dbLen, int lanes,
-                                        uint8_t bias) {
+void SmithWaterman::createTargetProfile(vec *out, const int8_t *profileRows, int dbLen, int lanes, uint8_t bias) {
     for (int j = 0; j < dbLen; ++j) {
         uint8_t *t = (uint8_t *)(out + j);
         for (int k = 0; k < 32; ++k) {

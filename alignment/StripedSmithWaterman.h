@@ -36,9 +36,8 @@ struct s_align {
     int32_t identicalCount;
 
     s_align()
-        : score(0), secondScore(0), dbStartPos(-1), dbEndPos(-1), qStartPos(-1), qEndPos(-1),
-          secondDbEndPos(-1), qCov(0), tCov(0), cigar(nullptr), cigarLen(0), evalue(0),
-          identicalCount(0) {}
+        : score(0), secondScore(0), dbStartPos(-1), dbEndPos(-1), qStartPos(-1), qEndPos(-1), secondDbEndPos(-1),
+          qCov(0), tCov(0), cigar(nullptr), cigarLen(0), evalue(0), identicalCount(0) {}
 };
 
 // Writes one row of a striped query profile: vector s, lane k holds query
@@ -57,7 +56,7 @@ inline T *stripeRow(T *out, int32_t segLen, int32_t len, T pad, ValueAt valueAt)
 }
 
 class SmithWaterman {
-public:
+  public:
     struct s_profile {
         simd::vec *byteProfile;
         simd::vec *wordProfile;
@@ -93,8 +92,8 @@ public:
         int32_t length;
     };
 
-    SmithWaterman(size_t maxSequenceLength, int alphabetSize, bool compBiasCorrection,
-                  float compBiasCorrectionScale, int targetSeqType);
+    SmithWaterman(size_t maxSequenceLength, int alphabetSize, bool compBiasCorrection, float compBiasCorrectionScale,
+                  int targetSeqType);
     ~SmithWaterman();
     SmithWaterman(const SmithWaterman &) = delete;
     SmithWaterman &operator=(const SmithWaterman &) = delete;
@@ -106,12 +105,11 @@ public:
     // The same from plain arrays: codes (and consensus codes for a profile),
     // the per-position composition bias (null for none). Used by ssw_init and
     // by tests without a Sequence.
-    void initQueryProfile(const uint8_t *codes, const uint8_t *consensus, int length, int seqType,
-                          int64_t id, const int8_t *scores, const int8_t *compBias);
+    void initQueryProfile(const uint8_t *codes, const uint8_t *consensus, int length, int seqType, int64_t id,
+                          const int8_t *scores, const int8_t *compBias);
 
-    s_align ssw_align(const unsigned char *dbSeq, const unsigned char *dbConsensus,
-                      const int8_t *dbProfile, int dbLen, std::string &backtrace,
-                      uint8_t gapOpen, uint8_t gapExtend, uint8_t alignmentMode,
+    s_align ssw_align(const unsigned char *dbSeq, const unsigned char *dbConsensus, const int8_t *dbProfile, int dbLen,
+                      std::string &backtrace, uint8_t gapOpen, uint8_t gapExtend, uint8_t alignmentMode,
                       double evalueThr, EvalueComputation *evaluer, int covMode, float covThr,
                       float correlationScoreWeight, int maskLen, size_t id = 0);
 
@@ -119,29 +117,27 @@ public:
     int ungapped_alignment(const unsigned char *dbSeq, int dbLen);
 
     // Alignment of the loaded query with itself.
-    s_align scoreIdentical(const unsigned char *dbSeq, int L, EvalueComputation *evaluer,
-                           int alignmentMode, std::string &backtrace);
+    s_align scoreIdentical(const unsigned char *dbSeq, int L, EvalueComputation *evaluer, int alignmentMode,
+                           std::string &backtrace);
 
     // One forward/backward scoring pass (see the .cpp for the recurrence).
     template <unsigned int type>
     std::pair<alignment_end, alignment_end>
-    sw_sse2_byte(const unsigned char *dbSeq, const simd::vec *dbProfile, int8_t reverse,
-                 int32_t dbLen, int32_t queryLength, uint8_t gapOpen, uint8_t gapExtend,
-                 const simd::vec *queryProfileByte, const simd::vec *qConsensus,
-                 uint8_t terminate, uint8_t bias, int32_t maskLen);
+    sw_sse2_byte(const unsigned char *dbSeq, const simd::vec *dbProfile, int8_t reverse, int32_t dbLen,
+                 int32_t queryLength, uint8_t gapOpen, uint8_t gapExtend, const simd::vec *queryProfileByte,
+                 const simd::vec *qConsensus, uint8_t terminate, uint8_t bias, int32_t maskLen);
     template <unsigned int type>
     std::pair<alignment_end, alignment_end>
-    sw_sse2_word(const unsigned char *dbSeq, const simd::vec *dbProfile, int8_t reverse,
-                 int32_t dbLen, int32_t queryLength, uint8_t gapOpen, uint8_t gapExtend,
-                 const simd::vec *queryProfileWord, const simd::vec *qConsensus,
-                 uint16_t terminate, uint8_t bias, int32_t maskLen);
+    sw_sse2_word(const unsigned char *dbSeq, const simd::vec *dbProfile, int8_t reverse, int32_t dbLen,
+                 int32_t queryLength, uint8_t gapOpen, uint8_t gapExtend, const simd::vec *queryProfileWord,
+                 const simd::vec *qConsensus, uint16_t terminate, uint8_t bias, int32_t maskLen);
 
     // The 8-bit pass on offset cells (signed bytes holding H - 128), used for
     // every kind but profile-against-profile; see the .cpp.
-    std::pair<alignment_end, alignment_end>
-    sw_sse2_byte_offset(const unsigned char *dbSeq, int8_t reverse, int32_t dbLen,
-                        int32_t queryLength, uint8_t gapOpen, uint8_t gapExtend,
-                        const simd::vec *queryProfileSigned, uint8_t terminate, int32_t maskLen);
+    std::pair<alignment_end, alignment_end> sw_sse2_byte_offset(const unsigned char *dbSeq, int8_t reverse,
+                                                                int32_t dbLen, int32_t queryLength, uint8_t gapOpen,
+                                                                uint8_t gapExtend, const simd::vec *queryProfileSigned,
+                                                                uint8_t terminate, int32_t maskLen);
 
     static float computeCov(unsigned int startPos, unsigned int endPos, unsigned int len);
     static int computeCorrelationScore(const int8_t *scores, size_t n);
@@ -151,8 +147,7 @@ public:
     static void printVector(__m128i v);
     static void printVectorUS(__m128i v);
 
-    static void createTargetProfile(simd::vec *out, const int8_t *profile, int dbLen, int lanes,
-                                    uint8_t bias);
+    static void createTargetProfile(simd::vec *out, const int8_t *profile, int dbLen, int lanes, uint8_t bias);
     static int computeBias(int dbLen, const int8_t *profile, int alphabetSize);
     static void reverseMat(int8_t *out, const int8_t *rows, int rowCount, int rowLength);
 
@@ -161,39 +156,34 @@ public:
 
     size_t capacity() const { return maxSeqLen; }
 
-private:
+  private:
     template <unsigned int type, bool profileQuery>
-    s_align ssw_align_private(const unsigned char *dbSeq, const int8_t *dbProfile, int dbLen,
-                              std::string &backtrace, uint8_t gapOpen, uint8_t gapExtend,
-                              uint8_t alignmentMode, double evalueThr,
-                              EvalueComputation *evaluer, int covMode, float covThr,
-                              float correlationScoreWeight, int maskLen);
+    s_align ssw_align_private(const unsigned char *dbSeq, const int8_t *dbProfile, int dbLen, std::string &backtrace,
+                              uint8_t gapOpen, uint8_t gapExtend, uint8_t alignmentMode, double evalueThr,
+                              EvalueComputation *evaluer, int covMode, float covThr, float correlationScoreWeight,
+                              int maskLen);
 
     template <unsigned int type, bool profileQuery>
-    cigar *banded_sw(const unsigned char *dbSeq, const uint8_t *query,
-                     const uint8_t *queryConsensus, const int8_t *compositionBias, int32_t refLen,
-                     int32_t readLen, int32_t queryStart, int32_t targetStart, int32_t score,
-                     uint32_t gapOpen, uint32_t gapExtend, int32_t band_width,
-                     const int8_t *queryScores, const int8_t *targetScores, int32_t queryRowLen,
-                     int32_t targetRowLen);
+    cigar *banded_sw(const unsigned char *dbSeq, const uint8_t *query, const uint8_t *queryConsensus,
+                     const int8_t *compositionBias, int32_t refLen, int32_t readLen, int32_t queryStart,
+                     int32_t targetStart, int32_t score, uint32_t gapOpen, uint32_t gapExtend, int32_t band_width,
+                     const int8_t *queryScores, const int8_t *targetScores, int32_t queryRowLen, int32_t targetRowLen);
 
-    void computerBacktrace(const s_profile *query, const unsigned char *dbSeq, s_align &result,
-                           std::string &backtrace, uint32_t &aaIds, int8_t *scorePerCol,
-                           size_t &mStatesCnt);
+    void computerBacktrace(const s_profile *query, const unsigned char *dbSeq, s_align &result, std::string &backtrace,
+                           uint32_t &aaIds, int8_t *scorePerCol, size_t &mStatesCnt);
 
     // Exact forward/backward pass in 32-bit integers for pairs whose score
     // does not fit 16 bits. Same tie rules as the vector passes.
     template <unsigned int type, bool profileQuery>
-    alignment_end sw_scalar_wide(const unsigned char *dbSeq, const int8_t *dbProfile, bool reverse,
-                                 int32_t dbLen, int32_t queryLength, int32_t qOffset,
-                                 uint8_t gapOpen, uint8_t gapExtend, int64_t terminate);
+    alignment_end sw_scalar_wide(const unsigned char *dbSeq, const int8_t *dbProfile, bool reverse, int32_t dbLen,
+                                 int32_t queryLength, int32_t qOffset, uint8_t gapOpen, uint8_t gapExtend,
+                                 int64_t terminate);
 
     void allocate(size_t maxLen);
     void release();
     void ensureQueryCapacity(size_t len);
     void ensureTargetCapacity(size_t len);
-    int cellScore(int qPos, unsigned char tCode, int64_t tPos, const int8_t *dbProfile,
-                  int dbLen) const;
+    int cellScore(int qPos, unsigned char tCode, int64_t tPos, const int8_t *dbProfile, int dbLen) const;
 
     simd::vec *hLoad;
     simd::vec *hStore;
@@ -202,7 +192,8 @@ private:
     uint8_t *maxColumn;
     simd::vec *byteProfileSigned; // 8-bit profile without bias for the offset-cell passes
     __m128i *columnMaxVec;
-    simd::vec *columnMaxFull; // per column the whole column-maximum vector (offset pass) // per column the 16-byte half-reduced column maximum (8-bit forward pass)
+    simd::vec *columnMaxFull; // per column the whole column-maximum vector (offset pass) // per column the 16-byte
+                              // half-reduced column maximum (8-bit forward pass)
     simd::vec *targetProfile;
     int32_t segSize;
     bool targetIsProfile;

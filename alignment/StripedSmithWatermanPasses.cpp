@@ -22,12 +22,11 @@ inline unsigned int clampCode(unsigned char c, int alphabetSize) {
 // Smallest query position of a cell equal to `value` in the striped column
 // (position s + k * segLen for vector s, lane k): the lowest lane with a
 // match holds it, at its first vector. Returns `limit` when no cell below it matches.
-template <int laneBytes>
-inline int32_t firstPositionOf(const vec *column, int32_t segLen, vec value, int32_t limit) {
+template <int laneBytes> inline int32_t firstPositionOf(const vec *column, int32_t segLen, vec value, int32_t limit) {
     uint32_t lanes = 0;
     for (int32_t s = 0; s < segLen; ++s) {
-        const vec eq = laneBytes == 1 ? _mm256_cmpeq_epi8(load(column + s), value)
-                                      : _mm256_cmpeq_epi16(load(column + s), value);
+        const vec eq =
+            laneBytes == 1 ? _mm256_cmpeq_epi8(load(column + s), value) : _mm256_cmpeq_epi16(load(column + s), value);
         lanes |= (uint32_t)_mm256_movemask_epi8(eq);
     }
     if (lanes == 0) return limit;
@@ -35,7 +34,8 @@ inline int32_t firstPositionOf(const vec *column, int32_t segLen, vec value, int
     const uint32_t bit = 1u << (k * laneBytes);
     for (int32_t s = 0; s < segLen; ++s) {
         if ((uint32_t)_mm256_movemask_epi8(laneBytes == 1 ? _mm256_cmpeq_epi8(load(column + s), value)
-                                                          : _mm256_cmpeq_epi16(load(column + s), value)) & bit) {
+                                                          : _mm256_cmpeq_epi16(load(column + s), value)) &
+            bit) {
             return std::min(limit, s + k * segLen);
         }
     }
@@ -48,9 +48,11 @@ inline void firstMaxAbove(const uint8_t *a, int32_t from, int32_t to, uint16_t &
     if (from >= to) return;
     int32_t i = from;
     vec vm = zero();
-    for (; i + 32 <= to; i += 32) vm = max_u8(vm, _mm256_loadu_si256((const vec *)(a + i)));
+    for (; i + 32 <= to; i += 32)
+        vm = max_u8(vm, _mm256_loadu_si256((const vec *)(a + i)));
     uint8_t m = hmax_u8(vm);
-    for (; i < to; ++i) m = std::max(m, a[i]);
+    for (; i < to; ++i)
+        m = std::max(m, a[i]);
     if (m <= best) return;
     for (i = from; a[i] != m; ++i) {
     }
@@ -63,19 +65,15 @@ inline void firstMaxAbove(const uint8_t *a, int32_t from, int32_t to, uint16_t &
 inline void columnMaxima16(const __m128i *in, uint8_t *out) {
     __m128i w[8], x[4], y[2];
     for (int k = 0; k < 8; ++k) {
-        w[k] = _mm_max_epu8(_mm_unpacklo_epi8(in[2 * k], in[2 * k + 1]),
-                            _mm_unpackhi_epi8(in[2 * k], in[2 * k + 1]));
+        w[k] = _mm_max_epu8(_mm_unpacklo_epi8(in[2 * k], in[2 * k + 1]), _mm_unpackhi_epi8(in[2 * k], in[2 * k + 1]));
     }
     for (int k = 0; k < 4; ++k) {
-        x[k] = _mm_max_epu8(_mm_unpacklo_epi16(w[2 * k], w[2 * k + 1]),
-                            _mm_unpackhi_epi16(w[2 * k], w[2 * k + 1]));
+        x[k] = _mm_max_epu8(_mm_unpacklo_epi16(w[2 * k], w[2 * k + 1]), _mm_unpackhi_epi16(w[2 * k], w[2 * k + 1]));
     }
     for (int k = 0; k < 2; ++k) {
-        y[k] = _mm_max_epu8(_mm_unpacklo_epi32(x[2 * k], x[2 * k + 1]),
-                            _mm_unpackhi_epi32(x[2 * k], x[2 * k + 1]));
+        y[k] = _mm_max_epu8(_mm_unpacklo_epi32(x[2 * k], x[2 * k + 1]), _mm_unpackhi_epi32(x[2 * k], x[2 * k + 1]));
     }
-    _mm_storeu_si128((__m128i *)out,
-                     _mm_max_epu8(_mm_unpacklo_epi64(y[0], y[1]), _mm_unpackhi_epi64(y[0], y[1])));
+    _mm_storeu_si128((__m128i *)out, _mm_max_epu8(_mm_unpacklo_epi64(y[0], y[1]), _mm_unpackhi_epi64(y[0], y[1])));
 }
 } // namespace
 
@@ -86,10 +84,9 @@ inline void columnMaxima16(const __m128i *in, uint8_t *out) {
 // all in unsigned saturating bytes with the profile biased by `bias`.
 template <unsigned int type>
 std::pair<SmithWaterman::alignment_end, SmithWaterman::alignment_end>
-SmithWaterman::sw_sse2_byte(const unsigned char *dbSeq, const vec *dbProfile, int8_t reverse,
-                            int32_t dbLen, int32_t queryLength, uint8_t gapOpen,
-                            uint8_t gapExtend, const vec *queryProfileByte, const vec *qConsensus,
-                            uint8_t terminate, uint8_t bias, int32_t maskLen) {
+SmithWaterman::sw_sse2_byte(const unsigned char *dbSeq, const vec *dbProfile, int8_t reverse, int32_t dbLen,
+                            int32_t queryLength, uint8_t gapOpen, uint8_t gapExtend, const vec *queryProfileByte,
+                            const vec *qConsensus, uint8_t terminate, uint8_t bias, int32_t maskLen) {
     const int32_t segLen = (queryLength + 31) / 32;
     uint8_t maxScore = 0;
     int32_t endDb = -1;
@@ -187,8 +184,7 @@ SmithWaterman::sw_sse2_byte(const unsigned char *dbSeq, const vec *dbProfile, in
         }
         if (batchedColumns) {
             _mm_store_si128(columnMaxVec + columnsDone,
-                            _mm_max_epu8(_mm256_castsi256_si128(vMaxColumn),
-                                         _mm256_extracti128_si256(vMaxColumn, 1)));
+                            _mm_max_epu8(_mm256_castsi256_si128(vMaxColumn), _mm256_extracti128_si256(vMaxColumn, 1)));
             ++columnsDone;
         } else {
             maxColumn[i] = hmax_u8(vMaxColumn);
@@ -198,8 +194,9 @@ SmithWaterman::sw_sse2_byte(const unsigned char *dbSeq, const vec *dbProfile, in
         }
         // next store buffer: one that is neither the new load nor the best column
         pvHLoad = pvHStore;
-        pvHStore = (bufs[0] != pvHLoad && bufs[0] != pvHmax) ? bufs[0]
-                 : (bufs[1] != pvHLoad && bufs[1] != pvHmax) ? bufs[1] : bufs[2];
+        pvHStore = (bufs[0] != pvHLoad && bufs[0] != pvHmax)   ? bufs[0]
+                   : (bufs[1] != pvHLoad && bufs[1] != pvHmax) ? bufs[1]
+                                                               : bufs[2];
     }
     if (batchedColumns) {
         // forward columns run 0 .. columnsDone - 1
@@ -224,8 +221,7 @@ SmithWaterman::sw_sse2_byte(const unsigned char *dbSeq, const vec *dbProfile, in
     result.second.dbPos = 0;
     result.second.qPos = 0;
     firstMaxAbove(maxColumn, 0, std::max(endDb - maskLen, 0), result.second.score, result.second.dbPos);
-    firstMaxAbove(maxColumn, std::min(endDb + maskLen, dbLen) + 1, dbLen, result.second.score,
-                  result.second.dbPos);
+    firstMaxAbove(maxColumn, std::min(endDb + maskLen, dbLen) + 1, dbLen, result.second.score, result.second.dbPos);
     return result;
 }
 
@@ -235,9 +231,9 @@ SmithWaterman::sw_sse2_byte(const unsigned char *dbSeq, const vec *dbProfile, in
 // as the unsigned pass does. Same recurrence, tie rules and results as
 // sw_sse2_byte; the score range is 0..254, 255 marks saturation.
 std::pair<SmithWaterman::alignment_end, SmithWaterman::alignment_end>
-SmithWaterman::sw_sse2_byte_offset(const unsigned char *dbSeq, int8_t reverse, int32_t dbLen,
-                                   int32_t queryLength, uint8_t gapOpen, uint8_t gapExtend,
-                                   const vec *queryProfileSigned, uint8_t terminate, int32_t maskLen) {
+SmithWaterman::sw_sse2_byte_offset(const unsigned char *dbSeq, int8_t reverse, int32_t dbLen, int32_t queryLength,
+                                   uint8_t gapOpen, uint8_t gapExtend, const vec *queryProfileSigned, uint8_t terminate,
+                                   int32_t maskLen) {
     const int32_t segLen = (queryLength + 31) / 32;
     int maxScore = 0;
     int32_t endDb = -1;
@@ -248,8 +244,8 @@ SmithWaterman::sw_sse2_byte_offset(const unsigned char *dbSeq, int8_t reverse, i
         std::memset(maxColumn, 0, (size_t)std::max(dbLen, 0) * sizeof(uint8_t));
     }
     const vec vZero = set1_u8(0x80); // H = 0
-    const vec vLane0 = _mm256_setr_epi8((char)0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const vec vLane0 = _mm256_setr_epi8((char)0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                        0, 0, 0, 0, 0, 0, 0, 0);
     const vec vFlip = set1_u8(0x80);
     vec *pvHLoad = hLoad;
     vec *pvHStore = hStore;
@@ -366,9 +362,9 @@ SmithWaterman::sw_sse2_byte_offset(const unsigned char *dbSeq, int8_t reverse, i
         const __m128i flip = _mm256_castsi256_si128(vFlip);
         for (int32_t c = 0; c < columnsDone; ++c) {
             const vec v = load(columnMaxFull + c);
-            _mm_store_si128(columnMaxVec + c, _mm_xor_si128(_mm_max_epi8(_mm256_castsi256_si128(v),
-                                                                          _mm256_extracti128_si256(v, 1)),
-                                                             flip));
+            _mm_store_si128(
+                columnMaxVec + c,
+                _mm_xor_si128(_mm_max_epi8(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)), flip));
         }
         for (int32_t c = columnsDone; c < ((columnsDone + 15) & ~15); ++c) {
             _mm_store_si128(columnMaxVec + c, _mm_setzero_si128());
@@ -390,8 +386,7 @@ SmithWaterman::sw_sse2_byte_offset(const unsigned char *dbSeq, int8_t reverse, i
     result.second.dbPos = 0;
     result.second.qPos = 0;
     firstMaxAbove(maxColumn, 0, std::max(endDb - maskLen, 0), result.second.score, result.second.dbPos);
-    firstMaxAbove(maxColumn, std::min(endDb + maskLen, dbLen) + 1, dbLen, result.second.score,
-                  result.second.dbPos);
+    firstMaxAbove(maxColumn, std::min(endDb + maskLen, dbLen) + 1, dbLen, result.second.score, result.second.dbPos);
     return result;
 }
 
@@ -399,10 +394,9 @@ SmithWaterman::sw_sse2_byte_offset(const unsigned char *dbSeq, int8_t reverse, i
 // gap subtractions saturate at 0, so all cells stay in 0..32767.
 template <unsigned int type>
 std::pair<SmithWaterman::alignment_end, SmithWaterman::alignment_end>
-SmithWaterman::sw_sse2_word(const unsigned char *dbSeq, const vec *dbProfile, int8_t reverse,
-                            int32_t dbLen, int32_t queryLength, uint8_t gapOpen,
-                            uint8_t gapExtend, const vec *queryProfileWord, const vec *qConsensus,
-                            uint16_t terminate, uint8_t bias, int32_t maskLen) {
+SmithWaterman::sw_sse2_word(const unsigned char *dbSeq, const vec *dbProfile, int8_t reverse, int32_t dbLen,
+                            int32_t queryLength, uint8_t gapOpen, uint8_t gapExtend, const vec *queryProfileWord,
+                            const vec *qConsensus, uint16_t terminate, uint8_t bias, int32_t maskLen) {
     const int32_t segLen = (queryLength + 15) / 16;
     int16_t maxScore = 0;
     int32_t endDb = -1;
@@ -454,8 +448,7 @@ SmithWaterman::sw_sse2_word(const unsigned char *dbSeq, const vec *dbProfile, in
             vec cell = load(vP + s);
             if (type == 6) {
                 vec t = _mm256_and_si256(lookup32(vTarget, load(qConsensus + s)), vLowByte);
-                cell = _mm256_sub_epi16(_mm256_avg_epu16(_mm256_add_epi16(cell, vBias16), t),
-                                        vBias16);
+                cell = _mm256_sub_epi16(_mm256_avg_epu16(_mm256_add_epi16(cell, vBias16), t), vBias16);
             }
             vH = adds_i16(vH, cell);
             vec e = load(pvE + s);
@@ -555,14 +548,12 @@ SmithWaterman::sw_sse2_word(const unsigned char *dbSeq, const vec *dbProfile, in
 
 // Score of query position p against target column j for the scalar passes,
 // the same values the vector profiles hold.
-int SmithWaterman::cellScore(int qPos, unsigned char tCode, int64_t tPos, const int8_t *dbProfile,
-                             int dbLen) const {
+int SmithWaterman::cellScore(int qPos, unsigned char tCode, int64_t tPos, const int8_t *dbProfile, int dbLen) const {
     const int A = profile->alphabetSize;
     const int L = profile->queryLength;
     const unsigned int t = clampCode(tCode, A);
     if (!queryIsProfile) {
-        return profile->scores[t * A + profile->querySequence[qPos]] +
-               profile->compositionBias[qPos];
+        return profile->scores[t * A + profile->querySequence[qPos]] + profile->compositionBias[qPos];
     }
     const int q = profile->scores[t * L + qPos];
     if (targetIsProfile && dbProfile != nullptr) {
@@ -578,10 +569,10 @@ int SmithWaterman::cellScore(int qPos, unsigned char tCode, int64_t tPos, const 
 // as the vector passes. In reverse, reversed query position p stands for query
 // position qOffset - p and the columns run from dbLen - 1 down to 0.
 template <unsigned int type, bool profileQuery>
-SmithWaterman::alignment_end
-SmithWaterman::sw_scalar_wide(const unsigned char *dbSeq, const int8_t *dbProfile, bool reverse,
-                              int32_t dbLen, int32_t queryLength, int32_t qOffset,
-                              uint8_t gapOpen, uint8_t gapExtend, int64_t terminate) {
+SmithWaterman::alignment_end SmithWaterman::sw_scalar_wide(const unsigned char *dbSeq, const int8_t *dbProfile,
+                                                           bool reverse, int32_t dbLen, int32_t queryLength,
+                                                           int32_t qOffset, uint8_t gapOpen, uint8_t gapExtend,
+                                                           int64_t terminate) {
     int32_t *hPrev = wideRows;
     int32_t *hCur = wideRows + (maxSeqLen + 1);
     int32_t *e = wideRows + 2 * (maxSeqLen + 1);
@@ -633,27 +624,23 @@ SmithWaterman::sw_scalar_wide(const unsigned char *dbSeq, const int8_t *dbProfil
 }
 
 template std::pair<SmithWaterman::alignment_end, SmithWaterman::alignment_end>
-SmithWaterman::sw_sse2_byte<3>(const unsigned char *, const vec *, int8_t, int32_t, int32_t,
-                               uint8_t, uint8_t, const vec *, const vec *, uint8_t, uint8_t,
-                               int32_t);
+SmithWaterman::sw_sse2_byte<3>(const unsigned char *, const vec *, int8_t, int32_t, int32_t, uint8_t, uint8_t,
+                               const vec *, const vec *, uint8_t, uint8_t, int32_t);
 template std::pair<SmithWaterman::alignment_end, SmithWaterman::alignment_end>
-SmithWaterman::sw_sse2_byte<6>(const unsigned char *, const vec *, int8_t, int32_t, int32_t,
-                               uint8_t, uint8_t, const vec *, const vec *, uint8_t, uint8_t,
-                               int32_t);
+SmithWaterman::sw_sse2_byte<6>(const unsigned char *, const vec *, int8_t, int32_t, int32_t, uint8_t, uint8_t,
+                               const vec *, const vec *, uint8_t, uint8_t, int32_t);
 template std::pair<SmithWaterman::alignment_end, SmithWaterman::alignment_end>
-SmithWaterman::sw_sse2_word<3>(const unsigned char *, const vec *, int8_t, int32_t, int32_t,
-                               uint8_t, uint8_t, const vec *, const vec *, uint16_t, uint8_t,
-                               int32_t);
+SmithWaterman::sw_sse2_word<3>(const unsigned char *, const vec *, int8_t, int32_t, int32_t, uint8_t, uint8_t,
+                               const vec *, const vec *, uint16_t, uint8_t, int32_t);
 template std::pair<SmithWaterman::alignment_end, SmithWaterman::alignment_end>
-SmithWaterman::sw_sse2_word<6>(const unsigned char *, const vec *, int8_t, int32_t, int32_t,
-                               uint8_t, uint8_t, const vec *, const vec *, uint16_t, uint8_t,
-                               int32_t);
-template SmithWaterman::alignment_end
-SmithWaterman::sw_scalar_wide<3, false>(const unsigned char *, const int8_t *, bool, int32_t,
-                                        int32_t, int32_t, uint8_t, uint8_t, int64_t);
-template SmithWaterman::alignment_end
-SmithWaterman::sw_scalar_wide<5, true>(const unsigned char *, const int8_t *, bool, int32_t,
-                                       int32_t, int32_t, uint8_t, uint8_t, int64_t);
-template SmithWaterman::alignment_end
-SmithWaterman::sw_scalar_wide<6, true>(const unsigned char *, const int8_t *, bool, int32_t,
-                                       int32_t, int32_t, uint8_t, uint8_t, int64_t);
+SmithWaterman::sw_sse2_word<6>(const unsigned char *, const vec *, int8_t, int32_t, int32_t, uint8_t, uint8_t,
+                               const vec *, const vec *, uint16_t, uint8_t, int32_t);
+template SmithWaterman::alignment_end SmithWaterman::sw_scalar_wide<3, false>(const unsigned char *, const int8_t *,
+                                                                              bool, int32_t, int32_t, int32_t, uint8_t,
+                                                                              uint8_t, int64_t);
+template SmithWaterman::alignment_end SmithWaterman::sw_scalar_wide<5, true>(const unsigned char *, const int8_t *,
+                                                                             bool, int32_t, int32_t, int32_t, uint8_t,
+                                                                             uint8_t, int64_t);
+template SmithWaterman::alignment_end SmithWaterman::sw_scalar_wide<6, true>(const unsigned char *, const int8_t *,
+                                                                             bool, int32_t, int32_t, int32_t, uint8_t,
+                                                                             uint8_t, int64_t);

@@ -14,8 +14,8 @@ int runAlignment(int argc, const char **argv, const Command &command, bool lca) 
     Parameters &par = Parameters::getInstance();
     par.overrideParameterDescription(par.PARAM_ALIGNMENT_MODE, ALIGNMENT_MODE_HELP);
     par.parseParameters(argc, argv, command, true, 0, Parameters::CAT_ALIGN);
-    Alignment aln(par.db1.path, par.db2.path, par.db3.path, par.db3.indexPath, par.db4.path,
-                  par.db4.indexPath, par, lca);
+    Alignment aln(par.db1.path, par.db2.path, par.db3.path, par.db3.indexPath, par.db4.path, par.db4.indexPath, par,
+                  lca);
     if (!lca) {
         Debug(Debug::INFO) << "Calculation of alignments\n";
     }

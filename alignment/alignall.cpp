@@ -74,8 +74,8 @@ int alignall(int argc, const char **argv, const Command &command) {
     DBReader<unsigned int> resultReader(par.db2.path.c_str(), par.db2.indexPath.c_str(), par.threads,
                                         DBReader<unsigned int>::LoadData);
     resultReader.open(DBReader<unsigned int>::OrderByOffset);
-    DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), (unsigned int)par.threads,
-                    (size_t)par.compressed, Dbtype::Generic);
+    DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), (unsigned int)par.threads, (size_t)par.compressed,
+                    Dbtype::Generic);
     writer.open();
     EvalueComputation evaluer(seqReader.getAminoAcidDBSize(), matrix, gapOpen, gapExtend);
 
@@ -110,7 +110,8 @@ int alignall(int argc, const char **argv, const Command &command) {
                     char k[256];
                     Util::parseKey(p, k);
                     members.push_back((unsigned int)strtoul(k, nullptr, 10));
-                    while (*p != '\n' && *p != '\0') ++p;
+                    while (*p != '\n' && *p != '\0')
+                        ++p;
                     if (*p == '\n') ++p;
                 }
                 writer.writeStart((unsigned int)thread);
@@ -127,15 +128,16 @@ int alignall(int argc, const char **argv, const Command &command) {
                             continue;
                         }
                         const bool isIdentity = par.addSelfMatches && query.id == target.id;
-                        Matcher::result_t res = matcher.getSWResult(&target, INT_MAX, false, par.covMode, par.covThr,
-                                                                    par.evalThr, swMode, (unsigned int)par.seqIdMode,
-                                                                    isIdentity, false);
+                        Matcher::result_t res =
+                            matcher.getSWResult(&target, INT_MAX, false, par.covMode, par.covThr, par.evalThr, swMode,
+                                                (unsigned int)par.seqIdMode, isIdentity, false);
                         if (Alignment::checkCriteria(res, isIdentity, par.evalThr, par.minSeqId, par.minAlnLen,
                                                      par.covMode, par.covThr)) {
                             line.assign(prefix, prefixLen);
                             const size_t offset = line.size();
                             line.resize(offset + 256 + 2 * res.backtrace.size());
-                            const size_t len = Matcher::resultToBuffer(&line[offset], res, par.addBacktrace, true, false);
+                            const size_t len =
+                                Matcher::resultToBuffer(&line[offset], res, par.addBacktrace, true, false);
                             writer.writeAdd(line.data(), offset + len, (unsigned int)thread);
                         }
                     }

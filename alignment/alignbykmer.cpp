@@ -96,10 +96,9 @@ struct PairResult {
 };
 
 // Chain, split gaps, extend, score and write the path of one pair.
-PairResult alignPair(std::vector<Stretche> &stretches, const unsigned char *q, int qLen,
-                     const unsigned char *t, int tLen, short **M, int k, int gapOpen, int gapExtend,
-                     std::vector<int64_t> &pred, std::vector<int32_t> &chainScore, std::vector<int32_t> &prefix,
-                     std::string &bt) {
+PairResult alignPair(std::vector<Stretche> &stretches, const unsigned char *q, int qLen, const unsigned char *t,
+                     int tLen, short **M, int k, int gapOpen, int gapExtend, std::vector<int64_t> &pred,
+                     std::vector<int32_t> &chainScore, std::vector<int32_t> &prefix, std::string &bt) {
     PairResult r;
     const size_t n = stretches.size();
     if (n == 0) {
@@ -282,17 +281,18 @@ int alignbykmer(int argc, const char **argv, const Command &command) {
     if (resultReader.isSortedByOffset() && qdbr->isSortedByOffset()) {
         qdbr->setSequentialAdvice();
     }
-    DBWriter writer(par.db4.path.c_str(), par.db4.indexPath.c_str(), (unsigned int)par.threads,
-                    (size_t)par.compressed, Dbtype::Alignment);
+    DBWriter writer(par.db4.path.c_str(), par.db4.indexPath.c_str(), (unsigned int)par.threads, (size_t)par.compressed,
+                    Dbtype::Alignment);
     writer.open();
 
     const int k = par.kmerSize;
     const int A = matrix->alphabetSize;
     size_t tableSize = 1;
-    for (int i = 0; i < k; ++i) tableSize *= (size_t)A;
+    for (int i = 0; i < k; ++i)
+        tableSize *= (size_t)A;
     const size_t total = resultReader.getSize();
-    const size_t chunk = Util::getTotalSystemMemory() > resultReader.getTotalDataSize() ? std::max<size_t>(total, 1)
-                                                                                       : (size_t)100000000;
+    const size_t chunk =
+        Util::getTotalSystemMemory() > resultReader.getTotalDataSize() ? std::max<size_t>(total, 1) : (size_t)100000000;
     for (size_t first = 0; first < total; first += chunk) {
         const size_t count = std::min(chunk, total - first);
         Debug::Progress progress(count);
@@ -304,8 +304,8 @@ int alignbykmer(int argc, const char **argv, const Command &command) {
 #endif
             Sequence query(par.maxSeqLen, querySeqType, matrix, (unsigned int)k, par.spacedKmerMode != 0, false, true,
                            par.spacedKmerPattern);
-            Sequence target(par.maxSeqLen, targetSeqType, matrix, (unsigned int)k, par.spacedKmerMode != 0, false,
-                            true, par.spacedKmerPattern);
+            Sequence target(par.maxSeqLen, targetSeqType, matrix, (unsigned int)k, par.spacedKmerMode != 0, false, true,
+                            par.spacedKmerPattern);
             Indexer indexer((size_t)A, k);
             std::vector<uint16_t> firstPos(tableSize, 0xFFFF);
             std::vector<KmerPos> hits;
@@ -343,7 +343,8 @@ int alignbykmer(int argc, const char **argv, const Command &command) {
                     char key[256];
                     Util::parseKey(p, key);
                     const unsigned int targetKey = (unsigned int)strtoul(key, nullptr, 10);
-                    while (*p != '\n' && *p != '\0') ++p;
+                    while (*p != '\n' && *p != '\0')
+                        ++p;
                     if (*p == '\n') ++p;
                     const size_t targetId = tdbr->getId(targetKey);
                     const char *tData = tdbr->getData(targetId, thread);
@@ -363,8 +364,7 @@ int alignbykmer(int argc, const char **argv, const Command &command) {
                     std::sort(hits.begin(), hits.end(), KmerPos::compareKmerPos);
                     buildStretches(hits, stretches);
                     PairResult pr = alignPair(stretches, query.codes, (int)qLen, target.codes, (int)tLen,
-                                              matrix->scoreMatrix, k, gapOpen, gapExtend, pred, chainScore,
-                                              prefix, bt);
+                                              matrix->scoreMatrix, k, gapOpen, gapExtend, pred, chainScore, prefix, bt);
                     if (!pr.ok) continue;
                     const int alnLen = (int)bt.size();
                     const float seqId = (float)pr.identities / (float)alnLen;
@@ -372,8 +372,9 @@ int alignbykmer(int argc, const char **argv, const Command &command) {
                     const float tcov = SmithWaterman::computeCov((unsigned int)pr.tStart, (unsigned int)pr.tEnd, tLen);
                     const double evalue = evaluer.computeEvalue(pr.rawScore, qLen);
                     const int bits = (int)(evaluer.computeBitScore(pr.rawScore) + 0.5);
-                    if (isIdentity || (seqId >= par.minSeqId - FLT_EPSILON &&
-                                       Util::hasCoverage(par.covThr, par.covMode, qcov, tcov) && evalue <= par.evalThr)) {
+                    if (isIdentity ||
+                        (seqId >= par.minSeqId - FLT_EPSILON &&
+                         Util::hasCoverage(par.covThr, par.covMode, qcov, tcov) && evalue <= par.evalThr)) {
                         Matcher::result_t res(targetKey, bits, qcov, tcov, seqId, evalue, alnLen, pr.qStart, pr.qEnd,
                                               (int)qLen, pr.tStart, pr.tEnd, (int)tLen, bt);
                         char *buf = line;

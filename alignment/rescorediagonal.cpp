@@ -85,13 +85,13 @@ struct Work {
 };
 
 // Scores one overlap of n columns by the rescore mode.
-void scoreOverlap(const Work &w, const char *q, const char *t, unsigned int n, int &score,
-                  int &start, int &end) {
+void scoreOverlap(const Work &w, const char *q, const char *t, unsigned int n, int &score, int &start, int &end) {
     const char *const *M = w.fastMatrix;
     switch (w.rescoreMode) {
     case 0: {
         int ids = 0;
-        for (unsigned int i = 0; i < n; ++i) ids += (q[i] == t[i]);
+        for (unsigned int i = 0; i < n; ++i)
+            ids += (q[i] == t[i]);
         score = ids;
         start = end = -1;
         break;
@@ -201,14 +201,17 @@ void rescoreEntries(const Work &w, size_t first, size_t count, Debug::Progress &
                     size_t n = 0;
                     const char *p = line;
                     while (*p != '\n' && *p != '\0' && n < 254) {
-                        while (*p == ' ' || *p == '\t') ++p;
+                        while (*p == ' ' || *p == '\t')
+                            ++p;
                         if (*p == '\n' || *p == '\0') break;
                         if (n < 3) words[n] = p;
                         ++n;
-                        while (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\0') ++p;
+                        while (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\0')
+                            ++p;
                     }
                     if (n != 3) {
-                        Debug(Debug::INFO) << "Invalid prefilter input: cols = " << n << " wordCnt[0]: " << line << "\n";
+                        Debug(Debug::INFO)
+                            << "Invalid prefilter input: cols = " << n << " wordCnt[0]: " << line << "\n";
                         EXIT(EXIT_FAILURE);
                     }
                     hit_t h;
@@ -332,8 +335,8 @@ void rescoreEntries(const Work &w, size_t first, size_t count, Debug::Progress &
                         if (par.addBacktrace) {
                             bt = SSTR(alnLen) + "M";
                         }
-                        alnResults.emplace_back(hit.targetId, bitScore, qcov, tcov, seqId, evalue, alnLen, qStart,
-                                                qEnd, qLen, tStart, tEnd, tLen, bt);
+                        alnResults.emplace_back(hit.targetId, bitScore, qcov, tcov, seqId, evalue, alnLen, qStart, qEnd,
+                                                qLen, tStart, tEnd, tLen, bt);
                     } else {
                         hit_t h;
                         h.targetId = hit.targetId;
@@ -365,16 +368,16 @@ void rescoreEntries(const Work &w, size_t first, size_t count, Debug::Progress &
 
 } // namespace
 
-int doRescorediagonal(Parameters &par, DBWriter &resultWriter, DBReader<unsigned int> &resultReader,
-                      size_t dbFrom, size_t dbSize) {
+int doRescorediagonal(Parameters &par, DBWriter &resultWriter, DBReader<unsigned int> &resultReader, size_t dbFrom,
+                      size_t dbSize) {
     const int preloadTarget = par.dbLoadMode == 2 ? 0 : 3;
-    IndexReader *targetIndex = new IndexReader(par.db2.path, par.threads, IndexReader::SEQUENCE_DATA,
-                                               preloadTarget, DBReader<unsigned int>::LoadData, "");
+    IndexReader *targetIndex = new IndexReader(par.db2.path, par.threads, IndexReader::SEQUENCE_DATA, preloadTarget,
+                                               DBReader<unsigned int>::LoadData, "");
     IndexReader *queryIndex = targetIndex;
     const bool sameDb = par.db1.path == par.db2.path;
     if (!sameDb) {
-        queryIndex = new IndexReader(par.db1.path, par.threads, IndexReader::SEQUENCE_DATA,
-                                     par.dbLoadMode == 2 ? 0 : 2, DBReader<unsigned int>::LoadData, "");
+        queryIndex = new IndexReader(par.db1.path, par.threads, IndexReader::SEQUENCE_DATA, par.dbLoadMode == 2 ? 0 : 2,
+                                     DBReader<unsigned int>::LoadData, "");
     }
     DBReader<unsigned int> *qdbr = queryIndex->sequenceReader;
     DBReader<unsigned int> *tdbr = targetIndex->sequenceReader;
@@ -401,20 +404,18 @@ int doRescorediagonal(Parameters &par, DBWriter &resultWriter, DBReader<unsigned
             Debug(Debug::WARNING) << "HAMMING distance can not be used to filter hits. Using --rescore-mode 1\n";
             rescoreMode = 1;
         }
-        const std::string table = par.covMode != 0
-                                      ? std::string((const char *)CovSeqidQscPercMinDiagTargetCov_lib,
-                                                    CovSeqidQscPercMinDiagTargetCov_lib_len)
-                                      : std::string((const char *)CovSeqidQscPercMinDiag_lib,
-                                                    CovSeqidQscPercMinDiag_lib_len);
+        const std::string table =
+            par.covMode != 0 ? std::string((const char *)CovSeqidQscPercMinDiagTargetCov_lib,
+                                           CovSeqidQscPercMinDiagTargetCov_lib_len)
+                             : std::string((const char *)CovSeqidQscPercMinDiag_lib, CovSeqidQscPercMinDiag_lib_len);
         scorePerColThr = parsePrecisionLib(table, par.minSeqId, par.covThr, 0.99);
     }
     // reverse-strand hits exist for nucleotide queries only
-    const bool bidirectional =
-        nucleotide && Dbtype::base(resultReader.getDbtype()) == Dbtype::BiDirectionalPrefilter;
+    const bool bidirectional = nucleotide && Dbtype::base(resultReader.getDbtype()) == Dbtype::BiDirectionalPrefilter;
     EvalueComputation evaluer(tdbr->getAminoAcidDBSize(), matrix);
 
-    Work w{&par, &resultWriter, &resultReader, qdbr, tdbr, matrix, fast.rows.data(), &evaluer,
-           scorePerColThr, sameDb, bidirectional, rescoreMode};
+    Work w{&par,     &resultWriter,  &resultReader, qdbr,          tdbr,       matrix, fast.rows.data(),
+           &evaluer, scorePerColThr, sameDb,        bidirectional, rescoreMode};
     const size_t chunk = resultReader.getTotalDataSize() < Util::getTotalSystemMemory() ? std::max<size_t>(dbSize, 1)
                                                                                         : (size_t)100000000;
     const size_t passes = std::max<size_t>(1, (dbSize + chunk - 1) / chunk);
@@ -441,8 +442,8 @@ int rescorediagonal(int argc, const char **argv, const Command &command) {
                                         DBReader<unsigned int>::LoadData);
     resultReader.open(DBReader<unsigned int>::OrderByOffset);
     const int outType = (par.rescoreMode >= 2 && par.rescoreMode <= 4) ? Dbtype::Alignment : resultReader.getDbtype();
-    DBWriter writer(par.db4.path.c_str(), par.db4.indexPath.c_str(), (unsigned int)par.threads,
-                    (size_t)par.compressed, outType);
+    DBWriter writer(par.db4.path.c_str(), par.db4.indexPath.c_str(), (unsigned int)par.threads, (size_t)par.compressed,
+                    outType);
     writer.open();
     const int status = doRescorediagonal(par, writer, resultReader, 0, resultReader.getSize());
     writer.close(false, true);

@@ -10,20 +10,44 @@ namespace simd {
 
 typedef __m256i vec;
 
-inline vec zero() { return _mm256_setzero_si256(); }
-inline vec load(const vec *p) { return _mm256_load_si256(p); }
-inline void store(vec *p, vec v) { _mm256_store_si256(p, v); }
-inline vec set1_u8(uint8_t x) { return _mm256_set1_epi8((char)x); }
-inline vec set1_i16(int16_t x) { return _mm256_set1_epi16(x); }
+inline vec zero() {
+    return _mm256_setzero_si256();
+}
+inline vec load(const vec *p) {
+    return _mm256_load_si256(p);
+}
+inline void store(vec *p, vec v) {
+    _mm256_store_si256(p, v);
+}
+inline vec set1_u8(uint8_t x) {
+    return _mm256_set1_epi8((char)x);
+}
+inline vec set1_i16(int16_t x) {
+    return _mm256_set1_epi16(x);
+}
 
 // Saturating lane arithmetic.
-inline vec adds_u8(vec a, vec b) { return _mm256_adds_epu8(a, b); }
-inline vec subs_u8(vec a, vec b) { return _mm256_subs_epu8(a, b); }
-inline vec max_u8(vec a, vec b) { return _mm256_max_epu8(a, b); }
-inline vec adds_i16(vec a, vec b) { return _mm256_adds_epi16(a, b); }
-inline vec subs_u16(vec a, vec b) { return _mm256_subs_epu16(a, b); }
-inline vec max_i16(vec a, vec b) { return _mm256_max_epi16(a, b); }
-inline vec avg_u8(vec a, vec b) { return _mm256_avg_epu8(a, b); }
+inline vec adds_u8(vec a, vec b) {
+    return _mm256_adds_epu8(a, b);
+}
+inline vec subs_u8(vec a, vec b) {
+    return _mm256_subs_epu8(a, b);
+}
+inline vec max_u8(vec a, vec b) {
+    return _mm256_max_epu8(a, b);
+}
+inline vec adds_i16(vec a, vec b) {
+    return _mm256_adds_epi16(a, b);
+}
+inline vec subs_u16(vec a, vec b) {
+    return _mm256_subs_epu16(a, b);
+}
+inline vec max_i16(vec a, vec b) {
+    return _mm256_max_epi16(a, b);
+}
+inline vec avg_u8(vec a, vec b) {
+    return _mm256_avg_epu8(a, b);
+}
 
 // Lane k takes lane k-1 across the whole register, lane 0 takes 0.
 inline vec shift_u8(vec a) {
@@ -34,8 +58,7 @@ inline vec shift_i16(vec a) {
 }
 
 // Shift up by n bytes across the whole register, zeros in the low bytes.
-template <int n>
-inline vec shift_bytes(vec a) {
+template <int n> inline vec shift_bytes(vec a) {
     static_assert(n > 0 && n <= 16, "shift of 1 to 16 bytes");
     if (n == 16) return _mm256_permute2x128_si256(a, a, 0x08);
     return _mm256_alignr_epi8(a, _mm256_permute2x128_si256(a, a, 0x08), (16 - n) & 15);
@@ -74,10 +97,18 @@ inline bool any_ne(vec a, vec b) {
     return _mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)) != -1;
 }
 
-inline vec adds_i8(vec a, vec b) { return _mm256_adds_epi8(a, b); }
-inline vec subs_i8(vec a, vec b) { return _mm256_subs_epi8(a, b); }
-inline vec max_i8(vec a, vec b) { return _mm256_max_epi8(a, b); }
-inline bool any_gt_i8(vec a, vec b) { return _mm256_movemask_epi8(_mm256_cmpgt_epi8(a, b)) != 0; }
+inline vec adds_i8(vec a, vec b) {
+    return _mm256_adds_epi8(a, b);
+}
+inline vec subs_i8(vec a, vec b) {
+    return _mm256_subs_epi8(a, b);
+}
+inline vec max_i8(vec a, vec b) {
+    return _mm256_max_epi8(a, b);
+}
+inline bool any_gt_i8(vec a, vec b) {
+    return _mm256_movemask_epi8(_mm256_cmpgt_epi8(a, b)) != 0;
+}
 inline int8_t hmax_i8(vec v) {
     __m128i m = _mm_max_epi8(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
     m = _mm_max_epi8(m, _mm_srli_si128(m, 8));

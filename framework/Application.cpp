@@ -67,10 +67,11 @@ void printUsage(bool showExtended) {
     screen << tool_introduction << "\n\n";
     screen << tool_name << " Version: " << version << "\n";
     screen << "\xC2\xA9 " << main_author << "\n\n";
-    screen << "usage: " << binary_name << " <command> [<args>]" << "\n";
+    screen << "usage: " << binary_name << " <command> [<args>]"
+           << "\n";
 
-    const unsigned int shortScreenMask = CommandMode::Easy | CommandMode::Main | CommandMode::DatabaseCreation |
-                                         CommandMode::FormatConversion;
+    const unsigned int shortScreenMask =
+        CommandMode::Easy | CommandMode::Main | CommandMode::DatabaseCreation | CommandMode::FormatConversion;
     for (const Categories &category : categories) {
         if (!showExtended && (category.mode & shortScreenMask) == 0) {
             continue;

@@ -13,7 +13,7 @@ namespace DbAccess {
 constexpr unsigned int None = 0;
 constexpr unsigned int Input = 1;
 constexpr unsigned int Output = 2;
-}
+} // namespace DbAccess
 
 namespace DbNeed {
 constexpr unsigned int None = 0;
@@ -22,7 +22,7 @@ constexpr unsigned int Lookup = 2;
 constexpr unsigned int Taxonomy = 4;
 constexpr unsigned int Variadic = 8;
 constexpr unsigned int AllowNoArguments = 16;
-}
+} // namespace DbNeed
 
 namespace CommandMode {
 constexpr unsigned int Main = 0x2;
@@ -44,7 +44,7 @@ constexpr unsigned int Clustering = 0x10000;
 constexpr unsigned int Profile = 0x20000;
 constexpr unsigned int ProfileProfile = 0x40000;
 constexpr unsigned int Expert = 0x80000000u;
-}
+} // namespace CommandMode
 
 // Lists of accepted database type codes (low 16 bits of the type word; 16
 // directory, 17 flat file, 19 the word "stdin", 20 a URI). Read-only after

@@ -47,7 +47,7 @@ bool accepts(int code, int dbtype, const std::string &arg) {
     Debug(Debug::ERROR) << message;
     EXIT(EXIT_FAILURE);
 }
-}
+} // namespace
 
 std::vector<std::string> Parameters::findMissingTaxDbFiles(const std::string &db) {
     std::vector<std::string> missing;
@@ -96,8 +96,7 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                     failCheck(*this, command, argc, argv, "Input " + arg + " does not exist\n");
                 }
                 const int dbtype = FileUtil::parseDbType(arg.c_str());
-                if ((descriptor.needs & DbNeed::Header) && (dbtype & 0xFFFF) != 9 &&
-                    !entryExists(arg + "_h.dbtype")) {
+                if ((descriptor.needs & DbNeed::Header) && (dbtype & 0xFFFF) != 9 && !entryExists(arg + "_h.dbtype")) {
                     failCheck(*this, command, argc, argv, "Database " + arg + " needs header information\n");
                 }
                 if (descriptor.needs & DbNeed::Taxonomy) {

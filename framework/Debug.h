@@ -34,7 +34,7 @@
 // Whether colour escape codes may be written: standard input a character
 // device and both output streams terminals, overridden by TTY=1 / TTY=0.
 class TtyCheck {
-public:
+  public:
     TtyCheck();
     // The decision from the three stream tests and the TTY value (null when
     // unset); kept apart so that it can be tested without terminals.
@@ -43,7 +43,7 @@ public:
 };
 
 class Debug {
-public:
+  public:
     static constexpr int NOTHING = 0;
     static constexpr int ERROR = 1;
     static constexpr int WARNING = 2;
@@ -60,8 +60,7 @@ public:
     Debug(const Debug &) = delete;
     Debug &operator=(const Debug &) = delete;
 
-    template <typename T>
-    Debug &operator<<(T value) {
+    template <typename T> Debug &operator<<(T value) {
         buffer.append(SSTR(value));
         return *this;
     }
@@ -80,7 +79,7 @@ public:
     static bool processTty();
 
     class Progress {
-    public:
+      public:
         explicit Progress(size_t totalEntries);
         Progress();
 
@@ -141,14 +140,14 @@ public:
         bool interactive;
         Timer timer;
 
-    private:
+      private:
         void drawInteractiveBar(size_t pos);
         void drawInteractiveCount(size_t pos);
         void writeBarPieces(size_t pos);
         void writeCountPiece(size_t pos);
     };
 
-private:
+  private:
     int level;
     std::string buffer;
     bool interactive;

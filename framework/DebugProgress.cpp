@@ -119,7 +119,8 @@ void Debug::Progress::writeCountPiece(size_t pos) {
     if (pos == 0) {
         Debug(Debug::INFO) << "[";
     } else if (pos % 1000000 == 0) {
-        Debug(Debug::INFO) << "\t" << SSTR(static_cast<unsigned long long>(pos / 1000000)) << " Mio. sequences processed\n";
+        Debug(Debug::INFO) << "\t" << SSTR(static_cast<unsigned long long>(pos / 1000000))
+                           << " Mio. sequences processed\n";
         fflush(stdout);
     } else {
         Debug(Debug::INFO) << "=";

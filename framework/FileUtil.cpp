@@ -27,7 +27,7 @@ bool namesFile(const char *path, const struct stat &st) {
     struct stat other;
     return stat(path, &other) == 0 && sameFile(st, other);
 }
-}  // namespace
+} // namespace
 
 bool FileUtil::fileExists(const char *path) {
     struct stat st;
@@ -179,7 +179,8 @@ void *FileUtil::mmapFile(FILE *file, size_t *dataSize) {
     const int fd = fileno(file);
     if (fstat(fd, &st) < 0) {
         const int err = errno;
-        Debug(Debug::ERROR) << "Failed to fstat." << ". Error " << err << ".\n";
+        Debug(Debug::ERROR) << "Failed to fstat."
+                            << ". Error " << err << ".\n";
         EXIT(EXIT_FAILURE);
     }
     *dataSize = static_cast<size_t>(st.st_size);

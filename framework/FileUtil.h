@@ -20,7 +20,7 @@
 #include <vector>
 
 class FileUtil {
-public:
+  public:
     FileUtil() = delete;
 
     // ---- queries ---------------------------------------------------------------

@@ -33,7 +33,7 @@ bool isTheFileItself(const std::string &path, const struct stat &fileStat) {
     }
     return st.st_dev == fileStat.st_dev && st.st_ino == fileStat.st_ino;
 }
-}  // namespace
+} // namespace
 
 std::string FileUtil::createTemporaryDirectory(const std::string &basePath, const std::string &hash) {
     if (!directoryExists(basePath.c_str())) {
@@ -82,8 +82,7 @@ void FileUtil::symlinkAlias(const std::string &file, const std::string &alias) {
 
     struct stat fileStat;
     if (stat(resolved.c_str(), &fileStat) == 0 && isTheFileItself(aliasPath, fileStat)) {
-        Debug(Debug::ERROR) << "Could not create symlink of " << file << ": " << aliasPath
-                            << " is the file itself!\n";
+        Debug(Debug::ERROR) << "Could not create symlink of " << file << ": " << aliasPath << " is the file itself!\n";
         EXIT(EXIT_FAILURE);
     }
     if (symlinkExists(aliasPath) && ::remove(aliasPath.c_str()) != 0) {
@@ -110,8 +109,7 @@ void FileUtil::symlinkAbs(const std::string &target, const std::string &link) {
     if (fileExists(link.c_str())) {
         struct stat targetStat;
         if (stat(target.c_str(), &targetStat) == 0 && isTheFileItself(link, targetStat)) {
-            Debug(Debug::ERROR) << "Could not create symlink of " << target << ": " << link
-                                << " is the file itself!\n";
+            Debug(Debug::ERROR) << "Could not create symlink of " << target << ": " << link << " is the file itself!\n";
             EXIT(EXIT_FAILURE);
         }
         remove(link.c_str());

@@ -16,9 +16,9 @@ int notAvailableYet(int argc, const char **argv, const Command &command, int par
     EXIT(EXIT_FAILURE);
 }
 
-#define QUELMO_STUB(handler, parseMode)                                                    \
-    __attribute__((weak)) int handler(int argc, const char **argv, const Command &command) { \
-        return notAvailableYet(argc, argv, command, parseMode);                           \
+#define QUELMO_STUB(handler, parseMode)                                                                                \
+    __attribute__((weak)) int handler(int argc, const char **argv, const Command &command) {                           \
+        return notAvailableYet(argc, argv, command, parseMode);                                                        \
     }
 
 QUELMO_STUB(easysearch, ParseMode::VariadicInputs)

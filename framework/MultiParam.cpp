@@ -8,8 +8,7 @@
 
 #include "Util.h"
 
-template <typename T>
-bool MultiParam<T>::assign(const std::string &text, std::string &out) {
+template <typename T> bool MultiParam<T>::assign(const std::string &text, std::string &out) {
     out = text;
     return true;
 }
@@ -17,8 +16,7 @@ bool MultiParam<T>::assign(const std::string &text, std::string &out) {
 // strtol/strtof rule: the whole text must be consumed and the value be in
 // range. A text without any number is refused as well: reading it as 0 would
 // turn "--gap-open aa:11" (no comma) into gap costs of 0 without a word.
-template <typename T>
-bool MultiParam<T>::assign(const std::string &text, int &out) {
+template <typename T> bool MultiParam<T>::assign(const std::string &text, int &out) {
     errno = 0;
     char *end = nullptr;
     long value = strtol(text.c_str(), &end, 10);
@@ -33,8 +31,7 @@ bool MultiParam<T>::assign(const std::string &text, int &out) {
     return true;
 }
 
-template <typename T>
-bool MultiParam<T>::assign(const std::string &text, float &out) {
+template <typename T> bool MultiParam<T>::assign(const std::string &text, float &out) {
     errno = 0;
     char *end = nullptr;
     float value = strtof(text.c_str(), &end);
@@ -45,13 +42,11 @@ bool MultiParam<T>::assign(const std::string &text, float &out) {
     return true;
 }
 
-template <typename T>
-MultiParam<T>::MultiParam(const char *text) {
+template <typename T> MultiParam<T>::MultiParam(const char *text) {
     parse(text, *this);
 }
 
-template <typename T>
-bool MultiParam<T>::parse(const char *text, MultiParam<T> &out) {
+template <typename T> bool MultiParam<T>::parse(const char *text, MultiParam<T> &out) {
     T &values = out.values;
     values.first = T::max;
     values.second = T::max;
@@ -98,19 +93,17 @@ bool MultiParam<T>::parse(const char *text, MultiParam<T> &out) {
     return readFirst && readSecond;
 }
 
-template <typename V>
-static std::string partText(const V &value) {
+template <typename V> static std::string partText(const V &value) {
     return SSTR(value);
 }
 
-template <typename T>
-std::string MultiParam<T>::format(const MultiParam<T> &value) {
+template <typename T> std::string MultiParam<T>::format(const MultiParam<T> &value) {
     return std::string(T::constFirst) + ":" + partText(value.values.first) + "," + T::constSecond + ":" +
            partText(value.values.second);
 }
 
-template class MultiParam<NuclAA<int> >;
-template class MultiParam<NuclAA<float> >;
-template class MultiParam<NuclAA<std::string> >;
-template class MultiParam<SeqProf<int> >;
+template class MultiParam<NuclAA<int>>;
+template class MultiParam<NuclAA<float>>;
+template class MultiParam<NuclAA<std::string>>;
+template class MultiParam<SeqProf<int>>;
 template class MultiParam<PseudoCounts>;

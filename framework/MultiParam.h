@@ -18,8 +18,7 @@ template <> struct MultiParamMax<int> { static constexpr int value = INT_MAX; };
 template <> struct MultiParamMax<float> { static constexpr float value = FLT_MAX; };
 template <> struct MultiParamMax<std::string> { static constexpr const char *value = "INVALID"; };
 
-template <typename T>
-struct NuclAA {
+template <typename T> struct NuclAA {
     static constexpr const char *constFirst = "aa";
     static constexpr const char *constSecond = "nucl";
     static constexpr auto max = MultiParamMax<T>::value;
@@ -32,8 +31,7 @@ struct NuclAA {
     const T &nucleotides() const { return second; }
 };
 
-template <typename T>
-struct SeqProf {
+template <typename T> struct SeqProf {
     static constexpr const char *constFirst = "seq";
     static constexpr const char *constSecond = "prof";
     static constexpr auto max = MultiParamMax<T>::value;
@@ -59,9 +57,8 @@ struct PseudoCounts {
     float context() const { return second; }
 };
 
-template <typename T>
-class MultiParam {
-public:
+template <typename T> class MultiParam {
+  public:
     T values;
 
     MultiParam() {}
@@ -84,10 +81,10 @@ public:
     static std::string format(const MultiParam<T> &value);
 };
 
-extern template class MultiParam<NuclAA<int> >;
-extern template class MultiParam<NuclAA<float> >;
-extern template class MultiParam<NuclAA<std::string> >;
-extern template class MultiParam<SeqProf<int> >;
+extern template class MultiParam<NuclAA<int>>;
+extern template class MultiParam<NuclAA<float>>;
+extern template class MultiParam<NuclAA<std::string>>;
+extern template class MultiParam<SeqProf<int>>;
 extern template class MultiParam<PseudoCounts>;
 
 #endif

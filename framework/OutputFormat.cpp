@@ -5,26 +5,56 @@
 #include "Util.h"
 
 namespace {
-enum Need : unsigned int {
-    SEQ = 1, BT = 2, HDR = 4, LOOKUP = 8, SOURCE = 16, TAXMAP = 32, TAXTREE = 64
-};
+enum Need : unsigned int { SEQ = 1, BT = 2, HDR = 4, LOOKUP = 8, SOURCE = 16, TAXMAP = 32, TAXTREE = 64 };
 struct Column {
     const char *keyword;
     unsigned int needs;
 };
 // Indexed by column code.
 const Column COLUMNS[] = {
-    {"query", 0}, {"target", 0}, {"evalue", 0}, {"gapopen", 0}, {"pident", 0}, {"nident", 0},
-    {"qstart", 0}, {"qend", 0}, {"qlen", 0}, {"tstart", 0}, {"tend", 0}, {"tlen", 0},
-    {"alnlen", 0}, {"raw", SEQ}, {"bits", 0}, {"cigar", BT}, {"qseq", SEQ}, {"tseq", SEQ},
-    {"qheader", HDR}, {"theader", HDR}, {"qaln", SEQ | BT}, {"taln", SEQ | BT}, {"qframe", 0},
-    {"tframe", 0}, {"mismatch", 0}, {"qcov", 0}, {"tcov", 0}, {"empty", 0},
-    {"qset", LOOKUP | SOURCE}, {"qsetid", LOOKUP | SOURCE}, {"tset", LOOKUP | SOURCE},
-    {"tsetid", LOOKUP | SOURCE}, {"taxid", TAXMAP}, {"taxname", TAXMAP | TAXTREE},
-    {"taxlineage", TAXMAP | TAXTREE}, {"qorfstart", 0}, {"qorfend", 0}, {"torfstart", 0},
-    {"torfend", 0}, {"fident", 0}, {"ppos", SEQ | BT},
+    {"query", 0},
+    {"target", 0},
+    {"evalue", 0},
+    {"gapopen", 0},
+    {"pident", 0},
+    {"nident", 0},
+    {"qstart", 0},
+    {"qend", 0},
+    {"qlen", 0},
+    {"tstart", 0},
+    {"tend", 0},
+    {"tlen", 0},
+    {"alnlen", 0},
+    {"raw", SEQ},
+    {"bits", 0},
+    {"cigar", BT},
+    {"qseq", SEQ},
+    {"tseq", SEQ},
+    {"qheader", HDR},
+    {"theader", HDR},
+    {"qaln", SEQ | BT},
+    {"taln", SEQ | BT},
+    {"qframe", 0},
+    {"tframe", 0},
+    {"mismatch", 0},
+    {"qcov", 0},
+    {"tcov", 0},
+    {"empty", 0},
+    {"qset", LOOKUP | SOURCE},
+    {"qsetid", LOOKUP | SOURCE},
+    {"tset", LOOKUP | SOURCE},
+    {"tsetid", LOOKUP | SOURCE},
+    {"taxid", TAXMAP},
+    {"taxname", TAXMAP | TAXTREE},
+    {"taxlineage", TAXMAP | TAXTREE},
+    {"qorfstart", 0},
+    {"qorfend", 0},
+    {"torfstart", 0},
+    {"torfend", 0},
+    {"fident", 0},
+    {"ppos", SEQ | BT},
 };
-}
+} // namespace
 
 std::vector<int> Parameters::getOutputFormat(int formatMode, const std::string &columnList, bool &withSequences,
                                              bool &withBacktrace, bool &withFullHeaders, bool &withSetLookup,

@@ -12,7 +12,7 @@
 #include "Parameters.h"
 
 std::string formatReal(double value);
-std::string matrixNames(const MultiParam<NuclAA<std::string> > &matrices);
+std::string matrixNames(const MultiParam<NuclAA<std::string>> &matrices);
 
 namespace {
 struct HelpCategory {
@@ -57,14 +57,14 @@ std::string helpValue(const QuelmoParameter &option) {
     if (type == typeid(ByteParser)) return ByteParser::format(*static_cast<const size_t *>(v), 'a', 'h');
     if (type == typeid(bool)) return *static_cast<const bool *>(v) ? "1" : "0";
     if (type == typeid(std::string)) return *static_cast<const std::string *>(v);
-    if (type == typeid(MultiParam<NuclAA<std::string> >))
-        return MultiParam<NuclAA<std::string> >::format(*static_cast<const MultiParam<NuclAA<std::string> > *>(v));
-    if (type == typeid(MultiParam<NuclAA<int> >))
-        return MultiParam<NuclAA<int> >::format(*static_cast<const MultiParam<NuclAA<int> > *>(v));
-    if (type == typeid(MultiParam<NuclAA<float> >))
-        return MultiParam<NuclAA<float> >::format(*static_cast<const MultiParam<NuclAA<float> > *>(v));
-    if (type == typeid(MultiParam<SeqProf<int> >))
-        return MultiParam<SeqProf<int> >::format(*static_cast<const MultiParam<SeqProf<int> > *>(v));
+    if (type == typeid(MultiParam<NuclAA<std::string>>))
+        return MultiParam<NuclAA<std::string>>::format(*static_cast<const MultiParam<NuclAA<std::string>> *>(v));
+    if (type == typeid(MultiParam<NuclAA<int>>))
+        return MultiParam<NuclAA<int>>::format(*static_cast<const MultiParam<NuclAA<int>> *>(v));
+    if (type == typeid(MultiParam<NuclAA<float>>))
+        return MultiParam<NuclAA<float>>::format(*static_cast<const MultiParam<NuclAA<float>> *>(v));
+    if (type == typeid(MultiParam<SeqProf<int>>))
+        return MultiParam<SeqProf<int>>::format(*static_cast<const MultiParam<SeqProf<int>> *>(v));
     if (type == typeid(MultiParam<PseudoCounts>))
         return MultiParam<PseudoCounts>::format(*static_cast<const MultiParam<PseudoCounts> *>(v));
     return "";
@@ -80,7 +80,7 @@ std::string indentNewlines(const char *text, const std::string &indent) {
     }
     return out;
 }
-}
+} // namespace
 
 void Parameters::printUsageMessage(const Command &command, unsigned int helpCategories, const char *extraText) {
     const std::vector<QuelmoParameter *> &options = *command.options;
@@ -158,8 +158,7 @@ void Parameters::printUsageMessage(const Command &command, unsigned int helpCate
         }
     }
     if (!showExpert && anyBlock && anyExpert) {
-        screen << "\nShow an extended list of options by calling '" << binary_name << " " << command.name
-               << " -h'.\n";
+        screen << "\nShow an extended list of options by calling '" << binary_name << " " << command.name << " -h'.\n";
     }
     Debug(Debug::INFO) << screen.str();
 }
@@ -186,7 +185,8 @@ void Parameters::printParameters(const std::string &commandName, int argc, const
         width = std::max(width, strlen(option->display));
     }
     std::ostringstream table;
-    table << std::left << std::setw(static_cast<int>(width)) << "Quelmo Version:" << "\t" << version << "\n";
+    table << std::left << std::setw(static_cast<int>(width)) << "Quelmo Version:"
+          << "\t" << version << "\n";
     for (const QuelmoParameter *option : options) {
         if (option->category & CAT_HIDDEN) {
             continue;
@@ -201,7 +201,7 @@ void Parameters::printParameters(const std::string &commandName, int argc, const
         } else if (type == typeid(ByteParser)) {
             value = ByteParser::format(*static_cast<const size_t *>(v), 'a', 'h');
         } else if (option->uniqid == PARAM_SUB_MAT.uniqid || option->uniqid == PARAM_SEED_SUB_MAT.uniqid) {
-            value = matrixNames(*static_cast<const MultiParam<NuclAA<std::string> > *>(v));
+            value = matrixNames(*static_cast<const MultiParam<NuclAA<std::string>> *>(v));
         } else if (type == typeid(float)) {
             value = formatReal(*static_cast<const float *>(v));
         } else if (type == typeid(double)) {

@@ -129,8 +129,8 @@ void readTwinValue(Parameters &par, const Command &command, QuelmoParameter &opt
 // Reads the value text of a non-boolean option into its member.
 void readValue(Parameters &par, const Command &command, QuelmoParameter &option, const char *text) {
     const std::type_info &type = *option.type;
-    const bool numeric = type == typeid(int) || type == typeid(size_t) || type == typeid(float) ||
-                         type == typeid(double);
+    const bool numeric =
+        type == typeid(int) || type == typeid(size_t) || type == typeid(float) || type == typeid(double);
     if (numeric) {
         bool ok = option.regex[0] == '\0' || matchesWholeValue(option.regex, text);
         if (ok) {
@@ -145,7 +145,8 @@ void readValue(Parameters &par, const Command &command, QuelmoParameter &option,
             }
         }
         if (!ok) {
-            failWithHelp(par, command, Parameters::ALL_CATEGORIES, std::string("Error in argument ") + option.name + "\n");
+            failWithHelp(par, command, Parameters::ALL_CATEGORIES,
+                         std::string("Error in argument ") + option.name + "\n");
         }
     } else if (type == typeid(ByteParser)) {
         if (option.regex[0] != '\0' && !matchesWholeValue(option.regex, text)) {
@@ -156,17 +157,17 @@ void readValue(Parameters &par, const Command &command, QuelmoParameter &option,
             failWithHelp(par, command, Parameters::ALL_CATEGORIES,
                          std::string("Error in value parsing ") + option.name + "\n");
         }
-    } else if (type == typeid(MultiParam<NuclAA<std::string> >)) {
-        readTwinValue<NuclAA<std::string> >(par, command, option, decodeIfBase64(text), true);
-    } else if (type == typeid(MultiParam<NuclAA<int> >)) {
-        readTwinValue<NuclAA<int> >(par, command, option, text, true);
-    } else if (type == typeid(MultiParam<NuclAA<float> >)) {
-        readTwinValue<NuclAA<float> >(par, command, option, text, true);
+    } else if (type == typeid(MultiParam<NuclAA<std::string>>)) {
+        readTwinValue<NuclAA<std::string>>(par, command, option, decodeIfBase64(text), true);
+    } else if (type == typeid(MultiParam<NuclAA<int>>)) {
+        readTwinValue<NuclAA<int>>(par, command, option, text, true);
+    } else if (type == typeid(MultiParam<NuclAA<float>>)) {
+        readTwinValue<NuclAA<float>>(par, command, option, text, true);
     } else if (type == typeid(MultiParam<PseudoCounts>)) {
         readTwinValue<PseudoCounts>(par, command, option, text, true);
-    } else if (type == typeid(MultiParam<SeqProf<int> >)) {
+    } else if (type == typeid(MultiParam<SeqProf<int>>)) {
         // 2147483647 is also the "choose automatically" default of --k-score.
-        readTwinValue<SeqProf<int> >(par, command, option, text, false);
+        readTwinValue<SeqProf<int>>(par, command, option, text, false);
     } else if (type == typeid(std::string)) {
         *static_cast<std::string *>(option.value) = decodeIfBase64(text);
     } else {
@@ -183,7 +184,7 @@ void setPositional(PositionalNames &names, const std::string &path) {
     names.headerIndexPath = names.headerPath + ".index";
     names.headerDbtypePath = names.headerPath + ".dbtype";
 }
-}
+} // namespace
 
 static QuelmoParameter *closestOption(const std::vector<QuelmoParameter *> &options, const std::string &word) {
     QuelmoParameter *best = nullptr;
@@ -198,8 +199,8 @@ static QuelmoParameter *closestOption(const std::vector<QuelmoParameter *> &opti
     return best;
 }
 
-void Parameters::parseParameters(int argc, const char **argv, const Command &command, bool printTable,
-                                 int parseMode, int helpCategories) {
+void Parameters::parseParameters(int argc, const char **argv, const Command &command, bool printTable, int parseMode,
+                                 int helpCategories) {
     const unsigned int helpMask = static_cast<unsigned int>(helpCategories);
     const std::vector<QuelmoParameter *> &options = *command.options;
     positionalArgs.clear();
@@ -287,7 +288,8 @@ void Parameters::parseParameters(int argc, const char **argv, const Command &com
         skipChecks = true;
     } else {
         if (descriptors > 6) {
-            Debug(Debug::ERROR) << "Use argv if you need more than " << 6 << " db parameters" << "\n";
+            Debug(Debug::ERROR) << "Use argv if you need more than " << 6 << " db parameters"
+                                << "\n";
             EXIT(EXIT_FAILURE);
         }
         if (given < descriptors) {
@@ -319,7 +321,8 @@ void Parameters::parseParameters(int argc, const char **argv, const Command &com
     if (given == 0 && (parseMode & ParseMode::AcceptNoArguments) == 0) {
         printUsageMessage(command, helpMask, nullptr);
         printParameters(command.name, argc, argv, options);
-        Debug(Debug::ERROR) << "Unrecognized parameters!" << "\n";
+        Debug(Debug::ERROR) << "Unrecognized parameters!"
+                            << "\n";
         EXIT(EXIT_FAILURE);
     }
 

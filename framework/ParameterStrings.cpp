@@ -31,7 +31,7 @@ bool holdsSpecialCharacter(const std::string &text) {
 std::string shellSafe(const std::string &text) {
     return holdsSpecialCharacter(text) ? "b64:" + base64_encode(text.data(), static_cast<int>(text.size())) : text;
 }
-}
+} // namespace
 
 std::string base64_encode(const void *data, int length) {
     const unsigned char *bytes = static_cast<const unsigned char *>(data);
@@ -82,8 +82,8 @@ std::string base64_decode(const char *text, int length) {
         out += static_cast<char>(value & 0xFF);
     }
     if (padding == 1 && i + 3 <= length) {
-        unsigned int value = (base64Value(text[i]) << 18) | (base64Value(text[i + 1]) << 12) |
-                             (base64Value(text[i + 2]) << 6);
+        unsigned int value =
+            (base64Value(text[i]) << 18) | (base64Value(text[i + 1]) << 12) | (base64Value(text[i + 2]) << 6);
         out += static_cast<char>((value >> 16) & 0xFF);
         out += static_cast<char>((value >> 8) & 0xFF);
     } else if (padding == 2 && i + 2 <= length) {
@@ -103,12 +103,28 @@ bool ByteParser::parse(const std::string &text, size_t &bytes) {
     if (last < '0' || last > '9') {
         number = text.substr(0, text.size() - 1);
         switch (last) {
-        case 'B': case 'b': multiplier = 1; break;
-        case 'K': case 'k': multiplier = 1024; break;
-        case 'M': case 'm': multiplier = 1048576; break;
-        case 'G': case 'g': multiplier = 1073741824; break;
-        case 'T': case 't': multiplier = 1099511627776UL; break;
-        default: return false;
+        case 'B':
+        case 'b':
+            multiplier = 1;
+            break;
+        case 'K':
+        case 'k':
+            multiplier = 1024;
+            break;
+        case 'M':
+        case 'm':
+            multiplier = 1048576;
+            break;
+        case 'G':
+        case 'g':
+            multiplier = 1073741824;
+            break;
+        case 'T':
+        case 't':
+            multiplier = 1099511627776UL;
+            break;
+        default:
+            return false;
         }
     }
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
@@ -146,11 +162,26 @@ std::string ByteParser::format(size_t bytes, char unit, char accuracy) {
     }
     unsigned int shift;
     switch (unit) {
-    case 'B': case 'b': shift = 0; break;
-    case 'K': case 'k': shift = 10; break;
-    case 'M': case 'm': shift = 20; break;
-    case 'G': case 'g': shift = 30; break;
-    case 'T': case 't': shift = 40; break;
+    case 'B':
+    case 'b':
+        shift = 0;
+        break;
+    case 'K':
+    case 'k':
+        shift = 10;
+        break;
+    case 'M':
+    case 'm':
+        shift = 20;
+        break;
+    case 'G':
+    case 'g':
+        shift = 30;
+        break;
+    case 'T':
+    case 't':
+        shift = 40;
+        break;
     default:
         Debug(Debug::ERROR) << "Invalid unit " << unit << " for format conversion given\n";
         EXIT(EXIT_FAILURE);
@@ -168,11 +199,11 @@ std::string formatReal(double value) {
 }
 
 // The two matrix names of a matrix option, without any embedded matrix text.
-std::string matrixNames(const MultiParam<NuclAA<std::string> > &matrices) {
-    MultiParam<NuclAA<std::string> > names(NuclAA<std::string>(
-        BaseMatrix::unserializeName(matrices.values.first.c_str()),
-        BaseMatrix::unserializeName(matrices.values.second.c_str())));
-    return MultiParam<NuclAA<std::string> >::format(names);
+std::string matrixNames(const MultiParam<NuclAA<std::string>> &matrices) {
+    MultiParam<NuclAA<std::string>> names(
+        NuclAA<std::string>(BaseMatrix::unserializeName(matrices.values.first.c_str()),
+                            BaseMatrix::unserializeName(matrices.values.second.c_str())));
+    return MultiParam<NuclAA<std::string>>::format(names);
 }
 
 std::string Parameters::createParameterString(const std::vector<QuelmoParameter *> &options, bool onlySet) {
@@ -203,7 +234,7 @@ std::string Parameters::createParameterString(const std::vector<QuelmoParameter 
         } else if (type == typeid(double)) {
             value = formatReal(*static_cast<const double *>(option->value));
         } else if (option->uniqid == PARAM_SUB_MAT.uniqid || option->uniqid == PARAM_SEED_SUB_MAT.uniqid) {
-            value = shellSafe(matrixNames(*static_cast<const MultiParam<NuclAA<std::string> > *>(option->value)));
+            value = shellSafe(matrixNames(*static_cast<const MultiParam<NuclAA<std::string>> *>(option->value)));
         } else if (type == typeid(std::string)) {
             const std::string &text = *static_cast<const std::string *>(option->value);
             if (text.empty()) {
@@ -221,16 +252,15 @@ std::string Parameters::createParameterString(const std::vector<QuelmoParameter 
             }
         } else if (type == typeid(bool)) {
             value = *static_cast<const bool *>(option->value) ? "1" : "0";
-        } else if (type == typeid(MultiParam<NuclAA<std::string> >)) {
-            value = shellSafe(MultiParam<NuclAA<std::string> >::format(
-                *static_cast<const MultiParam<NuclAA<std::string> > *>(option->value)));
-        } else if (type == typeid(MultiParam<NuclAA<int> >)) {
-            value = MultiParam<NuclAA<int> >::format(*static_cast<const MultiParam<NuclAA<int> > *>(option->value));
-        } else if (type == typeid(MultiParam<NuclAA<float> >)) {
-            value = MultiParam<NuclAA<float> >::format(
-                *static_cast<const MultiParam<NuclAA<float> > *>(option->value));
-        } else if (type == typeid(MultiParam<SeqProf<int> >)) {
-            value = MultiParam<SeqProf<int> >::format(*static_cast<const MultiParam<SeqProf<int> > *>(option->value));
+        } else if (type == typeid(MultiParam<NuclAA<std::string>>)) {
+            value = shellSafe(MultiParam<NuclAA<std::string>>::format(
+                *static_cast<const MultiParam<NuclAA<std::string>> *>(option->value)));
+        } else if (type == typeid(MultiParam<NuclAA<int>>)) {
+            value = MultiParam<NuclAA<int>>::format(*static_cast<const MultiParam<NuclAA<int>> *>(option->value));
+        } else if (type == typeid(MultiParam<NuclAA<float>>)) {
+            value = MultiParam<NuclAA<float>>::format(*static_cast<const MultiParam<NuclAA<float>> *>(option->value));
+        } else if (type == typeid(MultiParam<SeqProf<int>>)) {
+            value = MultiParam<SeqProf<int>>::format(*static_cast<const MultiParam<SeqProf<int>> *>(option->value));
         } else if (type == typeid(MultiParam<PseudoCounts>)) {
             value = MultiParam<PseudoCounts>::format(*static_cast<const MultiParam<PseudoCounts> *>(option->value));
         } else {

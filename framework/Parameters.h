@@ -26,7 +26,7 @@
 
 // Type identity of the byte-size options; their value member is a size_t.
 class ByteParser {
-public:
+  public:
     // Reads a byte size ("100" mebibytes, "100B", "2G", ...); false when the
     // text cannot be read or the size does not fit 64 bits.
     static bool parse(const std::string &text, size_t &bytes);
@@ -52,10 +52,10 @@ struct QuelmoParameter {
     unsigned int category;
     bool wasSet;
 
-    QuelmoParameter(int id, const char *name, const char *display, const char *description,
-                    const std::type_info &type, void *value, const char *regex, unsigned int category)
-        : name(name), display(display), description(description), type(&type), value(value),
-          regex(regex), uniqid(id), category(category), wasSet(false) {}
+    QuelmoParameter(int id, const char *name, const char *display, const char *description, const std::type_info &type,
+                    void *value, const char *regex, unsigned int category)
+        : name(name), display(display), description(description), type(&type), value(value), regex(regex), uniqid(id),
+          category(category), wasSet(false) {}
     void addCategory(unsigned int bits) { category |= bits; }
     void removeCategory(unsigned int bits) { category &= ~bits; }
 };
@@ -79,20 +79,57 @@ namespace ParseMode {
 constexpr int VariadicInputs = 1;
 constexpr int PassThroughArgs = 2;
 constexpr int AcceptNoArguments = 4;
-}
+} // namespace ParseMode
 
 // Column codes of --format-output.
 namespace FormatColumn {
 enum : int {
-    QUERY = 0, TARGET, EVALUE, GAPOPEN, PIDENT, NIDENT, QSTART, QEND, QLEN, TSTART, TEND, TLEN,
-    ALNLEN, RAW, BITS, CIGAR, QSEQ, TSEQ, QHEADER, THEADER, QALN, TALN, QFRAME, TFRAME, MISMATCH,
-    QCOV, TCOV, EMPTY, QSET, QSETID, TSET, TSETID, TAXID, TAXNAME, TAXLIN, QORFSTART, QORFEND,
-    TORFSTART, TORFEND, FIDENT, PPOS
+    QUERY = 0,
+    TARGET,
+    EVALUE,
+    GAPOPEN,
+    PIDENT,
+    NIDENT,
+    QSTART,
+    QEND,
+    QLEN,
+    TSTART,
+    TEND,
+    TLEN,
+    ALNLEN,
+    RAW,
+    BITS,
+    CIGAR,
+    QSEQ,
+    TSEQ,
+    QHEADER,
+    THEADER,
+    QALN,
+    TALN,
+    QFRAME,
+    TFRAME,
+    MISMATCH,
+    QCOV,
+    TCOV,
+    EMPTY,
+    QSET,
+    QSETID,
+    TSET,
+    TSETID,
+    TAXID,
+    TAXNAME,
+    TAXLIN,
+    QORFSTART,
+    QORFEND,
+    TORFSTART,
+    TORFEND,
+    FIDENT,
+    PPOS
 };
 }
 
 class Parameters {
-public:
+  public:
     static constexpr unsigned int CAT_PREFILTER = 1;
     static constexpr unsigned int CAT_ALIGN = 2;
     static constexpr unsigned int CAT_CLUST = 4;
@@ -115,14 +152,13 @@ public:
 
     // Parses a module's command line (the arguments after the command word);
     // returns only when it was accepted, else ends the process.
-    void parseParameters(int argc, const char **argv, const Command &command, bool printTable,
-                         int parseMode, int helpCategories);
-    void printUsageMessage(const Command &command, unsigned int helpCategories,
-                           const char *extraText = nullptr);
+    void parseParameters(int argc, const char **argv, const Command &command, bool printTable, int parseMode,
+                         int helpCategories);
+    void printUsageMessage(const Command &command, unsigned int helpCategories, const char *extraText = nullptr);
     void printParameters(const std::string &commandName, int argc, const char **argv,
                          const std::vector<QuelmoParameter *> &options);
-    void checkIfDatabaseIsValid(const Command &command, int argc, const char **argv,
-                                bool firstVariadic, bool middleVariadic, bool lastVariadic);
+    void checkIfDatabaseIsValid(const Command &command, int argc, const char **argv, bool firstVariadic,
+                                bool middleVariadic, bool lastVariadic);
     static std::vector<std::string> findMissingTaxDbFiles(const std::string &db);
     static void printTaxDbError(const std::string &db, const std::vector<std::string> &missing);
 
@@ -130,22 +166,19 @@ public:
     // name an embedded matrix into "name:text".
     void initMatrices();
 
-    std::string createParameterString(const std::vector<QuelmoParameter *> &options,
-                                      bool onlySet = false);
+    std::string createParameterString(const std::vector<QuelmoParameter *> &options, bool onlySet = false);
     size_t hashParameter(const std::vector<DbType> &dbTypes, const std::vector<std::string> &fileNames,
                          const std::vector<QuelmoParameter *> &options);
 
-    static std::vector<int> getOutputFormat(int formatMode, const std::string &columnList,
-                                            bool &withSequences, bool &withBacktrace,
-                                            bool &withFullHeaders, bool &withSetLookup,
-                                            bool &withSetSource, bool &withTaxMapping,
-                                            bool &withTaxTree);
+    static std::vector<int> getOutputFormat(int formatMode, const std::string &columnList, bool &withSequences,
+                                            bool &withBacktrace, bool &withFullHeaders, bool &withSetLookup,
+                                            bool &withSetSource, bool &withTaxMapping, bool &withTaxTree);
 
     // Every option descriptor, in unique-id order.
     const std::vector<QuelmoParameter *> &allOptions() const { return registry; }
 
-    void overrideParameterDescription(QuelmoParameter &option, const char *description,
-                                      const char *regex = nullptr, int category = 0);
+    void overrideParameterDescription(QuelmoParameter &option, const char *description, const char *regex = nullptr,
+                                      int category = 0);
     static std::vector<QuelmoParameter *> combineList(const std::vector<QuelmoParameter *> &first,
                                                       const std::vector<QuelmoParameter *> &second);
     static std::vector<QuelmoParameter *> removeParameter(const std::vector<QuelmoParameter *> &list,
@@ -165,220 +198,220 @@ public:
     int passThroughCount;
 
     // Option values, in registration order.
-    float sensitivity; // -s
-    int kmerSize; // -k
-    int targetSearchMode; // --target-search-mode
-    int threads; // --threads
-    int compressed; // --compressed
-    MultiParam<NuclAA<int> > alphSize; // --alph-size
-    size_t maxSeqLen; // --max-seq-len
-    bool diagScore; // --diag-score
-    int exactKmerMatching; // --exact-kmer-matching
-    int mask; // --mask
-    float maskProb; // --mask-prob
-    int maskLowerCase; // --mask-lower-case
-    int maskNRepeat; // --mask-n-repeat
-    int minUngappedScore; // --min-ungapped-score
-    MultiParam<SeqProf<int> > kScore; // --k-score
-    size_t maxSeqs; // --max-seqs
-    int split; // --split
-    int splitMode; // --split-mode
-    size_t splitMemoryLimit; // --split-memory-limit
-    size_t diskSpaceLimit; // --disk-space-limit
-    bool splitAa; // --split-aa
-    MultiParam<NuclAA<std::string> > subMat; // --sub-mat
-    MultiParam<NuclAA<std::string> > seedSubMat; // --seed-sub-mat
-    int compBiasCorr; // --comp-bias-corr
-    float compBiasCorrScale; // --comp-bias-corr-scale
-    int spacedKmerMode; // --spaced-kmer-mode
-    bool removeTmpFiles; // --remove-tmp-files
-    bool addSelfMatches; // --add-self-matches
-    int dbLoadMode; // --db-load-mode
-    std::string spacedKmerPattern; // --spaced-kmer-pattern
-    std::string localTmp; // --local-tmp
-    int alignmentMode; // --alignment-mode
-    int alignmentOutputMode; // --alignment-output-mode
-    double evalThr; // -e
-    float covThr; // -c
-    int covMode; // --cov-mode
-    int seqIdMode; // --seq-id-mode
-    int maxRejected; // --max-rejected
-    int maxAccept; // --max-accept
-    bool addBacktrace; // -a
-    bool realign; // --realign
-    float minSeqId; // --min-seq-id
-    int minAlnLen; // --min-aln-len
-    float scoreBias; // --score-bias
-    float realignScoreBias; // --realign-score-bias
-    int realignMaxSeqs; // --realign-max-seqs
-    float corrScoreWeight; // --corr-score-weight
-    int altAli; // --alt-ali
-    MultiParam<NuclAA<int> > gapOpen; // --gap-open
-    MultiParam<NuclAA<int> > gapExtend; // --gap-extend
-    int zdrop; // --zdrop
-    int clusterMode; // --cluster-mode
-    int clusterSteps; // --cluster-steps
-    bool singleStepClustering; // --single-step-clustering
-    bool clusterReassign; // --cluster-reassign
-    int maxIterations; // --max-iterations
-    int similarityType; // --similarity-type
-    int verbosity; // -v
-    int gpu; // --gpu
-    int gpuServer; // --gpu-server
-    int gpuServerWaitTimeout; // --gpu-server-wait-timeout
-    int formatMode; // --format-mode
-    std::string formatOutput; // --format-output
-    bool dbOutput; // --db-output
-    int rescoreMode; // --rescore-mode
-    bool wrappedScoring; // --wrapped-scoring
-    bool filterHits; // --filter-hits
-    int sortResults; // --sort-results
-    int msaFormatMode; // --msa-format-mode
-    bool allowDeletion; // --allow-deletion
-    std::string summaryPrefix; // --summary-prefix
-    bool skipQuery; // --skip-query
-    int identifierField; // --identifier-field
-    int matchMode; // --match-mode
-    float matchRatio; // --match-ratio
-    int maskProfile; // --mask-profile
-    double eProfile; // --e-profile
-    int filterMsa; // --filter-msa
-    float maxSeqId; // --max-seq-id
-    float qsc; // --qsc
-    std::string qid; // --qid
-    float cov; // --cov
-    int diff; // --diff
-    int filterMinEnable; // --filter-min-enable
-    bool wg; // --wg
-    int pseudoCntMode; // --pseudo-cnt-mode
-    MultiParam<PseudoCounts> pca; // --pca
-    MultiParam<PseudoCounts> pcb; // --pcb
-    int profileOutputMode; // --profile-output-mode
-    float neff; // --neff
-    float tau; // --tau
-    int targetColumn; // --target-column
-    bool firstSeqAsRepr; // --first-seq-as-repr
-    bool fullHeader; // --full-header
-    int idxSeqSrc; // --idx-seq-src
-    std::string stat; // --stat
-    int kmerPerSeq; // --kmer-per-seq
-    MultiParam<NuclAA<float> > kmerPerSeqScale; // --kmer-per-seq-scale
-    bool includeOnlyExtendable; // --include-only-extendable
-    bool ignoreMultiKmer; // --ignore-multi-kmer
-    int hashShift; // --hash-shift
-    int pickNSimKmer; // --pick-n-sim-kmer
-    bool adjustKmerLen; // --adjust-kmer-len
-    int resultDirection; // --result-direction
-    std::string weights; // --weights
-    float clusterWeightThreshold; // --cluster-weight-threshold
-    std::string mpiRunner; // --mpi-runner
-    bool forceReuse; // --force-reuse
-    int numIterations; // --num-iterations
-    float startSens; // --start-sens
-    int sensSteps; // --sens-steps
-    int prefilterMode; // --prefilter-mode
-    bool exhaustiveSearch; // --exhaustive-search
-    int exhaustiveSearchFilter; // --exhaustive-search-filter
-    int strand; // --strand
-    int orfFilter; // --orf-filter
-    float orfFilterS; // --orf-filter-s
-    double orfFilterE; // --orf-filter-e
-    bool lcaSearch; // --lca-search
-    int translationMode; // --translation-mode
-    bool greedyBestHits; // --greedy-best-hits
-    int minLength; // --min-length
-    int maxLength; // --max-length
-    int maxGaps; // --max-gaps
-    int contigStartMode; // --contig-start-mode
-    int contigEndMode; // --contig-end-mode
-    int orfStartMode; // --orf-start-mode
-    std::string forwardFrames; // --forward-frames
-    std::string reverseFrames; // --reverse-frames
-    bool useAllTableStarts; // --use-all-table-starts
-    int translate; // --translate
-    int createLookup; // --create-lookup
-    int checkCompatible; // --check-compatible
-    int searchType; // --search-type
-    int indexSubset; // --index-subset
-    std::string indexDbsuffix; // --index-dbsuffix
-    bool useFastaHeader; // --use-fasta-header
-    int idOffset; // --id-offset
-    int dbtype; // --dbtype
-    int createdbMode; // --createdb-mode
-    bool shuffle; // --shuffle
-    int writeLookup; // --write-lookup
-    bool useHeaderFile; // --use-header-file
-    int extendedDbtype; // --extended-dbtype
-    int sequenceOverlap; // --sequence-overlap
-    int sequenceSplitMode; // --sequence-split-mode
-    int headersSplitMode; // --headers-split-mode
-    std::string dbSuffixList; // --db-suffix-list
-    std::string gffType; // --gff-type
-    int translationTable; // --translation-table
-    bool addOrfStop; // --add-orf-stop
-    int minSequences; // --min-sequences
-    int maxSequences; // --max-sequences
-    bool vqFormat; // --vq-format
-    int filterColumn; // --filter-column
-    int columnToTake; // --column-to-take
-    std::string filterRegex; // --filter-regex
-    bool positiveFilter; // --positive-filter
-    std::string filterFile; // --filter-file
-    std::string filterExpression; // --filter-expression
-    std::string mappingFile; // --mapping-file
-    bool trimToOneColumn; // --trim-to-one-column
-    int extractLines; // --extract-lines
-    std::string comparisonOperator; // --comparison-operator
-    double comparisonValue; // --comparison-value
-    int sortEntries; // --sort-entries
-    bool beatsFirst; // --beats-first
-    std::string joinDb; // --join-db
-    bool simpleBestHit; // --simple-best-hit
-    float alpha; // --alpha
-    int aggregationMode; // --aggregation-mode
-    bool preserveKeys; // --preserve-keys
-    bool takeLargerEntry; // --take-larger-entry
-    int chainAlignments; // --chain-alignments
-    int mergeQuery; // --merge-query
-    int outputDbtype; // --output-dbtype
-    bool useSeqId; // --use-seq-id
-    std::string prefix; // --prefix
-    bool tsv; // --tsv
-    int headerType; // --header-type
-    std::string prefixes; // --prefixes
-    bool mergeStopEmpty; // --merge-stop-empty
-    float overlap; // --overlap
-    int msaType; // --msa-type
-    int extractMode; // --extract-mode
-    std::string kbColumns; // --kb-columns
-    bool recoverDeleted; // --recover-deleted
-    std::string taxonList; // --taxon-list
-    std::string idList; // --id-list
-    int idxEntryType; // --idx-entry-type
-    int pickIdFrom; // --pick-id-from
-    std::string lcaRanks; // --lca-ranks
-    std::string blacklist; // --blacklist
-    int taxLineage; // --tax-lineage
-    float majority; // --majority
-    int voteMode; // --vote-mode
-    int pairingDummyMode; // --pairing-dummy-mode
-    int pairingMode; // --pairing-mode
-    int reportMode; // --report-mode
-    std::string ncbiTaxDump; // --ncbi-tax-dump
-    std::string taxMappingFile; // --tax-mapping-file
-    int taxMappingMode; // --tax-mapping-mode
-    int taxDbMode; // --tax-db-mode
-    int expansionMode; // --expansion-mode
-    int expandFilterClusters; // --expand-filter-clusters
-    int lcaMode; // --lca-mode
-    int taxOutputMode; // --tax-output-mode
-    int subdbMode; // --subdb-mode
-    int idMode; // --id-mode
-    std::string tarInclude; // --tar-include
-    std::string tarExclude; // --tar-exclude
-    std::string unpackSuffix; // --unpack-suffix
-    int unpackNameMode; // --unpack-name-mode
-    bool help; // -h
+    float sensitivity;                          // -s
+    int kmerSize;                               // -k
+    int targetSearchMode;                       // --target-search-mode
+    int threads;                                // --threads
+    int compressed;                             // --compressed
+    MultiParam<NuclAA<int>> alphSize;           // --alph-size
+    size_t maxSeqLen;                           // --max-seq-len
+    bool diagScore;                             // --diag-score
+    int exactKmerMatching;                      // --exact-kmer-matching
+    int mask;                                   // --mask
+    float maskProb;                             // --mask-prob
+    int maskLowerCase;                          // --mask-lower-case
+    int maskNRepeat;                            // --mask-n-repeat
+    int minUngappedScore;                       // --min-ungapped-score
+    MultiParam<SeqProf<int>> kScore;            // --k-score
+    size_t maxSeqs;                             // --max-seqs
+    int split;                                  // --split
+    int splitMode;                              // --split-mode
+    size_t splitMemoryLimit;                    // --split-memory-limit
+    size_t diskSpaceLimit;                      // --disk-space-limit
+    bool splitAa;                               // --split-aa
+    MultiParam<NuclAA<std::string>> subMat;     // --sub-mat
+    MultiParam<NuclAA<std::string>> seedSubMat; // --seed-sub-mat
+    int compBiasCorr;                           // --comp-bias-corr
+    float compBiasCorrScale;                    // --comp-bias-corr-scale
+    int spacedKmerMode;                         // --spaced-kmer-mode
+    bool removeTmpFiles;                        // --remove-tmp-files
+    bool addSelfMatches;                        // --add-self-matches
+    int dbLoadMode;                             // --db-load-mode
+    std::string spacedKmerPattern;              // --spaced-kmer-pattern
+    std::string localTmp;                       // --local-tmp
+    int alignmentMode;                          // --alignment-mode
+    int alignmentOutputMode;                    // --alignment-output-mode
+    double evalThr;                             // -e
+    float covThr;                               // -c
+    int covMode;                                // --cov-mode
+    int seqIdMode;                              // --seq-id-mode
+    int maxRejected;                            // --max-rejected
+    int maxAccept;                              // --max-accept
+    bool addBacktrace;                          // -a
+    bool realign;                               // --realign
+    float minSeqId;                             // --min-seq-id
+    int minAlnLen;                              // --min-aln-len
+    float scoreBias;                            // --score-bias
+    float realignScoreBias;                     // --realign-score-bias
+    int realignMaxSeqs;                         // --realign-max-seqs
+    float corrScoreWeight;                      // --corr-score-weight
+    int altAli;                                 // --alt-ali
+    MultiParam<NuclAA<int>> gapOpen;            // --gap-open
+    MultiParam<NuclAA<int>> gapExtend;          // --gap-extend
+    int zdrop;                                  // --zdrop
+    int clusterMode;                            // --cluster-mode
+    int clusterSteps;                           // --cluster-steps
+    bool singleStepClustering;                  // --single-step-clustering
+    bool clusterReassign;                       // --cluster-reassign
+    int maxIterations;                          // --max-iterations
+    int similarityType;                         // --similarity-type
+    int verbosity;                              // -v
+    int gpu;                                    // --gpu
+    int gpuServer;                              // --gpu-server
+    int gpuServerWaitTimeout;                   // --gpu-server-wait-timeout
+    int formatMode;                             // --format-mode
+    std::string formatOutput;                   // --format-output
+    bool dbOutput;                              // --db-output
+    int rescoreMode;                            // --rescore-mode
+    bool wrappedScoring;                        // --wrapped-scoring
+    bool filterHits;                            // --filter-hits
+    int sortResults;                            // --sort-results
+    int msaFormatMode;                          // --msa-format-mode
+    bool allowDeletion;                         // --allow-deletion
+    std::string summaryPrefix;                  // --summary-prefix
+    bool skipQuery;                             // --skip-query
+    int identifierField;                        // --identifier-field
+    int matchMode;                              // --match-mode
+    float matchRatio;                           // --match-ratio
+    int maskProfile;                            // --mask-profile
+    double eProfile;                            // --e-profile
+    int filterMsa;                              // --filter-msa
+    float maxSeqId;                             // --max-seq-id
+    float qsc;                                  // --qsc
+    std::string qid;                            // --qid
+    float cov;                                  // --cov
+    int diff;                                   // --diff
+    int filterMinEnable;                        // --filter-min-enable
+    bool wg;                                    // --wg
+    int pseudoCntMode;                          // --pseudo-cnt-mode
+    MultiParam<PseudoCounts> pca;               // --pca
+    MultiParam<PseudoCounts> pcb;               // --pcb
+    int profileOutputMode;                      // --profile-output-mode
+    float neff;                                 // --neff
+    float tau;                                  // --tau
+    int targetColumn;                           // --target-column
+    bool firstSeqAsRepr;                        // --first-seq-as-repr
+    bool fullHeader;                            // --full-header
+    int idxSeqSrc;                              // --idx-seq-src
+    std::string stat;                           // --stat
+    int kmerPerSeq;                             // --kmer-per-seq
+    MultiParam<NuclAA<float>> kmerPerSeqScale;  // --kmer-per-seq-scale
+    bool includeOnlyExtendable;                 // --include-only-extendable
+    bool ignoreMultiKmer;                       // --ignore-multi-kmer
+    int hashShift;                              // --hash-shift
+    int pickNSimKmer;                           // --pick-n-sim-kmer
+    bool adjustKmerLen;                         // --adjust-kmer-len
+    int resultDirection;                        // --result-direction
+    std::string weights;                        // --weights
+    float clusterWeightThreshold;               // --cluster-weight-threshold
+    std::string mpiRunner;                      // --mpi-runner
+    bool forceReuse;                            // --force-reuse
+    int numIterations;                          // --num-iterations
+    float startSens;                            // --start-sens
+    int sensSteps;                              // --sens-steps
+    int prefilterMode;                          // --prefilter-mode
+    bool exhaustiveSearch;                      // --exhaustive-search
+    int exhaustiveSearchFilter;                 // --exhaustive-search-filter
+    int strand;                                 // --strand
+    int orfFilter;                              // --orf-filter
+    float orfFilterS;                           // --orf-filter-s
+    double orfFilterE;                          // --orf-filter-e
+    bool lcaSearch;                             // --lca-search
+    int translationMode;                        // --translation-mode
+    bool greedyBestHits;                        // --greedy-best-hits
+    int minLength;                              // --min-length
+    int maxLength;                              // --max-length
+    int maxGaps;                                // --max-gaps
+    int contigStartMode;                        // --contig-start-mode
+    int contigEndMode;                          // --contig-end-mode
+    int orfStartMode;                           // --orf-start-mode
+    std::string forwardFrames;                  // --forward-frames
+    std::string reverseFrames;                  // --reverse-frames
+    bool useAllTableStarts;                     // --use-all-table-starts
+    int translate;                              // --translate
+    int createLookup;                           // --create-lookup
+    int checkCompatible;                        // --check-compatible
+    int searchType;                             // --search-type
+    int indexSubset;                            // --index-subset
+    std::string indexDbsuffix;                  // --index-dbsuffix
+    bool useFastaHeader;                        // --use-fasta-header
+    int idOffset;                               // --id-offset
+    int dbtype;                                 // --dbtype
+    int createdbMode;                           // --createdb-mode
+    bool shuffle;                               // --shuffle
+    int writeLookup;                            // --write-lookup
+    bool useHeaderFile;                         // --use-header-file
+    int extendedDbtype;                         // --extended-dbtype
+    int sequenceOverlap;                        // --sequence-overlap
+    int sequenceSplitMode;                      // --sequence-split-mode
+    int headersSplitMode;                       // --headers-split-mode
+    std::string dbSuffixList;                   // --db-suffix-list
+    std::string gffType;                        // --gff-type
+    int translationTable;                       // --translation-table
+    bool addOrfStop;                            // --add-orf-stop
+    int minSequences;                           // --min-sequences
+    int maxSequences;                           // --max-sequences
+    bool vqFormat;                              // --vq-format
+    int filterColumn;                           // --filter-column
+    int columnToTake;                           // --column-to-take
+    std::string filterRegex;                    // --filter-regex
+    bool positiveFilter;                        // --positive-filter
+    std::string filterFile;                     // --filter-file
+    std::string filterExpression;               // --filter-expression
+    std::string mappingFile;                    // --mapping-file
+    bool trimToOneColumn;                       // --trim-to-one-column
+    int extractLines;                           // --extract-lines
+    std::string comparisonOperator;             // --comparison-operator
+    double comparisonValue;                     // --comparison-value
+    int sortEntries;                            // --sort-entries
+    bool beatsFirst;                            // --beats-first
+    std::string joinDb;                         // --join-db
+    bool simpleBestHit;                         // --simple-best-hit
+    float alpha;                                // --alpha
+    int aggregationMode;                        // --aggregation-mode
+    bool preserveKeys;                          // --preserve-keys
+    bool takeLargerEntry;                       // --take-larger-entry
+    int chainAlignments;                        // --chain-alignments
+    int mergeQuery;                             // --merge-query
+    int outputDbtype;                           // --output-dbtype
+    bool useSeqId;                              // --use-seq-id
+    std::string prefix;                         // --prefix
+    bool tsv;                                   // --tsv
+    int headerType;                             // --header-type
+    std::string prefixes;                       // --prefixes
+    bool mergeStopEmpty;                        // --merge-stop-empty
+    float overlap;                              // --overlap
+    int msaType;                                // --msa-type
+    int extractMode;                            // --extract-mode
+    std::string kbColumns;                      // --kb-columns
+    bool recoverDeleted;                        // --recover-deleted
+    std::string taxonList;                      // --taxon-list
+    std::string idList;                         // --id-list
+    int idxEntryType;                           // --idx-entry-type
+    int pickIdFrom;                             // --pick-id-from
+    std::string lcaRanks;                       // --lca-ranks
+    std::string blacklist;                      // --blacklist
+    int taxLineage;                             // --tax-lineage
+    float majority;                             // --majority
+    int voteMode;                               // --vote-mode
+    int pairingDummyMode;                       // --pairing-dummy-mode
+    int pairingMode;                            // --pairing-mode
+    int reportMode;                             // --report-mode
+    std::string ncbiTaxDump;                    // --ncbi-tax-dump
+    std::string taxMappingFile;                 // --tax-mapping-file
+    int taxMappingMode;                         // --tax-mapping-mode
+    int taxDbMode;                              // --tax-db-mode
+    int expansionMode;                          // --expansion-mode
+    int expandFilterClusters;                   // --expand-filter-clusters
+    int lcaMode;                                // --lca-mode
+    int taxOutputMode;                          // --tax-output-mode
+    int subdbMode;                              // --subdb-mode
+    int idMode;                                 // --id-mode
+    std::string tarInclude;                     // --tar-include
+    std::string tarExclude;                     // --tar-exclude
+    std::string unpackSuffix;                   // --unpack-suffix
+    int unpackNameMode;                         // --unpack-name-mode
+    bool help;                                  // -h
 
     std::map<unsigned int, const char *> citations;
 
@@ -602,127 +635,126 @@ public:
     std::vector<EmbeddedMatrix> substitutionMatrices;
 
     // Option lists of the modules and workflows.
-    std::vector<QuelmoParameter*> prefilter;
-    std::vector<QuelmoParameter*> ungappedprefilter;
-    std::vector<QuelmoParameter*> gappedprefilter;
-    std::vector<QuelmoParameter*> clust;
-    std::vector<QuelmoParameter*> noOptions;
-    std::vector<QuelmoParameter*> onlyVerbosity;
-    std::vector<QuelmoParameter*> view;
-    std::vector<QuelmoParameter*> verbosityAndCompression;
-    std::vector<QuelmoParameter*> threadsAndVerbosity;
-    std::vector<QuelmoParameter*> threadsAndCompression;
-    std::vector<QuelmoParameter*> alignall;
-    std::vector<QuelmoParameter*> align;
-    std::vector<QuelmoParameter*> rescorediagonal;
-    std::vector<QuelmoParameter*> alignbykmer;
-    std::vector<QuelmoParameter*> convertprofiledb;
-    std::vector<QuelmoParameter*> sequence2profile;
-    std::vector<QuelmoParameter*> result2profile;
-    std::vector<QuelmoParameter*> result2msa;
-    std::vector<QuelmoParameter*> result2dnamsa;
-    std::vector<QuelmoParameter*> filtera3m;
-    std::vector<QuelmoParameter*> filterresult;
-    std::vector<QuelmoParameter*> convertmsa;
-    std::vector<QuelmoParameter*> msa2profile;
-    std::vector<QuelmoParameter*> createtsv;
-    std::vector<QuelmoParameter*> result2stats;
-    std::vector<QuelmoParameter*> extractorfs;
-    std::vector<QuelmoParameter*> extractframes;
-    std::vector<QuelmoParameter*> orftocontig;
-    std::vector<QuelmoParameter*> reverseseq;
-    std::vector<QuelmoParameter*> splitdb;
-    std::vector<QuelmoParameter*> splitsequence;
-    std::vector<QuelmoParameter*> masksequence;
-    std::vector<QuelmoParameter*> indexdb;
-    std::vector<QuelmoParameter*> kmerindexdb;
-    std::vector<QuelmoParameter*> convertalis;
-    std::vector<QuelmoParameter*> createdb;
-    std::vector<QuelmoParameter*> makepaddedseqdb;
-    std::vector<QuelmoParameter*> convert2fasta;
-    std::vector<QuelmoParameter*> result2flat;
-    std::vector<QuelmoParameter*> result2repseq;
-    std::vector<QuelmoParameter*> gff2db;
-    std::vector<QuelmoParameter*> clusthash;
-    std::vector<QuelmoParameter*> kmermatcher;
-    std::vector<QuelmoParameter*> kmersearch;
-    std::vector<QuelmoParameter*> countkmer;
-    std::vector<QuelmoParameter*> translatenucs;
-    std::vector<QuelmoParameter*> swapresults;
-    std::vector<QuelmoParameter*> swapdb;
-    std::vector<QuelmoParameter*> createseqfiledb;
-    std::vector<QuelmoParameter*> filterdb;
-    std::vector<QuelmoParameter*> offsetalignment;
-    std::vector<QuelmoParameter*> proteinaln2nucl;
-    std::vector<QuelmoParameter*> subtractdbs;
-    std::vector<QuelmoParameter*> setextendeddbtype;
-    std::vector<QuelmoParameter*> diffseqdbs;
-    std::vector<QuelmoParameter*> concatdbs;
-    std::vector<QuelmoParameter*> mergedbs;
-    std::vector<QuelmoParameter*> summarizeheaders;
-    std::vector<QuelmoParameter*> prefixid;
-    std::vector<QuelmoParameter*> summarizeresult;
-    std::vector<QuelmoParameter*> summarizetabs;
-    std::vector<QuelmoParameter*> extractdomains;
-    std::vector<QuelmoParameter*> createclusearchdb;
-    std::vector<QuelmoParameter*> extractalignedregion;
-    std::vector<QuelmoParameter*> convertkb;
-    std::vector<QuelmoParameter*> tsv2db;
-    std::vector<QuelmoParameter*> lca;
-    std::vector<QuelmoParameter*> majoritylca;
-    std::vector<QuelmoParameter*> addtaxonomy;
-    std::vector<QuelmoParameter*> taxonomyreport;
-    std::vector<QuelmoParameter*> filtertaxdb;
-    std::vector<QuelmoParameter*> filtertaxseqdb;
-    std::vector<QuelmoParameter*> aggregatetax;
-    std::vector<QuelmoParameter*> aggregatetaxweights;
-    std::vector<QuelmoParameter*> createsubdb;
-    std::vector<QuelmoParameter*> renamedbkeys;
-    std::vector<QuelmoParameter*> createtaxdb;
-    std::vector<QuelmoParameter*> profile2pssm;
-    std::vector<QuelmoParameter*> profile2neff;
-    std::vector<QuelmoParameter*> profile2consensus;
-    std::vector<QuelmoParameter*> besthitperset;
-    std::vector<QuelmoParameter*> combinepvalperset;
-    std::vector<QuelmoParameter*> mergeresultsbyset;
-    std::vector<QuelmoParameter*> expandaln;
-    std::vector<QuelmoParameter*> expand2profile;
-    std::vector<QuelmoParameter*> pairaln;
-    std::vector<QuelmoParameter*> sortresult;
-    std::vector<QuelmoParameter*> databases;
-    std::vector<QuelmoParameter*> tar2db;
-    std::vector<QuelmoParameter*> unpackdb;
-    std::vector<QuelmoParameter*> appenddbtoindex;
-    std::vector<QuelmoParameter*> touchdb;
-    std::vector<QuelmoParameter*> gpuserver;
-    std::vector<QuelmoParameter*> tsv2exprofiledb;
-    std::vector<QuelmoParameter*> searchWorkflow;
-    std::vector<QuelmoParameter*> linsearchWorkflow;
-    std::vector<QuelmoParameter*> easyLinsearchWorkflow;
-    std::vector<QuelmoParameter*> easySearchWorkflow;
-    std::vector<QuelmoParameter*> createindex;
-    std::vector<QuelmoParameter*> createlinindex;
-    std::vector<QuelmoParameter*> tessalyWorkflow;
-    std::vector<QuelmoParameter*> easyTessalyWorkflow;
-    std::vector<QuelmoParameter*> clusterWorkflow;
-    std::vector<QuelmoParameter*> easyClusterWorkflow;
-    std::vector<QuelmoParameter*> taxonomy;
-    std::vector<QuelmoParameter*> easyTaxonomy;
-    std::vector<QuelmoParameter*> multihitdb;
-    std::vector<QuelmoParameter*> multihitsearch;
-    std::vector<QuelmoParameter*> clusterUpdateSearch;
-    std::vector<QuelmoParameter*> clusterUpdateClust;
-    std::vector<QuelmoParameter*> clusterUpdate;
-    std::vector<QuelmoParameter*> mapWorkflow;
-    std::vector<QuelmoParameter*> enrich;
+    std::vector<QuelmoParameter *> prefilter;
+    std::vector<QuelmoParameter *> ungappedprefilter;
+    std::vector<QuelmoParameter *> gappedprefilter;
+    std::vector<QuelmoParameter *> clust;
+    std::vector<QuelmoParameter *> noOptions;
+    std::vector<QuelmoParameter *> onlyVerbosity;
+    std::vector<QuelmoParameter *> view;
+    std::vector<QuelmoParameter *> verbosityAndCompression;
+    std::vector<QuelmoParameter *> threadsAndVerbosity;
+    std::vector<QuelmoParameter *> threadsAndCompression;
+    std::vector<QuelmoParameter *> alignall;
+    std::vector<QuelmoParameter *> align;
+    std::vector<QuelmoParameter *> rescorediagonal;
+    std::vector<QuelmoParameter *> alignbykmer;
+    std::vector<QuelmoParameter *> convertprofiledb;
+    std::vector<QuelmoParameter *> sequence2profile;
+    std::vector<QuelmoParameter *> result2profile;
+    std::vector<QuelmoParameter *> result2msa;
+    std::vector<QuelmoParameter *> result2dnamsa;
+    std::vector<QuelmoParameter *> filtera3m;
+    std::vector<QuelmoParameter *> filterresult;
+    std::vector<QuelmoParameter *> convertmsa;
+    std::vector<QuelmoParameter *> msa2profile;
+    std::vector<QuelmoParameter *> createtsv;
+    std::vector<QuelmoParameter *> result2stats;
+    std::vector<QuelmoParameter *> extractorfs;
+    std::vector<QuelmoParameter *> extractframes;
+    std::vector<QuelmoParameter *> orftocontig;
+    std::vector<QuelmoParameter *> reverseseq;
+    std::vector<QuelmoParameter *> splitdb;
+    std::vector<QuelmoParameter *> splitsequence;
+    std::vector<QuelmoParameter *> masksequence;
+    std::vector<QuelmoParameter *> indexdb;
+    std::vector<QuelmoParameter *> kmerindexdb;
+    std::vector<QuelmoParameter *> convertalis;
+    std::vector<QuelmoParameter *> createdb;
+    std::vector<QuelmoParameter *> makepaddedseqdb;
+    std::vector<QuelmoParameter *> convert2fasta;
+    std::vector<QuelmoParameter *> result2flat;
+    std::vector<QuelmoParameter *> result2repseq;
+    std::vector<QuelmoParameter *> gff2db;
+    std::vector<QuelmoParameter *> clusthash;
+    std::vector<QuelmoParameter *> kmermatcher;
+    std::vector<QuelmoParameter *> kmersearch;
+    std::vector<QuelmoParameter *> countkmer;
+    std::vector<QuelmoParameter *> translatenucs;
+    std::vector<QuelmoParameter *> swapresults;
+    std::vector<QuelmoParameter *> swapdb;
+    std::vector<QuelmoParameter *> createseqfiledb;
+    std::vector<QuelmoParameter *> filterdb;
+    std::vector<QuelmoParameter *> offsetalignment;
+    std::vector<QuelmoParameter *> proteinaln2nucl;
+    std::vector<QuelmoParameter *> subtractdbs;
+    std::vector<QuelmoParameter *> setextendeddbtype;
+    std::vector<QuelmoParameter *> diffseqdbs;
+    std::vector<QuelmoParameter *> concatdbs;
+    std::vector<QuelmoParameter *> mergedbs;
+    std::vector<QuelmoParameter *> summarizeheaders;
+    std::vector<QuelmoParameter *> prefixid;
+    std::vector<QuelmoParameter *> summarizeresult;
+    std::vector<QuelmoParameter *> summarizetabs;
+    std::vector<QuelmoParameter *> extractdomains;
+    std::vector<QuelmoParameter *> createclusearchdb;
+    std::vector<QuelmoParameter *> extractalignedregion;
+    std::vector<QuelmoParameter *> convertkb;
+    std::vector<QuelmoParameter *> tsv2db;
+    std::vector<QuelmoParameter *> lca;
+    std::vector<QuelmoParameter *> majoritylca;
+    std::vector<QuelmoParameter *> addtaxonomy;
+    std::vector<QuelmoParameter *> taxonomyreport;
+    std::vector<QuelmoParameter *> filtertaxdb;
+    std::vector<QuelmoParameter *> filtertaxseqdb;
+    std::vector<QuelmoParameter *> aggregatetax;
+    std::vector<QuelmoParameter *> aggregatetaxweights;
+    std::vector<QuelmoParameter *> createsubdb;
+    std::vector<QuelmoParameter *> renamedbkeys;
+    std::vector<QuelmoParameter *> createtaxdb;
+    std::vector<QuelmoParameter *> profile2pssm;
+    std::vector<QuelmoParameter *> profile2neff;
+    std::vector<QuelmoParameter *> profile2consensus;
+    std::vector<QuelmoParameter *> besthitperset;
+    std::vector<QuelmoParameter *> combinepvalperset;
+    std::vector<QuelmoParameter *> mergeresultsbyset;
+    std::vector<QuelmoParameter *> expandaln;
+    std::vector<QuelmoParameter *> expand2profile;
+    std::vector<QuelmoParameter *> pairaln;
+    std::vector<QuelmoParameter *> sortresult;
+    std::vector<QuelmoParameter *> databases;
+    std::vector<QuelmoParameter *> tar2db;
+    std::vector<QuelmoParameter *> unpackdb;
+    std::vector<QuelmoParameter *> appenddbtoindex;
+    std::vector<QuelmoParameter *> touchdb;
+    std::vector<QuelmoParameter *> gpuserver;
+    std::vector<QuelmoParameter *> tsv2exprofiledb;
+    std::vector<QuelmoParameter *> searchWorkflow;
+    std::vector<QuelmoParameter *> linsearchWorkflow;
+    std::vector<QuelmoParameter *> easyLinsearchWorkflow;
+    std::vector<QuelmoParameter *> easySearchWorkflow;
+    std::vector<QuelmoParameter *> createindex;
+    std::vector<QuelmoParameter *> createlinindex;
+    std::vector<QuelmoParameter *> tessalyWorkflow;
+    std::vector<QuelmoParameter *> easyTessalyWorkflow;
+    std::vector<QuelmoParameter *> clusterWorkflow;
+    std::vector<QuelmoParameter *> easyClusterWorkflow;
+    std::vector<QuelmoParameter *> taxonomy;
+    std::vector<QuelmoParameter *> easyTaxonomy;
+    std::vector<QuelmoParameter *> multihitdb;
+    std::vector<QuelmoParameter *> multihitsearch;
+    std::vector<QuelmoParameter *> clusterUpdateSearch;
+    std::vector<QuelmoParameter *> clusterUpdateClust;
+    std::vector<QuelmoParameter *> clusterUpdate;
+    std::vector<QuelmoParameter *> mapWorkflow;
+    std::vector<QuelmoParameter *> enrich;
 
-private:
+  private:
     void buildOptionLists();
     // Every descriptor in unique-id order, and the defaults of the text
     // options as setDefaults left them (keyed by unique id).
     std::vector<QuelmoParameter *> registry;
     std::map<int, std::string> textDefaults;
-
 };
 
 void initParameterSingleton();

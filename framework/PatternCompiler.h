@@ -9,7 +9,7 @@
 #include "Debug.h"
 
 class PatternCompiler {
-public:
+  public:
     // REG_NEWLINE: '.' and [^...] do not match a line feed, ^ and $ also
     // match next to one. A pattern that does not compile ends the process.
     explicit PatternCompiler(const char *pattern) {
@@ -27,7 +27,7 @@ public:
     // True when the expression matches anywhere in target.
     bool matches(const char *target) const { return regexec(&regex, target, 0, nullptr, 0) == 0; }
 
-private:
+  private:
     regex_t regex;
 };
 

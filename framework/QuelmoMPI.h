@@ -5,7 +5,7 @@
 #define QUELMO_MPI_H
 
 class QuelmoMPI {
-public:
+  public:
     static int rank;
     static int numProc;
     static bool active;

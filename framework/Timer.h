@@ -10,7 +10,7 @@
 #include <sys/time.h>
 
 class Timer {
-public:
+  public:
     Timer() { reset(); }
 
     // Restarts the stopwatch; modules reuse one timer for several steps.
@@ -59,7 +59,7 @@ public:
         return out.str();
     }
 
-private:
+  private:
     static void split(double x, int64_t &s, int64_t &ms) {
         s = static_cast<int64_t>(x);
         ms = static_cast<int64_t>((x - static_cast<double>(s)) * 1000);

@@ -20,7 +20,7 @@ std::string fromFloat(float value, int precision) {
 std::string fromDouble(double value, int precision) {
     return fmt::format("{:.{}E}", value, precision);
 }
-}  // namespace sstr_detail
+} // namespace sstr_detail
 
 void *mem_align(size_t alignment, size_t size) {
     void *p = nullptr;
@@ -177,9 +177,9 @@ bool fastaHeaderSpan(const char *h, size_t n, bool word, size_t &first, size_t &
         int bars;
     };
     static const Prefix prefixes[] = {
-        {"uc", 2, 0},    {"cl|", 3, 1},   {"sp|", 3, 1},   {"tr|", 3, 1},  {"gb|", 3, 1},
-        {"ref|", 4, 1},  {"pdb|", 4, 1},  {"bbs|", 4, 1},  {"lcl|", 4, 1}, {"pir||", 5, 1},
-        {"prf||", 5, 1}, {"gnl|", 4, 2},  {"pat|", 4, 2},  {"gi|", 3, 3},
+        {"uc", 2, 0},    {"cl|", 3, 1},  {"sp|", 3, 1},  {"tr|", 3, 1},  {"gb|", 3, 1},
+        {"ref|", 4, 1},  {"pdb|", 4, 1}, {"bbs|", 4, 1}, {"lcl|", 4, 1}, {"pir||", 5, 1},
+        {"prf||", 5, 1}, {"gnl|", 4, 2}, {"pat|", 4, 2}, {"gi|", 3, 3},
     };
     if (n == 0) {
         return false;
@@ -235,7 +235,7 @@ bool fastaHeaderSpan(const char *h, size_t n, bool word, size_t &first, size_t &
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::pair<size_t, size_t> Util::getFastaHeaderPosition(const std::string &header) {
     size_t first = 0;

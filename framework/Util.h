@@ -25,17 +25,14 @@
 // SSTR: the text of a value. Only the specialisations below exist; any other
 // type is refused at compile time, so a new type is converted on purpose.
 // ---------------------------------------------------------------------------
-template <typename T>
-struct SstrUnsupportedType : std::false_type {};
+template <typename T> struct SstrUnsupportedType : std::false_type {};
 
-template <typename T>
-std::string SSTR(T) {
+template <typename T> std::string SSTR(T) {
     static_assert(SstrUnsupportedType<T>::value, "SSTR has no conversion for this type; cast to a supported one");
     return std::string();
 }
 
-template <typename T>
-std::string SSTR(T, int precision) {
+template <typename T> std::string SSTR(T, int precision) {
     static_assert(SstrUnsupportedType<T>::value, "SSTR with a precision converts only float and double");
     (void)precision;
     return std::string();
@@ -68,34 +65,70 @@ inline std::string fromUnsigned64(uint64_t value) {
 
 std::string fromFloat(float value, int precision);
 std::string fromDouble(double value, int precision);
-}  // namespace sstr_detail
+} // namespace sstr_detail
 
-template <> inline std::string SSTR(char x) { return std::string(1, x); }
-template <> inline std::string SSTR(std::string x) { return x; }
-template <> inline std::string SSTR<const std::string &>(const std::string &x) { return x; }
-template <> inline std::string SSTR(const char *x) { return std::string(x); }
-template <> inline std::string SSTR(char *x) { return std::string(x); }
-template <> inline std::string SSTR(bool x) { return x ? std::string("1") : std::string("0"); }
-template <> inline std::string SSTR(short x) { return sstr_detail::fromSigned32(x); }
-template <> inline std::string SSTR(int x) { return sstr_detail::fromSigned32(x); }
-template <> inline std::string SSTR(unsigned short x) { return sstr_detail::fromUnsigned32(x); }
-template <> inline std::string SSTR(unsigned int x) { return sstr_detail::fromUnsigned32(x); }
-template <> inline std::string SSTR(long x) { return sstr_detail::fromSigned64(x); }
-template <> inline std::string SSTR(long long x) { return sstr_detail::fromSigned64(x); }
-template <> inline std::string SSTR(unsigned long x) { return sstr_detail::fromUnsigned64(x); }
-template <> inline std::string SSTR(unsigned long long x) { return sstr_detail::fromUnsigned64(x); }
+template <> inline std::string SSTR(char x) {
+    return std::string(1, x);
+}
+template <> inline std::string SSTR(std::string x) {
+    return x;
+}
+template <> inline std::string SSTR<const std::string &>(const std::string &x) {
+    return x;
+}
+template <> inline std::string SSTR(const char *x) {
+    return std::string(x);
+}
+template <> inline std::string SSTR(char *x) {
+    return std::string(x);
+}
+template <> inline std::string SSTR(bool x) {
+    return x ? std::string("1") : std::string("0");
+}
+template <> inline std::string SSTR(short x) {
+    return sstr_detail::fromSigned32(x);
+}
+template <> inline std::string SSTR(int x) {
+    return sstr_detail::fromSigned32(x);
+}
+template <> inline std::string SSTR(unsigned short x) {
+    return sstr_detail::fromUnsigned32(x);
+}
+template <> inline std::string SSTR(unsigned int x) {
+    return sstr_detail::fromUnsigned32(x);
+}
+template <> inline std::string SSTR(long x) {
+    return sstr_detail::fromSigned64(x);
+}
+template <> inline std::string SSTR(long long x) {
+    return sstr_detail::fromSigned64(x);
+}
+template <> inline std::string SSTR(unsigned long x) {
+    return sstr_detail::fromUnsigned64(x);
+}
+template <> inline std::string SSTR(unsigned long long x) {
+    return sstr_detail::fromUnsigned64(x);
+}
 // float: fixed point, three decimals ("{:.3f}"); double: "{:.3E}".
-template <> inline std::string SSTR(float x) { return sstr_detail::fromFloat(x, 3); }
-template <> inline std::string SSTR(double x) { return sstr_detail::fromDouble(x, 3); }
-template <> inline std::string SSTR(float x, int precision) { return sstr_detail::fromFloat(x, precision); }
-template <> inline std::string SSTR(double x, int precision) { return sstr_detail::fromDouble(x, precision); }
+template <> inline std::string SSTR(float x) {
+    return sstr_detail::fromFloat(x, 3);
+}
+template <> inline std::string SSTR(double x) {
+    return sstr_detail::fromDouble(x, 3);
+}
+template <> inline std::string SSTR(float x, int precision) {
+    return sstr_detail::fromFloat(x, precision);
+}
+template <> inline std::string SSTR(double x, int precision) {
+    return sstr_detail::fromDouble(x, precision);
+}
 
 // Aligned block from posix_memalign, released with free; a failed allocation
 // ends the process with status 3.
 void *mem_align(size_t alignment, size_t size);
 
 class Util {
-public:
+  public:
     // ---- value-to-text -----------------------------------------------------
     // Sequence identity with three decimals, truncated ("0.999" for 0.9999;
     // "1.000" only for 1.0). Writes a NUL and returns one past it.
@@ -126,17 +159,13 @@ public:
         key[i] = '\0';
         return key;
     }
-    template <size_t N>
-    static char *parseKey(const char *line, char (&key)[N]) {
-        return parseKey(line, key, N);
-    }
+    template <size_t N> static char *parseKey(const char *line, char (&key)[N]) { return parseKey(line, key, N); }
 
     // Column `column` (from 0; runs of spaces and TABs separate columns) into a
     // buffer of bufferSize bytes; an absent column is the empty string. A
     // column that does not fit ends the process.
     static void parseByColumnNumber(const char *line, char *buffer, size_t bufferSize, int column);
-    template <size_t N>
-    static void parseByColumnNumber(const char *line, char (&buffer)[N], int column) {
+    template <size_t N> static void parseByColumnNumber(const char *line, char (&buffer)[N], int column) {
         parseByColumnNumber(line, buffer, N, column);
     }
 
@@ -181,23 +210,27 @@ public:
     // threshold c under the coverage mode? Ratios are single float divisions.
     static bool canBeCovered(const float covThr, const int covMode, float queryLength, float targetLength) {
         switch (static_cast<unsigned int>(covMode)) {
-            case 0: return (queryLength / targetLength >= covThr) && (targetLength / queryLength >= covThr);
-            case 1: return queryLength / targetLength >= covThr;
-            case 2: return targetLength / queryLength >= covThr;
-            case 3: {
-                const float ratio = targetLength / queryLength;
-                return ratio >= covThr && ratio <= 1.0f;
-            }
-            case 4: {
-                const float ratio = queryLength / targetLength;
-                return ratio >= covThr && ratio <= 1.0f;
-            }
-            case 5: {
-                const float shorter = queryLength < targetLength ? queryLength : targetLength;
-                const float longer = queryLength < targetLength ? targetLength : queryLength;
-                return shorter / longer >= covThr;
-            }
-            default: return true;
+        case 0:
+            return (queryLength / targetLength >= covThr) && (targetLength / queryLength >= covThr);
+        case 1:
+            return queryLength / targetLength >= covThr;
+        case 2:
+            return targetLength / queryLength >= covThr;
+        case 3: {
+            const float ratio = targetLength / queryLength;
+            return ratio >= covThr && ratio <= 1.0f;
+        }
+        case 4: {
+            const float ratio = queryLength / targetLength;
+            return ratio >= covThr && ratio <= 1.0f;
+        }
+        case 5: {
+            const float shorter = queryLength < targetLength ? queryLength : targetLength;
+            const float longer = queryLength < targetLength ? targetLength : queryLength;
+            return shorter / longer >= covThr;
+        }
+        default:
+            return true;
         }
     }
 
@@ -205,10 +238,14 @@ public:
     // canBeCovered and always pass here.
     static bool hasCoverage(float covThr, int covMode, float queryCov, float targetCov) {
         switch (covMode) {
-            case 0: return queryCov >= covThr && targetCov >= covThr;
-            case 1: return targetCov >= covThr;
-            case 2: return queryCov >= covThr;
-            default: return true;
+        case 0:
+            return queryCov >= covThr && targetCov >= covThr;
+        case 1:
+            return targetCov >= covThr;
+        case 2:
+            return queryCov >= covThr;
+        default:
+            return true;
         }
     }
 
@@ -216,10 +253,14 @@ public:
     // shorter, 2 over the longer sequence; other modes give 0.
     static float computeSeqId(int seqIdMode, int aaIds, int qLen, int tLen, int alnLen) {
         switch (seqIdMode) {
-            case 0: return static_cast<float>(aaIds) / static_cast<float>(alnLen);
-            case 1: return static_cast<float>(aaIds) / static_cast<float>(qLen < tLen ? qLen : tLen);
-            case 2: return static_cast<float>(aaIds) / static_cast<float>(qLen < tLen ? tLen : qLen);
-            default: return 0.0f;
+        case 0:
+            return static_cast<float>(aaIds) / static_cast<float>(alnLen);
+        case 1:
+            return static_cast<float>(aaIds) / static_cast<float>(qLen < tLen ? qLen : tLen);
+        case 2:
+            return static_cast<float>(aaIds) / static_cast<float>(qLen < tLen ? tLen : qLen);
+        default:
+            return 0.0f;
         }
     }
 
@@ -236,38 +277,42 @@ public:
     // Algorithm M), 97 compare-exchanges in the order the algorithm generates
     // them. A step (i, j) swaps only when scores[i] < scores[j].
     static void rankedDescSort20(short *scores, unsigned int *indices) {
-#define QUELMO_CX(i, j)                                    \
-    if (scores[i] < scores[j]) {                           \
-        const short s = scores[i];                         \
-        scores[i] = scores[j];                             \
-        scores[j] = s;                                     \
-        const unsigned int x = indices[i];                 \
-        indices[i] = indices[j];                           \
-        indices[j] = x;                                    \
+#define QUELMO_CX(i, j)                                                                                                \
+    if (scores[i] < scores[j]) {                                                                                       \
+        const short s = scores[i];                                                                                     \
+        scores[i] = scores[j];                                                                                         \
+        scores[j] = s;                                                                                                 \
+        const unsigned int x = indices[i];                                                                             \
+        indices[i] = indices[j];                                                                                       \
+        indices[j] = x;                                                                                                \
     }
-        QUELMO_CX(0, 16) QUELMO_CX(1, 17) QUELMO_CX(2, 18) QUELMO_CX(3, 19)
-        QUELMO_CX(0, 8) QUELMO_CX(1, 9) QUELMO_CX(2, 10) QUELMO_CX(3, 11)
-        QUELMO_CX(4, 12) QUELMO_CX(5, 13) QUELMO_CX(6, 14) QUELMO_CX(7, 15)
-        QUELMO_CX(8, 16) QUELMO_CX(9, 17) QUELMO_CX(10, 18) QUELMO_CX(11, 19)
-        QUELMO_CX(0, 4) QUELMO_CX(1, 5) QUELMO_CX(2, 6) QUELMO_CX(3, 7)
-        QUELMO_CX(8, 12) QUELMO_CX(9, 13) QUELMO_CX(10, 14) QUELMO_CX(11, 15)
-        QUELMO_CX(4, 16) QUELMO_CX(5, 17) QUELMO_CX(6, 18) QUELMO_CX(7, 19)
-        QUELMO_CX(4, 8) QUELMO_CX(5, 9) QUELMO_CX(6, 10) QUELMO_CX(7, 11)
-        QUELMO_CX(12, 16) QUELMO_CX(13, 17) QUELMO_CX(14, 18) QUELMO_CX(15, 19)
-        QUELMO_CX(0, 2) QUELMO_CX(1, 3) QUELMO_CX(4, 6) QUELMO_CX(5, 7) QUELMO_CX(8, 10)
-        QUELMO_CX(9, 11) QUELMO_CX(12, 14) QUELMO_CX(13, 15) QUELMO_CX(16, 18) QUELMO_CX(17, 19)
-        QUELMO_CX(2, 16) QUELMO_CX(3, 17)
-        QUELMO_CX(2, 8) QUELMO_CX(3, 9) QUELMO_CX(6, 12) QUELMO_CX(7, 13) QUELMO_CX(10, 16) QUELMO_CX(11, 17)
-        QUELMO_CX(2, 4) QUELMO_CX(3, 5) QUELMO_CX(6, 8) QUELMO_CX(7, 9)
-        QUELMO_CX(10, 12) QUELMO_CX(11, 13) QUELMO_CX(14, 16) QUELMO_CX(15, 17)
-        QUELMO_CX(0, 1) QUELMO_CX(2, 3) QUELMO_CX(4, 5) QUELMO_CX(6, 7) QUELMO_CX(8, 9)
-        QUELMO_CX(10, 11) QUELMO_CX(12, 13) QUELMO_CX(14, 15) QUELMO_CX(16, 17) QUELMO_CX(18, 19)
-        QUELMO_CX(1, 16) QUELMO_CX(3, 18)
-        QUELMO_CX(1, 8) QUELMO_CX(3, 10) QUELMO_CX(5, 12) QUELMO_CX(7, 14) QUELMO_CX(9, 16) QUELMO_CX(11, 18)
-        QUELMO_CX(1, 4) QUELMO_CX(3, 6) QUELMO_CX(5, 8) QUELMO_CX(7, 10)
-        QUELMO_CX(9, 12) QUELMO_CX(11, 14) QUELMO_CX(13, 16) QUELMO_CX(15, 18)
-        QUELMO_CX(1, 2) QUELMO_CX(3, 4) QUELMO_CX(5, 6) QUELMO_CX(7, 8) QUELMO_CX(9, 10)
-        QUELMO_CX(11, 12) QUELMO_CX(13, 14) QUELMO_CX(15, 16) QUELMO_CX(17, 18)
+        QUELMO_CX(0, 16)
+        QUELMO_CX(1, 17) QUELMO_CX(2, 18) QUELMO_CX(3, 19) QUELMO_CX(0, 8) QUELMO_CX(1, 9) QUELMO_CX(2, 10) QUELMO_CX(
+            3, 11) QUELMO_CX(4, 12) QUELMO_CX(5, 13) QUELMO_CX(6, 14) QUELMO_CX(7, 15) QUELMO_CX(8, 16) QUELMO_CX(9, 17)
+            QUELMO_CX(10, 18) QUELMO_CX(11, 19) QUELMO_CX(0, 4) QUELMO_CX(1, 5) QUELMO_CX(2, 6) QUELMO_CX(3, 7)
+                QUELMO_CX(8, 12) QUELMO_CX(9, 13) QUELMO_CX(10, 14) QUELMO_CX(11, 15) QUELMO_CX(4, 16) QUELMO_CX(5, 17)
+                    QUELMO_CX(6, 18) QUELMO_CX(7, 19) QUELMO_CX(4, 8) QUELMO_CX(5, 9) QUELMO_CX(6, 10) QUELMO_CX(7, 11)
+                        QUELMO_CX(12, 16) QUELMO_CX(13, 17) QUELMO_CX(14, 18) QUELMO_CX(15, 19) QUELMO_CX(0, 2)
+                            QUELMO_CX(1, 3) QUELMO_CX(4, 6) QUELMO_CX(5, 7) QUELMO_CX(8, 10) QUELMO_CX(9, 11)
+                                QUELMO_CX(12, 14) QUELMO_CX(13, 15) QUELMO_CX(16, 18) QUELMO_CX(17, 19) QUELMO_CX(2, 16)
+                                    QUELMO_CX(3, 17) QUELMO_CX(2, 8) QUELMO_CX(3, 9) QUELMO_CX(6, 12) QUELMO_CX(7, 13)
+                                        QUELMO_CX(10, 16) QUELMO_CX(11, 17) QUELMO_CX(2, 4) QUELMO_CX(3, 5)
+                                            QUELMO_CX(6, 8) QUELMO_CX(7, 9) QUELMO_CX(10, 12) QUELMO_CX(11, 13)
+                                                QUELMO_CX(14, 16) QUELMO_CX(15, 17) QUELMO_CX(0, 1) QUELMO_CX(2, 3)
+                                                    QUELMO_CX(4, 5) QUELMO_CX(6, 7) QUELMO_CX(8, 9) QUELMO_CX(10, 11)
+                                                        QUELMO_CX(12, 13) QUELMO_CX(14, 15) QUELMO_CX(16, 17) QUELMO_CX(
+                                                            18, 19) QUELMO_CX(1, 16) QUELMO_CX(3, 18) QUELMO_CX(1, 8)
+                                                            QUELMO_CX(3, 10) QUELMO_CX(5, 12) QUELMO_CX(7, 14)
+                                                                QUELMO_CX(9, 16) QUELMO_CX(11, 18) QUELMO_CX(1, 4)
+                                                                    QUELMO_CX(3, 6) QUELMO_CX(5, 8) QUELMO_CX(7, 10)
+                                                                        QUELMO_CX(9, 12) QUELMO_CX(11, 14)
+                                                                            QUELMO_CX(13, 16) QUELMO_CX(15, 18)
+                                                                                QUELMO_CX(1, 2) QUELMO_CX(3, 4)
+                                                                                    QUELMO_CX(5, 6) QUELMO_CX(7, 8)
+                                                                                        QUELMO_CX(9, 10) QUELMO_CX(
+                                                                                            11, 12) QUELMO_CX(13, 14)
+                                                                                            QUELMO_CX(15, 16)
+                                                                                                QUELMO_CX(17, 18)
 #undef QUELMO_CX
     }
 
@@ -292,7 +337,7 @@ public:
         return x >> (64 - 2 * k);
     }
 
-private:
+  private:
     [[noreturn]] static void fieldTooLong(const char *what, int column, size_t bufferSize);
 };
 

@@ -42,8 +42,12 @@ std::map<unsigned int, std::string> Util::readLookup(const std::string &file, bo
 namespace {
 const unsigned char binaryMappingMagic[5] = {0x13, 0x00, 0x17, 0x0C, 0x00};
 
-inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
-inline bool isWordEnd(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\0'; }
+inline bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+inline bool isWordEnd(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\0';
+}
 
 // Value of the leading decimal digits of the word at p (low 32 bits of a
 // 64-bit accumulation); p is left at the end of the word.
@@ -58,7 +62,7 @@ unsigned int readNumber(const char *data, size_t size, size_t &p) {
     }
     return static_cast<unsigned int>(value);
 }
-}  // namespace
+} // namespace
 
 bool Util::readMapping(std::string mappingFilename, std::vector<std::pair<unsigned int, unsigned int>> &mapping) {
     MemoryMapped file(mappingFilename, 0, MemoryMapped::HintSequential);

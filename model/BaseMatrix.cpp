@@ -15,9 +15,9 @@
 const double BaseMatrix::ANY_BACK = 1e-5;
 
 BaseMatrix::BaseMatrix()
-    : letterToCode(new unsigned char[256]), codeToLetter(new char[256]), alphabetSize(0),
-      scoreMatrix(nullptr), conditionalProbabilities(nullptr), pairProbabilities(nullptr), lambda(0.0),
-      backgroundProbabilities(nullptr), scoreBias(0.0f) {
+    : letterToCode(new unsigned char[256]), codeToLetter(new char[256]), alphabetSize(0), scoreMatrix(nullptr),
+      conditionalProbabilities(nullptr), pairProbabilities(nullptr), lambda(0.0), backgroundProbabilities(nullptr),
+      scoreBias(0.0f) {
     memset(letterToCode, 255, 256);
     memset(codeToLetter, 0, 256);
 }

@@ -14,7 +14,7 @@
 #include <utility>
 
 class BaseMatrix {
-public:
+  public:
     BaseMatrix();
     virtual ~BaseMatrix();
 
@@ -28,10 +28,10 @@ public:
     // Conditional probabilities and integer scores from the joint probabilities;
     // scores are bitFactor * log2-odds + scoreBias, rounded half away from zero and
     // saturated to the 16-bit range.
-    void generateSubMatrix(double **probabilities, float **conditional, short **scores,
-                           int size, bool containsX, double bitFactor, double scoreBias);
-    static void generateSubMatrix(double **probabilities, double **logOdds, float **conditional,
-                                  int size, bool containsX);
+    void generateSubMatrix(double **probabilities, float **conditional, short **scores, int size, bool containsX,
+                           double bitFactor, double scoreBias);
+    static void generateSubMatrix(double **probabilities, double **logOdds, float **conditional, int size,
+                                  bool containsX);
     static void computeBackground(double **probabilities, double *background, int size, bool containsX);
 
     std::string getMatrixName() { return matrixName; }
@@ -57,14 +57,14 @@ public:
     int alphabetSize;
     std::string matrixText;
     short **scoreMatrix;
-    float **conditionalProbabilities;   // rows 32-byte aligned
+    float **conditionalProbabilities; // rows 32-byte aligned
     double **pairProbabilities;
     double lambda;
     double *backgroundProbabilities;
     float scoreBias;
     std::string matrixName;
 
-private:
+  private:
     BaseMatrix(const BaseMatrix &) = delete;
     BaseMatrix &operator=(const BaseMatrix &) = delete;
     void freeMatrixMemory();

@@ -166,8 +166,10 @@ void CSProfile::contextScoresSequence(const unsigned char *seq, int L, size_t st
             for (size_t c = 0; c < columns; c++) {
                 const float *w = weights[c];
                 const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(seqIndex + i + c));
-                const __m256 above8 = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(seqAbove8 + i + c)));
-                const __m256 above16 = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(seqAbove16 + i + c)));
+                const __m256 above8 =
+                    _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(seqAbove8 + i + c)));
+                const __m256 above16 =
+                    _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(seqAbove16 + i + c)));
                 __m256 value = _mm256_permutevar8x32_ps(_mm256_load_ps(w), index);
                 value = _mm256_blendv_ps(value, _mm256_permutevar8x32_ps(_mm256_load_ps(w + 8), index), above8);
                 value = _mm256_blendv_ps(value, _mm256_permutevar8x32_ps(_mm256_load_ps(w + 16), index), above16);
@@ -361,7 +363,8 @@ void CSProfile::mixPseudoCounts(size_t length, size_t stride) {
 }
 
 template <int MODE>
-float *CSProfile::computeProfile(unsigned char *seq, int L, float *counts, float *neff, float tau, float pca, float pcb) {
+float *CSProfile::computeProfile(unsigned char *seq, int L, float *counts, float *neff, float tau, float pca,
+                                 float pcb) {
     if (L < 1) {
         return profile;
     }

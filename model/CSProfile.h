@@ -15,7 +15,7 @@
 #endif
 
 class CSProfile {
-public:
+  public:
     // Buffers for lengths up to maxL; creates the shared library on first use.
     explicit CSProfile(size_t maxL);
     ~CSProfile();
@@ -37,7 +37,7 @@ public:
 
     size_t getMaxLength() const { return maxL; }
 
-private:
+  private:
     CSProfile(const CSProfile &) = delete;
     CSProfile &operator=(const CSProfile &) = delete;
 

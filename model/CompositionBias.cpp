@@ -13,13 +13,16 @@ namespace {
 
 const int WINDOW_HALF = 20;
 
-inline int windowStart(int j) { return std::max(0, j - WINDOW_HALF); }
-inline int windowEnd(int j, int length) { return std::min(length, j + WINDOW_HALF); }
+inline int windowStart(int j) {
+    return std::max(0, j - WINDOW_HALF);
+}
+inline int windowEnd(int j, int length) {
+    return std::min(length, j + WINDOW_HALF);
+}
 
 // Truncates towards zero and saturates to the range of T: a corrected score that
 // leaves the storage range keeps its sign instead of wrapping.
-template <typename T>
-T saturate(float value) {
+template <typename T> T saturate(float value) {
     if (!(value == value)) {
         return 0;
     }
@@ -32,7 +35,7 @@ T saturate(float value) {
     return static_cast<T>(static_cast<int>(value));
 }
 
-}  // namespace
+} // namespace
 
 void SubstitutionMatrix::calcLocalAaBiasCorrection(const BaseMatrix *matrix, const unsigned char *codes, int length,
                                                    float *correction, float scale) {
@@ -58,8 +61,8 @@ void SubstitutionMatrix::calcLocalAaBiasCorrection(const BaseMatrix *matrix, con
         for (int k = start; k < end; ++k) {
             sum += scores[c][code(k)];
         }
-        float d = static_cast<float>(
-            -(static_cast<double>(static_cast<float>(sum - scores[c][c]))) / static_cast<double>(static_cast<float>(w)));
+        float d = static_cast<float>(-(static_cast<double>(static_cast<float>(sum - scores[c][c]))) /
+                                     static_cast<double>(static_cast<float>(w)));
         for (int b = 0; b < alphabet; ++b) {
             d = static_cast<float>(static_cast<double>(scores[c][b]) * background[b] + static_cast<double>(d));
         }
@@ -144,8 +147,8 @@ void SubstitutionMatrix::calcProfileProfileLocalAaBiasCorrection(int16_t *profil
 // Letter-major 8-bit profile (entry (letter, position) at letter * length + position):
 // the same windowed correction as above, against the mean of each letter row. No
 // caller in the system uses it; it is kept for the profile-profile aligner.
-void SubstitutionMatrix::calcProfileProfileLocalAaBiasCorrectionAln(int8_t *profile, unsigned length,
-                                                                    size_t columns, BaseMatrix *) {
+void SubstitutionMatrix::calcProfileProfileLocalAaBiasCorrectionAln(int8_t *profile, unsigned length, size_t columns,
+                                                                    BaseMatrix *) {
     if (length == 0) {
         return;
     }

@@ -139,7 +139,8 @@ void ContextLibrary::readContextProfile(std::stringstream &in, LibraryReader &li
     line = libReader.getline(in);
     const int alph = libReader.ReadInt(line.c_str(), "ALPH", "Unable to parse CRF state 'ALPH'!");
     if (alph != 20) {
-        fail(Debug::ERROR, "Alphabet size of serialized CRF state should be 20 but is actually" + std::to_string(alph) + "!\n");
+        fail(Debug::ERROR,
+             "Alphabet size of serialized CRF state should be 20 but is actually" + std::to_string(alph) + "!\n");
     }
     libReader.getline(in);
     line = libReader.getline(in);
@@ -156,8 +157,8 @@ void ContextLibrary::readContextProfile(std::stringstream &in, LibraryReader &li
             // text) would write outside them.
             const long row = strtol(text, NULL, 10);
             if (row < 1 || static_cast<size_t>(row) > wlen) {
-                fail(Debug::ERROR, "CRF state has weight row " + std::to_string(row) + " outside 1.." +
-                                       std::to_string(wlen) + "!\n");
+                fail(Debug::ERROR,
+                     "CRF state has weight row " + std::to_string(row) + " outside 1.." + std::to_string(wlen) + "!\n");
             }
             lastRow = row - 1;
             readValues(text, weights[lastRow]);

@@ -14,7 +14,7 @@
 #include <vector>
 
 class ContextLibrary {
-public:
+  public:
     // Largest window and state count the engine's buffers are made for.
     static constexpr size_t MAX_WINDOW = 13;
     static constexpr size_t MAX_STATES = 4000;
@@ -47,7 +47,7 @@ public:
     // File column (A R N D C Q E G H I L K M F P S T W Y V) to residue code.
     static const int columnToCode[20];
 
-private:
+  private:
     ContextLibrary(const ContextLibrary &) = delete;
     // Storage of the rows: weights state by state and window column by column.
     float *weightBlock;

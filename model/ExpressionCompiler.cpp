@@ -26,43 +26,115 @@ typedef double (*fn0)();
 typedef double (*fn1)(double);
 typedef double (*fn2)(double, double);
 
-double addOp(double a, double b) { return a + b; }
-double subOp(double a, double b) { return a - b; }
-double mulOp(double a, double b) { return a * b; }
-double divOp(double a, double b) { return a / b; }
-double modOp(double a, double b) { return fmod(a, b); }
-double powOp(double a, double b) { return pow(a, b); }
-double ltOp(double a, double b) { return a < b ? 1.0 : 0.0; }
-double leOp(double a, double b) { return a <= b ? 1.0 : 0.0; }
-double gtOp(double a, double b) { return a > b ? 1.0 : 0.0; }
-double geOp(double a, double b) { return a >= b ? 1.0 : 0.0; }
-double eqOp(double a, double b) { return a == b ? 1.0 : 0.0; }
-double neOp(double a, double b) { return a != b ? 1.0 : 0.0; }
-double andOp(double a, double b) { return (a != 0.0 && b != 0.0) ? 1.0 : 0.0; }
-double orOp(double a, double b) { return (a != 0.0 || b != 0.0) ? 1.0 : 0.0; }
-double commaOp(double, double b) { return b; }
-double negateOp(double a) { return -a; }
-double notOp(double a) { return a == 0.0 ? 1.0 : 0.0; }
+double addOp(double a, double b) {
+    return a + b;
+}
+double subOp(double a, double b) {
+    return a - b;
+}
+double mulOp(double a, double b) {
+    return a * b;
+}
+double divOp(double a, double b) {
+    return a / b;
+}
+double modOp(double a, double b) {
+    return fmod(a, b);
+}
+double powOp(double a, double b) {
+    return pow(a, b);
+}
+double ltOp(double a, double b) {
+    return a < b ? 1.0 : 0.0;
+}
+double leOp(double a, double b) {
+    return a <= b ? 1.0 : 0.0;
+}
+double gtOp(double a, double b) {
+    return a > b ? 1.0 : 0.0;
+}
+double geOp(double a, double b) {
+    return a >= b ? 1.0 : 0.0;
+}
+double eqOp(double a, double b) {
+    return a == b ? 1.0 : 0.0;
+}
+double neOp(double a, double b) {
+    return a != b ? 1.0 : 0.0;
+}
+double andOp(double a, double b) {
+    return (a != 0.0 && b != 0.0) ? 1.0 : 0.0;
+}
+double orOp(double a, double b) {
+    return (a != 0.0 || b != 0.0) ? 1.0 : 0.0;
+}
+double commaOp(double, double b) {
+    return b;
+}
+double negateOp(double a) {
+    return -a;
+}
+double notOp(double a) {
+    return a == 0.0 ? 1.0 : 0.0;
+}
 
-double piConst() { return 3.14159265358979323846; }
-double eConst() { return 2.71828182845904523536; }
-double fabsFn(double a) { return fabs(a); }
-double acosFn(double a) { return acos(a); }
-double asinFn(double a) { return asin(a); }
-double atanFn(double a) { return atan(a); }
-double atan2Fn(double a, double b) { return atan2(a, b); }
-double ceilFn(double a) { return ceil(a); }
-double cosFn(double a) { return cos(a); }
-double coshFn(double a) { return cosh(a); }
-double expFn(double a) { return exp(a); }
-double floorFn(double a) { return floor(a); }
-double lnFn(double a) { return log(a); }
-double log10Fn(double a) { return log10(a); }
-double sinFn(double a) { return sin(a); }
-double sinhFn(double a) { return sinh(a); }
-double sqrtFn(double a) { return sqrt(a); }
-double tanFn(double a) { return tan(a); }
-double tanhFn(double a) { return tanh(a); }
+double piConst() {
+    return 3.14159265358979323846;
+}
+double eConst() {
+    return 2.71828182845904523536;
+}
+double fabsFn(double a) {
+    return fabs(a);
+}
+double acosFn(double a) {
+    return acos(a);
+}
+double asinFn(double a) {
+    return asin(a);
+}
+double atanFn(double a) {
+    return atan(a);
+}
+double atan2Fn(double a, double b) {
+    return atan2(a, b);
+}
+double ceilFn(double a) {
+    return ceil(a);
+}
+double cosFn(double a) {
+    return cos(a);
+}
+double coshFn(double a) {
+    return cosh(a);
+}
+double expFn(double a) {
+    return exp(a);
+}
+double floorFn(double a) {
+    return floor(a);
+}
+double lnFn(double a) {
+    return log(a);
+}
+double log10Fn(double a) {
+    return log10(a);
+}
+double sinFn(double a) {
+    return sin(a);
+}
+double sinhFn(double a) {
+    return sinh(a);
+}
+double sqrtFn(double a) {
+    return sqrt(a);
+}
+double tanFn(double a) {
+    return tan(a);
+}
+double tanhFn(double a) {
+    return tanh(a);
+}
 double facFn(double a) {
     if (a < 0.0 || a > 170.0) {
         return NAN;
@@ -88,7 +160,9 @@ double ncrFn(double n, double r) {
     }
     return result;
 }
-double nprFn(double n, double r) { return ncrFn(n, r) * facFn(r); }
+double nprFn(double n, double r) {
+    return ncrFn(n, r) * facFn(r);
+}
 
 // Built-in functions, kept sorted by name.
 const te_variable builtins[] = {
@@ -118,10 +192,18 @@ const te_variable builtins[] = {
     {"tanh", (const void *)tanhFn, TE_FUNCTION1 | TE_FLAG_PURE, NULL},
 };
 
-int kind(int type) { return type & 0x1F; }
-bool isFunction(int type) { return (type & TE_FUNCTION0) != 0; }
-bool isClosure(int type) { return (type & TE_CLOSURE0) != 0; }
-int arity(int type) { return (type & (TE_FUNCTION0 | TE_CLOSURE0)) ? (type & 7) : 0; }
+int kind(int type) {
+    return type & 0x1F;
+}
+bool isFunction(int type) {
+    return (type & TE_FUNCTION0) != 0;
+}
+bool isClosure(int type) {
+    return (type & TE_CLOSURE0) != 0;
+}
+int arity(int type) {
+    return (type & (TE_FUNCTION0 | TE_CLOSURE0)) ? (type & 7) : 0;
+}
 
 enum Token { TOK_NULL, TOK_ERROR, TOK_END, TOK_SEP, TOK_OPEN, TOK_CLOSE, TOK_NUMBER, TOK_VARIABLE, TOK_INFIX };
 
@@ -215,31 +297,81 @@ void nextToken(State &s) {
         }
         const char d = s.next[1];
         switch (c) {
-            case '+': setInfix(s, addOp, 1); break;
-            case '-': setInfix(s, subOp, 1); break;
-            case '*': setInfix(s, mulOp, 1); break;
-            case '/': setInfix(s, divOp, 1); break;
-            case '%': setInfix(s, modOp, 1); break;
-            case '^': setInfix(s, powOp, 1); break;
-            case '<': d == '=' ? setInfix(s, leOp, 2) : setInfix(s, ltOp, 1); break;
-            case '>': d == '=' ? setInfix(s, geOp, 2) : setInfix(s, gtOp, 1); break;
-            case '=':
-                if (d == '=') { setInfix(s, eqOp, 2); } else { s.token = TOK_ERROR; }
-                break;
-            case '!':
-                if (d == '=') { setInfix(s, neOp, 2); } else { s.token = TOK_INFIX; s.function = (const void *)notOp; s.next++; }
-                break;
-            case '&':
-                if (d == '&') { setInfix(s, andOp, 2); } else { s.token = TOK_ERROR; }
-                break;
-            case '|':
-                if (d == '|') { setInfix(s, orOp, 2); } else { s.token = TOK_ERROR; }
-                break;
-            case '(': s.token = TOK_OPEN; s.next++; break;
-            case ')': s.token = TOK_CLOSE; s.next++; break;
-            case ',': s.token = TOK_SEP; s.next++; break;
-            case ' ': case '\t': case '\n': case '\r': s.next++; break;
-            default: s.token = TOK_ERROR; break;
+        case '+':
+            setInfix(s, addOp, 1);
+            break;
+        case '-':
+            setInfix(s, subOp, 1);
+            break;
+        case '*':
+            setInfix(s, mulOp, 1);
+            break;
+        case '/':
+            setInfix(s, divOp, 1);
+            break;
+        case '%':
+            setInfix(s, modOp, 1);
+            break;
+        case '^':
+            setInfix(s, powOp, 1);
+            break;
+        case '<':
+            d == '=' ? setInfix(s, leOp, 2) : setInfix(s, ltOp, 1);
+            break;
+        case '>':
+            d == '=' ? setInfix(s, geOp, 2) : setInfix(s, gtOp, 1);
+            break;
+        case '=':
+            if (d == '=') {
+                setInfix(s, eqOp, 2);
+            } else {
+                s.token = TOK_ERROR;
+            }
+            break;
+        case '!':
+            if (d == '=') {
+                setInfix(s, neOp, 2);
+            } else {
+                s.token = TOK_INFIX;
+                s.function = (const void *)notOp;
+                s.next++;
+            }
+            break;
+        case '&':
+            if (d == '&') {
+                setInfix(s, andOp, 2);
+            } else {
+                s.token = TOK_ERROR;
+            }
+            break;
+        case '|':
+            if (d == '|') {
+                setInfix(s, orOp, 2);
+            } else {
+                s.token = TOK_ERROR;
+            }
+            break;
+        case '(':
+            s.token = TOK_OPEN;
+            s.next++;
+            break;
+        case ')':
+            s.token = TOK_CLOSE;
+            s.next++;
+            break;
+        case ',':
+            s.token = TOK_SEP;
+            s.next++;
+            break;
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+            s.next++;
+            break;
+        default:
+            s.token = TOK_ERROR;
+            break;
         }
     }
 }
@@ -251,69 +383,69 @@ te_expr *parsePower(State &s);
 te_expr *parseBase(State &s) {
     te_expr *ret = NULL;
     switch (s.token) {
-        case TOK_NUMBER:
-            ret = newExpr(TE_CONSTANT);
-            ret->value = s.value;
+    case TOK_NUMBER:
+        ret = newExpr(TE_CONSTANT);
+        ret->value = s.value;
+        nextToken(s);
+        break;
+    case TOK_VARIABLE: {
+        if (kind(s.type) == TE_VARIABLE) {
+            ret = newExpr(TE_VARIABLE);
+            ret->bound = s.bound;
             nextToken(s);
             break;
-        case TOK_VARIABLE: {
-            if (kind(s.type) == TE_VARIABLE) {
-                ret = newExpr(TE_VARIABLE);
-                ret->bound = s.bound;
+        }
+        const int n = arity(s.type);
+        ret = newExpr(s.type);
+        ret->function = s.function;
+        ret->context = s.context;
+        nextToken(s);
+        if (n == 0) {
+            if (s.token == TOK_OPEN) {
                 nextToken(s);
-                break;
-            }
-            const int n = arity(s.type);
-            ret = newExpr(s.type);
-            ret->function = s.function;
-            ret->context = s.context;
-            nextToken(s);
-            if (n == 0) {
-                if (s.token == TOK_OPEN) {
-                    nextToken(s);
-                    if (s.token != TOK_CLOSE) {
-                        s.token = TOK_ERROR;
-                    } else {
-                        nextToken(s);
-                    }
-                }
-            } else if (n == 1) {
-                ret->parameters[0] = parsePower(s);
-            } else {
-                if (s.token != TOK_OPEN) {
-                    s.token = TOK_ERROR;
-                    break;
-                }
-                int i;
-                for (i = 0; i < n; i++) {
-                    nextToken(s);
-                    ret->parameters[i] = parseOr(s);
-                    if (s.token != TOK_SEP) {
-                        break;
-                    }
-                }
-                if (s.token != TOK_CLOSE || i != n - 1) {
+                if (s.token != TOK_CLOSE) {
                     s.token = TOK_ERROR;
                 } else {
                     nextToken(s);
                 }
             }
-            break;
-        }
-        case TOK_OPEN:
-            nextToken(s);
-            ret = parseList(s);
-            if (s.token != TOK_CLOSE) {
+        } else if (n == 1) {
+            ret->parameters[0] = parsePower(s);
+        } else {
+            if (s.token != TOK_OPEN) {
+                s.token = TOK_ERROR;
+                break;
+            }
+            int i;
+            for (i = 0; i < n; i++) {
+                nextToken(s);
+                ret->parameters[i] = parseOr(s);
+                if (s.token != TOK_SEP) {
+                    break;
+                }
+            }
+            if (s.token != TOK_CLOSE || i != n - 1) {
                 s.token = TOK_ERROR;
             } else {
                 nextToken(s);
             }
-            break;
-        default:
-            ret = newExpr(TE_CONSTANT);
-            ret->value = NAN;
+        }
+        break;
+    }
+    case TOK_OPEN:
+        nextToken(s);
+        ret = parseList(s);
+        if (s.token != TOK_CLOSE) {
             s.token = TOK_ERROR;
-            break;
+        } else {
+            nextToken(s);
+        }
+        break;
+    default:
+        ret = newExpr(TE_CONSTANT);
+        ret->value = NAN;
+        s.token = TOK_ERROR;
+        break;
     }
     return ret;
 }
@@ -322,8 +454,8 @@ te_expr *parsePower(State &s) {
     // Unary signs and negation bind tighter than '^', so -2^2 is 4.
     bool negate = false;
     int nots = 0;
-    while (s.token == TOK_INFIX &&
-           (s.function == (const void *)addOp || s.function == (const void *)subOp || s.function == (const void *)notOp)) {
+    while (s.token == TOK_INFIX && (s.function == (const void *)addOp || s.function == (const void *)subOp ||
+                                    s.function == (const void *)notOp)) {
         if (s.function == (const void *)subOp) {
             negate = !negate;
         } else if (s.function == (const void *)notOp) {
@@ -346,8 +478,7 @@ te_expr *parsePower(State &s) {
 }
 
 // One left-associative level of binary operators.
-template <te_expr *(*Next)(State &)>
-te_expr *parseLevel(State &s, const fn2 *ops, int opCount) {
+template <te_expr *(*Next)(State &)> te_expr *parseLevel(State &s, const fn2 *ops, int opCount) {
     te_expr *ret = Next(s);
     while (s.token == TOK_INFIX) {
         fn2 op = NULL;
@@ -375,13 +506,27 @@ const fn2 equalOps[] = {eqOp, neOp};
 const fn2 andOps[] = {andOp};
 const fn2 orOps[] = {orOp};
 
-te_expr *parseFactor(State &s) { return parseLevel<parsePower>(s, factorOps, 1); }
-te_expr *parseTerm(State &s) { return parseLevel<parseFactor>(s, termOps, 3); }
-te_expr *parseSum(State &s) { return parseLevel<parseTerm>(s, sumOps, 2); }
-te_expr *parseCompare(State &s) { return parseLevel<parseSum>(s, compareOps, 4); }
-te_expr *parseEqual(State &s) { return parseLevel<parseCompare>(s, equalOps, 2); }
-te_expr *parseAnd(State &s) { return parseLevel<parseEqual>(s, andOps, 1); }
-te_expr *parseOr(State &s) { return parseLevel<parseAnd>(s, orOps, 1); }
+te_expr *parseFactor(State &s) {
+    return parseLevel<parsePower>(s, factorOps, 1);
+}
+te_expr *parseTerm(State &s) {
+    return parseLevel<parseFactor>(s, termOps, 3);
+}
+te_expr *parseSum(State &s) {
+    return parseLevel<parseTerm>(s, sumOps, 2);
+}
+te_expr *parseCompare(State &s) {
+    return parseLevel<parseSum>(s, compareOps, 4);
+}
+te_expr *parseEqual(State &s) {
+    return parseLevel<parseCompare>(s, equalOps, 2);
+}
+te_expr *parseAnd(State &s) {
+    return parseLevel<parseEqual>(s, andOps, 1);
+}
+te_expr *parseOr(State &s) {
+    return parseLevel<parseAnd>(s, orOps, 1);
+}
 
 te_expr *parseList(State &s) {
     te_expr *ret = parseOr(s);
@@ -399,23 +544,43 @@ double call(const te_expr *n, const double *a) {
     const void *f = n->function;
     void *c = n->context;
     switch (arity(n->type) | (closure ? 8 : 0)) {
-        case 0: return ((fn0)f)();
-        case 1: return ((fn1)f)(a[0]);
-        case 2: return ((fn2)f)(a[0], a[1]);
-        case 3: return ((double (*)(double, double, double))f)(a[0], a[1], a[2]);
-        case 4: return ((double (*)(double, double, double, double))f)(a[0], a[1], a[2], a[3]);
-        case 5: return ((double (*)(double, double, double, double, double))f)(a[0], a[1], a[2], a[3], a[4]);
-        case 6: return ((double (*)(double, double, double, double, double, double))f)(a[0], a[1], a[2], a[3], a[4], a[5]);
-        case 7: return ((double (*)(double, double, double, double, double, double, double))f)(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
-        case 8: return ((double (*)(void *))f)(c);
-        case 9: return ((double (*)(void *, double))f)(c, a[0]);
-        case 10: return ((double (*)(void *, double, double))f)(c, a[0], a[1]);
-        case 11: return ((double (*)(void *, double, double, double))f)(c, a[0], a[1], a[2]);
-        case 12: return ((double (*)(void *, double, double, double, double))f)(c, a[0], a[1], a[2], a[3]);
-        case 13: return ((double (*)(void *, double, double, double, double, double))f)(c, a[0], a[1], a[2], a[3], a[4]);
-        case 14: return ((double (*)(void *, double, double, double, double, double, double))f)(c, a[0], a[1], a[2], a[3], a[4], a[5]);
-        case 15: return ((double (*)(void *, double, double, double, double, double, double, double))f)(c, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
-        default: return NAN;
+    case 0:
+        return ((fn0)f)();
+    case 1:
+        return ((fn1)f)(a[0]);
+    case 2:
+        return ((fn2)f)(a[0], a[1]);
+    case 3:
+        return ((double (*)(double, double, double))f)(a[0], a[1], a[2]);
+    case 4:
+        return ((double (*)(double, double, double, double))f)(a[0], a[1], a[2], a[3]);
+    case 5:
+        return ((double (*)(double, double, double, double, double))f)(a[0], a[1], a[2], a[3], a[4]);
+    case 6:
+        return ((double (*)(double, double, double, double, double, double))f)(a[0], a[1], a[2], a[3], a[4], a[5]);
+    case 7:
+        return ((double (*)(double, double, double, double, double, double, double))f)(a[0], a[1], a[2], a[3], a[4],
+                                                                                       a[5], a[6]);
+    case 8:
+        return ((double (*)(void *))f)(c);
+    case 9:
+        return ((double (*)(void *, double))f)(c, a[0]);
+    case 10:
+        return ((double (*)(void *, double, double))f)(c, a[0], a[1]);
+    case 11:
+        return ((double (*)(void *, double, double, double))f)(c, a[0], a[1], a[2]);
+    case 12:
+        return ((double (*)(void *, double, double, double, double))f)(c, a[0], a[1], a[2], a[3]);
+    case 13:
+        return ((double (*)(void *, double, double, double, double, double))f)(c, a[0], a[1], a[2], a[3], a[4]);
+    case 14:
+        return ((double (*)(void *, double, double, double, double, double, double))f)(c, a[0], a[1], a[2], a[3], a[4],
+                                                                                       a[5]);
+    case 15:
+        return ((double (*)(void *, double, double, double, double, double, double, double))f)(c, a[0], a[1], a[2],
+                                                                                               a[3], a[4], a[5], a[6]);
+    default:
+        return NAN;
     }
 }
 
@@ -492,9 +657,12 @@ double te_eval(const te_expr *n) {
         return NAN;
     }
     switch (kind(n->type)) {
-        case TE_CONSTANT: return n->value;
-        case TE_VARIABLE: return *n->bound;
-        default: break;
+    case TE_CONSTANT:
+        return n->value;
+    case TE_VARIABLE:
+        return *n->bound;
+    default:
+        break;
     }
     double args[TE_MAX_ARITY];
     const int count = arity(n->type);

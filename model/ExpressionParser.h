@@ -11,7 +11,7 @@
 #include <vector>
 
 class ExpressionParser {
-public:
+  public:
     static constexpr size_t COLUMN_VARIABLES = 128;
 
     explicit ExpressionParser(const char *expression);
@@ -39,7 +39,7 @@ public:
     // Collects the value addresses of the variable nodes below node.
     void findBound(const te_expr *node, int depth, std::vector<const double *> &bound);
 
-private:
+  private:
     ExpressionParser(const ExpressionParser &) = delete;
     ExpressionParser &operator=(const ExpressionParser &) = delete;
 
@@ -49,7 +49,7 @@ private:
     std::vector<te_variable> variables;
     double values[COLUMN_VARIABLES];
 
-public:
+  public:
     int errorPosition;
 };
 

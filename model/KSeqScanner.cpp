@@ -22,12 +22,12 @@ inline bool isWhiteSpace(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-}  // namespace
+} // namespace
 
 KSeqScanner::KSeqScanner(ReadFunction readFunction)
-    : read(std::move(readFunction)), buffer(static_cast<char *>(malloc(BUFFER_SIZE))), begin(0), end(0),
-      atEnd(false), consumed(0), lastMarker(0), name{0, 0, nullptr}, comment{0, 0, nullptr},
-      sequence{0, 0, nullptr}, qual{0, 0, nullptr}, scratch{0, 0, nullptr} {
+    : read(std::move(readFunction)), buffer(static_cast<char *>(malloc(BUFFER_SIZE))), begin(0), end(0), atEnd(false),
+      consumed(0), lastMarker(0), name{0, 0, nullptr}, comment{0, 0, nullptr}, sequence{0, 0, nullptr},
+      qual{0, 0, nullptr}, scratch{0, 0, nullptr} {
     Util::checkAllocation(buffer, "Could not allocate the sequence reader buffer");
     reserve(sequence, 256);
     reserve(name, 1);

@@ -9,7 +9,7 @@
 #include <functional>
 
 class KSeqScanner {
-public:
+  public:
     // Fills up to `capacity` bytes; returns the count, 0 at the end of the input.
     // Sources report read errors themselves (fatal), so a short count is never one.
     using ReadFunction = std::function<size_t(char *buffer, size_t capacity)>;
@@ -24,7 +24,7 @@ public:
     // FASTQ quality is missing or of another length than its sequence.
     bool readRecord(KSeqWrapper::KSeqEntry &out);
 
-private:
+  private:
     KSeqScanner(const KSeqScanner &) = delete;
     KSeqScanner &operator=(const KSeqScanner &) = delete;
 
@@ -55,7 +55,7 @@ private:
     KSeqWrapper::KSeqText comment;
     KSeqWrapper::KSeqText sequence;
     KSeqWrapper::KSeqText qual;
-    KSeqWrapper::KSeqText scratch;  // the skipped '+' line of FASTQ records
+    KSeqWrapper::KSeqText scratch; // the skipped '+' line of FASTQ records
 };
 
 #endif

@@ -51,7 +51,7 @@ bool endsWith(const char *name, const char *suffix) {
     return n >= k && memcmp(name + n - k, suffix, k) == 0;
 }
 
-}  // namespace
+} // namespace
 
 KSeqWrapper::KSeqWrapper() : entry(), type(KSEQ_FILE), seq(nullptr) {}
 
@@ -73,12 +73,13 @@ KSeqFile::KSeqFile(const char *fileName) {
     file = FileUtil::openFileOrDie(fileName, "r", true);
     const int fd = fileno(file);
     const std::string source(fileName);
-    seq = new KSeqScanner([fd, source](char *buffer, size_t capacity) {
-        return readDescriptor(fd, buffer, capacity, source);
-    });
+    seq = new KSeqScanner(
+        [fd, source](char *buffer, size_t capacity) { return readDescriptor(fd, buffer, capacity, source); });
 }
 
-bool KSeqFile::ReadEntry() { return readWithScanner(); }
+bool KSeqFile::ReadEntry() {
+    return readWithScanner();
+}
 
 KSeqFile::~KSeqFile() {
     delete seq;
@@ -91,12 +92,13 @@ KSeqFile::~KSeqFile() {
 
 KSeqStream::KSeqStream() {
     type = KSEQ_STREAM;
-    seq = new KSeqScanner([](char *buffer, size_t capacity) {
-        return readDescriptor(STDIN_FILENO, buffer, capacity, "standard input");
-    });
+    seq = new KSeqScanner(
+        [](char *buffer, size_t capacity) { return readDescriptor(STDIN_FILENO, buffer, capacity, "standard input"); });
 }
 
-bool KSeqStream::ReadEntry() { return readWithScanner(); }
+bool KSeqStream::ReadEntry() {
+    return readWithScanner();
+}
 
 KSeqStream::~KSeqStream() {}
 
@@ -105,7 +107,7 @@ KSeqStream::~KSeqStream() {}
 // scanner's thread when it gets there, so messages and exits stay where the
 // records are.
 class KSeqReadAhead {
-public:
+  public:
     // Fills up to capacity bytes; 0 at the end, or 0 with `error` set.
     using Fill = std::function<size_t(char *buffer, size_t capacity, std::string &error)>;
 
@@ -152,7 +154,7 @@ public:
         return n;
     }
 
-private:
+  private:
     static const size_t BLOCKS = 4;
     static const size_t BLOCK_SIZE = 1 << 20;
 
@@ -235,7 +237,9 @@ KSeqGzip::KSeqGzip(const char *fileName) : ahead(nullptr) {
     });
 }
 
-bool KSeqGzip::ReadEntry() { return readWithScanner(); }
+bool KSeqGzip::ReadEntry() {
+    return readWithScanner();
+}
 
 KSeqGzip::~KSeqGzip() {
     delete seq;
@@ -305,7 +309,7 @@ struct BzipSource {
     }
 };
 
-}  // namespace
+} // namespace
 
 KSeqBzip::KSeqBzip(const char *fileName) : bzFile(nullptr) {
     type = KSEQ_BZIP;
@@ -321,7 +325,9 @@ KSeqBzip::KSeqBzip(const char *fileName) : bzFile(nullptr) {
     seq = new KSeqScanner(BzipSource{file, &bzFile, std::string(fileName), false});
 }
 
-bool KSeqBzip::ReadEntry() { return readWithScanner(); }
+bool KSeqBzip::ReadEntry() {
+    return readWithScanner();
+}
 
 KSeqBzip::~KSeqBzip() {
     delete seq;
@@ -346,7 +352,9 @@ KSeqBuffer::KSeqBuffer(const char *data, size_t size) : buffer(data), position(0
     });
 }
 
-bool KSeqBuffer::ReadEntry() { return readWithScanner(); }
+bool KSeqBuffer::ReadEntry() {
+    return readWithScanner();
+}
 
 KSeqBuffer::~KSeqBuffer() {}
 

@@ -21,7 +21,7 @@
 class KSeqScanner;
 
 class KSeqWrapper {
-public:
+  public:
     // A growable NUL-terminated text: length, capacity, bytes.
     struct KSeqText {
         size_t l;
@@ -36,7 +36,7 @@ public:
         KSeqText qual;
         size_t headerOffset;
         size_t sequenceOffset;
-        int lineCount;  // number of line feeds consumed by the sequence part
+        int lineCount; // number of line feeds consumed by the sequence part
     };
 
     enum { KSEQ_FILE = 0, KSEQ_STREAM = 1, KSEQ_GZIP = 2, KSEQ_BZIP = 3, KSEQ_BUFFER = 4 };
@@ -47,24 +47,24 @@ public:
     KSeqEntry entry;
     int type;
 
-protected:
+  protected:
     KSeqWrapper();
     bool readWithScanner();
     KSeqScanner *seq;
 };
 
 class KSeqFile : public KSeqWrapper {
-public:
+  public:
     explicit KSeqFile(const char *fileName);
     bool ReadEntry() override;
     ~KSeqFile() override;
 
-private:
+  private:
     FILE *file;
 };
 
 class KSeqStream : public KSeqWrapper {
-public:
+  public:
     KSeqStream();
     bool ReadEntry() override;
     ~KSeqStream() override;
@@ -75,34 +75,34 @@ class KSeqReadAhead;
 // Decompression runs on a helper thread a few blocks ahead of the scanner, so
 // reading a gzip file costs about as long as inflating it.
 class KSeqGzip : public KSeqWrapper {
-public:
+  public:
     explicit KSeqGzip(const char *fileName);
     bool ReadEntry() override;
     ~KSeqGzip() override;
 
-private:
+  private:
     gzFile file;
     KSeqReadAhead *ahead;
 };
 
 class KSeqBzip : public KSeqWrapper {
-public:
+  public:
     explicit KSeqBzip(const char *fileName);
     bool ReadEntry() override;
     ~KSeqBzip() override;
 
-private:
+  private:
     FILE *file;
     BZFILE *bzFile;
 };
 
 class KSeqBuffer : public KSeqWrapper {
-public:
+  public:
     KSeqBuffer(const char *buffer, size_t length);
     bool ReadEntry() override;
     ~KSeqBuffer() override;
 
-private:
+  private:
     const char *buffer;
     size_t position;
     size_t length;

@@ -10,7 +10,7 @@
 #include <vector>
 
 class LibraryReader {
-public:
+  public:
     // Next line without its line feed; empty once the stream left its good state.
     std::string getline(std::stringstream &in);
 

@@ -12,7 +12,7 @@ class BaseMatrix;
 class Sequence;
 
 class Masker {
-public:
+  public:
     explicit Masker(BaseMatrix &matrix);
     ~Masker();
 
@@ -41,7 +41,7 @@ public:
     unsigned char *workCodes;
     size_t workCapacity;
 
-private:
+  private:
     Masker(const Masker &) = delete;
     Masker &operator=(const Masker &) = delete;
     int maskTandemRepeats(unsigned char *codes, size_t length, double maskProb);

@@ -91,7 +91,8 @@ size_t MsaFilter::filter(int N, int L, int coverage, const std::vector<int> &qid
                 if (residues == 0) {
                     continue;
                 }
-                const int identity = static_cast<int>(100.0f * static_cast<float>(matches) / static_cast<float>(residues));
+                const int identity =
+                    static_cast<int>(100.0f * static_cast<float>(matches) / static_cast<float>(residues));
                 if (qid[b - 1] < identity && identity <= qid[b]) {
                     subsetRows[M] = rows[k];
                     subsetKeep[M] = &keep[k];

@@ -18,7 +18,7 @@
 class SubstitutionMatrix;
 
 class MsaFilter {
-public:
+  public:
     MsaFilter(int maxSeqLen, int maxSetSize, SubstitutionMatrix *m, int gapOpen, int gapExtend);
     ~MsaFilter();
 
@@ -55,7 +55,7 @@ public:
     static bool closeToQueryScalar(const unsigned char *query, const unsigned char *member, int from, int to,
                                    int maxDiff);
 
-private:
+  private:
     MsaFilter(const MsaFilter &) = delete;
     MsaFilter &operator=(const MsaFilter &) = delete;
 

@@ -18,7 +18,8 @@ size_t roundDown32(size_t value) {
 }
 
 [[noreturn]] void tooWide(const char *what, size_t column, size_t limit) {
-    Debug(Debug::ERROR) << what << " (" << column << ") is >= maxMsaSeqLen (" << limit << ")" << "\n";
+    Debug(Debug::ERROR) << what << " (" << column << ") is >= maxMsaSeqLen (" << limit << ")"
+                        << "\n";
     EXIT(EXIT_FAILURE);
 }
 } // namespace
@@ -92,7 +93,8 @@ void MultipleAlignment::computeQueryGaps(const Sequence *centerSeq, const std::v
     }
 }
 
-size_t MultipleAlignment::updateGapsInCenterSequence(char **msaSequence, const Sequence *centerSeq, bool noDeletionMSA) {
+size_t MultipleAlignment::updateGapsInCenterSequence(char **msaSequence, const Sequence *centerSeq,
+                                                     bool noDeletionMSA) {
     size_t column = 0;
     for (int k = 0; k < centerSeq->length; k++) {
         if (noDeletionMSA == false && queryGaps[k] > 0) {
@@ -113,7 +115,7 @@ size_t MultipleAlignment::updateGapsInCenterSequence(char **msaSequence, const S
 }
 
 void MultipleAlignment::updateGapsInSequenceSet(char **msaSequence, size_t centerLength,
-                                                const std::vector<std::vector<unsigned char> > &edgeSeqs,
+                                                const std::vector<std::vector<unsigned char>> &edgeSeqs,
                                                 const std::vector<Matcher::result_t> &results, bool noDeletionMSA) {
     const long length = static_cast<long>(centerLength);
     for (size_t j = 0; j < edgeSeqs.size(); j++) {
@@ -157,7 +159,7 @@ void MultipleAlignment::updateGapsInSequenceSet(char **msaSequence, size_t cente
 }
 
 MultipleAlignment::MSAResult MultipleAlignment::computeMSA(Sequence *centerSeq,
-                                                           const std::vector<std::vector<unsigned char> > &edgeSeqs,
+                                                           const std::vector<std::vector<unsigned char>> &edgeSeqs,
                                                            const std::vector<Matcher::result_t> &alignmentResults,
                                                            bool noDeletionMSA) {
     if (edgeSeqs.empty()) {
@@ -165,7 +167,8 @@ MultipleAlignment::MSAResult MultipleAlignment::computeMSA(Sequence *centerSeq,
     }
     if (edgeSeqs.size() != alignmentResults.size()) {
         Debug(Debug::ERROR) << "edgeSeqs.size (" << edgeSeqs.size() << ") is != alignmentResults.size ("
-                            << alignmentResults.size() << ")" << "\n";
+                            << alignmentResults.size() << ")"
+                            << "\n";
         EXIT(EXIT_FAILURE);
     }
     const size_t length = static_cast<size_t>(centerSeq->length);

@@ -17,12 +17,8 @@ class Sequence;
 class SubstitutionMatrix;
 
 class MultipleAlignment {
-public:
-    enum alignment_element {
-        ANY = 20,
-        GAP = 21,
-        ENDGAP = 22
-    };
+  public:
+    enum alignment_element { ANY = 20, GAP = 21, ENDGAP = 22 };
 
     struct MSAResult {
         size_t msaSequenceLength;
@@ -40,7 +36,7 @@ public:
 
     // Row 0 is the center, row j + 1 the hit of alignmentResults[j]. The caller
     // frees the result with deleteMSA.
-    MSAResult computeMSA(Sequence *centerSeq, const std::vector<std::vector<unsigned char> > &edgeSeqs,
+    MSAResult computeMSA(Sequence *centerSeq, const std::vector<std::vector<unsigned char>> &edgeSeqs,
                          const std::vector<Matcher::result_t> &alignmentResults, bool noDeletionMSA);
 
     MSAResult singleSequenceMSA(Sequence *centerSeq);
@@ -54,14 +50,14 @@ public:
     static char **initX(size_t len, size_t setSize);
     static void deleteRows(char **rows);
 
-private:
+  private:
     MultipleAlignment(const MultipleAlignment &) = delete;
     MultipleAlignment &operator=(const MultipleAlignment &) = delete;
 
     void computeQueryGaps(const Sequence *centerSeq, const std::vector<Matcher::result_t> &alignmentResults);
     size_t updateGapsInCenterSequence(char **msaSequence, const Sequence *centerSeq, bool noDeletionMSA);
     void updateGapsInSequenceSet(char **msaSequence, size_t centerLength,
-                                 const std::vector<std::vector<unsigned char> > &edgeSeqs,
+                                 const std::vector<std::vector<unsigned char>> &edgeSeqs,
                                  const std::vector<Matcher::result_t> &alignmentResults, bool noDeletionMSA);
 
     static char **allocateRows(size_t rowLength, size_t setSize);

@@ -41,14 +41,38 @@ void NucleotideMatrix::setupLetterMapping() {
     const unsigned char x = letterToCode[static_cast<unsigned char>('X')];
     for (int ch = 0; ch < 255; ++ch) {
         switch (toupper(ch)) {
-            case 'A': letterToCode[ch] = a; break;
-            case 'C': letterToCode[ch] = c; break;
-            case 'G': letterToCode[ch] = g; break;
-            case 'T': letterToCode[ch] = t; break;
-            case 'B': case 'D': case 'K': case 'R': case 'S': case 'V': letterToCode[ch] = g; break;
-            case 'H': case 'M': case 'Y': letterToCode[ch] = c; break;
-            case 'U': case 'W': letterToCode[ch] = t; break;
-            default: letterToCode[ch] = x; break;
+        case 'A':
+            letterToCode[ch] = a;
+            break;
+        case 'C':
+            letterToCode[ch] = c;
+            break;
+        case 'G':
+            letterToCode[ch] = g;
+            break;
+        case 'T':
+            letterToCode[ch] = t;
+            break;
+        case 'B':
+        case 'D':
+        case 'K':
+        case 'R':
+        case 'S':
+        case 'V':
+            letterToCode[ch] = g;
+            break;
+        case 'H':
+        case 'M':
+        case 'Y':
+            letterToCode[ch] = c;
+            break;
+        case 'U':
+        case 'W':
+            letterToCode[ch] = t;
+            break;
+        default:
+            letterToCode[ch] = x;
+            break;
         }
     }
 }

@@ -6,7 +6,7 @@
 #include "SubstitutionMatrix.h"
 
 class NucleotideMatrix : public SubstitutionMatrix {
-public:
+  public:
     NucleotideMatrix(const char *matrix, float bitFactor, float scoreBias);
     ~NucleotideMatrix() override;
 

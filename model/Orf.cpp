@@ -56,13 +56,13 @@ bool matchesAny(const char *table, size_t count, const char *codon) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 const unsigned char *Orf::iupacReverseComplementTable = COMPLEMENT.table;
 
 Orf::Orf(unsigned int translationTable, bool useAllTableStarts)
-    : sequenceLength(0), sequence(nullptr), reverseComplement(nullptr), bufferSize(INITIAL_BUFFER),
-      stopCodons(nullptr), codon(nullptr), stopCodonCount(0), startCodons(nullptr), startCodonCount(0) {
+    : sequenceLength(0), sequence(nullptr), reverseComplement(nullptr), bufferSize(INITIAL_BUFFER), stopCodons(nullptr),
+      codon(nullptr), stopCodonCount(0), startCodons(nullptr), startCodonCount(0) {
     TranslateNucl translate(static_cast<TranslateNucl::GenCode>(translationTable));
     stopCodons = alignedBuffer(64);
     startCodons = alignedBuffer(64);
@@ -133,8 +133,8 @@ void Orf::findAll(std::vector<SequenceLocation> &result, size_t minLength, size_
                     STRAND_PLUS);
     }
     if (reverseFrames != 0) {
-        findForward(reverseComplement, sequenceLength, result, minLength, maxLength, maxGaps, reverseFrames,
-                    startMode, STRAND_MINUS);
+        findForward(reverseComplement, sequenceLength, result, minLength, maxLength, maxGaps, reverseFrames, startMode,
+                    STRAND_MINUS);
     }
 }
 
@@ -142,8 +142,7 @@ void Orf::findAll(std::vector<SequenceLocation> &result, size_t minLength, size_
 // inside an ORF beginning at f; start events (by mode) open one, stop codons and the
 // last complete codon of the frame close it. Lengths count codons without the stop.
 void Orf::findForward(const char *bases, size_t length, std::vector<SequenceLocation> &result, size_t minLength,
-                      size_t maxLength, size_t maxGaps, unsigned int frames, unsigned int startMode,
-                      Strand strand) {
+                      size_t maxLength, size_t maxGaps, unsigned int frames, unsigned int startMode, Strand strand) {
     const unsigned int frameBits[3] = {FRAME_1, FRAME_2, FRAME_3};
     bool inside[3] = {true, true, true};
     bool started[3] = {false, false, false};
@@ -239,7 +238,9 @@ size_t Orf::writeOrfHeader(char *buffer, unsigned int key, size_t fromPos, size_
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads the run of digits at p as an unsigned 32-bit number (wrapping like the writer).
 uint32_t readNumber(const char *&p) {
@@ -251,7 +252,7 @@ uint32_t readNumber(const char *&p) {
     return value;
 }
 
-}  // namespace
+} // namespace
 
 Orf::SequenceLocation Orf::parseOrfHeader(const char *data) {
     SequenceLocation location;
@@ -263,7 +264,8 @@ Orf::SequenceLocation Orf::parseOrfHeader(const char *data) {
     size_t count = 0;
     const char *p = data;
     while (count < 255) {
-        while (*p == ' ' || *p == '\t') ++p;
+        while (*p == ' ' || *p == '\t')
+            ++p;
         if (*p == '\n' || *p == '\0') {
             // A line that ends in blanks starts one further (empty) word.
             if (p > data && (p[-1] == ' ' || p[-1] == '\t') && count > 0) {
@@ -272,7 +274,8 @@ Orf::SequenceLocation Orf::parseOrfHeader(const char *data) {
             break;
         }
         words[count++] = p;
-        while (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\0') ++p;
+        while (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\0')
+            ++p;
     }
     if (count < 2) {
         return location;

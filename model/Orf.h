@@ -13,7 +13,7 @@
 #include <vector>
 
 class Orf {
-public:
+  public:
     enum Strand { STRAND_PLUS = 1, STRAND_MINUS = -1 };
     enum Frame { FRAME_1 = 1, FRAME_2 = 2, FRAME_3 = 4 };
     // Start modes: from a start codon; from any codon after a stop; from the last
@@ -28,8 +28,8 @@ public:
         bool hasIncompleteEnd;
         Strand strand;
 
-        SequenceLocation() : id(0), from(0), to(0), hasIncompleteStart(false), hasIncompleteEnd(false),
-                             strand(STRAND_PLUS) {}
+        SequenceLocation()
+            : id(0), from(0), to(0), hasIncompleteStart(false), hasIncompleteEnd(false), strand(STRAND_PLUS) {}
         SequenceLocation(unsigned int id, size_t from, size_t to, bool incompleteStart, bool incompleteEnd,
                          Strand strand)
             : id(id), from(from), to(to), hasIncompleteStart(incompleteStart), hasIncompleteEnd(incompleteEnd),
@@ -48,8 +48,8 @@ public:
 
     // Writes one header line and a NUL into buffer (at least 36 bytes); returns the
     // characters before the NUL, line feed included.
-    static size_t writeOrfHeader(char *buffer, unsigned int key, size_t fromPos, size_t toPos,
-                                 bool hasIncompleteStart, bool hasIncompleteEnd);
+    static size_t writeOrfHeader(char *buffer, unsigned int key, size_t fromPos, size_t toPos, bool hasIncompleteStart,
+                                 bool hasIncompleteEnd);
     static SequenceLocation parseOrfHeader(const char *data);
     static Matcher::result_t getFromDatabase(size_t id, DBReader<unsigned int> &contigs,
                                              DBReader<unsigned int> &orfHeaders, int thread);
@@ -66,7 +66,7 @@ public:
     char *startCodons;
     size_t startCodonCount;
 
-private:
+  private:
     Orf(const Orf &) = delete;
     Orf &operator=(const Orf &) = delete;
 };

@@ -25,8 +25,7 @@
 namespace {
 const size_t ROW = 24;
 
-template <typename T>
-T *alignedArray(size_t count) {
+template <typename T> T *alignedArray(size_t count) {
     T *block = static_cast<T *>(mem_align(32, std::max<size_t>(count, 1) * sizeof(T)));
     memset(block, 0, std::max<size_t>(count, 1) * sizeof(T));
     return block;
@@ -36,8 +35,9 @@ T *alignedArray(size_t count) {
 
 PSSMCalculator::PSSMCalculator(SubstitutionMatrix *matrix, size_t maxSeqLength, size_t maxSetSz, int mode,
                                MultiParam<PseudoCounts> pcaParam, MultiParam<PseudoCounts> pcbParam)
-    : subMat(matrix), csProfile(NULL), seqWeight(NULL), blockWeight(NULL), blockRows(NULL), inBlock(NULL), rowStart(NULL), rowEnd(NULL),
-      maxSeqLen(maxSeqLength), maxSetSize(0), pseudoCountMode(mode), pca(pcaParam.values), pcb(pcbParam.values) {
+    : subMat(matrix), csProfile(NULL), seqWeight(NULL), blockWeight(NULL), blockRows(NULL), inBlock(NULL),
+      rowStart(NULL), rowEnd(NULL), maxSeqLen(maxSeqLength), maxSetSize(0), pseudoCountMode(mode), pca(pcaParam.values),
+      pcb(pcbParam.values) {
     const size_t columns = maxSeqLen + 1;
     matchWeight = alignedArray<float>(20 * columns);
     counts = alignedArray<float>(ROW * columns);
@@ -129,14 +129,16 @@ PSSMCalculator::Profile PSSMCalculator::computePSSMFromMSA(size_t setSize, size_
     } else {
         computeContextSpecificWeights(seqWeight, setSize, queryLength, msaSeqs);
     }
-    computeConsensusSequence(consensus, matchWeight, queryLength, subMat->backgroundProbabilities, subMat->codeToLetter);
+    computeConsensusSequence(consensus, matchWeight, queryLength, subMat->backgroundProbabilities,
+                             subMat->codeToLetter);
 
     if (pseudoCountMode == 0 && pca.first > 0.0f) {
         preparePseudoCounts(matchWeight, pseudocounts, queryLength);
         computePseudoCounts(profile, matchWeight, pseudocounts, 20, neffM, queryLength, pca.first, pcb.first);
     } else if (pseudoCountMode == 1 && pca.second > 0.0f) {
         fillCounteProfile(counts, matchWeight, neffM, queryLength);
-        const float *mixed = csProfile->computeProfileCs(static_cast<int>(queryLength), counts, neffM, pca.second, pcb.second);
+        const float *mixed =
+            csProfile->computeProfileCs(static_cast<int>(queryLength), counts, neffM, pca.second, pcb.second);
         for (size_t i = 0; i < queryLength; i++) {
             memcpy(profile + i * 20, mixed + i * ROW, 20 * sizeof(float));
         }
@@ -200,7 +202,8 @@ void PSSMCalculator::computePseudoCounts(float *out, const float *frequency, con
                                          const float *Neff_M, size_t length, float pcaValue, float pcbValue) {
     for (size_t i = 0; i < length; i++) {
         const float ratio = Neff_M[i] / pcbValue;
-        const float tau = static_cast<float>(std::min(1.0, static_cast<double>(pcaValue) / (1.0 + static_cast<double>(ratio))));
+        const float tau =
+            static_cast<float>(std::min(1.0, static_cast<double>(pcaValue) / (1.0 + static_cast<double>(ratio))));
         for (size_t a = 0; a < Nalph; a++) {
             out[i * Nalph + a] = (1.0f - tau) * frequency[i * Nalph + a] + tau * pseudo[i * Nalph + a];
         }
@@ -244,7 +247,8 @@ unsigned char PSSMCalculator::neffToByte(float neff) {
     return static_cast<unsigned char>(value < 1 ? 1 : value);
 }
 
-void PSSMCalculator::Profile::toBuffer(const unsigned char *sequence, size_t length, BaseMatrix &matrix, std::string &out) {
+void PSSMCalculator::Profile::toBuffer(const unsigned char *sequence, size_t length, BaseMatrix &matrix,
+                                       std::string &out) {
     for (size_t i = 0; i < length; i++) {
         out.append(pssm + i * 20, 20);
         out.push_back(static_cast<char>(sequence[i]));

@@ -18,7 +18,7 @@ class Sequence;
 class SubstitutionMatrix;
 
 class PSSMCalculator {
-public:
+  public:
     struct Profile {
         char *pssm;
         float *prob;
@@ -65,7 +65,7 @@ public:
     void computeConsensusSequence(char *consensus, const float *frequency, size_t queryLength, const double *pBack,
                                   const char *codeToLetter);
 
-private:
+  private:
     PSSMCalculator(const PSSMCalculator &) = delete;
     PSSMCalculator &operator=(const PSSMCalculator &) = delete;
 

@@ -58,7 +58,8 @@ void PSSMCalculator::computeSequenceWeights(float *weights, size_t queryLength, 
     }
 }
 
-void PSSMCalculator::computeMatchWeights(const float *weights, size_t setSize, size_t queryLength, const char **msaSeqs) {
+void PSSMCalculator::computeMatchWeights(const float *weights, size_t setSize, size_t queryLength,
+                                         const char **msaSeqs) {
     for (size_t i = 0; i < queryLength; i++) {
         float column[ROW] = {0.0f};
         for (size_t k = 0; k < setSize; k++) {
@@ -191,7 +192,8 @@ void PSSMCalculator::computeContextSpecificWeights(const float *weights, size_t 
                     distinctResidues[j] = distinct;
                     float *contribution = residueContribution + j * ROW;
                     for (size_t a = 0; a < 20; a++) {
-                        contribution[a] = count[a] != 0 ? 1.0f / (static_cast<float>(distinct) * static_cast<float>(count[a])) : 0.0f;
+                        contribution[a] =
+                            count[a] != 0 ? 1.0f / (static_cast<float>(distinct) * static_cast<float>(count[a])) : 0.0f;
                     }
                     for (size_t a = 20; a < ROW; a++) {
                         contribution[a] = 0.0f;

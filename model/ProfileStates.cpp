@@ -30,18 +30,30 @@ bool isBlank(char c) {
 } // namespace
 
 ProfileStates::ProfileStates(int size, double *pBack)
-    : prior(NULL), background(NULL), alphSize(0), profiles(NULL), normalizedProfiles(NULL),
-      discProfScores(NULL), allocatedRows(0) {
+    : prior(NULL), background(NULL), alphSize(0), profiles(NULL), normalizedProfiles(NULL), discProfScores(NULL),
+      allocatedRows(0) {
     const unsigned char *text = NULL;
     unsigned int length = 0;
     switch (size) {
-        case 8: text = libPolished_8_lib; length = libPolished_8_lib_len; break;
-        case 32: text = ExpOpt3_8_polished_cs32_lib; length = ExpOpt3_8_polished_cs32_lib_len; break;
-        case 219: text = cs219_lib; length = cs219_lib_len; break;
-        case 255: text = Library255_may17_lib; length = Library255_may17_lib_len; break;
-        default:
-            Debug(Debug::ERROR) << "Could not load library for alphabet size " << size << "\n";
-            EXIT(EXIT_FAILURE);
+    case 8:
+        text = libPolished_8_lib;
+        length = libPolished_8_lib_len;
+        break;
+    case 32:
+        text = ExpOpt3_8_polished_cs32_lib;
+        length = ExpOpt3_8_polished_cs32_lib_len;
+        break;
+    case 219:
+        text = cs219_lib;
+        length = cs219_lib_len;
+        break;
+    case 255:
+        text = Library255_may17_lib;
+        length = Library255_may17_lib_len;
+        break;
+    default:
+        Debug(Debug::ERROR) << "Could not load library for alphabet size " << size << "\n";
+        EXIT(EXIT_FAILURE);
     }
     background = static_cast<float *>(mem_align(32, 20 * sizeof(float)));
     for (size_t a = 0; a < 20; a++) {
@@ -82,7 +94,8 @@ int ProfileStates::read(std::string libraryData) {
     release();
     std::stringstream in(libraryData);
     if (reader.StreamStartsWith(in, "ContextLibrary") == false) {
-        Debug(Debug::WARNING) << "LibraryData does not start with ContextLibrary" << "!\n";
+        Debug(Debug::WARNING) << "LibraryData does not start with ContextLibrary"
+                              << "!\n";
         return -1;
     }
     std::string line = reader.getline(in);
@@ -159,7 +172,8 @@ int ProfileStates::readProfile(std::stringstream &in, float *profile, float *nor
     } else {
         names.push_back("0");
     }
-    statePrior = static_cast<float>(reader.ReadDouble(line.c_str(), "PRIOR", "Unable to parse context profile 'PRIOR'!"));
+    statePrior =
+        static_cast<float>(reader.ReadDouble(line.c_str(), "PRIOR", "Unable to parse context profile 'PRIOR'!"));
     line = reader.getline(in);
     if (line.find("COLOR") != std::string::npos) {
         const std::string value = reader.ReadString(line.c_str(), "COLOR", "Unable to parse context profile 'COLOR'!");

@@ -14,7 +14,7 @@
 #include <vector>
 
 class ProfileStates {
-public:
+  public:
     struct Color {
         double red;
         double green;
@@ -58,7 +58,7 @@ public:
     float **normalizedProfiles;
     float **discProfScores;
 
-private:
+  private:
     ProfileStates(const ProfileStates &) = delete;
     ProfileStates &operator=(const ProfileStates &) = delete;
 

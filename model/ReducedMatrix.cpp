@@ -26,10 +26,10 @@ void zeroBlock(double **block, size_t n) {
     }
 }
 
-}  // namespace
+} // namespace
 
-ReducedMatrix::ReducedMatrix(double **probabilities, float **conditional, unsigned char *fullLetters,
-                             char *fullCodes, size_t n, size_t r, float bitFactor)
+ReducedMatrix::ReducedMatrix(double **probabilities, float **conditional, unsigned char *fullLetters, char *fullCodes,
+                             size_t n, size_t r, float bitFactor)
     : fullLetterToCode(nullptr), fullCodeToLetter(nullptr), fullAlphabetSize(n) {
     if (r >= n) {
         Debug(Debug::ERROR) << "Reduced alphabet has to be smaller than the original one!";
@@ -152,8 +152,8 @@ void ReducedMatrix::setupLetterMapping() {
     SubstitutionMatrix::foldAminoAcids(letterToCode);
 }
 
-std::pair<size_t, size_t> ReducedMatrix::coupleWithBestInfo(double **probabilities, double **out,
-                                                            float **conditional, size_t size) {
+std::pair<size_t, size_t> ReducedMatrix::coupleWithBestInfo(double **probabilities, double **out, float **conditional,
+                                                            size_t size) {
     double best = 0.0;
     size_t bestI = 0;
     size_t bestJ = 0;
@@ -162,8 +162,7 @@ std::pair<size_t, size_t> ReducedMatrix::coupleWithBestInfo(double **probabiliti
         for (size_t j = i + 1; j < size; ++j) {
             zeroBlock(trial.data(), m);
             coupleBases(probabilities, trial.data(), size, i, j);
-            BaseMatrix::generateSubMatrix(trial.data(), logOdds.data(), conditional, static_cast<int>(size - 1),
-                                          false);
+            BaseMatrix::generateSubMatrix(trial.data(), logOdds.data(), conditional, static_cast<int>(size - 1), false);
             const double info = calculateMutualInformation(trial.data(), logOdds.data(), size - 1);
             if (info > best) {
                 best = info;

@@ -13,7 +13,7 @@
 #include <vector>
 
 class ReducedMatrix : public BaseMatrix {
-public:
+  public:
     ReducedMatrix(double **probabilities, float **conditional, unsigned char *letterToCode, char *codeToLetter,
                   size_t alphabetSize, size_t reducedAlphabetSize, float bitFactor);
     ~ReducedMatrix() override;
@@ -25,7 +25,7 @@ public:
     size_t fullAlphabetSize;
     std::vector<char> reducedAlphabet;
 
-private:
+  private:
     std::pair<size_t, size_t> coupleWithBestInfo(double **probabilities, double **out, float **conditional,
                                                  size_t size);
     void coupleBases(double **in, double **out, size_t size, size_t i, size_t j);

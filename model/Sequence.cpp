@@ -15,33 +15,33 @@
 namespace {
 
 const char *const SPACED_PATTERNS[] = {
-    "11101",                                        // 4
-    "110010000101",                                 // 5
-    "1101010011",                                   // 6
-    "11010110011",                                  // 7
-    "110101110011",                                 // 8
-    "11010110011011",                               // 9
-    "110101101011011",                              // 10
-    "11010110011011011",                            // 11
-    "1101011001101101011",                          // 12
-    "11010111001101101011",                         // 13
-    "110101110011011011011",                        // 14
-    "11101011110110001011011",                      // 15
-    "1110111001010010110011111",                    // 16
-    "11101110010100101100111111",                   // 17
-    "1110100111011001010011101111",                 // 18
-    "11101001110110010100111011111",                // 19
-    "111010110101100110011101011111",               // 20
-    "11110110101011011101010011001111",             // 21
-    "111101101010110111010100110011111",            // 22
-    "1111011010101101110101100110011111",           // 23
-    "111101101010110111010100011100111111",         // 24
-    "1111011010101101110101100011100111111",        // 25
-    "11111101101010110111010110001110011111",       // 26
-    "111111011010101101110101100011100111111",      // 27
-    "1111110110101011011101011000111001111111",     // 28
-    "11111101101010110111010110001110011111111",    // 29
-    "1111110110101011011101011000111001111110111",  // 30
+    "11101",                                       // 4
+    "110010000101",                                // 5
+    "1101010011",                                  // 6
+    "11010110011",                                 // 7
+    "110101110011",                                // 8
+    "11010110011011",                              // 9
+    "110101101011011",                             // 10
+    "11010110011011011",                           // 11
+    "1101011001101101011",                         // 12
+    "11010111001101101011",                        // 13
+    "110101110011011011011",                       // 14
+    "11101011110110001011011",                     // 15
+    "1110111001010010110011111",                   // 16
+    "11101110010100101100111111",                  // 17
+    "1110100111011001010011101111",                // 18
+    "11101001110110010100111011111",               // 19
+    "111010110101100110011101011111",              // 20
+    "11110110101011011101010011001111",            // 21
+    "111101101010110111010100110011111",           // 22
+    "1111011010101101110101100110011111",          // 23
+    "111101101010110111010100011100111111",        // 24
+    "1111011010101101110101100011100111111",       // 25
+    "11111101101010110111010110001110011111",      // 26
+    "111111011010101101110101100011100111111",     // 27
+    "1111110110101011011101011000111001111111",    // 28
+    "11111101101010110111010110001110011111111",   // 29
+    "1111110110101011011101011000111001111110111", // 30
 };
 
 char *patternFromText(const char *text, size_t span) {
@@ -52,7 +52,7 @@ char *patternFromText(const char *text, size_t span) {
     return pattern;
 }
 
-}  // namespace
+} // namespace
 
 std::pair<const char *, unsigned int> Sequence::getSpacedPattern(bool spaced, unsigned int kmerSize) {
     if (kmerSize == 0) {
@@ -61,8 +61,7 @@ std::pair<const char *, unsigned int> Sequence::getSpacedPattern(bool spaced, un
     if (spaced && kmerSize >= 4 && kmerSize <= 30) {
         const char *text = SPACED_PATTERNS[kmerSize - 4];
         size_t span = strlen(text);
-        return std::make_pair(static_cast<const char *>(patternFromText(text, span)),
-                              static_cast<unsigned int>(span));
+        return std::make_pair(static_cast<const char *>(patternFromText(text, span)), static_cast<unsigned int>(span));
     }
     char *pattern = new char[kmerSize];
     memset(pattern, 1, kmerSize);
@@ -98,11 +97,10 @@ std::pair<const char *, unsigned int> Sequence::parseSpacedPattern(unsigned int 
 Sequence::Sequence(size_t maxLen, int seqType, const BaseMatrix *matrix, unsigned int kmerSize, bool spaced,
                    bool compBiasCorrection, bool extraFlag, const std::string &userSpacedPattern)
     : matrix(matrix), length(0), profileScores(nullptr), profileRankedIndices(nullptr), neffPerPosition(nullptr),
-      profileRowSize(0), profileKmerRows(nullptr), alignmentProfile(nullptr), id(0), dbKey(0),
-      sourceText(nullptr), kmerPosition(-1), seqType(seqType), maxLen(maxLen), kmerSize(kmerSize),
-      kmerWindowBlocks(0), kmerWindow(nullptr), kmerXMask(0), kmerPatternPositions(nullptr),
-      compBiasCorrection(compBiasCorrection), spaced(spaced), extraFlag(extraFlag),
-      userSpacedPattern(userSpacedPattern) {
+      profileRowSize(0), profileKmerRows(nullptr), alignmentProfile(nullptr), id(0), dbKey(0), sourceText(nullptr),
+      kmerPosition(-1), seqType(seqType), maxLen(maxLen), kmerSize(kmerSize), kmerWindowBlocks(0), kmerWindow(nullptr),
+      kmerXMask(0), kmerPatternPositions(nullptr), compBiasCorrection(compBiasCorrection), spaced(spaced),
+      extraFlag(extraFlag), userSpacedPattern(userSpacedPattern) {
     codes = new unsigned char[maxLen + 1];
     consensusCodes = new unsigned char[maxLen + 1];
     const int alphabet = (matrix != nullptr) ? matrix->alphabetSize : 21;
@@ -140,8 +138,8 @@ Sequence::Sequence(size_t maxLen, int seqType, const BaseMatrix *matrix, unsigne
         profileRowSize = PROFILE_ROW_SIZE;
         profileKmerRows = new ScoreMatrix *[MAX_PROFILE_KMER];
         for (size_t i = 0; i < MAX_PROFILE_KMER; ++i) {
-            profileKmerRows[i] = (i < kmerSize) ? new ScoreMatrix(nullptr, nullptr, PROFILE_AA_SIZE, PROFILE_ROW_SIZE)
-                                                : nullptr;
+            profileKmerRows[i] =
+                (i < kmerSize) ? new ScoreMatrix(nullptr, nullptr, PROFILE_AA_SIZE, PROFILE_ROW_SIZE) : nullptr;
         }
         neffPerPosition = new float[maxLen + 1];
         const size_t cells = (maxLen + 1) * PROFILE_ROW_SIZE;
@@ -397,8 +395,7 @@ void Sequence::printProfile() const {
 void extractProfileData(const char *entry, size_t length, const BaseMatrix &matrix, int offset, std::string &out) {
     const size_t records = length / Sequence::PROFILE_RECORD_SIZE;
     for (size_t i = 0; i < records; ++i) {
-        const unsigned char code =
-            static_cast<unsigned char>(entry[i * Sequence::PROFILE_RECORD_SIZE + 20 + offset]);
+        const unsigned char code = static_cast<unsigned char>(entry[i * Sequence::PROFILE_RECORD_SIZE + 20 + offset]);
         out.push_back(matrix.codeToLetter[code]);
     }
 }

@@ -15,7 +15,7 @@
 class BaseMatrix;
 
 class Sequence {
-public:
+  public:
     Sequence(size_t maxLen, int seqType, const BaseMatrix *matrix, unsigned int kmerSize, bool spaced,
              bool compBiasCorrection, bool extraFlag = true, const std::string &userSpacedPattern = "");
     ~Sequence();
@@ -40,17 +40,15 @@ public:
 
     static std::pair<const char *, unsigned int> getSpacedPattern(bool spaced, unsigned int kmerSize);
     static std::pair<const char *, unsigned int> parseSpacedPattern(unsigned int kmerSize, bool spaced,
-                                                                      const std::string &text);
+                                                                    const std::string &text);
 
     void reverse();
     void print();
     void printPSSM();
     void printProfile() const;
 
-    static void extractProfileSequence(const char *entry, size_t length, const BaseMatrix &matrix,
-                                       std::string &out);
-    static void extractProfileConsensus(const char *entry, size_t length, const BaseMatrix &matrix,
-                                        std::string &out);
+    static void extractProfileSequence(const char *entry, size_t length, const BaseMatrix &matrix, std::string &out);
+    static void extractProfileConsensus(const char *entry, size_t length, const BaseMatrix &matrix, std::string &out);
 
     int getSeqType() const { return seqType; }
     size_t getMaxLen() const { return maxLen; }
@@ -64,12 +62,12 @@ public:
     int length;
     unsigned char *codes;
     unsigned char *consensusCodes;
-    short *profileScores;              // (maxLen+1) rows of profileRowSize, 32-byte aligned
-    int *profileRankedIndices;         // letter code of each rank, same layout
+    short *profileScores;      // (maxLen+1) rows of profileRowSize, 32-byte aligned
+    int *profileRankedIndices; // letter code of each rank, same layout
     float *neffPerPosition;
     size_t profileRowSize;
-    ScoreMatrix **profileKmerRows;     // 20 slots, records for 0..kmerSize-1
-    int8_t *alignmentProfile;          // letter-major: [letter * length + position]
+    ScoreMatrix **profileKmerRows; // 20 slots, records for 0..kmerSize-1
+    int8_t *alignmentProfile;      // letter-major: [letter * length + position]
     size_t id;
     unsigned int dbKey;
     const char *sourceText;
@@ -93,7 +91,7 @@ public:
     static const size_t PROFILE_RECORD_SIZE = 25;
     static const size_t MAX_PROFILE_KMER = 20;
 
-private:
+  private:
     Sequence(const Sequence &) = delete;
     Sequence &operator=(const Sequence &) = delete;
     void mapText(const char *data, unsigned int dataLen);
@@ -101,7 +99,6 @@ private:
     unsigned char xCode;
 };
 
-void extractProfileData(const char *entry, size_t length, const BaseMatrix &matrix, int offset,
-                        std::string &out);
+void extractProfileData(const char *entry, size_t length, const BaseMatrix &matrix, int offset, std::string &out);
 
 #endif

@@ -54,8 +54,9 @@ SequenceWeights::~SequenceWeights() {
 
 float SequenceWeights::getWeightById(unsigned int key) const {
     const WeightIndexEntry *end = weightIndex + weightIndexSize;
-    const WeightIndexEntry *it = std::lower_bound(static_cast<const WeightIndexEntry *>(weightIndex), end, key,
-        [](const WeightIndexEntry &entry, unsigned int k) { return entry.id < k; });
+    const WeightIndexEntry *it =
+        std::lower_bound(static_cast<const WeightIndexEntry *>(weightIndex), end, key,
+                         [](const WeightIndexEntry &entry, unsigned int k) { return entry.id < k; });
     if (it != end && it->id == key) {
         return it->weight;
     }

@@ -7,15 +7,13 @@
 #include <cstdint>
 
 class SequenceWeights {
-public:
+  public:
     struct WeightIndexEntry {
         unsigned int id;
         float weight;
 
         // Orders rows by key only; equal keys keep their file order under a stable sort.
-        static bool compareByIdOnly(const WeightIndexEntry &a, const WeightIndexEntry &b) {
-            return a.id <= b.id;
-        }
+        static bool compareByIdOnly(const WeightIndexEntry &a, const WeightIndexEntry &b) { return a.id <= b.id; }
     };
 
     explicit SequenceWeights(const char *fileName);
@@ -27,7 +25,7 @@ public:
     WeightIndexEntry *weightIndex;
     unsigned int weightIndexSize;
 
-private:
+  private:
     SequenceWeights(const SequenceWeights &) = delete;
     SequenceWeights &operator=(const SequenceWeights &) = delete;
 };

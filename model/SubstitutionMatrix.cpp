@@ -85,10 +85,9 @@ double readNumber(const std::string &word) {
 const char BACKGROUND_PREFIX[] = "# Background (precomputed optional):";
 const char LAMBDA_PREFIX[] = "# Lambda     (precomputed optional):";
 
-}  // namespace
+} // namespace
 
-SubstitutionMatrix::SubstitutionMatrix(const char *matrix, float bitFactor, float scoreBias)
-    : bitFactor(bitFactor) {
+SubstitutionMatrix::SubstitutionMatrix(const char *matrix, float bitFactor, float scoreBias) : bitFactor(bitFactor) {
     std::pair<std::string, std::string> parsed = BaseMatrix::unserialize(matrix);
     if (!parsed.second.empty()) {
         matrixName = parsed.first;
@@ -273,12 +272,22 @@ void SubstitutionMatrix::foldAminoAcids(unsigned char *table) {
             continue;
         }
         switch (upper) {
-            case 'B': table[c] = d; break;
-            case 'J': table[c] = l; break;
-            case 'Z': table[c] = e; break;
-            case 'O':
-            case 'U': table[c] = x; break;
-            default: table[c] = table[upper]; break;
+        case 'B':
+            table[c] = d;
+            break;
+        case 'J':
+            table[c] = l;
+            break;
+        case 'Z':
+            table[c] = e;
+            break;
+        case 'O':
+        case 'U':
+            table[c] = x;
+            break;
+        default:
+            table[c] = table[upper];
+            break;
         }
     }
 }

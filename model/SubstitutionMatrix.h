@@ -15,7 +15,7 @@
 #include <utility>
 
 class SubstitutionMatrix : public BaseMatrix {
-public:
+  public:
     SubstitutionMatrix(const char *matrix, float bitFactor, float scoreBias);
     ~SubstitutionMatrix() override = default;
 
@@ -36,10 +36,9 @@ public:
                                           float *correction, float scale);
     // Same idea on an 8-bit profile (20 scores per position, given stride), in place;
     // nullScores receives the background-expected score of every position.
-    static void calcGlobalAaBiasCorrection(const BaseMatrix *matrix, char *profile, float *nullScores,
-                                           size_t stride, int length);
-    static void calcProfileProfileLocalAaBiasCorrection(int16_t *profile, size_t stride, int length,
-                                                        size_t columns);
+    static void calcGlobalAaBiasCorrection(const BaseMatrix *matrix, char *profile, float *nullScores, size_t stride,
+                                           int length);
+    static void calcProfileProfileLocalAaBiasCorrection(int16_t *profile, size_t stride, int length, size_t columns);
     static void calcProfileProfileLocalAaBiasCorrectionAln(int8_t *profile, unsigned length, size_t columns,
                                                            BaseMatrix *matrix);
 

@@ -9,14 +9,14 @@ namespace tantan {
 namespace {
 
 struct Scratch {
-    std::vector<double> forwardBackground;  // scaled forward probability of the background state
-    std::vector<double> scale;              // forward normaliser of each position
-    std::vector<double> repeat;             // forward/backward values of the repeat states
+    std::vector<double> forwardBackground; // scaled forward probability of the background state
+    std::vector<double> scale;             // forward normaliser of each position
+    std::vector<double> repeat;            // forward/backward values of the repeat states
     std::vector<double> backwardRepeat;
-    std::vector<double> emissions;         // weighted entries into the repeat states
+    std::vector<double> emissions; // weighted entries into the repeat states
     std::vector<double> weights;
     std::vector<unsigned char> masked;
-    std::vector<unsigned char> reversed;   // the codes back to front: earlier residues at rising indices
+    std::vector<unsigned char> reversed; // the codes back to front: earlier residues at rising indices
 };
 
 // Sum of values[1..n] with four independent accumulators (the order is fixed, so
@@ -41,11 +41,11 @@ Scratch &scratch() {
     return s;
 }
 
-}  // namespace
+} // namespace
 
-int maskSequences(unsigned char *seqBeg, unsigned char *seqEnd, int maxRepeatOffset,
-                  const double *const *ratios, double repeatProb, double repeatEndProb, double decay, double,
-                  double, double minMaskProb, const unsigned char *maskTable) {
+int maskSequences(unsigned char *seqBeg, unsigned char *seqEnd, int maxRepeatOffset, const double *const *ratios,
+                  double repeatProb, double repeatEndProb, double decay, double, double, double minMaskProb,
+                  const unsigned char *maskTable) {
     const long n = seqEnd - seqBeg;
     if (n <= 1 || maxRepeatOffset < 1) {
         return 0;
@@ -70,7 +70,7 @@ int maskSequences(unsigned char *seqBeg, unsigned char *seqEnd, int maxRepeatOff
     const double stayBackground = 1.0 - repeatProb;
     const double stayRepeat = 1.0 - repeatEndProb;
     for (size_t k = 1; k <= maxOffset; ++k) {
-        s.weights[k] = repeatProb * s.weights[k] / weightSum;  // background -> repeat(k)
+        s.weights[k] = repeatProb * s.weights[k] / weightSum; // background -> repeat(k)
     }
     const unsigned char *x = seqBeg;
     // x[i - k] == history(i)[k] with history(i) = reversed + (n - 1 - i), so the loops
@@ -87,8 +87,8 @@ int maskSequences(unsigned char *seqBeg, unsigned char *seqEnd, int maxRepeatOff
     s.scale[0] = 1.0;
     double *rep = s.repeat.data();
     const double *weights = s.weights.data();
-    double previousRepeatSum = 0.0;  // normalised sum of the repeat states
-    double carry = 0.0;              // 1 / previous normaliser
+    double previousRepeatSum = 0.0; // normalised sum of the repeat states
+    double carry = 0.0;             // 1 / previous normaliser
     for (long i = 1; i < n; ++i) {
         const double previousBackground = s.forwardBackground[i - 1];
         const double background = previousBackground * stayBackground + previousRepeatSum * repeatEndProb;
@@ -147,4 +147,4 @@ int maskSequences(unsigned char *seqBeg, unsigned char *seqEnd, int maxRepeatOff
     return count;
 }
 
-}  // namespace tantan
+} // namespace tantan

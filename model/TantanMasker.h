@@ -27,6 +27,6 @@ int maskSequences(unsigned char *seqBeg, unsigned char *seqEnd, int maxRepeatOff
                   double repeatOffsetProbDecay, double firstGapProb, double otherGapProb, double minMaskProb,
                   const unsigned char *maskTable);
 
-}  // namespace tantan
+} // namespace tantan
 
 #endif

@@ -19,10 +19,18 @@ int codonIndex(const char *codon) {
     for (int i = 0; i < 3; ++i) {
         int digit = 0;
         switch (codon[i]) {
-            case 'T': digit = 0; break;
-            case 'C': digit = 1; break;
-            case 'A': digit = 2; break;
-            default: digit = 3; break;
+        case 'T':
+            digit = 0;
+            break;
+        case 'C':
+            digit = 1;
+            break;
+        case 'A':
+            digit = 2;
+            break;
+        default:
+            digit = 3;
+            break;
         }
         n = n * 4 + digit;
     }
@@ -31,8 +39,8 @@ int codonIndex(const char *codon) {
 
 struct CodeDefinition {
     int code;
-    const char *changes;  // "TGA=W ATA=M ..."
-    const char *starts;   // start codons
+    const char *changes; // "TGA=W ATA=M ..."
+    const char *starts;  // start codons
 };
 
 // Differences from the standard code and the start codons of every supported code.
@@ -67,10 +75,14 @@ const CodeDefinition CODES[] = {
 // Digit of a single-base bit (A 1, C 2, G 4, T 8) in the codon index.
 int bitDigit(int bit) {
     switch (bit) {
-        case 1: return 2;  // A
-        case 2: return 1;  // C
-        case 4: return 3;  // G
-        default: return 0; // T
+    case 1:
+        return 2; // A
+    case 2:
+        return 1; // C
+    case 4:
+        return 3; // G
+    default:
+        return 0; // T
     }
 }
 
@@ -78,7 +90,7 @@ constexpr unsigned int letterBits(char a, char b) {
     return (1u << (a - 'A')) | (1u << (b - 'A'));
 }
 
-}  // namespace
+} // namespace
 
 TranslateNucl::TranslateNucl(GenCode code) {
     const CodeDefinition *definition = nullptr;
@@ -96,7 +108,8 @@ TranslateNucl::TranslateNucl(GenCode code) {
     for (const char *p = definition->changes; *p != '\0';) {
         residues[codonIndex(p)] = p[4];
         p += 5;
-        while (*p == ' ') ++p;
+        while (*p == ' ')
+            ++p;
     }
     char starts[65];
     memset(starts, '-', 64);
@@ -104,7 +117,8 @@ TranslateNucl::TranslateNucl(GenCode code) {
     for (const char *p = definition->starts; *p != '\0';) {
         starts[codonIndex(p)] = 'M';
         p += 3;
-        while (*p == ' ') ++p;
+        while (*p == ' ')
+            ++p;
     }
     initTranslationTable(residues, starts);
     initConversionTable();
@@ -138,7 +152,7 @@ void TranslateNucl::initTranslationTable(const char *residues, const char *start
                     }
                 }
                 if (first) {
-                    continue;  // a base index 0 has no concrete codon
+                    continue; // a base index 0 has no concrete codon
                 }
                 char residue = 'X';
                 if ((readings & (readings - 1)) == 0) {

@@ -7,7 +7,7 @@
 #include <set>
 
 class TranslateNucl {
-public:
+  public:
     enum GenCode {
         CANONICAL = 1,
         VERT_MITOCHONDRIAL = 2,
@@ -52,7 +52,7 @@ public:
     int nextState[4097];
     int baseToIdx[256];
 
-private:
+  private:
     void initTranslationTable(const char *residues, const char *starts);
     void initConversionTable();
 };

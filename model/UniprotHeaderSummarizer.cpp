@@ -11,8 +11,7 @@ namespace {
 // Arranges the records as a binary max-heap by priority with the classic sift-down
 // construction; the summary then reads them front to back in array order, so the
 // record ranked highest comes first and the rest follow this exact arrangement.
-template <typename T>
-void heapOrder(std::vector<T> &records) {
+template <typename T> void heapOrder(std::vector<T> &records) {
     const long n = static_cast<long>(records.size());
     if (n < 2) {
         return;
@@ -118,7 +117,8 @@ std::string UniprotHeaderSummarizer::summarize(const std::vector<std::string> &h
     // level 1 (priority -3) must rank below a Swiss-Prot entry, not above it.
     heapOrder(records);
 
-    std::string summary = "Representative=" + representative + " n=" + std::to_string(headers.size()) + " Descriptions=[";
+    std::string summary =
+        "Representative=" + representative + " n=" + std::to_string(headers.size()) + " Descriptions=[";
     std::vector<const std::string *> written;
     for (size_t i = 0; i < records.size() && written.size() < 6; i++) {
         const std::string &name = records[i].proteinName;

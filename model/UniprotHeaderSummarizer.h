@@ -10,19 +10,19 @@
 #include <vector>
 
 class HeaderSummarizer {
-public:
+  public:
     virtual std::string summarize(const std::vector<std::string> &headers) = 0;
     virtual ~HeaderSummarizer() {}
 };
 
 class UniprotHeaderSummarizer : public HeaderSummarizer {
-public:
+  public:
     std::string summarize(const std::vector<std::string> &headers) override;
     ~UniprotHeaderSummarizer() override {}
 };
 
 class OstrelleHeaderSummarizer : public HeaderSummarizer {
-public:
+  public:
     std::string summarize(const std::vector<std::string> &headers) override;
     ~OstrelleHeaderSummarizer() override {}
 };

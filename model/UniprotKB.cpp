@@ -51,7 +51,7 @@ const size_t SCANNED_ROWS = 25;
 const size_t CONTENT_OFFSET = 5;
 } // namespace
 
-const char *UniprotKB::columnNames[] = {"ID", "AC", "DT", "DE", "GN", "OS", "OG", "OC", "OX",
+const char *UniprotKB::columnNames[] = {"ID", "AC",  "DT", "DE", "GN", "OS", "OG", "OC", "OX",
                                         "OH", "REF", "CC", "DR", "PE", "KW", "FT", "SEQ"};
 
 UniprotKB::UniprotKB() : columnCount(COLUMN_COUNT), inEntry(false), entryReady(false) {
@@ -82,7 +82,8 @@ bool UniprotKB::readLine(const char *line) {
                 continue;
             }
             // Lines shorter than prefix plus three blanks carry no content.
-            const std::string content = strnlen(line, CONTENT_OFFSET) < CONTENT_OFFSET ? std::string() : std::string(line + CONTENT_OFFSET);
+            const std::string content =
+                strnlen(line, CONTENT_OFFSET) < CONTENT_OFFSET ? std::string() : std::string(line + CONTENT_OFFSET);
             std::ostringstream &out = columns[type.column];
             out << (type.transform != NULL ? type.transform(content) : content);
             if (type.separator == SEP_NEWLINE) {

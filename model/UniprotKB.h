@@ -20,7 +20,7 @@ struct UniprotKBLineType {
 };
 
 class UniprotKB {
-public:
+  public:
     static const char *columnNames[];
     static constexpr size_t COLUMN_COUNT = 17;
 
@@ -37,7 +37,7 @@ public:
 
     static std::string removeAfterFirstColon(std::string text);
 
-private:
+  private:
     UniprotKB(const UniprotKB &) = delete;
     UniprotKB &operator=(const UniprotKB &) = delete;
 

@@ -29,8 +29,7 @@ int convertca3m(int argc, const char **argv, const Command &command) {
     msas.open(DBReader<std::string>::OrderNatural);
     const std::string seqData = base + "_sequence.ffdata";
     const std::string seqIndex = base + "_sequence.ffindex";
-    DBReader<unsigned int> sequences(seqData.c_str(), seqIndex.c_str(), par.threads,
-                                     DBReader<unsigned int>::LoadData);
+    DBReader<unsigned int> sequences(seqData.c_str(), seqIndex.c_str(), par.threads, DBReader<unsigned int>::LoadData);
     sequences.open(DBReader<unsigned int>::OrderByLine);
 
     DBWriter writer(par.db2.path.c_str(), par.db2.indexPath.c_str(), par.threads,

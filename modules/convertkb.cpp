@@ -33,8 +33,7 @@ void setConvertKbDefaults(Parameters *par, unsigned int columnCount) {
     par->kbColumns = columns;
 }
 
-std::vector<unsigned int> getEnabledColumns(const std::string &columns, const char **columnNames,
-                                            size_t columnCount) {
+std::vector<unsigned int> getEnabledColumns(const std::string &columns, const char **columnNames, size_t columnCount) {
     std::vector<bool> selected(columnCount, false);
     for (const std::string &item : Util::split(columns, ",")) {
         bool digits = !item.empty() && item.find_first_not_of("0123456789") == std::string::npos;

@@ -37,8 +37,7 @@ int convertprofiledb(int argc, const char **argv, const Command &command) {
     const size_t mode = par.compressed ? DBWriter::ModeCompressed : DBWriter::ModePlain;
     DBWriter profiles(par.db2.path.c_str(), par.db2.indexPath.c_str(), par.threads, mode, Dbtype::Profile);
     profiles.open();
-    DBWriter headers(par.db2.headerPath.c_str(), par.db2.headerIndexPath.c_str(), par.threads, mode,
-                     Dbtype::Generic);
+    DBWriter headers(par.db2.headerPath.c_str(), par.db2.headerIndexPath.c_str(), par.threads, mode, Dbtype::Generic);
     headers.open();
     SubstitutionMatrix matrix(par.subMat.values.aminoacids().c_str(), 2.0f, 0.0f);
 

@@ -58,11 +58,16 @@ struct TypeSampler {
         size_t count = 0;
         for (size_t i = 0; i < length; i++) {
             switch (toupper(static_cast<unsigned char>(residues[i]))) {
-                case 'A': case 'C': case 'G': case 'T': case 'U': case 'N':
-                    count++;
-                    break;
-                default:
-                    break;
+            case 'A':
+            case 'C':
+            case 'G':
+            case 'T':
+            case 'U':
+            case 'N':
+                count++;
+                break;
+            default:
+                break;
             }
         }
         float ratio = static_cast<float>(count) / static_cast<float>(length);
@@ -106,8 +111,8 @@ struct Outputs {
         const std::string headerIndex = s.headerName + ".index";
         const std::string sequenceIndex = s.name + ".index";
         // Type files are written by hand at the very end (see closeAll).
-        headers.reset(new DBWriter(s.headerName.c_str(), headerIndex.c_str(), static_cast<unsigned int>(groups),
-                                   mode, Dbtype::Omit));
+        headers.reset(new DBWriter(s.headerName.c_str(), headerIndex.c_str(), static_cast<unsigned int>(groups), mode,
+                                   Dbtype::Omit));
         // Each of the 32 groups has its own streams: small buffers keep the
         // memory flat, a single stream gets the writer's default.
         const size_t bufferSize = groups > 1 ? GROUP_BUFFER_SIZE : SIZE_MAX;
@@ -117,8 +122,8 @@ struct Outputs {
             headers->enableBackgroundWrites();
         }
         headers->open(bufferSize);
-        sequences.reset(new DBWriter(s.name.c_str(), sequenceIndex.c_str(), static_cast<unsigned int>(groups),
-                                     mode, Dbtype::Omit));
+        sequences.reset(
+            new DBWriter(s.name.c_str(), sequenceIndex.c_str(), static_cast<unsigned int>(groups), mode, Dbtype::Omit));
         if (!s.linkMode) {
             sequences->enableBackgroundWrites();
         }
@@ -194,8 +199,8 @@ void unlinkPartialDb(const std::string &name) {
         const std::string data = name + "." + SSTR(k);
         const std::string index = name + ".index." + SSTR(k);
         const std::string lookupPart = name + ".lookup_tmp_" + SSTR(k);
-        const bool any = lstat(data.c_str(), &st) == 0 || lstat(index.c_str(), &st) == 0 ||
-                         lstat(lookupPart.c_str(), &st) == 0;
+        const bool any =
+            lstat(data.c_str(), &st) == 0 || lstat(index.c_str(), &st) == 0 || lstat(lookupPart.c_str(), &st) == 0;
         if (!any) {
             break;
         }
@@ -336,8 +341,8 @@ PassResult runPass(Settings &s, Outputs &out, PassState &state, DBReader<unsigne
             }
             const unsigned int slot = static_cast<unsigned int>(group);
             if (s.linkMode) {
-                out.headers->writeIndexEntry(key, offsetBase + e.headerOffset,
-                                             e.sequenceOffset - e.headerOffset + 1, 0);
+                out.headers->writeIndexEntry(key, offsetBase + e.headerOffset, e.sequenceOffset - e.headerOffset + 1,
+                                             0);
                 out.sequences->writeIndexEntry(key, offsetBase + e.sequenceOffset, e.sequence.l + 2, 0);
             } else {
                 out.headers->writeData(header.c_str(), header.size(), key, slot);
@@ -451,9 +456,9 @@ int createdb(int argc, const char **argv, const Command &command) {
     std::unique_ptr<DBReader<unsigned int>> inputDb;
     if (s.dbInput) {
         const std::string index = s.inputs[0] + ".index";
-        inputDb.reset(new DBReader<unsigned int>(s.inputs[0].c_str(), index.c_str(), 1,
-                                                 DBReader<unsigned int>::LoadData |
-                                                     DBReader<unsigned int>::LoadLookupByKey));
+        inputDb.reset(
+            new DBReader<unsigned int>(s.inputs[0].c_str(), index.c_str(), 1,
+                                       DBReader<unsigned int>::LoadData | DBReader<unsigned int>::LoadLookupByKey));
         inputDb->open(DBReader<unsigned int>::OrderByOffset);
     }
 

@@ -63,7 +63,7 @@ int db2tar(int argc, const char **argv, const Command &command) {
     const std::string &archive = par.db2.path;
     mtar_t tar;
     int err = (endsWith(archive, ".gz") || endsWith(archive, ".tgz")) ? mtar_gzopenw(&tar, archive.c_str())
-                                                                        : mtar_open(&tar, archive.c_str(), "w");
+                                                                      : mtar_open(&tar, archive.c_str(), "w");
     if (err != MTAR_ESUCCESS) {
         Debug(Debug::ERROR) << "Could not open tar file " << archive << " for writing\n";
         return EXIT_FAILURE;

@@ -109,8 +109,8 @@ struct Worker {
     void bunzipMember(DBWriter &writer, size_t size, unsigned int key, unsigned int thread) {
         while (true) {
             unsigned int outLength = static_cast<unsigned int>(std::min<size_t>(bz2.size(), UINT32_MAX));
-            int res = BZ2_bzBuffToBuffDecompress(bz2.data(), &outLength, data.data(),
-                                                 static_cast<unsigned int>(size), 0, 0);
+            int res =
+                BZ2_bzBuffToBuffDecompress(bz2.data(), &outLength, data.data(), static_cast<unsigned int>(size), 0, 0);
             if (res == BZ_OUTBUFF_FULL) {
                 bz2.resize(bz2.size() + bz2.size() / 2);
                 continue;
@@ -206,7 +206,8 @@ int tar2db(int argc, const char **argv, const Command &command) {
                         if (header.type == MTAR_TGNU_LONGNAME || header.type == MTAR_TGNU_LONGLINK) {
                             ensureCapacity(worker.data, header.size);
                             if (mtar_read_data(&tar, worker.data.data(), header.size) != MTAR_ESUCCESS) {
-                                Debug(Debug::ERROR) << "Cannot read entry " << "\n";
+                                Debug(Debug::ERROR) << "Cannot read entry "
+                                                    << "\n";
                                 EXIT(EXIT_FAILURE);
                             }
                             worker.name.assign(worker.data.data(), strnlen(worker.data.data(), header.size));
@@ -222,8 +223,8 @@ int tar2db(int argc, const char **argv, const Command &command) {
                             worker.name = header.name;
                         }
                         const bool regular = isRegularFile(header.type);
-                        const bool wanted = regular && include.matches(worker.name.c_str()) &&
-                                            !exclude.matches(worker.name.c_str());
+                        const bool wanted =
+                            regular && include.matches(worker.name.c_str()) && !exclude.matches(worker.name.c_str());
                         if (!wanted) {
                             if (header.size != 0 && mtar_skip_data(&tar) != MTAR_ESUCCESS) {
                                 Debug(Debug::ERROR) << "Cannot skip entry " << worker.name << "\n";
@@ -259,8 +260,8 @@ int tar2db(int argc, const char **argv, const Command &command) {
                 } else {
                     writer.writeData(worker.data.data(), size, entryKey, thread);
                 }
-                std::string line = SSTR(key) + "\t" + FileUtil::baseName(worker.name) + "\t" +
-                                   SSTR(archiveNumber) + "\n";
+                std::string line =
+                    SSTR(key) + "\t" + FileUtil::baseName(worker.name) + "\t" + SSTR(archiveNumber) + "\n";
                 lookupWriter.writeData(line.c_str(), line.size(), entryKey, thread, false, false);
             }
         }

@@ -17,11 +17,10 @@ inline unsigned char saturatingAdd(unsigned char a, unsigned char b) {
     const unsigned int s = static_cast<unsigned int>(a) + b;
     return s > 255 ? 255 : static_cast<unsigned char>(s);
 }
-}
+} // namespace
 
 template <unsigned int BINS>
-CacheFriendlyOperations<BINS>::CacheFriendlyOperations(size_t maxElement, size_t initBinSize)
-    : droppedRecords(0) {
+CacheFriendlyOperations<BINS>::CacheFriendlyOperations(size_t maxElement, size_t initBinSize) : droppedRecords(0) {
     duplicateBitArraySize = maxElement == 0 ? 0 : nextPowerOfTwo(maxElement) / BINS;
     if (duplicateBitArraySize == 0) {
         duplicateBitArraySize = 1;
@@ -37,16 +36,14 @@ CacheFriendlyOperations<BINS>::CacheFriendlyOperations(size_t maxElement, size_t
     Util::checkAllocation(binDataFrame, "Cannot allocate binDataFrame memory in CacheFriendlyOperations");
 }
 
-template <unsigned int BINS>
-CacheFriendlyOperations<BINS>::~CacheFriendlyOperations() {
+template <unsigned int BINS> CacheFriendlyOperations<BINS>::~CacheFriendlyOperations() {
     free(duplicateBitArray);
     free(binDataFrame);
     free(tmpElementBuffer);
     free(bins);
 }
 
-template <unsigned int BINS>
-void CacheFriendlyOperations<BINS>::setupBinPointer() {
+template <unsigned int BINS> void CacheFriendlyOperations<BINS>::setupBinPointer() {
     for (size_t i = 0; i < BINS; i++) {
         bins[i] = binDataFrame + i * binSize;
     }
@@ -66,8 +63,7 @@ void CacheFriendlyOperations<BINS>::hashIndexEntry(unsigned short position, Inde
     }
 }
 
-template <unsigned int BINS>
-void CacheFriendlyOperations<BINS>::hashElements(CounterResult *inputArray, size_t N) {
+template <unsigned int BINS> void CacheFriendlyOperations<BINS>::hashElements(CounterResult *inputArray, size_t N) {
     CounterResult *lastPosition = binDataFrame + BINS * binSize - 1;
     for (size_t n = 0; n < N; n++) {
         const unsigned int bin = inputArray[n].targetId & MASK_0_5;
@@ -77,8 +73,7 @@ void CacheFriendlyOperations<BINS>::hashElements(CounterResult *inputArray, size
     }
 }
 
-template <unsigned int BINS>
-bool CacheFriendlyOperations<BINS>::checkForOverflowAndResizeArray(bool includeTmpResult) {
+template <unsigned int BINS> bool CacheFriendlyOperations<BINS>::checkForOverflowAndResizeArray(bool includeTmpResult) {
     const CounterResult *lastPosition = binDataFrame + BINS * binSize - 1;
     bool overflow = false;
     for (size_t bin = 0; bin < BINS; bin++) {
@@ -104,8 +99,8 @@ bool CacheFriendlyOperations<BINS>::checkForOverflowAndResizeArray(bool includeT
 
 template <unsigned int BINS>
 size_t CacheFriendlyOperations<BINS>::findDuplicates(IndexEntryLocal **input, CounterResult *output,
-                                                     size_t outputCapacity, size_t indexFrom,
-                                                     size_t indexTo, bool computeTotalScore) {
+                                                     size_t outputCapacity, size_t indexFrom, size_t indexTo,
+                                                     bool computeTotalScore) {
     do {
         setupBinPointer();
         CounterResult *lastPosition = binDataFrame + BINS * binSize - 1;
@@ -117,8 +112,7 @@ size_t CacheFriendlyOperations<BINS>::findDuplicates(IndexEntryLocal **input, Co
     return findDuplicates(output, outputCapacity, computeTotalScore);
 }
 
-template <unsigned int BINS>
-void CacheFriendlyOperations<BINS>::clearSlots(const CounterResult *start, size_t n) {
+template <unsigned int BINS> void CacheFriendlyOperations<BINS>::clearSlots(const CounterResult *start, size_t n) {
     if (n < duplicateBitArraySize / 16) {
         for (size_t i = 0; i < n; i++) {
             duplicateBitArray[start[i].targetId >> SHIFT] = 0;
@@ -207,8 +201,7 @@ size_t CacheFriendlyOperations<BINS>::findDuplicates(CounterResult *output, size
     return w;
 }
 
-template <unsigned int BINS>
-void CacheFriendlyOperations<BINS>::binElements(CounterResult *inputArray, size_t N) {
+template <unsigned int BINS> void CacheFriendlyOperations<BINS>::binElements(CounterResult *inputArray, size_t N) {
     do {
         setupBinPointer();
         hashElements(inputArray, N);
@@ -235,8 +228,7 @@ size_t CacheFriendlyOperations<BINS>::keepMaxScoreElementOnly(CounterResult *inp
     return keepMaxElement(inputOutputArray);
 }
 
-template <unsigned int BINS>
-size_t CacheFriendlyOperations<BINS>::mergeScoreDuplicates(CounterResult *output) {
+template <unsigned int BINS> size_t CacheFriendlyOperations<BINS>::mergeScoreDuplicates(CounterResult *output) {
     size_t w = 0;
     for (size_t bin = 0; bin < BINS; bin++) {
         const CounterResult *start = binDataFrame + bin * binSize;
@@ -258,8 +250,7 @@ size_t CacheFriendlyOperations<BINS>::mergeScoreDuplicates(CounterResult *output
     return w;
 }
 
-template <unsigned int BINS>
-size_t CacheFriendlyOperations<BINS>::mergeDiagonalDuplicates(CounterResult *output) {
+template <unsigned int BINS> size_t CacheFriendlyOperations<BINS>::mergeDiagonalDuplicates(CounterResult *output) {
     size_t w = 0;
     for (size_t bin = 0; bin < BINS; bin++) {
         const CounterResult *start = binDataFrame + bin * binSize;
@@ -302,8 +293,7 @@ size_t CacheFriendlyOperations<BINS>::mergeDiagonalKeepScoredHitsDuplicates(Coun
     return w;
 }
 
-template <unsigned int BINS>
-size_t CacheFriendlyOperations<BINS>::keepMaxElement(CounterResult *output) {
+template <unsigned int BINS> size_t CacheFriendlyOperations<BINS>::keepMaxElement(CounterResult *output) {
     memset(duplicateBitArray, 0, duplicateBitArraySize);
     size_t w = 0;
     for (size_t bin = 0; bin < BINS; bin++) {

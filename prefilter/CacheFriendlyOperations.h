@@ -22,9 +22,8 @@ struct __attribute__((__packed__)) CounterResult {
 };
 static_assert(sizeof(CounterResult) == 7, "CounterResult must be packed to 7 bytes");
 
-template <unsigned int BINS>
-class CacheFriendlyOperations {
-public:
+template <unsigned int BINS> class CacheFriendlyOperations {
+  public:
     CacheFriendlyOperations(size_t maxElement, size_t initBinSize);
     ~CacheFriendlyOperations();
     CacheFriendlyOperations(const CacheFriendlyOperations &) = delete;
@@ -34,8 +33,8 @@ public:
     // extracts the repeated hits into output (at most outputCapacity records).
     // Positions are taken modulo 65536 only for the diagonal, so queries of any
     // length keep all their hits.
-    size_t findDuplicates(IndexEntryLocal **input, CounterResult *output, size_t outputCapacity,
-                          size_t indexFrom, size_t indexTo, bool computeTotalScore);
+    size_t findDuplicates(IndexEntryLocal **input, CounterResult *output, size_t outputCapacity, size_t indexFrom,
+                          size_t indexTo, bool computeTotalScore);
     // One record per target with the saturated sum of its scores.
     size_t mergeElementsByScore(CounterResult *inputOutputArray, size_t N);
     // Collapses repeated (target, diagonal) records.
@@ -60,14 +59,15 @@ public:
     size_t mergeDiagonalKeepScoredHitsDuplicates(CounterResult *output);
     size_t keepMaxElement(CounterResult *output);
 
-private:
+  private:
     struct __attribute__((__packed__)) TmpResult {
         unsigned int targetId;
         unsigned short diagonal;
     };
     static constexpr unsigned int binShift() {
         unsigned int s = 0;
-        while ((1u << s) < BINS) s++;
+        while ((1u << s) < BINS)
+            s++;
         return s;
     }
     static const unsigned int MASK_0_5 = BINS - 1;

@@ -26,10 +26,10 @@ std::vector<std::vector<unsigned char>> ExtendedSubstitutionMatrix::buildInput(s
     return dimensions;
 }
 
-void ExtendedSubstitutionMatrix::createCartesianProduct(
-    std::vector<std::vector<unsigned char>> &output, std::vector<unsigned char> &current,
-    std::vector<std::vector<unsigned char>>::const_iterator first,
-    std::vector<std::vector<unsigned char>>::const_iterator last) {
+void ExtendedSubstitutionMatrix::createCartesianProduct(std::vector<std::vector<unsigned char>> &output,
+                                                        std::vector<unsigned char> &current,
+                                                        std::vector<std::vector<unsigned char>>::const_iterator first,
+                                                        std::vector<std::vector<unsigned char>>::const_iterator last) {
     if (first == last) {
         output.push_back(current);
         return;
@@ -52,7 +52,8 @@ short ExtendedSubstitutionMatrix::calcScore(const unsigned char *x, const unsign
 
 ScoreMatrix ExtendedSubstitutionMatrix::calcScoreMatrix(const BaseMatrix &matrix, size_t kmerSize) {
     const size_t alphabetSize = static_cast<size_t>(matrix.alphabetSize);
-    const size_t elementSize = static_cast<size_t>(std::pow(static_cast<double>(alphabetSize), static_cast<double>(kmerSize)));
+    const size_t elementSize =
+        static_cast<size_t>(std::pow(static_cast<double>(alphabetSize), static_cast<double>(kmerSize)));
     const size_t rowSize = (elementSize & ~static_cast<size_t>(63)) + 64;
     short *score = static_cast<short *>(mem_align(64, elementSize * rowSize * sizeof(short)));
     unsigned int *index = static_cast<unsigned int *>(mem_align(64, elementSize * rowSize * sizeof(unsigned int)));

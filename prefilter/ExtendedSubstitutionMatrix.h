@@ -13,7 +13,7 @@
 class BaseMatrix;
 
 class ExtendedSubstitutionMatrix {
-public:
+  public:
     // Rows over the matrix's first alphabetSize codes; the caller frees the
     // result with freeScoreMatrix.
     static ScoreMatrix calcScoreMatrix(const BaseMatrix &matrix, size_t kmerSize);

@@ -30,7 +30,9 @@ signed char *getScoreLookup(BaseMatrix &matrix) {
 }
 
 namespace {
-bool isProfileType(int seqType) { return (seqType & 0xFFFF) == 2; }
+bool isProfileType(int seqType) {
+    return (seqType & 0xFFFF) == 2;
+}
 
 size_t targetLength(DBReader<unsigned int> *reader, size_t id, bool profile) {
     const size_t len = reader->getEntryLen(id);
@@ -48,8 +50,7 @@ Sequence *makeWorkSequence(const Sequence *templateSequence, BaseMatrix &matrix)
 
 KmerGenerator *makeGenerator(Sequence *seq, size_t alphabetSize, int kmerThreshold, ScoreMatrix &three,
                              ScoreMatrix &two) {
-    KmerGenerator *generator =
-        new KmerGenerator(seq->kmerSize, alphabetSize, static_cast<short>(kmerThreshold));
+    KmerGenerator *generator = new KmerGenerator(seq->kmerSize, alphabetSize, static_cast<short>(kmerThreshold));
     if (isProfileType(seq->seqType)) {
         generator->setDivideStrategy(seq->profileKmerRows);
     } else {
@@ -90,13 +91,12 @@ void forEachIndexedKmer(Sequence &seq, Indexer &indexer, KmerGenerator *generato
         }
     }
 }
-}
+} // namespace
 
 void IndexBuilder::fillDatabase(IndexTable *indexTable, SequenceLookup **sequenceLookup, BaseMatrix &kmerMatrix,
                                 ScoreMatrix &threeMerMatrix, ScoreMatrix &twoMerMatrix, Sequence *templateSequence,
                                 DBReader<unsigned int> *targetReader, size_t dbFrom, size_t dbTo, int kmerThreshold,
-                                bool mask, bool maskLowerCase, float maskProb, int maskNrepeats,
-                                int targetSearchMode) {
+                                bool mask, bool maskLowerCase, float maskProb, int maskNrepeats, int targetSearchMode) {
     Debug(Debug::INFO) << "Index table: counting k-mers\n";
     dbTo = std::min(dbTo, targetReader->getSize());
     const size_t dbSize = dbTo > dbFrom ? dbTo - dbFrom : 0;
@@ -144,8 +144,8 @@ void IndexBuilder::fillDatabase(IndexTable *indexTable, SequenceLookup **sequenc
             const unsigned int key = targetReader->getDbKey(id);
             seq->mapSequence(i, key, data, static_cast<unsigned int>(targetLength(targetReader, id, profile)));
             if (!similar && masker != nullptr) {
-                localMasked += static_cast<size_t>(
-                    masker->maskSequence(*seq, mask, maskProb, maskLowerCase, maskNrepeats));
+                localMasked +=
+                    static_cast<size_t>(masker->maskSequence(*seq, mask, maskProb, maskLowerCase, maskNrepeats));
             }
             lookup->addSequence(profile ? seq->consensusCodes : seq->codes, seq->length, i, startOffsets[i]);
             if (indexTable == nullptr || seq->length < static_cast<int>(span)) {
@@ -216,13 +216,12 @@ void IndexBuilder::fillDatabase(IndexTable *indexTable, SequenceLookup **sequenc
                 continue;
             }
             buffer.clear();
-            forEachIndexedKmer(*seq, indexer, generator, selfScores, kmerThreshold,
-                               [&](unsigned int kmer, size_t start) {
-                                   if (indexTable->hasRoom(kmer)) {
-                                       buffer.emplace_back(kmer, static_cast<unsigned int>(i),
-                                                           static_cast<unsigned short>(start));
-                                   }
-                               });
+            forEachIndexedKmer(
+                *seq, indexer, generator, selfScores, kmerThreshold, [&](unsigned int kmer, size_t start) {
+                    if (indexTable->hasRoom(kmer)) {
+                        buffer.emplace_back(kmer, static_cast<unsigned int>(i), static_cast<unsigned short>(start));
+                    }
+                });
             std::sort(buffer.begin(), buffer.end(), IndexEntryLocalTmp::comapreByIdAndPos);
             for (size_t j = 0; j < buffer.size(); j++) {
                 if (j == 0 || buffer[j].kmer != buffer[j - 1].kmer) {

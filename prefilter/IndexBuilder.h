@@ -33,7 +33,7 @@ struct __attribute__((__packed__)) IndexEntryLocalTmp {
 };
 
 class IndexBuilder {
-public:
+  public:
     static void fillDatabase(IndexTable *indexTable, SequenceLookup **sequenceLookup, BaseMatrix &kmerMatrix,
                              ScoreMatrix &threeMerMatrix, ScoreMatrix &twoMerMatrix, Sequence *templateSequence,
                              DBReader<unsigned int> *targetReader, size_t dbFrom, size_t dbTo, int kmerThreshold,

@@ -12,7 +12,8 @@ IndexReader::IndexReader(const std::string &name, int threads, unsigned int kind
                          const std::string &suffix)
     : sequenceReader(nullptr), index(nullptr), seqType(0) {
     if (Dbtype::base(FileUtil::parseDbType(name.c_str())) == Dbtype::Index) {
-        index = new DBReader<unsigned int>(name.c_str(), (name + ".index").c_str(), 1, DBReader<unsigned int>::LoadData);
+        index =
+            new DBReader<unsigned int>(name.c_str(), (name + ".index").c_str(), 1, DBReader<unsigned int>::LoadData);
         index->open(DBReader<unsigned int>::OrderNatural);
         if (PrefilteringIndexReader::checkIfIndexFile(index)) {
             PrefilteringIndexReader::printSummary(index);
@@ -25,15 +26,20 @@ IndexReader::IndexReader(const std::string &name, int threads, unsigned int kind
                 const unsigned int n = kinds & ~USER_ENTRY;
                 sequenceReader = P::openNewReader(index, n + 1, n, includeData, threads, touchIndex, touchData);
             } else if (kinds & SOURCE_SEQUENCE_DATA) {
-                sequenceReader = P::openNewReader(index, P::DBR2DATA, P::DBR2INDEX, includeData, threads, touchIndex, touchData);
+                sequenceReader =
+                    P::openNewReader(index, P::DBR2DATA, P::DBR2INDEX, includeData, threads, touchIndex, touchData);
             } else if (kinds & SEQUENCE_DATA) {
-                sequenceReader = P::openNewReader(index, P::DBR1DATA, P::DBR1INDEX, includeData, threads, touchIndex, touchData);
+                sequenceReader =
+                    P::openNewReader(index, P::DBR1DATA, P::DBR1INDEX, includeData, threads, touchIndex, touchData);
             } else if (kinds & SOURCE_HEADER_DATA) {
-                sequenceReader = P::openNewHeaderReader(index, P::HDR2DATA, P::HDR2INDEX, threads, touchIndex, touchData);
+                sequenceReader =
+                    P::openNewHeaderReader(index, P::HDR2DATA, P::HDR2INDEX, threads, touchIndex, touchData);
             } else if (kinds & HEADER_DATA) {
-                sequenceReader = P::openNewHeaderReader(index, P::HDR1DATA, P::HDR1INDEX, threads, touchIndex, touchData);
+                sequenceReader =
+                    P::openNewHeaderReader(index, P::HDR1DATA, P::HDR1INDEX, threads, touchIndex, touchData);
             } else if (kinds & ALIGNMENT_DATA) {
-                sequenceReader = P::openNewReader(index, P::ALNDATA, P::ALNINDEX, includeData, threads, touchIndex, touchData);
+                sequenceReader =
+                    P::openNewReader(index, P::ALNDATA, P::ALNINDEX, includeData, threads, touchIndex, touchData);
             }
             if (sequenceReader == nullptr) {
                 Debug(Debug::INFO) << "Index does not contain plain sequences. Using normal database instead.\n";

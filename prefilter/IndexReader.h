@@ -11,7 +11,7 @@
 #include "DBReader.h"
 
 class IndexReader {
-public:
+  public:
     static const unsigned int SEQUENCE_DATA = 1;
     static const unsigned int HEADER_DATA = 2;
     static const unsigned int SOURCE_HEADER_DATA = 4;

@@ -173,24 +173,24 @@ void IndexTable::printStatistics(const char *codeToLetter) {
 
 size_t IndexTable::getUpperBoundAACountForKmerSize(int kmerSize) {
     switch (kmerSize) {
-        case 6:
-            return 3350000000ULL;
-        case 7:
-            return std::numeric_limits<size_t>::max() - 1;
-        default:
-            Debug(Debug::ERROR) << "Invalid kmer size of " << kmerSize << "!\n";
-            EXIT(EXIT_FAILURE);
+    case 6:
+        return 3350000000ULL;
+    case 7:
+        return std::numeric_limits<size_t>::max() - 1;
+    default:
+        Debug(Debug::ERROR) << "Invalid kmer size of " << kmerSize << "!\n";
+        EXIT(EXIT_FAILURE);
     }
 }
 
 size_t IndexTable::getUpperBoundNucCountForKmerSize(int kmerSize) {
     switch (kmerSize) {
-        case 14:
-            return 3350000000ULL;
-        case 15:
-            return std::numeric_limits<size_t>::max() - 1;
-        default:
-            Debug(Debug::ERROR) << "Invalid kmer size of " << kmerSize << "!\n";
-            EXIT(EXIT_FAILURE);
+    case 14:
+        return 3350000000ULL;
+    case 15:
+        return std::numeric_limits<size_t>::max() - 1;
+    default:
+        Debug(Debug::ERROR) << "Invalid kmer size of " << kmerSize << "!\n";
+        EXIT(EXIT_FAILURE);
     }
 }

@@ -29,7 +29,7 @@ struct __attribute__((__packed__)) IndexEntryLocal {
 static_assert(sizeof(IndexEntryLocal) == 6, "IndexEntryLocal must be packed to 6 bytes");
 
 class IndexTable {
-public:
+  public:
     IndexTable(int alphabetSize, int kmerSize, bool externalData);
     virtual ~IndexTable();
     IndexTable(const IndexTable &) = delete;
@@ -49,12 +49,12 @@ public:
     }
     // Room left in list k while filling (offsets hold next free slots then).
     bool hasRoom(size_t kmer) const {
-        return __atomic_load_n(&offsets[kmer], __ATOMIC_RELAXED) != __atomic_load_n(&offsets[kmer + 1], __ATOMIC_RELAXED);
+        return __atomic_load_n(&offsets[kmer], __ATOMIC_RELAXED) !=
+               __atomic_load_n(&offsets[kmer + 1], __ATOMIC_RELAXED);
     }
 
     void attachExternalData(size_t entriesNum, size_t targetCount, IndexEntryLocal *entries, size_t *offsets);
-    void copyExternalData(size_t entriesNum, size_t targetCount, const IndexEntryLocal *entries,
-                          const size_t *offsets);
+    void copyExternalData(size_t entriesNum, size_t targetCount, const IndexEntryLocal *entries, const size_t *offsets);
     // Lets the index writer drop the arrays as soon as they are on disk.
     void releaseArrays();
 
@@ -72,7 +72,7 @@ public:
     static size_t getUpperBoundAACountForKmerSize(int kmerSize);
     static size_t getUpperBoundNucCountForKmerSize(int kmerSize);
 
-private:
+  private:
     size_t tableSize;
     int alphabetSize;
     int kmerSize;

@@ -2,8 +2,7 @@
 #include "Indexer.h"
 #include "Debug.h"
 
-Indexer::Indexer(size_t alphabetSize, int maxKmerSize)
-    : alphabetSize(alphabetSize), maxKmerSize(maxKmerSize) {
+Indexer::Indexer(size_t alphabetSize, int maxKmerSize) : alphabetSize(alphabetSize), maxKmerSize(maxKmerSize) {
     size_t n = maxKmerSize > 0 ? static_cast<size_t>(maxKmerSize) : 1;
     powers = new size_t[n];
     size_t pow = 1;

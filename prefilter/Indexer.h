@@ -9,7 +9,7 @@
 #include <cstdint>
 
 class Indexer {
-public:
+  public:
     Indexer(size_t alphabetSize, int maxKmerSize);
     ~Indexer();
     Indexer(const Indexer &) = delete;
@@ -19,20 +19,20 @@ public:
     size_t int2index(const unsigned char *kmer, int begin, int end) {
         size_t idx;
         switch (end - begin) {
-            case 6:
-                idx = kmer[begin] + kmer[begin + 1] * powers[1] + kmer[begin + 2] * powers[2] +
-                      kmer[begin + 3] * powers[3] + kmer[begin + 4] * powers[4] + kmer[begin + 5] * powers[5];
-                break;
-            case 7:
-                idx = kmer[begin] + kmer[begin + 1] * powers[1] + kmer[begin + 2] * powers[2] +
-                      kmer[begin + 3] * powers[3] + kmer[begin + 4] * powers[4] + kmer[begin + 5] * powers[5] +
-                      kmer[begin + 6] * powers[6];
-                break;
-            default:
-                idx = 0;
-                for (int i = begin; i < end; i++) {
-                    idx += kmer[i] * powers[i - begin];
-                }
+        case 6:
+            idx = kmer[begin] + kmer[begin + 1] * powers[1] + kmer[begin + 2] * powers[2] +
+                  kmer[begin + 3] * powers[3] + kmer[begin + 4] * powers[4] + kmer[begin + 5] * powers[5];
+            break;
+        case 7:
+            idx = kmer[begin] + kmer[begin + 1] * powers[1] + kmer[begin + 2] * powers[2] +
+                  kmer[begin + 3] * powers[3] + kmer[begin + 4] * powers[4] + kmer[begin + 5] * powers[5] +
+                  kmer[begin + 6] * powers[6];
+            break;
+        default:
+            idx = 0;
+            for (int i = begin; i < end; i++) {
+                idx += kmer[i] * powers[i - begin];
+            }
         }
         lastIndex = idx;
         return idx;

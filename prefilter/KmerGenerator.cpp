@@ -52,17 +52,30 @@ void KmerGenerator::setDivideStrategy(ScoreMatrix *threeMer, ScoreMatrix *twoMer
     std::vector<unsigned int> lengths;
     std::vector<ScoreMatrix *> tables;
     switch (kmerSize % 3) {
-        case 0:
-            for (size_t i = 0; i < n; i++) { lengths.push_back(3); tables.push_back(threeMer); }
-            break;
-        case 1:
-            for (size_t i = 0; i + 1 < n; i++) { lengths.push_back(3); tables.push_back(threeMer); }
-            for (int i = 0; i < 2; i++) { lengths.push_back(2); tables.push_back(twoMer); }
-            break;
-        default:
-            for (size_t i = 0; i < n; i++) { lengths.push_back(3); tables.push_back(threeMer); }
-            lengths.push_back(2); tables.push_back(twoMer);
-            break;
+    case 0:
+        for (size_t i = 0; i < n; i++) {
+            lengths.push_back(3);
+            tables.push_back(threeMer);
+        }
+        break;
+    case 1:
+        for (size_t i = 0; i + 1 < n; i++) {
+            lengths.push_back(3);
+            tables.push_back(threeMer);
+        }
+        for (int i = 0; i < 2; i++) {
+            lengths.push_back(2);
+            tables.push_back(twoMer);
+        }
+        break;
+    default:
+        for (size_t i = 0; i < n; i++) {
+            lengths.push_back(3);
+            tables.push_back(threeMer);
+        }
+        lengths.push_back(2);
+        tables.push_back(twoMer);
+        break;
     }
     partCount = lengths.size();
     partLength = new unsigned int[partCount];
@@ -86,10 +99,9 @@ void KmerGenerator::setDivideStrategy(ScoreMatrix **positionMatrices) {
 }
 
 size_t KmerGenerator::calculateArrayProduct(const short *inScores, const size_t *inIndexes, size_t inSize,
-                                            const short *rowScores, const unsigned int *rowIndexes,
-                                            size_t rowLength, short *outScores, size_t *outIndexes,
-                                            short cutoff, short restBestOfPart, size_t partWeightOfPart,
-                                            bool stopBelowCutoff) {
+                                            const short *rowScores, const unsigned int *rowIndexes, size_t rowLength,
+                                            short *outScores, size_t *outIndexes, short cutoff, short restBestOfPart,
+                                            size_t partWeightOfPart, bool stopBelowCutoff) {
     size_t out = 0;
     for (size_t i = 0; i < inSize; i++) {
         const short s = inScores[i];
@@ -114,8 +126,8 @@ size_t KmerGenerator::calculateArrayProduct(const short *inScores, const size_t 
 std::pair<size_t *, size_t> KmerGenerator::generateKmerList(const unsigned char *kmer, bool addIdentity) {
     size_t begin = 0;
     for (size_t j = 0; j < partCount; j++) {
-        partIndex[j] = static_cast<unsigned int>(indexer.int2index(kmer, static_cast<int>(begin),
-                                                                   static_cast<int>(begin + partLength[j])));
+        partIndex[j] = static_cast<unsigned int>(
+            indexer.int2index(kmer, static_cast<int>(begin), static_cast<int>(begin + partLength[j])));
         partWeight[j] = indexer.powers[begin];
         partBest[j] = partMatrix[j]->score[partIndex[j] * partMatrix[j]->rowSize];
         begin += partLength[j];

@@ -14,7 +14,7 @@
 #include "ScoreMatrix.h"
 
 class KmerGenerator {
-public:
+  public:
     // Longest list handed out; longer ones are cut (and counted in truncatedLists).
     static const size_t MAX_LIST_SIZE = 8388607;
 
@@ -33,15 +33,14 @@ public:
     std::pair<size_t *, size_t> generateKmerList(const unsigned char *kmer, bool addIdentity = false);
 
     // Combines a partial list with one part row; returns the output length.
-    size_t calculateArrayProduct(const short *inScores, const size_t *inIndexes, size_t inSize,
-                                 const short *rowScores, const unsigned int *rowIndexes, size_t rowLength,
-                                 short *outScores, size_t *outIndexes, short cutoff, short restBestOfPart,
-                                 size_t partWeightOfPart, bool stopBelowCutoff);
+    size_t calculateArrayProduct(const short *inScores, const size_t *inIndexes, size_t inSize, const short *rowScores,
+                                 const unsigned int *rowIndexes, size_t rowLength, short *outScores, size_t *outIndexes,
+                                 short cutoff, short restBestOfPart, size_t partWeightOfPart, bool stopBelowCutoff);
 
     // Number of generated lists that reached MAX_LIST_SIZE and lost entries.
     size_t truncatedLists;
 
-private:
+  private:
     void allocateBuffers();
 
     short threshold;

@@ -16,44 +16,46 @@
 #include "Util.h"
 
 namespace {
-int baseType(int type) { return type & 0xFFFF; }
-bool hasContextPseudoCounts(int type) { return (static_cast<unsigned int>(type) & 0x40000u) != 0; }
+int baseType(int type) {
+    return type & 0xFFFF;
 }
+bool hasContextPseudoCounts(int type) {
+    return (static_cast<unsigned int>(type) & 0x40000u) != 0;
+}
+} // namespace
 
 Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryDBIndex, const std::string &targetDB,
-                           const std::string &targetDBIndex, int querySeqType, int targetSeqType,
-                           const Parameters &par)
+                           const std::string &targetDBIndex, int querySeqType, int targetSeqType, const Parameters &par)
     : queryDB(queryDB), queryDBIndex(queryDBIndex), targetDB(targetDB), targetDBIndex(targetDBIndex),
-      queryReader(nullptr), targetReader(nullptr), indexReader(nullptr), kmerSubMat(nullptr),
-      ungappedSubMat(nullptr), indexTable(nullptr), sequenceLookup(nullptr), splits(par.split),
-      kmerSize(par.kmerSize), spacedKmerPattern(par.spacedKmerPattern), spacedKmer(par.spacedKmerMode != 0),
-      alphabetSize(0), targetIsIndex(false), maskMode(par.mask), maskLowerCaseMode(par.maskLowerCase),
-      maskProb(par.maskProb), maskNrepeats(par.maskNRepeat), splitMode(par.splitMode), kmerThreshold(0),
-      subMatFiles(par.subMat), seedSubMatFiles(par.seedSubMat), targetSeqType(targetSeqType),
-      targetSearchMode(par.targetSearchMode), exactKmerOnly(false), maxHitsPerQuery(par.maxSeqs),
-      sensitivity(par.sensitivity), maxSeqLen(par.maxSeqLen), querySeqType(querySeqType),
-      diagScore(par.diagScore), minUngappedScore(par.minUngappedScore), compBiasCorr(par.compBiasCorr != 0),
-      compBiasCorrScale(par.compBiasCorrScale), covThr(par.covThr), covMode(par.covMode),
-      addSelfMatches(par.addSelfMatches), dbLoadMode(par.dbLoadMode), threads(par.threads),
+      queryReader(nullptr), targetReader(nullptr), indexReader(nullptr), kmerSubMat(nullptr), ungappedSubMat(nullptr),
+      indexTable(nullptr), sequenceLookup(nullptr), splits(par.split), kmerSize(par.kmerSize),
+      spacedKmerPattern(par.spacedKmerPattern), spacedKmer(par.spacedKmerMode != 0), alphabetSize(0),
+      targetIsIndex(false), maskMode(par.mask), maskLowerCaseMode(par.maskLowerCase), maskProb(par.maskProb),
+      maskNrepeats(par.maskNRepeat), splitMode(par.splitMode), kmerThreshold(0), subMatFiles(par.subMat),
+      seedSubMatFiles(par.seedSubMat), targetSeqType(targetSeqType), targetSearchMode(par.targetSearchMode),
+      exactKmerOnly(false), maxHitsPerQuery(par.maxSeqs), sensitivity(par.sensitivity), maxSeqLen(par.maxSeqLen),
+      querySeqType(querySeqType), diagScore(par.diagScore), minUngappedScore(par.minUngappedScore),
+      compBiasCorr(par.compBiasCorr != 0), compBiasCorrScale(par.compBiasCorrScale), covThr(par.covThr),
+      covMode(par.covMode), addSelfMatches(par.addSelfMatches), dbLoadMode(par.dbLoadMode), threads(par.threads),
       compressed(par.compressed), taxonomyHook(nullptr), droppedRecords(0) {
     sameQTDB = isSameQTDB();
 
     switch (baseType(querySeqType)) {
-        case Dbtype::Nucleotide:
-            kmerSubMat = getSubstitutionMatrix(subMatFiles, par.alphSize, 1.0f, true);
-            ungappedSubMat = kmerSubMat;
-            break;
-        case Dbtype::Profile:
-            kmerSubMat = getSubstitutionMatrix(subMatFiles, par.alphSize, 8.0f, false);
-            ungappedSubMat = getSubstitutionMatrix(subMatFiles, par.alphSize, 2.0f, false);
-            break;
-        case Dbtype::Aminoacid:
-            kmerSubMat = getSubstitutionMatrix(seedSubMatFiles, par.alphSize, 8.0f, false);
-            ungappedSubMat = getSubstitutionMatrix(subMatFiles, par.alphSize, 2.0f, false);
-            break;
-        default:
-            Debug(Debug::ERROR) << "Query sequence type not implemented!\n";
-            EXIT(EXIT_FAILURE);
+    case Dbtype::Nucleotide:
+        kmerSubMat = getSubstitutionMatrix(subMatFiles, par.alphSize, 1.0f, true);
+        ungappedSubMat = kmerSubMat;
+        break;
+    case Dbtype::Profile:
+        kmerSubMat = getSubstitutionMatrix(subMatFiles, par.alphSize, 8.0f, false);
+        ungappedSubMat = getSubstitutionMatrix(subMatFiles, par.alphSize, 2.0f, false);
+        break;
+    case Dbtype::Aminoacid:
+        kmerSubMat = getSubstitutionMatrix(seedSubMatFiles, par.alphSize, 8.0f, false);
+        ungappedSubMat = getSubstitutionMatrix(subMatFiles, par.alphSize, 2.0f, false);
+        break;
+    default:
+        Debug(Debug::ERROR) << "Query sequence type not implemented!\n";
+        EXIT(EXIT_FAILURE);
     }
     alphabetSize = kmerSubMat->alphabetSize;
 
@@ -69,9 +71,9 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
             EXIT(EXIT_FAILURE);
         }
         targetIsIndex = true;
-        targetReader = PrefilteringIndexReader::openNewReader(indexReader, PrefilteringIndexReader::DBR1DATA,
-                                                              PrefilteringIndexReader::DBR1INDEX, false, threads,
-                                                              false, false);
+        targetReader =
+            PrefilteringIndexReader::openNewReader(indexReader, PrefilteringIndexReader::DBR1DATA,
+                                                   PrefilteringIndexReader::DBR1INDEX, false, threads, false, false);
         PrefilteringIndexReader::printSummary(indexReader);
         const IndexMeta meta = PrefilteringIndexReader::getMetadata(indexReader);
         checkIndexCompatibility(par, meta.kmerSize, meta.alphabetSize, meta.spaced, meta.compBiasCorr, meta.splits,
@@ -120,11 +122,12 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
     } else {
         queryReader = targetReader;
     }
-    Debug(Debug::INFO) << "Query database size: " << queryReader->getSize()
-                       << " type: " << Dbtype::name(querySeqType) << "\n";
+    Debug(Debug::INFO) << "Query database size: " << queryReader->getSize() << " type: " << Dbtype::name(querySeqType)
+                       << "\n";
 
     const bool isProfileSearch = qType == Dbtype::Profile || tType == Dbtype::Profile;
-    const bool contextPseudoCounts = hasContextPseudoCounts(querySeqType) || hasContextPseudoCounts(this->targetSeqType);
+    const bool contextPseudoCounts =
+        hasContextPseudoCounts(querySeqType) || hasContextPseudoCounts(this->targetSeqType);
     if (tType != Dbtype::Nucleotide && kmerSize != 0) {
         // A k-mer size without a threshold rule is reported as what it is, not
         // as the memory shortage its table size would cause in the split plan.
@@ -134,7 +137,8 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
                queryReader->getSize(), maxHitsPerQuery, kmerSize, splits, splitMode);
 
     if (tType != Dbtype::Nucleotide) {
-        kmerThreshold = getKmerThreshold(sensitivity, isProfileSearch, contextPseudoCounts, par.kScore.values, kmerSize);
+        kmerThreshold =
+            getKmerThreshold(sensitivity, isProfileSearch, contextPseudoCounts, par.kScore.values, kmerSize);
     } else {
         kmerThreshold = 0;
     }
@@ -183,8 +187,7 @@ ScoreMatrix Prefiltering::getScoreMatrix(const BaseMatrix &matrix, size_t k) {
 }
 
 void Prefiltering::checkIndexCompatibility(const Parameters &par, int metaKmerSize, int metaAlphabetSize,
-                                           int metaSpaced, int metaCompBiasCorr, int metaSplits,
-                                           int passedTargetType) {
+                                           int metaSpaced, int metaCompBiasCorr, int metaSplits, int passedTargetType) {
     for (const QuelmoParameter *option : par.prefilter) {
         if (!option->wasSet) {
             continue;

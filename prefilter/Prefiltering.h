@@ -23,7 +23,7 @@ class Parameters;
 class QueryMatcherTaxonomyHook;
 
 class Prefiltering {
-public:
+  public:
     Prefiltering(const std::string &queryDB, const std::string &queryDBIndex, const std::string &targetDB,
                  const std::string &targetDBIndex, int querySeqType, int targetSeqType, const Parameters &par);
     ~Prefiltering();
@@ -35,17 +35,15 @@ public:
                    size_t splitProcessCount, bool merge);
 
     static BaseMatrix *getSubstitutionMatrix(const MultiParam<NuclAA<std::string>> &subMatFile,
-                                             const MultiParam<NuclAA<int>> &alphabetSize, float bitFactor,
-                                             bool isNucl);
+                                             const MultiParam<NuclAA<int>> &alphabetSize, float bitFactor, bool isNucl);
     static int getKmerThreshold(float sensitivity, bool isProfile, bool hasContextPseudoCnts,
                                 const SeqProf<int> &kmerScore, int kmerSize);
 
     static size_t estimateMemoryConsumption(int split, size_t dbSize, size_t resSize, size_t maxHitsPerQuery,
                                             int alphabetSize, int kmerSize, int querySeqType, int threads);
     static size_t estimateHDDMemoryConsumption(size_t dbSize, size_t maxResListLen);
-    static std::pair<int, int> optimizeSplit(size_t totalMemoryInByte, DBReader<unsigned int> *tdbr,
-                                             int alphabetSize, int externalKmerSize, int querySeqType,
-                                             int threads);
+    static std::pair<int, int> optimizeSplit(size_t totalMemoryInByte, DBReader<unsigned int> *tdbr, int alphabetSize,
+                                             int externalKmerSize, int querySeqType, int threads);
     static void setupSplit(DBReader<unsigned int> &tdbr, int alphabetSize, int querySeqType, int threads,
                            bool templateDBIsIndex, size_t memoryLimit, size_t qDbSize, size_t &maxResListLen,
                            int &kmerSize, int &split, int &splitMode);
@@ -54,14 +52,14 @@ public:
 
     bool isSameQTDB() const;
 
-private:
+  private:
     bool runSplit(const std::string &resultDB, const std::string &resultDBIndex, size_t split, bool merge);
     void getIndexTable(int split, size_t dbFrom, size_t dbSize);
     ScoreMatrix getScoreMatrix(const BaseMatrix &matrix, size_t kmerSize);
     void mergePrefilterSplits(const std::string &outDB, const std::string &outDBIndex,
                               const std::vector<std::pair<std::string, std::string>> &splitFiles);
-    void printStatistics(const statistics_t &stats, std::vector<std::vector<int>> &resultLengths,
-                         size_t emptyResults, size_t maxResults);
+    void printStatistics(const statistics_t &stats, std::vector<std::vector<int>> &resultLengths, size_t emptyResults,
+                         size_t maxResults);
     void checkIndexCompatibility(const Parameters &par, int metaKmerSize, int metaAlphabetSize, int metaSpaced,
                                  int metaCompBiasCorr, int metaSplits, int passedTargetType);
     void releaseIndexTable();

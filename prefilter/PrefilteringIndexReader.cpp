@@ -88,7 +88,9 @@ void touchKey(DBReader<unsigned int> *reader, unsigned int key) {
     }
 }
 
-int splitCount(const IndexMeta &meta) { return meta.splits == 0 ? 1 : meta.splits; }
+int splitCount(const IndexMeta &meta) {
+    return meta.splits == 0 ? 1 : meta.splits;
+}
 
 void checkSplit(unsigned int split, const IndexMeta &meta) {
     if (split >= static_cast<unsigned int>(splitCount(meta))) {
@@ -96,7 +98,7 @@ void checkSplit(unsigned int split, const IndexMeta &meta) {
         EXIT(EXIT_FAILURE);
     }
 }
-}
+} // namespace
 
 void PrefilteringIndexReader::printSummary(DBReader<unsigned int> *reader) {
     const char *version = dataOf(reader, VERSION);
@@ -110,9 +112,9 @@ void PrefilteringIndexReader::printSummary(DBReader<unsigned int> *reader) {
 }
 
 void PrefilteringIndexReader::printMeta(const int *meta) {
-    static const char *labels[12] = {"MaxSeqLength: ", "KmerSize:     ", "CompBiasCorr: ", "AlphabetSize: ",
-                                     "Masked:       ", "Spaced:       ", "KmerScore:    ", "SequenceType: ",
-                                     "SourcSeqType: ", "Headers1:     ", "Headers2:     ", "Splits:       "};
+    static const char *labels[12] = {
+        "MaxSeqLength: ", "KmerSize:     ", "CompBiasCorr: ", "AlphabetSize: ", "Masked:       ", "Spaced:       ",
+        "KmerScore:    ", "SequenceType: ", "SourcSeqType: ", "Headers1:     ", "Headers2:     ", "Splits:       "};
     for (int i = 0; i < 12; i++) {
         if (i == 7 || i == 8) {
             Debug(Debug::INFO) << labels[i] << Dbtype::name(meta[i]) << "\n";
@@ -152,8 +154,8 @@ std::string PrefilteringIndexReader::getSpacedPattern(DBReader<unsigned int> *re
     return data != nullptr ? std::string(data) : std::string();
 }
 
-ScoreMatrix PrefilteringIndexReader::getScoreMatrix(DBReader<unsigned int> *reader, unsigned int key,
-                                                    size_t kmerLength, int loadMode) {
+ScoreMatrix PrefilteringIndexReader::getScoreMatrix(DBReader<unsigned int> *reader, unsigned int key, size_t kmerLength,
+                                                    int loadMode) {
     const size_t id = reader->getId(key);
     if (id == UINT_MAX) {
         return ScoreMatrix();

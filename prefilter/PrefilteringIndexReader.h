@@ -37,7 +37,7 @@ static_assert(sizeof(IndexMeta) == 48, "IndexMeta is twelve 32-bit fields");
 #define QUELMO_CURRENT_INDEX_VERSION "16"
 
 class PrefilteringIndexReader {
-public:
+  public:
     static const unsigned int VERSION = 0;
     static const unsigned int META = 1;
     static const unsigned int SCOREMATRIXNAME = 2;
@@ -70,10 +70,10 @@ public:
 
     static void createIndexFile(const std::string &outDb, DBReader<unsigned int> *dbr1, DBReader<unsigned int> *dbr2,
                                 DBReader<unsigned int> *hdbr1, DBReader<unsigned int> *hdbr2,
-                                DBReader<unsigned int> *alndbr, BaseMatrix *seedMatrix, int maxSeqLen,
-                                bool spacedKmer, const std::string &spacedKmerPattern, bool compBiasCorrection,
-                                int alphabetSize, int kmerSize, int maskMode, int maskLowerCase, float maskProb,
-                                int maskNrepeats, int kmerThr, int targetSearchMode, int splits, int indexSubset);
+                                DBReader<unsigned int> *alndbr, BaseMatrix *seedMatrix, int maxSeqLen, bool spacedKmer,
+                                const std::string &spacedKmerPattern, bool compBiasCorrection, int alphabetSize,
+                                int kmerSize, int maskMode, int maskLowerCase, float maskProb, int maskNrepeats,
+                                int kmerThr, int targetSearchMode, int splits, int indexSubset);
 
     // True only for an index whose version is exactly the current one.
     static bool checkIfIndexFile(DBReader<unsigned int> *reader);
@@ -88,13 +88,13 @@ public:
     static SequenceLookup *getSequenceLookup(unsigned int split, DBReader<unsigned int> *reader, int loadMode);
     static IndexTable *getIndexTable(unsigned int split, DBReader<unsigned int> *reader, int loadMode);
     static DBReader<unsigned int> *openNewReader(DBReader<unsigned int> *reader, unsigned int dataKey,
-                                                 unsigned int indexKey, bool includeData, int threads,
-                                                 bool touchIndex, bool touchData);
+                                                 unsigned int indexKey, bool includeData, int threads, bool touchIndex,
+                                                 bool touchData);
     static DBReader<unsigned int> *openNewHeaderReader(DBReader<unsigned int> *reader, unsigned int dataKey,
                                                        unsigned int indexKey, int threads, bool touchIndex,
                                                        bool touchData);
 
-private:
+  private:
     static ScoreMatrix getScoreMatrix(DBReader<unsigned int> *reader, unsigned int key, size_t kmerLength,
                                       int loadMode);
 };

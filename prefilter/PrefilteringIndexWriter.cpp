@@ -56,7 +56,7 @@ void writeScoreMatrix(DBWriter &writer, const ScoreMatrix &m, unsigned int key, 
     writer.writeEnd(key, 0);
     writer.alignToPageSize(0);
 }
-}
+} // namespace
 
 void PrefilteringIndexReader::createIndexFile(const std::string &outDb, DBReader<unsigned int> *dbr1,
                                               DBReader<unsigned int> *dbr2, DBReader<unsigned int> *hdbr1,
@@ -129,7 +129,8 @@ void PrefilteringIndexReader::createIndexFile(const std::string &outDb, DBReader
     const int dbType = Dbtype::base(dbr1->getDbtype());
     Sequence seq(static_cast<size_t>(maxSeqLen), dbr1->getDbtype(), seedMatrix, static_cast<unsigned int>(kmerSize),
                  spacedKmer, compBiasCorrection, true, spacedKmerPattern);
-    const int tableAlphabet = (dbType == Dbtype::Aminoacid || dbType == Dbtype::Nucleotide) ? alphabetSize - 1 : alphabetSize;
+    const int tableAlphabet =
+        (dbType == Dbtype::Aminoacid || dbType == Dbtype::Nucleotide) ? alphabetSize - 1 : alphabetSize;
 
     ScoreMatrix three, two;
     if (!noKmers && dbType != Dbtype::Profile) {

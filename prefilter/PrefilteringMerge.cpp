@@ -29,7 +29,9 @@ void Prefiltering::mergePrefilterSplits(const std::string &outDB, const std::str
 }
 
 namespace {
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Parses the hit lines of one entry (up to its NUL) and appends them.
 void parseEntry(const char *data, std::vector<hit_t> &hits) {
@@ -39,15 +41,18 @@ void parseEntry(const char *data, std::vector<hit_t> &hits) {
         const char *words[3] = {nullptr, nullptr, nullptr};
         size_t count = 0;
         while (*p != '\0' && *p != '\n') {
-            while (isBlank(*p)) p++;
+            while (isBlank(*p))
+                p++;
             if (*p == '\0' || *p == '\n') break;
             if (count < 3) words[count] = p;
             count++;
-            while (*p != '\0' && *p != '\n' && !isBlank(*p)) p++;
+            while (*p != '\0' && *p != '\n' && !isBlank(*p))
+                p++;
         }
         if (count != 3) {
             const char *first = count > 0 ? lineStart : p;
-            while (isBlank(*first)) first++;
+            while (isBlank(*first))
+                first++;
             Debug(Debug::ERROR) << "Invalid prefilter input: cols = " << count << " wordCnt[0]: " << first << "\n";
             EXIT(EXIT_FAILURE);
         }
@@ -59,11 +64,10 @@ void parseEntry(const char *data, std::vector<hit_t> &hits) {
         if (*p == '\n') p++;
     }
 }
-}
+} // namespace
 
 void Prefiltering::mergeTargetSplits(const std::string &outDB, const std::string &outDBIndex,
-                                     const std::vector<std::pair<std::string, std::string>> &fileNames,
-                                     int threads) {
+                                     const std::vector<std::pair<std::string, std::string>> &fileNames, int threads) {
     if (fileNames.size() < 2) {
         DBReader<unsigned int>::moveDb(fileNames[0].first, outDB);
         Debug(Debug::INFO) << "No merging needed.\n";
@@ -113,7 +117,8 @@ void Prefiltering::mergeTargetSplits(const std::string &outDB, const std::string
                 // Skip forward over whole entries, counting their NULs.
                 size_t pos = offsets[i];
                 for (size_t e = last; e < b; e++) {
-                    while (pos < sizes[i] && data[i][pos] != '\0') pos++;
+                    while (pos < sizes[i] && data[i][pos] != '\0')
+                        pos++;
                     pos++;
                 }
                 offsets[i] = pos;

@@ -23,11 +23,15 @@
 #include "Util.h"
 
 namespace {
-int baseType(int type) { return type & 0xFFFF; }
+int baseType(int type) {
+    return type & 0xFFFF;
+}
 
 // Capacity of a work sequence for the longest entry of a reader; the reader
 // already applies the profile rule (entry length / 25) and the minimum of 2.
-size_t maxPositions(DBReader<unsigned int> *reader) { return std::max<size_t>(reader->getMaxSeqLen(), 1); }
+size_t maxPositions(DBReader<unsigned int> *reader) {
+    return std::max<size_t>(reader->getMaxSeqLen(), 1);
+}
 
 size_t sequenceLength(DBReader<unsigned int> *reader, size_t id, bool profile) {
     if (profile) {
@@ -52,7 +56,7 @@ void rewriteInKeyOrder(const std::string &db, int threads, int compressed) {
     DBReader<unsigned int>::removeDb(db);
     DBReader<unsigned int>::moveDb(tmp, db);
 }
-}
+} // namespace
 
 void Prefiltering::runAllSplits(const std::string &resultDB, const std::string &resultDBIndex) {
     runSplits(resultDB, resultDBIndex, 0, static_cast<size_t>(splits), false);
@@ -68,8 +72,8 @@ bool Prefiltering::runSplits(const std::string &resultDB, const std::string &res
     const size_t freeSpace = FileUtil::getFreeSpace(FileUtil::dirName(resultDB).c_str());
     const size_t needed = estimateHDDMemoryConsumption(queryReader->getSize(), maxHitsPerQuery);
     if (freeSpace < needed) {
-        Debug(Debug::WARNING) << "Hard disk might not have enough free space (" << ByteParser::format(freeSpace, 'a', 'l')
-                              << " left)."
+        Debug(Debug::WARNING) << "Hard disk might not have enough free space ("
+                              << ByteParser::format(freeSpace, 'a', 'l') << " left)."
                               << "The prefilter result might need up to " << ByteParser::format(needed, 'a', 'l')
                               << ".\n";
     }
@@ -77,8 +81,7 @@ bool Prefiltering::runSplits(const std::string &resultDB, const std::string &res
         return runSplit(resultDB, resultDBIndex, fromSplit, merge);
     }
     if (splitProcessCount == 0) {
-        DBWriter writer(resultDB.c_str(), resultDBIndex.c_str(), 1, static_cast<size_t>(compressed),
-                        Dbtype::Prefilter);
+        DBWriter writer(resultDB.c_str(), resultDBIndex.c_str(), 1, static_cast<size_t>(compressed), Dbtype::Prefilter);
         writer.open();
         writer.close(false, true);
         return false;
@@ -105,8 +108,7 @@ bool Prefiltering::runSplits(const std::string &resultDB, const std::string &res
     return true;
 }
 
-bool Prefiltering::runSplit(const std::string &resultDB, const std::string &resultDBIndex, size_t split,
-                            bool merge) {
+bool Prefiltering::runSplit(const std::string &resultDB, const std::string &resultDBIndex, size_t split, bool merge) {
     Debug(Debug::INFO) << "Process prefiltering step " << (split + 1) << " of " << splits << "\n\n";
     size_t dbFrom = 0;
     size_t dbSize = targetReader->getSize();
@@ -119,10 +121,11 @@ bool Prefiltering::runSplit(const std::string &resultDB, const std::string &resu
         }
         releaseIndexTable();
         if (targetIsIndex) {
-            indexTable = PrefilteringIndexReader::getIndexTable(static_cast<unsigned int>(split), indexReader, dbLoadMode);
+            indexTable =
+                PrefilteringIndexReader::getIndexTable(static_cast<unsigned int>(split), indexReader, dbLoadMode);
             if (diagScore) {
-                sequenceLookup =
-                    PrefilteringIndexReader::getSequenceLookup(static_cast<unsigned int>(split), indexReader, dbLoadMode);
+                sequenceLookup = PrefilteringIndexReader::getSequenceLookup(static_cast<unsigned int>(split),
+                                                                            indexReader, dbLoadMode);
             }
         } else {
             getIndexTable(static_cast<int>(split), dbFrom, dbSize);
@@ -135,15 +138,15 @@ bool Prefiltering::runSplit(const std::string &resultDB, const std::string &resu
     }
     Debug(Debug::INFO) << "k-mer similarity threshold: " << kmerThreshold << "\n";
 
-    const int usedThreads = static_cast<int>(std::max<size_t>(1, std::min<size_t>(querySize, static_cast<size_t>(threads))));
+    const int usedThreads =
+        static_cast<int>(std::max<size_t>(1, std::min<size_t>(querySize, static_cast<size_t>(threads))));
     DBWriter writer(resultDB.c_str(), resultDBIndex.c_str(), static_cast<unsigned int>(usedThreads),
                     static_cast<size_t>(compressed), Dbtype::Prefilter);
     writer.open();
     std::vector<char> hasHits(querySize, 0);
     std::vector<std::vector<int>> resultLengths(static_cast<size_t>(usedThreads));
 
-    Debug(Debug::INFO) << "Starting prefiltering scores calculation (step " << (split + 1) << " of " << splits
-                       << ")\n";
+    Debug(Debug::INFO) << "Starting prefiltering scores calculation (step " << (split + 1) << " of " << splits << ")\n";
     Debug(Debug::INFO) << "Query db start " << (queryFrom + 1) << " to " << (queryFrom + querySize) << "\n";
     Debug(Debug::INFO) << "Target db start " << (dbFrom + 1) << " to " << (dbFrom + dbSize) << "\n";
 
@@ -164,10 +167,9 @@ bool Prefiltering::runSplit(const std::string &resultDB, const std::string &resu
         const int thread = omp_get_thread_num();
         Sequence query(queryCapacity, querySeqType, kmerSubMat, static_cast<unsigned int>(kmerSize), spacedKmer,
                        compBiasCorr, true, spacedKmerPattern);
-        QueryMatcher matcher(indexTable, sequenceLookup, kmerSubMat, ungappedSubMat,
-                             static_cast<short>(kmerThreshold), kmerSize, dbSize, static_cast<unsigned int>(longest),
-                             maxHitsPerQuery, compBiasCorr, compBiasCorrScale, diagScore,
-                             static_cast<unsigned int>(minUngappedScore), exactKmerOnly);
+        QueryMatcher matcher(indexTable, sequenceLookup, kmerSubMat, ungappedSubMat, static_cast<short>(kmerThreshold),
+                             kmerSize, dbSize, static_cast<unsigned int>(longest), maxHitsPerQuery, compBiasCorr,
+                             compBiasCorrScale, diagScore, static_cast<unsigned int>(minUngappedScore), exactKmerOnly);
         if (queryProfile) {
             matcher.setProfileMatrix(query.profileKmerRows);
         } else if (twoMerMatrix.score != nullptr && threeMerMatrix.score != nullptr) {
@@ -266,8 +268,8 @@ bool Prefiltering::runSplit(const std::string &resultDB, const std::string &resu
 void Prefiltering::getIndexTable(int split, size_t dbFrom, size_t dbSize) {
     (void)split;
     Timer timer;
-    Sequence tseq(maxSeqLen, targetSeqType, kmerSubMat, static_cast<unsigned int>(kmerSize), spacedKmer,
-                  compBiasCorr, true, spacedKmerPattern);
+    Sequence tseq(maxSeqLen, targetSeqType, kmerSubMat, static_cast<unsigned int>(kmerSize), spacedKmer, compBiasCorr,
+                  true, spacedKmerPattern);
     const int qType = baseType(querySeqType);
     const int tType = baseType(targetSeqType);
     int threshold = 0;
@@ -282,8 +284,8 @@ void Prefiltering::getIndexTable(int split, size_t dbFrom, size_t dbSize) {
     indexTable = new IndexTable(indexAlphabet, kmerSize, false);
     Debug(Debug::INFO) << "Index table k-mer threshold: " << threshold << " at k-mer size " << kmerSize << " \n";
     IndexBuilder::fillDatabase(indexTable, &sequenceLookup, *kmerSubMat, threeMerMatrix, twoMerMatrix, &tseq,
-                               targetReader, dbFrom, dbFrom + dbSize, threshold, maskMode != 0,
-                               maskLowerCaseMode != 0, maskProb, maskNrepeats, targetSearchMode);
+                               targetReader, dbFrom, dbFrom + dbSize, threshold, maskMode != 0, maskLowerCaseMode != 0,
+                               maskProb, maskNrepeats, targetSearchMode);
     if (!diagScore) {
         delete sequenceLookup;
         sequenceLookup = nullptr;

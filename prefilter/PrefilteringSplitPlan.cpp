@@ -37,21 +37,21 @@ int Prefiltering::getKmerThreshold(float sensitivity, bool isProfile, bool hasCo
     }
     double base, slope;
     switch (kmerSize) {
-        case 5:
-            base = !isProfile ? 160.75 : (hasContextPseudoCnts ? 97.75 : 108.80000305175781);
-            slope = !isProfile ? 12.75 : (hasContextPseudoCnts ? 8.75 : 4.7);
-            break;
-        case 6:
-            base = !isProfile ? 163.1999969482422 : (hasContextPseudoCnts ? 132.75 : 134.35000610351562);
-            slope = !isProfile ? 8.917 : (hasContextPseudoCnts ? 8.75 : 6.15);
-            break;
-        case 7:
-            base = !isProfile ? 186.14999389648438 : (hasContextPseudoCnts ? 158.75 : 149.14999389648438);
-            slope = !isProfile ? 11.22 : (hasContextPseudoCnts ? 9.75 : 6.85);
-            break;
-        default:
-            Debug(Debug::ERROR) << "The k-mer size " << kmerSize << " is not valid.\n";
-            EXIT(EXIT_FAILURE);
+    case 5:
+        base = !isProfile ? 160.75 : (hasContextPseudoCnts ? 97.75 : 108.80000305175781);
+        slope = !isProfile ? 12.75 : (hasContextPseudoCnts ? 8.75 : 4.7);
+        break;
+    case 6:
+        base = !isProfile ? 163.1999969482422 : (hasContextPseudoCnts ? 132.75 : 134.35000610351562);
+        slope = !isProfile ? 8.917 : (hasContextPseudoCnts ? 8.75 : 6.15);
+        break;
+    case 7:
+        base = !isProfile ? 186.14999389648438 : (hasContextPseudoCnts ? 158.75 : 149.14999389648438);
+        slope = !isProfile ? 11.22 : (hasContextPseudoCnts ? 9.75 : 6.85);
+        break;
+    default:
+        Debug(Debug::ERROR) << "The k-mer size " << kmerSize << " is not valid.\n";
+        EXIT(EXIT_FAILURE);
     }
     const double s = static_cast<double>(sensitivity);
     const float t = static_cast<float>(base - slope * s);
@@ -92,8 +92,7 @@ size_t Prefiltering::estimateHDDMemoryConsumption(size_t dbSize, size_t maxResLi
 }
 
 std::pair<int, int> Prefiltering::optimizeSplit(size_t totalMemoryInByte, DBReader<unsigned int> *tdbr,
-                                                int alphabetSize, int externalKmerSize, int querySeqType,
-                                                int threads) {
+                                                int alphabetSize, int externalKmerSize, int querySeqType, int threads) {
     std::vector<int> candidates;
     if (externalKmerSize != 0) {
         candidates.push_back(externalKmerSize);
@@ -106,16 +105,15 @@ std::pair<int, int> Prefiltering::optimizeSplit(size_t totalMemoryInByte, DBRead
     const size_t residues = tdbr->getAminoAcidDBSize();
     const double budget = 0.9 * static_cast<double>(totalMemoryInByte);
     for (int k : candidates) {
-        const size_t bound = externalKmerSize != 0
-                                 ? SIZE_MAX
-                                 : (nucl ? IndexTable::getUpperBoundNucCountForKmerSize(k)
-                                         : IndexTable::getUpperBoundAACountForKmerSize(k));
+        const size_t bound = externalKmerSize != 0 ? SIZE_MAX
+                                                   : (nucl ? IndexTable::getUpperBoundNucCountForKmerSize(k)
+                                                           : IndexTable::getUpperBoundAACountForKmerSize(k));
         for (int s = 1; s < 1000; s++) {
             if (residues / static_cast<size_t>(s) >= bound) {
                 continue;
             }
-            const size_t estimate = estimateMemoryConsumption(s, tdbr->getSize(), residues, 0, alphabetSize, k,
-                                                              querySeqType, threads);
+            const size_t estimate =
+                estimateMemoryConsumption(s, tdbr->getSize(), residues, 0, alphabetSize, k, querySeqType, threads);
             if (static_cast<double>(estimate) < budget) {
                 return std::make_pair(k, s);
             }
@@ -138,9 +136,9 @@ void Prefiltering::setupSplit(DBReader<unsigned int> &tdbr, int alphabetSize, in
     size_t optimalSplits;
     if (static_cast<double>(e1) > budget) {
         if (splitMode == 1) {
-            Debug(Debug::ERROR) << "--split-mode was set to query-split (" << 1
-                                << ") but memory limit requires target-split."
-                                << " Please use a computer with more main memory or run with default --split-mode setting.\n";
+            Debug(Debug::ERROR)
+                << "--split-mode was set to query-split (" << 1 << ") but memory limit requires target-split."
+                << " Please use a computer with more main memory or run with default --split-mode setting.\n";
             EXIT(EXIT_FAILURE);
         }
         if (splitMode == 2) {
@@ -187,7 +185,8 @@ void Prefiltering::setupSplit(DBReader<unsigned int> &tdbr, int alphabetSize, in
     if (splitMode == 0 && split > 1) {
         const size_t h = maxResListLen;
         const size_t s = static_cast<size_t>(split);
-        size_t capped = static_cast<size_t>(std::floor(4.0 * std::sqrt(static_cast<double>(h) / static_cast<double>(s)))) + h / s;
+        size_t capped =
+            static_cast<size_t>(std::floor(4.0 * std::sqrt(static_cast<double>(h) / static_cast<double>(s)))) + h / s;
         maxResListLen = capped == 0 ? 1 : capped;
     }
     if (split > 1) {
@@ -198,9 +197,9 @@ void Prefiltering::setupSplit(DBReader<unsigned int> &tdbr, int alphabetSize, in
                                                 alphabetSize, kmerSize, querySeqType, threads);
     Debug(Debug::INFO) << "Estimated memory consumption: " << ByteParser::format(e2, 'a', 'l') << "\n";
     if (static_cast<double>(e2) > budget) {
-        Debug(Debug::WARNING) << "Process needs more than " << ByteParser::format(memoryLimit, 'a', 'l')
-                              << " main memory.\n"
-                              << "Increase the size of --split or set it to 0 to automatically optimize target database split.\n";
+        Debug(Debug::WARNING)
+            << "Process needs more than " << ByteParser::format(memoryLimit, 'a', 'l') << " main memory.\n"
+            << "Increase the size of --split or set it to 0 to automatically optimize target database split.\n";
         if (templateDBIsIndex) {
             Debug(Debug::WARNING) << "Computed index is too large. Avoid using the index.\n";
         }

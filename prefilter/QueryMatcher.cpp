@@ -21,17 +21,18 @@ QueryMatcher::QueryMatcher(IndexTable *indexTable, SequenceLookup *sequenceLooku
       compBiasCorrection(compBiasCorrection), compBiasCorrectionScale(compBiasCorrectionScale),
       exactKmerOnly(exactKmerOnly), kmerThreshold(kmerThreshold), ungappedAligner(nullptr),
       diagonalScoring(diagonalScoring), minDiagonalScore(minDiagonalScore),
-      indexer(static_cast<size_t>(indexTable->getAlphabetSize()), kmerSize), hook(nullptr),
-      diagonalCounter(nullptr), maxLength(maxSeqLen) {
-    kmerGenerator = new KmerGenerator(static_cast<size_t>(kmerSize),
-                                      static_cast<size_t>(indexTable->getAlphabetSize()), kmerThreshold);
+      indexer(static_cast<size_t>(indexTable->getAlphabetSize()), kmerSize), hook(nullptr), diagonalCounter(nullptr),
+      maxLength(maxSeqLen) {
+    kmerGenerator = new KmerGenerator(static_cast<size_t>(kmerSize), static_cast<size_t>(indexTable->getAlphabetSize()),
+                                      kmerThreshold);
     statistics = new statistics_t();
     if (numberOfTargets > 1000000) {
         foundDiagonalsCapacity = numberOfTargets;
         // Twice the targets would not fit the 32-bit capacity for very large
         // splits; saturate instead of wrapping to a tiny buffer.
         const size_t twice = 2 * numberOfTargets;
-        hitBufferCapacity = static_cast<unsigned int>(std::min<size_t>(twice, std::numeric_limits<unsigned int>::max()));
+        hitBufferCapacity =
+            static_cast<unsigned int>(std::min<size_t>(twice, std::numeric_limits<unsigned int>::max()));
     } else {
         foundDiagonalsCapacity = 1000000;
         hitBufferCapacity = 2000000;
@@ -40,7 +41,8 @@ QueryMatcher::QueryMatcher(IndexTable *indexTable, SequenceLookup *sequenceLooku
     maxHits = std::min(maxHitsArg, numberOfTargets);
 
     resultList = static_cast<hit_t *>(mem_align(32, std::max<size_t>(1, maxHitsArg + 1) * sizeof(hit_t)));
-    databaseHits = static_cast<IndexEntryLocal *>(malloc(static_cast<size_t>(hitBufferCapacity) * sizeof(IndexEntryLocal)));
+    databaseHits =
+        static_cast<IndexEntryLocal *>(malloc(static_cast<size_t>(hitBufferCapacity) * sizeof(IndexEntryLocal)));
     Util::checkAllocation(databaseHits, "Can not allocate databaseHits memory in QueryMatcher");
     databaseHitsEnd = databaseHits + hitBufferCapacity;
     foundDiagonals = static_cast<CounterResult *>(calloc(foundDiagonalsCapacity, sizeof(CounterResult)));
@@ -70,21 +72,32 @@ QueryMatcher::~QueryMatcher() {
     delete kmerGenerator;
 }
 
-template <typename F>
-size_t QueryMatcher::dispatch(F f) {
+template <typename F> size_t QueryMatcher::dispatch(F f) {
     switch (activeBins) {
-        case 2: return f(static_cast<CacheFriendlyOperations<2> *>(diagonalCounter));
-        case 4: return f(static_cast<CacheFriendlyOperations<4> *>(diagonalCounter));
-        case 8: return f(static_cast<CacheFriendlyOperations<8> *>(diagonalCounter));
-        case 16: return f(static_cast<CacheFriendlyOperations<16> *>(diagonalCounter));
-        case 32: return f(static_cast<CacheFriendlyOperations<32> *>(diagonalCounter));
-        case 64: return f(static_cast<CacheFriendlyOperations<64> *>(diagonalCounter));
-        case 128: return f(static_cast<CacheFriendlyOperations<128> *>(diagonalCounter));
-        case 256: return f(static_cast<CacheFriendlyOperations<256> *>(diagonalCounter));
-        case 512: return f(static_cast<CacheFriendlyOperations<512> *>(diagonalCounter));
-        case 1024: return f(static_cast<CacheFriendlyOperations<1024> *>(diagonalCounter));
-        case 2048: return f(static_cast<CacheFriendlyOperations<2048> *>(diagonalCounter));
-        default: return 0;
+    case 2:
+        return f(static_cast<CacheFriendlyOperations<2> *>(diagonalCounter));
+    case 4:
+        return f(static_cast<CacheFriendlyOperations<4> *>(diagonalCounter));
+    case 8:
+        return f(static_cast<CacheFriendlyOperations<8> *>(diagonalCounter));
+    case 16:
+        return f(static_cast<CacheFriendlyOperations<16> *>(diagonalCounter));
+    case 32:
+        return f(static_cast<CacheFriendlyOperations<32> *>(diagonalCounter));
+    case 64:
+        return f(static_cast<CacheFriendlyOperations<64> *>(diagonalCounter));
+    case 128:
+        return f(static_cast<CacheFriendlyOperations<128> *>(diagonalCounter));
+    case 256:
+        return f(static_cast<CacheFriendlyOperations<256> *>(diagonalCounter));
+    case 512:
+        return f(static_cast<CacheFriendlyOperations<512> *>(diagonalCounter));
+    case 1024:
+        return f(static_cast<CacheFriendlyOperations<1024> *>(diagonalCounter));
+    case 2048:
+        return f(static_cast<CacheFriendlyOperations<2048> *>(diagonalCounter));
+    default:
+        return 0;
     }
 }
 
@@ -100,17 +113,39 @@ void QueryMatcher::initDiagonalMatcher(size_t numberOfTargets, unsigned int capa
     activeBins = bins;
     const size_t perBin = capacity / bins;
     switch (bins) {
-        case 2: diagonalCounter = new CacheFriendlyOperations<2>(numberOfTargets, perBin); break;
-        case 4: diagonalCounter = new CacheFriendlyOperations<4>(numberOfTargets, perBin); break;
-        case 8: diagonalCounter = new CacheFriendlyOperations<8>(numberOfTargets, perBin); break;
-        case 16: diagonalCounter = new CacheFriendlyOperations<16>(numberOfTargets, perBin); break;
-        case 32: diagonalCounter = new CacheFriendlyOperations<32>(numberOfTargets, perBin); break;
-        case 64: diagonalCounter = new CacheFriendlyOperations<64>(numberOfTargets, perBin); break;
-        case 128: diagonalCounter = new CacheFriendlyOperations<128>(numberOfTargets, perBin); break;
-        case 256: diagonalCounter = new CacheFriendlyOperations<256>(numberOfTargets, perBin); break;
-        case 512: diagonalCounter = new CacheFriendlyOperations<512>(numberOfTargets, perBin); break;
-        case 1024: diagonalCounter = new CacheFriendlyOperations<1024>(numberOfTargets, perBin); break;
-        default: diagonalCounter = new CacheFriendlyOperations<2048>(numberOfTargets, perBin); break;
+    case 2:
+        diagonalCounter = new CacheFriendlyOperations<2>(numberOfTargets, perBin);
+        break;
+    case 4:
+        diagonalCounter = new CacheFriendlyOperations<4>(numberOfTargets, perBin);
+        break;
+    case 8:
+        diagonalCounter = new CacheFriendlyOperations<8>(numberOfTargets, perBin);
+        break;
+    case 16:
+        diagonalCounter = new CacheFriendlyOperations<16>(numberOfTargets, perBin);
+        break;
+    case 32:
+        diagonalCounter = new CacheFriendlyOperations<32>(numberOfTargets, perBin);
+        break;
+    case 64:
+        diagonalCounter = new CacheFriendlyOperations<64>(numberOfTargets, perBin);
+        break;
+    case 128:
+        diagonalCounter = new CacheFriendlyOperations<128>(numberOfTargets, perBin);
+        break;
+    case 256:
+        diagonalCounter = new CacheFriendlyOperations<256>(numberOfTargets, perBin);
+        break;
+    case 512:
+        diagonalCounter = new CacheFriendlyOperations<512>(numberOfTargets, perBin);
+        break;
+    case 1024:
+        diagonalCounter = new CacheFriendlyOperations<1024>(numberOfTargets, perBin);
+        break;
+    default:
+        diagonalCounter = new CacheFriendlyOperations<2048>(numberOfTargets, perBin);
+        break;
     }
 }
 
@@ -219,8 +254,8 @@ size_t QueryMatcher::match(Sequence *query, float *bias) {
                     // Flush: reduce what the buffer holds, then start a new batch.
                     statistics->overflow = 1;
                     indexPointer[p + 1] = w;
-                    const size_t f = findDuplicates(indexPointer, foundDiagonals + r, foundDiagonalsCapacity - r,
-                                                    p0, p, countMode);
+                    const size_t f =
+                        findDuplicates(indexPointer, foundDiagonals + r, foundDiagonalsCapacity - r, p0, p, countMode);
                     if (r > 0) {
                         if (diagonalScoring) {
                             const size_t m = mergeElements(foundDiagonals, r + f, true);

@@ -32,8 +32,10 @@ struct hit_t {
 
     // Larger absolute score first, ties by smaller target id.
     static bool compareHitsByScoreAndId(const hit_t &a, const hit_t &b) {
-        const unsigned int sa = a.score < 0 ? 0u - static_cast<unsigned int>(a.score) : static_cast<unsigned int>(a.score);
-        const unsigned int sb = b.score < 0 ? 0u - static_cast<unsigned int>(b.score) : static_cast<unsigned int>(b.score);
+        const unsigned int sa =
+            a.score < 0 ? 0u - static_cast<unsigned int>(a.score) : static_cast<unsigned int>(a.score);
+        const unsigned int sb =
+            b.score < 0 ? 0u - static_cast<unsigned int>(b.score) : static_cast<unsigned int>(b.score);
         if (sa != sb) {
             return sa > sb;
         }
@@ -61,13 +63,13 @@ class QueryMatcher;
 // Extension point called after diagonal matching; may drop records, keeping
 // the others in order at the front of foundDiagonals.
 class QueryMatcherHook {
-public:
+  public:
     virtual ~QueryMatcherHook() {}
     virtual size_t afterDiagonalMatchingHook(QueryMatcher &matcher, size_t resultSize) = 0;
 };
 
 class QueryMatcher {
-public:
+  public:
     static const unsigned int NO_IDENTITY = 4294967295u;
 
     QueryMatcher(IndexTable *indexTable, SequenceLookup *sequenceLookup, BaseMatrix *kmerMatrix,
@@ -97,8 +99,8 @@ public:
     size_t match(Sequence *query, float *bias);
     size_t radixSortByScoreSize(const unsigned int *histogram, CounterResult *output, unsigned int threshold,
                                 const CounterResult *input, size_t n);
-    std::pair<size_t, int> rescoreHits(Sequence *query, unsigned int *histogram, CounterResult *records,
-                                       size_t count, UngappedAlignment *aligner, int lowerBound);
+    std::pair<size_t, int> rescoreHits(Sequence *query, unsigned int *histogram, CounterResult *records, size_t count,
+                                       UngappedAlignment *aligner, int lowerBound);
     template <int TYPE>
     std::pair<hit_t *, size_t> getResult(CounterResult *records, size_t count, unsigned int identityId,
                                          unsigned short threshold, UngappedAlignment *aligner, int scaleScore);
@@ -117,9 +119,8 @@ public:
     size_t keepMaxScoreElementOnly(CounterResult *records, size_t count);
     unsigned int getActiveBins() const { return activeBins; }
 
-private:
-    template <typename F>
-    size_t dispatch(F f);
+  private:
+    template <typename F> size_t dispatch(F f);
     size_t droppedRecordsSoFar();
     std::pair<hit_t *, size_t> selectCandidates(Sequence *query, size_t n, unsigned int identityId,
                                                 bool targetsAreNucleotide);

@@ -20,8 +20,8 @@ unsigned int QueryMatcher::selectThreshold(const unsigned int *histogram) const 
     return minDiagonalScore;
 }
 
-size_t QueryMatcher::radixSortByScoreSize(const unsigned int *histogram, CounterResult *output,
-                                          unsigned int threshold, const CounterResult *input, size_t n) {
+size_t QueryMatcher::radixSortByScoreSize(const unsigned int *histogram, CounterResult *output, unsigned int threshold,
+                                          const CounterResult *input, size_t n) {
     CounterResult *bucket[256];
     size_t below = 0;
     for (size_t b = 0; b < 256; b++) {
@@ -56,7 +56,8 @@ std::pair<size_t, int> QueryMatcher::rescoreHits(Sequence *query, unsigned int *
     }
     size_t i = 0;
     for (; i < count && records[i].score >= lowerBound; i++) {
-        unsigned int d = static_cast<unsigned int>(aligner->scoreSingelSequenceByCounterResult(records[i]) - lowerBound);
+        unsigned int d =
+            static_cast<unsigned int>(aligner->scoreSingelSequenceByCounterResult(records[i]) - lowerBound);
         d = std::min(d, 65535u);
         const float scaled = static_cast<float>(d) / scale * 255.0f;
         unsigned int byte = static_cast<unsigned int>(static_cast<double>(scaled) + 0.5);
@@ -91,8 +92,8 @@ std::pair<hit_t *, size_t> QueryMatcher::getResult(CounterResult *records, size_
         } else if (scaleScore == 0) {
             resultList[j].score = r.score == 255 ? aligner->scoreSingelSequenceByCounterResult(records[i]) : r.score;
         } else {
-            resultList[j].score =
-                static_cast<int>((static_cast<unsigned int>(r.score) * static_cast<unsigned int>(scaleScore)) / 255u + 255u);
+            resultList[j].score = static_cast<int>(
+                (static_cast<unsigned int>(r.score) * static_cast<unsigned int>(scaleScore)) / 255u + 255u);
         }
         j++;
     }
@@ -115,7 +116,7 @@ size_t keepAtLeast(CounterResult *records, size_t n, unsigned int threshold) {
     std::sort(records, records + kept, CounterResult::sortScore);
     return kept;
 }
-}
+} // namespace
 
 std::pair<hit_t *, size_t> QueryMatcher::selectCandidates(Sequence *query, size_t n, unsigned int identityId,
                                                           bool targetsAreNucleotide) {
@@ -127,10 +128,12 @@ std::pair<hit_t *, size_t> QueryMatcher::selectCandidates(Sequence *query, size_
         const unsigned int T = selectThreshold(scoreHistogram);
         if (n < half) {
             const size_t k = radixSortByScoreSize(scoreHistogram, foundDiagonals + n, T, foundDiagonals, n);
-            result = getResult<0>(foundDiagonals + n, k, identityId, static_cast<unsigned short>(std::min(T, 256u)), ungappedAligner, 0);
+            result = getResult<0>(foundDiagonals + n, k, identityId, static_cast<unsigned short>(std::min(T, 256u)),
+                                  ungappedAligner, 0);
         } else {
             const size_t k = keepAtLeast(foundDiagonals, n, T);
-            result = getResult<0>(foundDiagonals, k, identityId, static_cast<unsigned short>(std::min(T, 256u)), ungappedAligner, 0);
+            result = getResult<0>(foundDiagonals, k, identityId, static_cast<unsigned short>(std::min(T, 256u)),
+                                  ungappedAligner, 0);
         }
     } else {
         ungappedAligner->align(foundDiagonals, n);
@@ -180,7 +183,8 @@ std::pair<hit_t *, size_t> QueryMatcher::selectCandidates(Sequence *query, size_
         if (f < half) {
             const size_t k = radixSortByScoreSize(scoreHistogram, freeRegion, T, G, f);
             if (T <= 254) {
-                result = getResult<1>(freeRegion, k, identityId, static_cast<unsigned short>(std::min(T, 256u)), ungappedAligner, 0);
+                result = getResult<1>(freeRegion, k, identityId, static_cast<unsigned short>(std::min(T, 256u)),
+                                      ungappedAligner, 0);
             } else {
                 memset(scoreHistogram, 0, 256 * sizeof(unsigned int));
                 const std::pair<size_t, int> rescored =
@@ -190,7 +194,8 @@ std::pair<hit_t *, size_t> QueryMatcher::selectCandidates(Sequence *query, size_
             }
         } else {
             const size_t kept = keepAtLeast(G, f, T);
-            result = getResult<1>(G, kept, identityId, static_cast<unsigned short>(std::min(T, 256u)), ungappedAligner, 0);
+            result =
+                getResult<1>(G, kept, identityId, static_cast<unsigned short>(std::min(T, 256u)), ungappedAligner, 0);
         }
     }
     if (result.second >= 2) {

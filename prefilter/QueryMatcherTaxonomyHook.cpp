@@ -16,7 +16,7 @@
 #include "NcbiTaxonomy.h"
 
 class TaxonomyExpression {
-public:
+  public:
     TaxonomyExpression(const std::string &text, NcbiTaxonomy *taxonomy)
         : taxonomy(taxonomy), currentTaxon(0), parser(nullptr), taxonId(0) {
         bool digitsOnly = !text.empty();
@@ -31,7 +31,8 @@ public:
         for (size_t i = 0; i < text.size();) {
             if (isdigit(static_cast<unsigned char>(text[i]))) {
                 size_t j = i;
-                while (j < text.size() && isdigit(static_cast<unsigned char>(text[j]))) j++;
+                while (j < text.size() && isdigit(static_cast<unsigned char>(text[j])))
+                    j++;
                 rewritten += "a(" + text.substr(i, j - i) + ")";
                 i = j;
             } else {

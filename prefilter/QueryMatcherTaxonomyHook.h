@@ -15,7 +15,7 @@ class MappingReader;
 class TaxonomyExpression;
 
 class QueryMatcherTaxonomyHook : public QueryMatcherHook {
-public:
+  public:
     QueryMatcherTaxonomyHook(const std::string &targetPath, DBReader<unsigned int> *targetReader,
                              const std::string &expressionString, int threads);
     ~QueryMatcherTaxonomyHook() override;

@@ -11,7 +11,7 @@
 class Sequence;
 
 class SequenceLookup {
-public:
+  public:
     SequenceLookup(size_t sequenceCount, size_t dataSize);
     explicit SequenceLookup(size_t sequenceCount);
     ~SequenceLookup();
@@ -34,7 +34,7 @@ public:
     void initLookupByExternalData(char *data, size_t dataSize, size_t *offsets);
     void initLookupByExternalDataCopy(const char *data, const size_t *offsets);
 
-private:
+  private:
     size_t sequenceCount;
     char *data;
     size_t dataSize;

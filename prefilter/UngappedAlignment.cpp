@@ -60,8 +60,8 @@ void UngappedAlignment::createProfile(Sequence *query, const float *compositionB
         char *row = queryProfile + static_cast<size_t>(p) * PROFILE_ROW;
         const short *scores = matrix->scoreMatrix[query->codes[p]];
         for (int a = 0; a < alphabetSize; a++) {
-            row[a] = static_cast<char>(static_cast<unsigned char>(positionBias[p]) +
-                                       static_cast<unsigned char>(scores[a]));
+            row[a] =
+                static_cast<char>(static_cast<unsigned char>(positionBias[p]) + static_cast<unsigned char>(scores[a]));
         }
     }
 }
@@ -124,8 +124,7 @@ int UngappedAlignment::computeLongScore(const char *profile, unsigned int queryL
 
 namespace {
 // Profile scores of lanes FIRST..7 at position i; lanes that have ended add 0.
-template <unsigned int FIRST>
-inline __m256i gatherLanes(const char *row, const unsigned char **targets, size_t i) {
+template <unsigned int FIRST> inline __m256i gatherLanes(const char *row, const unsigned char **targets, size_t i) {
     const int v0 = FIRST <= 0 ? row[targets[0][i]] : 0;
     const int v1 = FIRST <= 1 ? row[targets[1][i]] : 0;
     const int v2 = FIRST <= 2 ? row[targets[2][i]] : 0;
@@ -148,7 +147,7 @@ inline void scoreSegment(const char *profile, const unsigned char **targets, siz
         best = _mm256_max_epi32(best, c);
     }
 }
-}
+} // namespace
 
 void UngappedAlignment::unrolledDiagonalScoring(const char *profile, const unsigned int *lengths,
                                                 const unsigned char **targets, unsigned int *scores) {
@@ -170,8 +169,10 @@ void UngappedAlignment::unrolledDiagonalScoring(const char *profile, const unsig
 }
 
 namespace {
-inline unsigned char capScore(int score) { return static_cast<unsigned char>(score > 255 ? 255 : score); }
+inline unsigned char capScore(int score) {
+    return static_cast<unsigned char>(score > 255 ? 255 : score);
 }
+} // namespace
 
 void UngappedAlignment::scoreDiagonalAndUpdateHits(const char *profile, unsigned int queryLen, short diagonal,
                                                    CounterResult **hits, unsigned int n) {
@@ -202,8 +203,7 @@ void UngappedAlignment::scoreDiagonalAndUpdateHits(const char *profile, unsigned
         lanes[i].length = target.second > DIRECT_LIMIT ? 0 : target.second;
         lanes[i].id = i;
     }
-    std::sort(lanes, lanes + 8,
-              [](const DiagonalSeq &a, const DiagonalSeq &b) { return a.length < b.length; });
+    std::sort(lanes, lanes + 8, [](const DiagonalSeq &a, const DiagonalSeq &b) { return a.length < b.length; });
     const unsigned int maxLength = lanes[7].length;
     memset(laneScores, 0, sizeof(laneScores));
     unsigned int lengths[8];
@@ -238,8 +238,7 @@ void UngappedAlignment::scoreDiagonalAndUpdateHits(const char *profile, unsigned
     }
 }
 
-void UngappedAlignment::computeScores(const char *profile, unsigned int queryLen, CounterResult *results,
-                                      size_t n) {
+void UngappedAlignment::computeScores(const char *profile, unsigned int queryLen, CounterResult *results, size_t n) {
     // diagonalFill is all zero between calls; the diagonals that received a
     // candidate are remembered so that neither clearing nor the final sweep
     // has to walk all 65,536 diagonal values.
@@ -265,8 +264,8 @@ void UngappedAlignment::computeScores(const char *profile, unsigned int queryLen
         const unsigned short u = touchedDiagonals[t];
         diagonalListed[u] = 0;
         if (diagonalFill[u] != 0) {
-            scoreDiagonalAndUpdateHits(profile, queryLen, static_cast<short>(u), diagonalSlots + static_cast<size_t>(u) * 8,
-                                       diagonalFill[u]);
+            scoreDiagonalAndUpdateHits(profile, queryLen, static_cast<short>(u),
+                                       diagonalSlots + static_cast<size_t>(u) * 8, diagonalFill[u]);
             diagonalFill[u] = 0;
         }
     }

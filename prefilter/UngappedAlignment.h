@@ -16,7 +16,7 @@ class Sequence;
 class SequenceLookup;
 
 class UngappedAlignment {
-public:
+  public:
     // Profile row width: one signed byte per residue code 0..20.
     static const unsigned int PROFILE_ROW = 21;
     // Longest sequence that the 16-bit diagonal describes unambiguously.
@@ -49,8 +49,8 @@ public:
                                 const std::pair<const unsigned char *, const unsigned int> &target,
                                 unsigned short diagonal);
     // Vector kernel: eight lanes with ascending lengths; scores[l] = max(scores[l], best of lane l).
-    static void unrolledDiagonalScoring(const char *profile, const unsigned int *lengths,
-                                        const unsigned char **targets, unsigned int *scores);
+    static void unrolledDiagonalScoring(const char *profile, const unsigned int *lengths, const unsigned char **targets,
+                                        unsigned int *scores);
 
     void computeScores(const char *profile, unsigned int queryLen, CounterResult *results, size_t n);
     void scoreDiagonalAndUpdateHits(const char *profile, unsigned int queryLen, short diagonal, CounterResult **hits,
@@ -59,7 +59,7 @@ public:
     const char *getProfile() const { return queryProfile; }
     int getQueryLength() const { return queryLength; }
 
-private:
+  private:
     struct DiagonalSeq {
         const unsigned char *seq;
         unsigned int length;

@@ -35,7 +35,7 @@ unsigned int parseKey(const std::string &item) {
     }
     return static_cast<unsigned int>(value);
 }
-}
+} // namespace
 
 int appenddbtoindex(int argc, const char **argv, const Command &command) {
     Parameters &par = Parameters::getInstance();

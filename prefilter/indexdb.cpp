@@ -47,7 +47,7 @@ void closeDb(DBReader<unsigned int> *reader) {
         delete reader;
     }
 }
-}
+} // namespace
 
 int indexdb(int argc, const char **argv, const Command &command) {
     Parameters &par = Parameters::getInstance();
@@ -112,14 +112,16 @@ int indexdb(int argc, const char **argv, const Command &command) {
         index.open(DBReader<unsigned int>::OrderNatural);
         if (Dbtype::base(dbr1->getDbtype()) == Dbtype::Nucleotide && par.searchType == 3 &&
             par.PARAM_ALPH_SIZE.wasSet) {
-            Debug(Debug::WARNING) << "Alphabet size is not taken into account for compatibility check in nucleotide search.\n";
+            Debug(Debug::WARNING)
+                << "Alphabet size is not taken into account for compatibility check in nucleotide search.\n";
         }
         // An index of another version is never compatible, whatever its parameters.
         const bool current = PrefilteringIndexReader::checkIfIndexFile(&index);
         const std::string check = current ? findIncompatibleParameter(index, par, kmerThr, dbr1->getDbtype()) : "";
         index.close();
         if (current && check.empty()) {
-            Debug(Debug::INFO) << "Index is up to date and compatible. Force recreation with --check-compatibility 0 parameter.\n";
+            Debug(Debug::INFO)
+                << "Index is up to date and compatible. Force recreation with --check-compatibility 0 parameter.\n";
             closeDb(sourceReader);
             delete seedMatrix;
             closeDb(dbr1);

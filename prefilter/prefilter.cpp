@@ -27,7 +27,8 @@ int prefilter(int argc, const char **argv, const Command &command) {
     const int q = Dbtype::base(queryType);
     const int t = Dbtype::base(targetType);
     if (queryType == -1 || targetType == -1) {
-        Debug(Debug::ERROR) << "Please recreate your database or add a .dbtype file to your sequence/profile database.\n";
+        Debug(Debug::ERROR)
+            << "Please recreate your database or add a .dbtype file to your sequence/profile database.\n";
         return EXIT_FAILURE;
     }
     if (q == Dbtype::Profile && t == Dbtype::Profile) {

@@ -42,8 +42,8 @@ size_t keptLength(size_t length, size_t trimBytes) {
 // or 0 when none does: an entry without counterpart is always taken. With
 // preserved keys that entry has newKey as its own key; otherwise the other
 // side's new keys are its local ids (A) or lie above all of A's keys (B).
-size_t counterpartKeptLength(DBReader<unsigned int> &other, bool otherPreservesKeys, bool otherIsA,
-                             unsigned int newKey, size_t trimBytes) {
+size_t counterpartKeptLength(DBReader<unsigned int> &other, bool otherPreservesKeys, bool otherIsA, unsigned int newKey,
+                             size_t trimBytes) {
     size_t id = UINT_MAX;
     if (otherPreservesKeys) {
         id = other.getId(newKey);
@@ -87,7 +87,7 @@ void warnSkipped(size_t skipped, const std::string &name) {
     }
 }
 
-}  // namespace
+} // namespace
 
 DBConcat::DBConcat(const std::string &dataFileA, const std::string &indexFileA, const std::string &dataFileB,
                    const std::string &indexFileB, const std::string &dataFileOut, const std::string &indexFileOut,
@@ -117,7 +117,8 @@ DBConcat::DBConcat(const std::string &dataFileA, const std::string &indexFileA, 
         // C holds plain, unpadded entries whatever A stored, so its type word
         // carries neither the compression bit nor the padded flag.
         int dbtype = readerA.getDbtype();
-        dbtype = static_cast<int>(static_cast<unsigned int>(dbtype) & ~(static_cast<unsigned int>(DbtypeFlag::Padded) << 16));
+        dbtype = static_cast<int>(static_cast<unsigned int>(dbtype) &
+                                  ~(static_cast<unsigned int>(DbtypeFlag::Padded) << 16));
         writer = new DBWriter(dataFileOut.c_str(), indexFileOut.c_str(), threads, DBWriter::ModePlain, dbtype);
         writer->open();
     }
@@ -136,8 +137,8 @@ DBConcat::DBConcat(const std::string &dataFileA, const std::string &indexFileA, 
             if (write) {
                 const char *data = readerA.getData(id, static_cast<int>(thread));
                 size_t kept = keptLength(readerA.getEntryLen(id), trimBytes);
-                bool take = !takeLargerEntry ||
-                            kept >= counterpartKeptLength(readerB, preserveKeysB, false, newKey, trimBytes);
+                bool take =
+                    !takeLargerEntry || kept >= counterpartKeptLength(readerB, preserveKeysB, false, newKey, trimBytes);
                 if (take) {
                     writer->writeData(data, kept, newKey, thread, trimBytes != 0, true);
                 }
@@ -169,8 +170,8 @@ DBConcat::DBConcat(const std::string &dataFileA, const std::string &indexFileA, 
             if (write) {
                 const char *data = readerB.getData(id, static_cast<int>(thread));
                 size_t kept = keptLength(readerB.getEntryLen(id), trimBytes);
-                bool take = !takeLargerEntry ||
-                            kept > counterpartKeptLength(readerA, preserveKeysA, true, newKey, trimBytes);
+                bool take =
+                    !takeLargerEntry || kept > counterpartKeptLength(readerA, preserveKeysA, true, newKey, trimBytes);
                 if (take) {
                     writer->writeData(data, kept, newKey, thread, trimBytes != 0, true);
                 }
@@ -293,8 +294,8 @@ void DBConcat::mergeSource(const std::string &dataFileA, const std::string &data
     }
     if (lookupMerged && maxSourceA != maxLookupFileNumberA) {
         closeOrDie(out, "Cannot close file ", name);
-        Debug(Debug::ERROR) << "The maxSetId in " << dataFileA << ".lookup is " << maxLookupFileNumberA
-                            << " and in " << dataFileA << ".source is " << maxSourceA << "\n";
+        Debug(Debug::ERROR) << "The maxSetId in " << dataFileA << ".lookup is " << maxLookupFileNumberA << " and in "
+                            << dataFileA << ".source is " << maxSourceA << "\n";
         EXIT(EXIT_FAILURE);
     }
     std::map<unsigned int, std::string> sourceB = Util::readLookup(dataFileB + ".source", false);

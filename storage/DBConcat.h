@@ -14,7 +14,7 @@
 class Parameters;
 
 class DBConcat {
-public:
+  public:
     DBConcat(const std::string &dataFileA, const std::string &indexFileA, const std::string &dataFileB,
              const std::string &indexFileB, const std::string &dataFileOut, const std::string &indexFileOut,
              unsigned int threads, bool write = true, bool preserveKeysA = false, bool preserveKeysB = false,
@@ -34,13 +34,12 @@ public:
         return a.first < b.first;
     }
 
-private:
+  private:
     typedef std::pair<unsigned int, unsigned int> KeyPair;
 
     void mergeMapping(const std::string &dataFileA, const std::string &dataFileB, const std::string &dataFileOut);
-    unsigned int mergeLookup(const std::string &dataFileA, const std::string &indexFileA,
-                             const std::string &dataFileB, const std::string &indexFileB,
-                             const std::string &dataFileOut);
+    unsigned int mergeLookup(const std::string &dataFileA, const std::string &indexFileA, const std::string &dataFileB,
+                             const std::string &indexFileB, const std::string &dataFileOut);
     void mergeSource(const std::string &dataFileA, const std::string &dataFileB, const std::string &dataFileOut,
                      bool lookupMerged, unsigned int maxLookupFileNumberA);
 

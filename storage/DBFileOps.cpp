@@ -54,7 +54,7 @@ bool allDigits(const std::string &text) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 void copyOp(const std::string &from, const std::string &to) {
@@ -66,7 +66,7 @@ void linkOp(const std::string &from, const std::string &to) {
 void aliasOp(const std::string &from, const std::string &to) {
     FileUtil::symlinkAlias(from, to);
 }
-}  // namespace
+} // namespace
 
 void removeStaleSplitFiles(const std::string &name, size_t firstNumber) {
     for (size_t k = firstNumber;; ++k) {
@@ -112,8 +112,7 @@ void copyLinkDb(const std::string &db, const std::string &outDb, DBFiles::Files 
     }
 }
 
-template <typename T>
-void DBReader<T>::copyDb(const std::string &db, const std::string &outDb, DBFiles::Files files) {
+template <typename T> void DBReader<T>::copyDb(const std::string &db, const std::string &outDb, DBFiles::Files files) {
     copyLinkDb(db, outDb, files, copyOp);
 }
 
@@ -122,13 +121,11 @@ void DBReader<T>::softlinkDb(const std::string &db, const std::string &outDb, DB
     copyLinkDb(db, outDb, files, linkOp);
 }
 
-template <typename T>
-void DBReader<T>::aliasDb(const std::string &db, const std::string &alias, DBFiles::Files files) {
+template <typename T> void DBReader<T>::aliasDb(const std::string &db, const std::string &alias, DBFiles::Files files) {
     copyLinkDb(db, alias, files, aliasOp);
 }
 
-template <typename T>
-void DBReader<T>::moveDatafiles(const std::vector<std::string> &files, const std::string &dst) {
+template <typename T> void DBReader<T>::moveDatafiles(const std::vector<std::string> &files, const std::string &dst) {
     size_t nextNumber = 0;
     bool movedSplit = false;
     for (const std::string &name : files) {
@@ -151,8 +148,7 @@ void DBReader<T>::moveDatafiles(const std::vector<std::string> &files, const std
     }
 }
 
-template <typename T>
-void DBReader<T>::moveDb(const std::string &src, const std::string &dst) {
+template <typename T> void DBReader<T>::moveDb(const std::string &src, const std::string &dst) {
     std::vector<std::string> names = FileUtil::findDatafiles(src.c_str());
     if (names.size() == 1 && names[0] == src) {
         moveFile(src, dst);
@@ -169,8 +165,7 @@ void DBReader<T>::moveDb(const std::string &src, const std::string &dst) {
     }
 }
 
-template <typename T>
-void DBReader<T>::removeDb(const std::string &db) {
+template <typename T> void DBReader<T>::removeDb(const std::string &db) {
     std::vector<std::string> names = FileUtil::findDatafiles(db.c_str());
     for (const std::string &name : names) {
         FileUtil::remove(name.c_str());

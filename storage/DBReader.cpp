@@ -25,22 +25,19 @@ DBReader<T>::DBReader(const char *dataFileName_, const char *indexFileName_, int
       totalDataSize(0), dataSize(0), lastKey(), maxEntryLen(0), closed(1), dbtype(Dbtype::Generic), compressed(0),
       padded(0), compressedBuffers(nullptr), compressedBufferSizes(nullptr), dstreams(nullptr), index(nullptr),
       lookupSize(0), lookup(nullptr), sortedByOffset(true), positionToLocal(nullptr), localToPosition(nullptr),
-      dataMapped(false), sortMode(0), externalIndex(false), locked(false), touchSink(0),
-      alignedIndexCopy(nullptr) {}
+      dataMapped(false), sortMode(0), externalIndex(false), locked(false), touchSink(0), alignedIndexCopy(nullptr) {}
 
 template <typename T>
 DBReader<T>::DBReader(Index *index_, size_t size_, size_t dataSize_, T lastKey_, int dbtype_, unsigned int maxSeqLen,
                       int threads_)
     : threads(threads_ < 1 ? 1 : threads_), dataMode(LoadIndexOnly), dataFileName(nullptr), indexFileName(nullptr),
-      size(size_), dataFiles(nullptr), dataFileOffsets(nullptr), dataFileCnt(0), totalDataSize(0),
-      dataSize(dataSize_), lastKey(lastKey_), maxEntryLen(maxSeqLen), closed(1), dbtype(dbtype_), compressed(0),
-      padded(0), compressedBuffers(nullptr), compressedBufferSizes(nullptr), dstreams(nullptr), index(index_),
-      lookupSize(0), lookup(nullptr), sortedByOffset(true), positionToLocal(nullptr), localToPosition(nullptr),
-      dataMapped(false), sortMode(0), externalIndex(true), locked(false), touchSink(0),
-      alignedIndexCopy(nullptr) {}
+      size(size_), dataFiles(nullptr), dataFileOffsets(nullptr), dataFileCnt(0), totalDataSize(0), dataSize(dataSize_),
+      lastKey(lastKey_), maxEntryLen(maxSeqLen), closed(1), dbtype(dbtype_), compressed(0), padded(0),
+      compressedBuffers(nullptr), compressedBufferSizes(nullptr), dstreams(nullptr), index(index_), lookupSize(0),
+      lookup(nullptr), sortedByOffset(true), positionToLocal(nullptr), localToPosition(nullptr), dataMapped(false),
+      sortMode(0), externalIndex(true), locked(false), touchSink(0), alignedIndexCopy(nullptr) {}
 
-template <typename T>
-DBReader<T>::~DBReader() {
+template <typename T> DBReader<T>::~DBReader() {
     free(dataFileName);
     free(indexFileName);
     delete[] dataFileOffsets;
@@ -53,32 +50,25 @@ DBReader<T>::~DBReader() {
 
 namespace {
 
-template <typename T>
-bool sortModeAccepted(int mode);
-template <>
-bool sortModeAccepted<unsigned int>(int) {
+template <typename T> bool sortModeAccepted(int mode);
+template <> bool sortModeAccepted<unsigned int>(int) {
     return true;
 }
-template <>
-bool sortModeAccepted<std::string>(int mode) {
+template <> bool sortModeAccepted<std::string>(int mode) {
     return mode == 0 || mode == 3 || mode == 6;
 }
 
-template <typename T>
-size_t indexRecordBytes();
-template <>
-size_t indexRecordBytes<unsigned int>() {
+template <typename T> size_t indexRecordBytes();
+template <> size_t indexRecordBytes<unsigned int>() {
     return sizeof(DBReaderIndex<unsigned int>);
 }
-template <>
-size_t indexRecordBytes<std::string>() {
+template <> size_t indexRecordBytes<std::string>() {
     return sizeof(DBReaderIndex<std::string>);
 }
 
-}  // namespace
+} // namespace
 
-template <typename T>
-int DBReader<T>::open(int accessType) {
+template <typename T> int DBReader<T>::open(int accessType) {
     sortMode = accessType;
     if (!sortModeAccepted<T>(sortMode)) {
         Debug(Debug::ERROR) << "DBReader<std::string> cannot be opened in sort mode\n";
@@ -147,8 +137,7 @@ int DBReader<T>::open(int accessType) {
     return 0;
 }
 
-template <typename T>
-void DBReader<T>::loadDataFiles() {
+template <typename T> void DBReader<T>::loadDataFiles() {
     dataFileNames = FileUtil::findDatafiles(dataFileName);
     if (dataFileNames.empty()) {
         Debug(Debug::ERROR) << "No datafile could be found for " << dataFileName << "!\n";
@@ -218,8 +207,7 @@ inline int splitFields(const char *p, const char *fields[3], const char *&stop) 
 
 // Leading decimal digits of a field; false when the field does not start
 // with a digit or the value exceeds Limit.
-template <uint64_t Limit>
-inline bool parseNumber(const char *p, uint64_t &value) {
+template <uint64_t Limit> inline bool parseNumber(const char *p, uint64_t &value) {
     if (!isDigit(*p)) {
         return false;
     }
@@ -240,19 +228,22 @@ enum LineError { LineOk = 0, LineTooFewFields, LineBadKey, LineBadOffset, LineBa
 
 const char *lineErrorText(int error) {
     switch (error) {
-        case LineTooFewFields: return "fewer than two fields (key, offset, length expected)";
-        case LineBadKey: return "the key is not an unsigned 32-bit decimal number";
-        case LineBadOffset: return "the offset is not an unsigned 64-bit decimal number";
-        case LineBadLength: return "the length is not an unsigned decimal number below 4294967296";
-        default: return "";
+    case LineTooFewFields:
+        return "fewer than two fields (key, offset, length expected)";
+    case LineBadKey:
+        return "the key is not an unsigned 32-bit decimal number";
+    case LineBadOffset:
+        return "the offset is not an unsigned 64-bit decimal number";
+    case LineBadLength:
+        return "the length is not an unsigned decimal number below 4294967296";
+    default:
+        return "";
     }
 }
 
-template <typename T>
-int parseKeyField(const char *lineStart, const char *fields[3], T &key);
+template <typename T> int parseKeyField(const char *lineStart, const char *fields[3], T &key);
 
-template <>
-int parseKeyField<unsigned int>(const char *, const char *fields[3], unsigned int &key) {
+template <> int parseKeyField<unsigned int>(const char *, const char *fields[3], unsigned int &key) {
     uint64_t value = 0;
     if (!parseNumber<UINT32_MAX>(fields[0], value)) {
         return LineBadKey;
@@ -263,14 +254,12 @@ int parseKeyField<unsigned int>(const char *, const char *fields[3], unsigned in
 
 // A text key is everything from the line start up to the one separator byte
 // before the offset field.
-template <>
-int parseKeyField<std::string>(const char *lineStart, const char *fields[3], std::string &key) {
+template <> int parseKeyField<std::string>(const char *lineStart, const char *fields[3], std::string &key) {
     key.assign(lineStart, static_cast<size_t>(fields[1] - 1 - lineStart));
     return LineOk;
 }
 
-template <typename T>
-struct ChunkResult {
+template <typename T> struct ChunkResult {
     size_t firstLine = 0;
     size_t lines = 0;
     size_t badLine = SIZE_MAX;
@@ -291,24 +280,20 @@ inline void setLastKey(unsigned int &lastKey, unsigned int maxKey) {
 }
 inline void setLastKey(std::string &, unsigned int) {}
 
-}  // namespace
+} // namespace
 
-template <typename T>
-void DBReader<T>::readIndexId(T *id, char *line, const char **cols) {
+template <typename T> void DBReader<T>::readIndexId(T *id, char *line, const char **cols) {
     parseKeyField<T>(line, cols, *id);
 }
 
-template <>
-unsigned int DBReader<unsigned int>::indexIdToNum(unsigned int *id) {
+template <> unsigned int DBReader<unsigned int>::indexIdToNum(unsigned int *id) {
     return *id;
 }
-template <>
-unsigned int DBReader<std::string>::indexIdToNum(std::string *id) {
+template <> unsigned int DBReader<std::string>::indexIdToNum(std::string *id) {
     return static_cast<unsigned int>(id->size());
 }
 
-template <typename T>
-bool DBReader<T>::readIndex(char *text, size_t textSize, Index *out, size_t &dataSizeOut) {
+template <typename T> bool DBReader<T>::readIndex(char *text, size_t textSize, Index *out, size_t &dataSizeOut) {
     const int workers = threads;
     size_t chunkCount = std::max<size_t>(1, std::min<size_t>(textSize / (1 << 16), static_cast<size_t>(workers) * 16));
     std::vector<size_t> bounds(chunkCount + 1, textSize);
@@ -427,15 +412,13 @@ bool DBReader<T>::readIndex(char *text, size_t textSize, Index *out, size_t &dat
     return sorted;
 }
 
-template <typename T>
-void DBReader<T>::failIndexLine(size_t line, const char *reason) const {
+template <typename T> void DBReader<T>::failIndexLine(size_t line, const char *reason) const {
     Debug(Debug::ERROR) << "Corrupt index file " << (indexFileName != nullptr ? indexFileName : "") << " in line "
                         << (line + 1) << ": " << reason << "\n";
     EXIT(EXIT_FAILURE);
 }
 
-template <typename T>
-size_t DBReader<T>::bsearch(const Index *index, size_t n, T key) {
+template <typename T> size_t DBReader<T>::bsearch(const Index *index, size_t n, T key) {
     size_t lo = 0;
     size_t len = n;
     while (len > 0) {
@@ -450,8 +433,7 @@ size_t DBReader<T>::bsearch(const Index *index, size_t n, T key) {
     return lo;
 }
 
-template <typename T>
-unsigned int DBReader<T>::getId(T key) {
+template <typename T> unsigned int DBReader<T>::getId(T key) {
     size_t p = bsearch(index, size, key);
     if (p < size && index[p].id == key) {
         return positionToLocal != nullptr ? positionToLocal[p] : static_cast<unsigned int>(p);
@@ -459,8 +441,7 @@ unsigned int DBReader<T>::getId(T key) {
     return UINT_MAX;
 }
 
-template <typename T>
-T DBReader<T>::getDbKey(size_t id) {
+template <typename T> T DBReader<T>::getDbKey(size_t id) {
     checkClosed();
     if (id >= size) {
         Debug(Debug::ERROR) << "Invalid database read for id=" << id << ", database index=" << indexFileName << "\n";
@@ -470,29 +451,25 @@ T DBReader<T>::getDbKey(size_t id) {
     return getIndex(id)->id;
 }
 
-template <typename T>
-size_t DBReader<T>::getDataOffset(T key) {
+template <typename T> size_t DBReader<T>::getDataOffset(T key) {
     size_t p = bsearch(index, size, key);
     // A key above all keys has no entry: answer the end of the data.
     return p < size ? index[p].offset : totalDataSize;
 }
 
-template <typename T>
-size_t DBReader<T>::getSize() const {
+template <typename T> size_t DBReader<T>::getSize() const {
     checkClosed();
     return size;
 }
 
-template <typename T>
-unsigned int DBReader<T>::getMaxSeqLen() const {
+template <typename T> unsigned int DBReader<T>::getMaxSeqLen() const {
     if (Dbtype::base(dbtype) == Dbtype::Profile) {
         return maxEntryLen / 25;
     }
     return std::max(maxEntryLen, 2u);
 }
 
-template <typename T>
-void DBReader<T>::checkClosed() const {
+template <typename T> void DBReader<T>::checkClosed() const {
     if (closed == 1) {
         Debug(Debug::ERROR) << "Trying to read a closed database.\n";
         EXIT(EXIT_FAILURE);

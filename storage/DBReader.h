@@ -56,11 +56,9 @@ void removeStaleSplitFiles(const std::string &name, size_t firstNumber);
 
 // Index record of one entry: 24 bytes (key, 4 padding bytes, offset, length,
 // 4 padding bytes), the layout of the records of a serialised index block.
-template <typename T>
-struct DBReaderIndex;
+template <typename T> struct DBReaderIndex;
 
-template <>
-struct DBReaderIndex<unsigned int> {
+template <> struct DBReaderIndex<unsigned int> {
     unsigned int id;
     size_t offset;
     unsigned int length;
@@ -79,8 +77,7 @@ struct DBReaderIndex<unsigned int> {
     static bool compareByIdOnly(const DBReaderIndex &a, const DBReaderIndex &b) { return a.id <= b.id; }
 };
 
-template <>
-struct DBReaderIndex<std::string> {
+template <> struct DBReaderIndex<std::string> {
     std::string id;
     size_t offset = 0;
     unsigned int length = 0;
@@ -101,8 +98,7 @@ struct DBReaderIndex<std::string> {
 };
 
 // One line of NAME.lookup: key, accession, file number.
-template <typename T>
-struct DBReaderLookupEntry {
+template <typename T> struct DBReaderLookupEntry {
     T id;
     std::string entryName;
     unsigned int fileNumber;
@@ -129,9 +125,8 @@ struct DBReaderLookupEntry {
     }
 };
 
-template <typename T>
-class DBReader : public MemoryTracker {
-public:
+template <typename T> class DBReader : public MemoryTracker {
+  public:
     typedef DBReaderIndex<T> Index;
     typedef DBReaderLookupEntry<T> LookupEntry;
 
@@ -157,8 +152,7 @@ public:
 
     DBReader(const char *dataFileName, const char *indexFileName, int threads, int dataMode);
     // Reader over an index array owned by the caller (a serialised block).
-    DBReader(Index *index, size_t size, size_t dataSize, T lastKey, int dbtype, unsigned int maxSeqLen,
-             int threads);
+    DBReader(Index *index, size_t size, size_t dataSize, T lastKey, int dbtype, unsigned int maxSeqLen, int threads);
     virtual ~DBReader();
 
     DBReader(const DBReader &) = delete;
@@ -295,9 +289,8 @@ public:
         return a.first.id < b.first.id;
     }
 
-private:
-    template <typename U>
-    friend class DBReader;
+  private:
+    template <typename U> friend class DBReader;
 
     void loadDataFiles();
     void loadLookup();

@@ -21,8 +21,7 @@ namespace {
 const char CODE_TO_CHAR[] = "ACDEFGHIKLMNPQRSTVWYX";
 }
 
-template <typename T>
-char *DBReader<T>::mmapData(FILE *file, size_t *dataSizeOut) {
+template <typename T> char *DBReader<T>::mmapData(FILE *file, size_t *dataSizeOut) {
     struct stat sb;
     if (fstat(fileno(file), &sb) < 0) {
         int err = errno;
@@ -67,8 +66,7 @@ char *DBReader<T>::mmapData(FILE *file, size_t *dataSizeOut) {
     return static_cast<char *>(ptr);
 }
 
-template <typename T>
-char *DBReader<T>::getData(size_t id, int thread) {
+template <typename T> char *DBReader<T>::getData(size_t id, int thread) {
     if (compressed == 1) {
         return getDataCompressed(id, thread);
     }
@@ -78,11 +76,11 @@ char *DBReader<T>::getData(size_t id, int thread) {
     return getDataUncompressed(id);
 }
 
-template <typename T>
-char *DBReader<T>::getDataUncompressed(size_t id) {
+template <typename T> char *DBReader<T>::getDataUncompressed(size_t id) {
     checkClosed();
     if (!(dataMode & LoadData)) {
-        Debug(Debug::ERROR) << "DBReader is just open in INDEXONLY mode. Call of getData is not allowed" << "\n";
+        Debug(Debug::ERROR) << "DBReader is just open in INDEXONLY mode. Call of getData is not allowed"
+                            << "\n";
         EXIT(EXIT_FAILURE);
     }
     if (id >= size) {
@@ -94,8 +92,7 @@ char *DBReader<T>::getDataUncompressed(size_t id) {
     return getDataByOffset(getIndex(id)->offset);
 }
 
-template <typename T>
-char *DBReader<T>::getDataByOffset(size_t offset) {
+template <typename T> char *DBReader<T>::getDataByOffset(size_t offset) {
     if (offset >= totalDataSize) {
         Debug(Debug::ERROR) << "Invalid database read for database data file=" << dataFileName
                             << ", database index=" << indexFileName << "\n";
@@ -123,10 +120,9 @@ size_t bytesToFileEnd(const size_t *fileOffsets, size_t fileCount, size_t offset
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-template <typename T>
-char *DBReader<T>::getDataCompressed(size_t id, int thread) {
+template <typename T> char *DBReader<T>::getDataCompressed(size_t id, int thread) {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(getDataUncompressed(id));
     // Framing: 4-byte payload length, payload, one flag byte. Check that all
     // of it lies in the data file before it is trusted.
@@ -177,8 +173,7 @@ char *DBReader<T>::getDataCompressed(size_t id, int thread) {
     return out;
 }
 
-template <typename T>
-char *DBReader<T>::getUnpadded(size_t id, int thread) {
+template <typename T> char *DBReader<T>::getUnpadded(size_t id, int thread) {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(getDataUncompressed(id));
     size_t n = getSeqLen(id);
     char *out = compressedBuffers[thread];
@@ -195,8 +190,7 @@ char *DBReader<T>::getUnpadded(size_t id, int thread) {
     return out;
 }
 
-template <typename T>
-char *DBReader<T>::getDataByDBKey(T key, int thread) {
+template <typename T> char *DBReader<T>::getDataByDBKey(T key, int thread) {
     unsigned int id = getId(key);
     if (id == UINT_MAX) {
         return nullptr;
@@ -210,31 +204,27 @@ char *DBReader<T>::getDataByDBKey(T key, int thread) {
     return getDataByOffset(getIndex(id)->offset);
 }
 
-template <typename T>
-void DBReader<T>::failLocalId(const char *what, size_t id) const {
+template <typename T> void DBReader<T>::failLocalId(const char *what, size_t id) const {
     Debug(Debug::ERROR) << "Invalid database read for id=" << id << ", database index=" << indexFileName << "\n";
     Debug(Debug::ERROR) << what << ": local id (" << id << ") >= db size (" << size << ")\n";
     EXIT(EXIT_FAILURE);
 }
 
-template <typename T>
-size_t DBReader<T>::getOffset(size_t id) {
+template <typename T> size_t DBReader<T>::getOffset(size_t id) {
     if (id >= size) {
         failLocalId("getOffset", id);
     }
     return getIndex(id)->offset;
 }
 
-template <typename T>
-size_t DBReader<T>::getEntryLen(size_t id) {
+template <typename T> size_t DBReader<T>::getEntryLen(size_t id) {
     if (id >= size) {
         failLocalId("getEntryLen", id);
     }
     return getIndex(id)->length;
 }
 
-template <typename T>
-size_t DBReader<T>::getSeqLen(size_t id) {
+template <typename T> size_t DBReader<T>::getSeqLen(size_t id) {
     if (id >= size) {
         failLocalId("getSeqLen", id);
     }
@@ -245,8 +235,7 @@ size_t DBReader<T>::getSeqLen(size_t id) {
     return std::max<size_t>(length, 2) - 2;
 }
 
-template <typename T>
-size_t DBReader<T>::getAminoAcidDBSize() {
+template <typename T> size_t DBReader<T>::getAminoAcidDBSize() {
     checkClosed();
     if (Dbtype::base(dbtype) == Dbtype::Profile) {
         return dataSize / 25 - size;
@@ -254,8 +243,7 @@ size_t DBReader<T>::getAminoAcidDBSize() {
     return dataSize - 2 * size;
 }
 
-template <typename T>
-size_t DBReader<T>::findNextOffsetid(size_t id) {
+template <typename T> size_t DBReader<T>::findNextOffsetid(size_t id) {
     size_t offset = getOffset(id);
     size_t next = SIZE_MAX;
     for (size_t i = 0; i < size; ++i) {
@@ -266,8 +254,7 @@ size_t DBReader<T>::findNextOffsetid(size_t id) {
     return next == SIZE_MAX ? totalDataSize : next;
 }
 
-template <typename T>
-void DBReader<T>::touchData(size_t id) {
+template <typename T> void DBReader<T>::touchData(size_t id) {
     if ((dataMode & (LoadData | LoadByRead)) == LoadData) {
         size_t start = getOffset(id);
         size_t end = findNextOffsetid(id);
@@ -277,8 +264,7 @@ void DBReader<T>::touchData(size_t id) {
     }
 }
 
-template <typename T>
-void DBReader<T>::readMmapedDataInMemory() {
+template <typename T> void DBReader<T>::readMmapedDataInMemory() {
     if ((dataMode & (LoadData | LoadByRead)) == LoadData) {
         for (size_t j = 0; j < dataFileCnt; ++j) {
             touchSink = static_cast<char>(touchSink + Util::touchMemory(dataFiles[j], getDataSizeForFile(j)));
@@ -286,8 +272,7 @@ void DBReader<T>::readMmapedDataInMemory() {
     }
 }
 
-template <typename T>
-void DBReader<T>::setSequentialAdvice() {
+template <typename T> void DBReader<T>::setSequentialAdvice() {
     for (size_t j = 0; j < dataFileCnt; ++j) {
         size_t bytes = getDataSizeForFile(j);
         if (dataFiles[j] == nullptr || bytes == 0) {
@@ -299,8 +284,7 @@ void DBReader<T>::setSequentialAdvice() {
     }
 }
 
-template <typename T>
-void DBReader<T>::mlock() {
+template <typename T> void DBReader<T>::mlock() {
     if (!(dataMode & LoadData) || locked) {
         return;
     }
@@ -312,8 +296,7 @@ void DBReader<T>::mlock() {
     locked = true;
 }
 
-template <typename T>
-void DBReader<T>::unmapData() {
+template <typename T> void DBReader<T>::unmapData() {
     if (dataMapped) {
         for (size_t j = 0; j < dataFileCnt; ++j) {
             size_t bytes = getDataSizeForFile(j);
@@ -327,8 +310,7 @@ void DBReader<T>::unmapData() {
                 free(dataFiles[j]);
                 decrementMemory(bytes);
             } else if (munmap(dataFiles[j], bytes) < 0) {
-                Debug(Debug::ERROR) << "Failed to munmap memory dataSize=" << bytes << " File=" << dataFileName
-                                    << "\n";
+                Debug(Debug::ERROR) << "Failed to munmap memory dataSize=" << bytes << " File=" << dataFileName << "\n";
                 EXIT(EXIT_FAILURE);
             }
             dataFiles[j] = nullptr;
@@ -338,8 +320,7 @@ void DBReader<T>::unmapData() {
     dataMapped = false;
 }
 
-template <typename T>
-void DBReader<T>::remapData() {
+template <typename T> void DBReader<T>::remapData() {
     if ((dataMode & (LoadData | LoadByRead)) != LoadData) {
         return;
     }
@@ -360,10 +341,10 @@ void DBReader<T>::remapData() {
     dataMapped = true;
 }
 
-template <typename T>
-void DBReader<T>::setData(char *data, size_t newSize) {
+template <typename T> void DBReader<T>::setData(char *data, size_t newSize) {
     if (dataFiles != nullptr) {
-        Debug(Debug::ERROR) << "DataFiles is already set." << "\n";
+        Debug(Debug::ERROR) << "DataFiles is already set."
+                            << "\n";
         EXIT(EXIT_FAILURE);
     }
     dataFiles = new char *[1];
@@ -375,8 +356,7 @@ void DBReader<T>::setData(char *data, size_t newSize) {
     dataFileCnt = 1;
 }
 
-template <typename T>
-void DBReader<T>::setDataFile(const char *name) {
+template <typename T> void DBReader<T>::setDataFile(const char *name) {
     if (dataFileName != nullptr) {
         unmapData();
         free(dataFileName);
@@ -385,8 +365,7 @@ void DBReader<T>::setDataFile(const char *name) {
     dataFileName = strdup(name);
 }
 
-template <typename T>
-void DBReader<T>::close() {
+template <typename T> void DBReader<T>::close() {
     if ((dataMode & (LoadLookupByKey | LoadLookupByName)) && lookup != nullptr) {
         delete[] lookup;
         lookup = nullptr;

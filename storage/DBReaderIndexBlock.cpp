@@ -17,13 +17,11 @@ namespace {
 const size_t blockHeaderBytes = 28;
 }
 
-template <typename T>
-size_t DBReader<T>::indexMemorySize(const DBReader<unsigned int> &reader) {
+template <typename T> size_t DBReader<T>::indexMemorySize(const DBReader<unsigned int> &reader) {
     return blockHeaderBytes * (reader.size + 1);
 }
 
-template <typename T>
-char *DBReader<T>::serialize(const DBReader<unsigned int> &reader) {
+template <typename T> char *DBReader<T>::serialize(const DBReader<unsigned int> &reader) {
     size_t n = reader.size;
     size_t bytes = indexMemorySize(reader);
     char *block = static_cast<char *>(calloc(bytes, 1));
@@ -55,8 +53,7 @@ char *DBReader<T>::serialize(const DBReader<unsigned int> &reader) {
     return block;
 }
 
-template <typename T>
-DBReader<unsigned int> *DBReader<T>::unserialize(const char *data, int threads) {
+template <typename T> DBReader<unsigned int> *DBReader<T>::unserialize(const char *data, int threads) {
     uint64_t count, sum;
     uint32_t last, maxLen;
     int32_t type;
@@ -83,8 +80,7 @@ DBReader<unsigned int> *DBReader<T>::unserialize(const char *data, int threads) 
     return reader;
 }
 
-template <typename T>
-size_t DBReader<T>::maxCount(char c) {
+template <typename T> size_t DBReader<T>::maxCount(char c) {
     checkClosed();
     size_t result = 0;
     if (compressed) {
@@ -169,8 +165,7 @@ void DBReader<T>::decomposeDomainByAminoAcid(size_t worldRank, size_t worldSize,
     *sizeOut = worldRank < worldSize ? counts[worldRank] : 0;
 }
 
-template <typename T>
-void DBReader<T>::printMagicNumber() {
+template <typename T> void DBReader<T>::printMagicNumber() {
     Debug(Debug::INFO) << std::string(1, touchSink) << "\n";
 }
 

@@ -16,8 +16,7 @@
 #include "MemoryMapped.h"
 #include "Util.h"
 
-template <typename T>
-void DBReader<T>::loadLookup() {
+template <typename T> void DBReader<T>::loadLookup() {
     std::string lookupFile = std::string(dataFileName) + ".lookup";
     MemoryMapped lookupData(lookupFile, 0, MemoryMapped::HintSequential);
     if (!lookupData.isValid()) {
@@ -59,14 +58,11 @@ unsigned int leadingNumber32(const char *p, const char *end) {
     return static_cast<unsigned int>(v);
 }
 
-template <typename T>
-void lookupKey(const char *field, const char *end, T &key);
-template <>
-void lookupKey<unsigned int>(const char *field, const char *end, unsigned int &key) {
+template <typename T> void lookupKey(const char *field, const char *end, T &key);
+template <> void lookupKey<unsigned int>(const char *field, const char *end, unsigned int &key) {
     key = leadingNumber32(field, end);
 }
-template <>
-void lookupKey<std::string>(const char *field, const char *end, std::string &key) {
+template <> void lookupKey<std::string>(const char *field, const char *end, std::string &key) {
     const char *p = field;
     while (p < end && !isLookupFieldEnd(*p)) {
         ++p;
@@ -74,14 +70,13 @@ void lookupKey<std::string>(const char *field, const char *end, std::string &key
     key.assign(field, static_cast<size_t>(p - field));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // Parses the one line [p, lineEnd) into entry. Lines with fewer than three
 // fields keep the missing ones empty.
-template <typename T>
-void parseLookupLine(const char *p, const char *lineEnd, DBReaderLookupEntry<T> &entry) {
+template <typename T> void parseLookupLine(const char *p, const char *lineEnd, DBReaderLookupEntry<T> &entry) {
     const char *fields[3] = {nullptr, nullptr, nullptr};
     int found = 0;
     const char *q = p;
@@ -115,28 +110,30 @@ void parseLookupLine(const char *p, const char *lineEnd, DBReaderLookupEntry<T> 
     }
 }
 
-}  // namespace
+} // namespace
 
 // The text is cut into chunks at line ends; each chunk's first record number
 // comes from the line counts of the chunks before it, so the chunks are
 // parsed on all reader threads into their own slices of the table.
-template <typename T>
-void DBReader<T>::readLookup(char *data, size_t dataSizeIn, LookupEntry *out) {
+template <typename T> void DBReader<T>::readLookup(char *data, size_t dataSizeIn, LookupEntry *out) {
     if (dataSizeIn > 0 && data[dataSizeIn - 1] != '\n') {
         Debug(Debug::ERROR) << "Corrupt memory, too many entries!\n";
         EXIT(EXIT_FAILURE);
     }
-    size_t chunkCount = std::max<size_t>(1, std::min<size_t>(dataSizeIn / (1 << 16), static_cast<size_t>(threads) * 16));
+    size_t chunkCount =
+        std::max<size_t>(1, std::min<size_t>(dataSizeIn / (1 << 16), static_cast<size_t>(threads) * 16));
     std::vector<size_t> bounds(chunkCount + 1, dataSizeIn);
     bounds[0] = 0;
     for (size_t c = 1; c < chunkCount; ++c) {
         size_t pos = std::max(dataSizeIn / chunkCount * c, bounds[c - 1]);
-        const char *lf = pos < dataSizeIn ? static_cast<const char *>(memchr(data + pos, '\n', dataSizeIn - pos)) : nullptr;
+        const char *lf =
+            pos < dataSizeIn ? static_cast<const char *>(memchr(data + pos, '\n', dataSizeIn - pos)) : nullptr;
         bounds[c] = lf == nullptr ? dataSizeIn : static_cast<size_t>(lf - data) + 1;
     }
     std::vector<size_t> firstRecord(chunkCount + 1, 0);
     for (size_t c = 0; c < chunkCount; ++c) {
-        firstRecord[c + 1] = firstRecord[c] + static_cast<size_t>(std::count(data + bounds[c], data + bounds[c + 1], '\n'));
+        firstRecord[c + 1] =
+            firstRecord[c] + static_cast<size_t>(std::count(data + bounds[c], data + bounds[c + 1], '\n'));
     }
     if (firstRecord[chunkCount] > lookupSize) {
         Debug(Debug::ERROR) << "Corrupt memory, too many entries!\n";
@@ -158,23 +155,19 @@ void DBReader<T>::readLookup(char *data, size_t dataSizeIn, LookupEntry *out) {
 
 namespace {
 
-template <typename T>
-void appendKey(std::string &buffer, const T &key);
-template <>
-void appendKey<unsigned int>(std::string &buffer, const unsigned int &key) {
+template <typename T> void appendKey(std::string &buffer, const T &key);
+template <> void appendKey<unsigned int>(std::string &buffer, const unsigned int &key) {
     char digits[16];
     char *end = Itoa::u32toa_sse2(key, digits);
     buffer.append(digits, static_cast<size_t>(end - digits - 1));
 }
-template <>
-void appendKey<std::string>(std::string &buffer, const std::string &key) {
+template <> void appendKey<std::string>(std::string &buffer, const std::string &key) {
     buffer.append(key);
 }
 
-}  // namespace
+} // namespace
 
-template <typename T>
-void DBReader<T>::lookupEntryToBuffer(std::string &buffer, const LookupEntry &entry) {
+template <typename T> void DBReader<T>::lookupEntryToBuffer(std::string &buffer, const LookupEntry &entry) {
     appendKey<T>(buffer, entry.id);
     buffer.push_back('\t');
     buffer.append(entry.entryName);
@@ -185,8 +178,7 @@ void DBReader<T>::lookupEntryToBuffer(std::string &buffer, const LookupEntry &en
     buffer.push_back('\n');
 }
 
-template <typename T>
-size_t DBReader<T>::getLookupIdByKey(T key) {
+template <typename T> size_t DBReader<T>::getLookupIdByKey(T key) {
     if (!(dataMode & LoadLookupByKey)) {
         Debug(Debug::ERROR) << "DBReader for datafile=" << dataFileName << ".lookup was not opened with lookup mode\n";
         EXIT(EXIT_FAILURE);
@@ -208,8 +200,7 @@ size_t DBReader<T>::getLookupIdByKey(T key) {
     return lo;
 }
 
-template <typename T>
-size_t DBReader<T>::getLookupIdByAccession(const std::string &accession) {
+template <typename T> size_t DBReader<T>::getLookupIdByAccession(const std::string &accession) {
     if (!(dataMode & LoadLookupByName)) {
         Debug(Debug::ERROR) << "DBReader for datafile=" << dataFileName << ".lookup was not opened with lookup mode\n";
         EXIT(EXIT_FAILURE);
@@ -237,34 +228,30 @@ namespace {
     Debug(Debug::ERROR) << what << ": local id (" << id << ") >= db size (" << lookupSize << ")\n";
     EXIT(EXIT_FAILURE);
 }
-}  // namespace
+} // namespace
 
-template <typename T>
-T DBReader<T>::getLookupKey(size_t id) {
+template <typename T> T DBReader<T>::getLookupKey(size_t id) {
     if (id >= lookupSize) {
         failLookupPosition("getLookupKey", id, dataFileName, lookupSize);
     }
     return lookup[id].id;
 }
 
-template <typename T>
-std::string DBReader<T>::getLookupEntryName(size_t id) {
+template <typename T> std::string DBReader<T>::getLookupEntryName(size_t id) {
     if (id >= lookupSize) {
         failLookupPosition("getLookupEntryName", id, dataFileName, lookupSize);
     }
     return lookup[id].entryName;
 }
 
-template <typename T>
-unsigned int DBReader<T>::getLookupFileNumber(size_t id) {
+template <typename T> unsigned int DBReader<T>::getLookupFileNumber(size_t id) {
     if (id >= lookupSize) {
         failLookupPosition("getLookupFileNumber", id, dataFileName, lookupSize);
     }
     return lookup[id].fileNumber;
 }
 
-template <typename T>
-size_t DBReader<T>::getLookupSize() const {
+template <typename T> size_t DBReader<T>::getLookupSize() const {
     checkClosed();
     return lookupSize;
 }

@@ -16,8 +16,7 @@
 namespace {
 
 // ips4o sorts in parallel only where the array is large enough to pay off.
-template <typename It, typename Comp>
-void sortMaybeParallel(It begin, It end, size_t elementBytes, Comp comp) {
+template <typename It, typename Comp> void sortMaybeParallel(It begin, It end, size_t elementBytes, Comp comp) {
     size_t n = static_cast<size_t>(end - begin);
     int maxThreads = omp_get_max_threads();
     if (maxThreads <= 1 || n * elementBytes / 2048 < 4 * static_cast<size_t>(maxThreads)) {
@@ -27,10 +26,9 @@ void sortMaybeParallel(It begin, It end, size_t elementBytes, Comp comp) {
     }
 }
 
-}  // namespace
+} // namespace
 
-template <typename T>
-void DBReader<T>::buildIdMaps(const unsigned int *localToPos) {
+template <typename T> void DBReader<T>::buildIdMaps(const unsigned int *localToPos) {
     if (positionToLocal == nullptr) {
         incrementMemory(size * 2 * sizeof(unsigned int));
     }
@@ -45,15 +43,13 @@ void DBReader<T>::buildIdMaps(const unsigned int *localToPos) {
     }
 }
 
-template <>
-void DBReader<std::string>::sortIndex(bool isSortedByKey) {
+template <> void DBReader<std::string>::sortIndex(bool isSortedByKey) {
     if (sortMode == OrderByKey && !isSortedByKey) {
         sortMaybeParallel(index, index + size, sizeof(Index), Index::compareById);
     }
 }
 
-template <>
-void DBReader<unsigned int>::sortIndex(bool isSortedByKey) {
+template <> void DBReader<unsigned int>::sortIndex(bool isSortedByKey) {
     std::vector<unsigned int> originalLine;
     if (!isSortedByKey && sortMode != OrderAsFile && sortMode != OrderPhysical) {
         if (sortMode == OrderByLine) {
@@ -74,8 +70,7 @@ void DBReader<unsigned int>::sortIndex(bool isSortedByKey) {
             delete[] index;
             index = sorted;
         } else {
-            ips4o::parallel::sort(index, index + size,
-                                  [](const Index &a, const Index &b) { return a.id < b.id; });
+            ips4o::parallel::sort(index, index + size, [](const Index &a, const Index &b) { return a.id < b.id; });
         }
     }
 
@@ -83,95 +78,94 @@ void DBReader<unsigned int>::sortIndex(bool isSortedByKey) {
     bool needMaps = sortMode == OrderByLength || sortMode == OrderByOffset || sortMode == OrderByLine ||
                     sortMode == OrderShuffled || sortMode == OrderByKeyAndOffset;
     switch (sortMode) {
-        case OrderByLength: {
-            std::vector<std::pair<unsigned int, unsigned int>> pairs(size);
-            for (size_t i = 0; i < size; ++i) {
-                pairs[i] = std::make_pair(static_cast<unsigned int>(i), index[i].length);
-            }
-            ips4o::parallel::sort(pairs.begin(), pairs.end(), comparePairBySeqLength);
-            order.resize(size);
-            for (size_t i = 0; i < size; ++i) {
-                order[i] = pairs[i].first;
-            }
+    case OrderByLength: {
+        std::vector<std::pair<unsigned int, unsigned int>> pairs(size);
+        for (size_t i = 0; i < size; ++i) {
+            pairs[i] = std::make_pair(static_cast<unsigned int>(i), index[i].length);
+        }
+        ips4o::parallel::sort(pairs.begin(), pairs.end(), comparePairBySeqLength);
+        order.resize(size);
+        for (size_t i = 0; i < size; ++i) {
+            order[i] = pairs[i].first;
+        }
+        break;
+    }
+    case OrderByOffset: {
+        bool offsetsAscend = true;
+        for (size_t i = 1; i < size && offsetsAscend; ++i) {
+            offsetsAscend = index[i].offset >= index[i - 1].offset;
+        }
+        if (offsetsAscend && isSortedByKey) {
+            sortMode = OrderNatural;
+            needMaps = false;
             break;
         }
-        case OrderByOffset: {
-            bool offsetsAscend = true;
-            for (size_t i = 1; i < size && offsetsAscend; ++i) {
-                offsetsAscend = index[i].offset >= index[i - 1].offset;
-            }
-            if (offsetsAscend && isSortedByKey) {
-                sortMode = OrderNatural;
-                needMaps = false;
-                break;
-            }
-            std::vector<std::pair<unsigned int, size_t>> pairs(size);
-            for (size_t i = 0; i < size; ++i) {
-                pairs[i] = std::make_pair(static_cast<unsigned int>(i), index[i].offset);
-            }
-            ips4o::parallel::sort(pairs.begin(), pairs.end(), comparePairByOffset);
-            order.resize(size);
-            for (size_t i = 0; i < size; ++i) {
-                order[i] = pairs[i].first;
-            }
-            break;
+        std::vector<std::pair<unsigned int, size_t>> pairs(size);
+        for (size_t i = 0; i < size; ++i) {
+            pairs[i] = std::make_pair(static_cast<unsigned int>(i), index[i].offset);
         }
-        case OrderByLine: {
-            // localToPosition[line] = position of that line's record.
-            order.resize(size);
-            if (originalLine.empty()) {
-                for (size_t i = 0; i < size; ++i) {
-                    order[i] = static_cast<unsigned int>(i);
-                }
-            } else {
-                for (size_t p = 0; p < size; ++p) {
-                    order[originalLine[p]] = static_cast<unsigned int>(p);
-                }
-            }
-            break;
+        ips4o::parallel::sort(pairs.begin(), pairs.end(), comparePairByOffset);
+        order.resize(size);
+        for (size_t i = 0; i < size; ++i) {
+            order[i] = pairs[i].first;
         }
-        case OrderShuffled: {
-            std::vector<size_t> positions(size);
+        break;
+    }
+    case OrderByLine: {
+        // localToPosition[line] = position of that line's record.
+        order.resize(size);
+        if (originalLine.empty()) {
             for (size_t i = 0; i < size; ++i) {
-                positions[i] = i;
+                order[i] = static_cast<unsigned int>(i);
             }
-            std::mt19937 rng(0);
-            for (size_t i = size; i > 1; --i) {
-                // Uniform position in [0, i) from 32-bit draws, same on every run.
-                size_t j = static_cast<size_t>(static_cast<uint64_t>(rng()) % i);
-                std::swap(positions[i - 1], positions[j]);
+        } else {
+            for (size_t p = 0; p < size; ++p) {
+                order[originalLine[p]] = static_cast<unsigned int>(p);
             }
-            order.resize(size);
-            for (size_t i = 0; i < size; ++i) {
-                order[i] = static_cast<unsigned int>(positions[i]);
-            }
-            break;
         }
-        case OrderByKeyAndOffset: {
-            std::vector<std::pair<unsigned int, Index>> pairs(size);
-            for (size_t i = 0; i < size; ++i) {
-                pairs[i] = std::make_pair(static_cast<unsigned int>(i), index[i]);
-            }
-            ips4o::parallel::sort(pairs.begin(), pairs.end(), comparePairByIdAndOffset);
-            order.resize(size);
-            for (size_t i = 0; i < size; ++i) {
-                order[i] = pairs[i].first;
-            }
-            break;
+        break;
+    }
+    case OrderShuffled: {
+        std::vector<size_t> positions(size);
+        for (size_t i = 0; i < size; ++i) {
+            positions[i] = i;
         }
-        case OrderPhysical:
-            sortMaybeParallel(index, index + size, sizeof(Index), Index::compareByOffset);
-            break;
-        default:
-            break;
+        std::mt19937 rng(0);
+        for (size_t i = size; i > 1; --i) {
+            // Uniform position in [0, i) from 32-bit draws, same on every run.
+            size_t j = static_cast<size_t>(static_cast<uint64_t>(rng()) % i);
+            std::swap(positions[i - 1], positions[j]);
+        }
+        order.resize(size);
+        for (size_t i = 0; i < size; ++i) {
+            order[i] = static_cast<unsigned int>(positions[i]);
+        }
+        break;
+    }
+    case OrderByKeyAndOffset: {
+        std::vector<std::pair<unsigned int, Index>> pairs(size);
+        for (size_t i = 0; i < size; ++i) {
+            pairs[i] = std::make_pair(static_cast<unsigned int>(i), index[i]);
+        }
+        ips4o::parallel::sort(pairs.begin(), pairs.end(), comparePairByIdAndOffset);
+        order.resize(size);
+        for (size_t i = 0; i < size; ++i) {
+            order[i] = pairs[i].first;
+        }
+        break;
+    }
+    case OrderPhysical:
+        sortMaybeParallel(index, index + size, sizeof(Index), Index::compareByOffset);
+        break;
+    default:
+        break;
     }
     if (needMaps) {
         buildIdMaps(order.data());
     }
 }
 
-template <>
-void DBReader<unsigned int>::sortIndex(float *weights) {
+template <> void DBReader<unsigned int>::sortIndex(float *weights) {
     sortMode = OrderByWeight;
     std::vector<std::pair<unsigned int, float>> pairs(size);
     for (size_t i = 0; i < size; ++i) {
@@ -185,8 +179,7 @@ void DBReader<unsigned int>::sortIndex(float *weights) {
     buildIdMaps(order.data());
 }
 
-template <>
-void DBReader<std::string>::sortIndex(float *) {}
+template <> void DBReader<std::string>::sortIndex(float *) {}
 
 template class DBReader<unsigned int>;
 template class DBReader<std::string>;

@@ -18,8 +18,8 @@ void DBWriter::createRenumberedDB(const std::string &dataFile, const std::string
     FILE *lookupFile = nullptr;
     std::string lookupName = dataFile + ".lookup";
     if (!origData.empty() && !origIndex.empty()) {
-        parent = new DBReader<unsigned int>(origData.c_str(), origIndex.c_str(), 1,
-                                            DBReader<unsigned int>::LoadLookupByKey);
+        parent =
+            new DBReader<unsigned int>(origData.c_str(), origIndex.c_str(), 1, DBReader<unsigned int>::LoadLookupByKey);
         parent->open(DBReader<unsigned int>::OrderNatural);
         lookupFile = FileUtil::openAndDelete(lookupName.c_str(), "w");
     }

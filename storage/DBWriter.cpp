@@ -33,7 +33,7 @@ const int zstdLevel = 3;
 const size_t rawEntryThreshold = 60;
 // Index lengths and payload length words are 32-bit fields.
 const uint64_t maxFieldValue = UINT32_MAX;
-}  // namespace
+} // namespace
 
 char *makeResultFilename(const char *name, size_t number) {
     std::string text = std::string(name) + "." + std::to_string(number);
@@ -43,9 +43,10 @@ char *makeResultFilename(const char *name, size_t number) {
 DBWriter::DBWriter(const char *dataFileName_, const char *indexFileName_, unsigned int threads_, size_t mode_,
                    int dbtype_)
     : dataFileName(strdup(dataFileName_)), indexFileName(strdup(indexFileName_)), bufferSize(0),
-      backgroundWrites(false), spareBuffers(nullptr), flusher(nullptr), compressedBuffers(nullptr), compressedBufferSizes(nullptr), threadBuffers(nullptr), threadBufferSizes(nullptr),
-      threadBufferOffsets(nullptr), states(nullptr), cstreams(nullptr), plainSizes(nullptr), threads(threads_), mode(mode_),
-      dbtype(dbtype_), closed(true) {
+      backgroundWrites(false), spareBuffers(nullptr), flusher(nullptr), compressedBuffers(nullptr),
+      compressedBufferSizes(nullptr), threadBuffers(nullptr), threadBufferSizes(nullptr), threadBufferOffsets(nullptr),
+      states(nullptr), cstreams(nullptr), plainSizes(nullptr), threads(threads_), mode(mode_), dbtype(dbtype_),
+      closed(true) {
     dataFiles = new FILE *[threads]();
     dataFileBuffers = new char *[threads]();
     dataFills = new size_t[threads]();
@@ -115,7 +116,7 @@ void setCloseOnExec(FILE *file, const char *name) {
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -141,7 +142,7 @@ void writeFully(int fd, const char *data, size_t size, const char *what, const c
     }
 }
 
-}  // namespace
+} // namespace
 
 // The helper thread of background writes: one queue of full buffers, at most
 // one outstanding buffer per slot, so each slot's bytes reach its file in order.
@@ -306,7 +307,7 @@ void checkThread(unsigned int t, unsigned int threads) {
         EXIT(EXIT_FAILURE);
     }
 }
-}  // namespace
+} // namespace
 
 void DBWriter::writeRaw(const void *data, size_t size, unsigned int t, const char *what) {
     // Each slot's buffer belongs to one thread: no locking needed.
@@ -349,8 +350,7 @@ void DBWriter::flushSlot(unsigned int t) {
         flusher->waitSlot(t);
     }
     if (dataFills[t] > 0) {
-        writeFully(fileno(dataFiles[t]), dataFileBuffers[t], dataFills[t], "Cannot close data file ",
-                   dataFileNames[t]);
+        writeFully(fileno(dataFiles[t]), dataFileBuffers[t], dataFills[t], "Cannot close data file ", dataFileNames[t]);
         dataFills[t] = 0;
     }
     if (indexFills[t] > 0) {
@@ -499,8 +499,8 @@ void DBWriter::writeIndexEntry(unsigned int key, size_t offset, size_t length, u
     }
     // An index line has at most 52 bytes (plus the NUL indexToBuffer adds).
     if (indexBufferBytes - indexFills[thrIdx] < 64) {
-        writeFully(fileno(indexFiles[thrIdx]), indexBuffers[thrIdx], indexFills[thrIdx],
-                   "Can not write to data file ", dataFileNames[thrIdx]);
+        writeFully(fileno(indexFiles[thrIdx]), indexBuffers[thrIdx], indexFills[thrIdx], "Can not write to data file ",
+                   dataFileNames[thrIdx]);
         indexFills[thrIdx] = 0;
     }
     indexFills[thrIdx] += indexToBuffer(indexBuffers[thrIdx] + indexFills[thrIdx], key, offset, length);

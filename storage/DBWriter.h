@@ -21,7 +21,7 @@ typedef struct ZSTD_CCtx_s ZSTD_CStream;
 char *makeResultFilename(const char *name, size_t number);
 
 class DBWriter {
-public:
+  public:
     static constexpr size_t ModePlain = 0;
     static constexpr size_t ModeCompressed = 1;
     static constexpr size_t ModeTextKeys = 2;
@@ -68,8 +68,8 @@ public:
 
     // Joins fileCount thread or part files into dataFile/indexFile.
     static void mergeResults(const char *dataFile, const char *indexFile, const char **dataFileNames,
-                             const char **indexFileNames, size_t fileCount, bool mergeDatafiles,
-                             bool textKeys = false, bool needsSort = true);
+                             const char **indexFileNames, size_t fileCount, bool mergeDatafiles, bool textKeys = false,
+                             bool needsSort = true);
     // Joins finished part databases into one with a single data file and a
     // sorted index; the first part's type file becomes the result's.
     static void mergeResults(const std::string &dataFile, const std::string &indexFile,
@@ -78,10 +78,8 @@ public:
     static void sortIndex(const char *inFile, const char *outFile, bool textKeys);
     static void writeDbtypeFile(const char *dataFile, int dbtype, bool compressed);
 
-    template <typename T>
-    static void writeIndex(FILE *outFile, size_t indexSize, T *index);
-    template <typename T>
-    static void writeIndexEntryToFile(FILE *outFile, char *buff1, T &index);
+    template <typename T> static void writeIndex(FILE *outFile, size_t indexSize, T *index);
+    template <typename T> static void writeIndexEntryToFile(FILE *outFile, char *buff1, T &index);
 
     // New keys 0..n-1 in the order of a reader sort mode; only the index is
     // rewritten. With a parent database, also a lookup of the parent keys.
@@ -90,7 +88,7 @@ public:
     // Copies every entry of reader, in local-id order, into this open writer.
     void sortDatafileByIdOrder(DBReader<unsigned int> &reader);
 
-private:
+  private:
     void writeRaw(const void *data, size_t size, unsigned int t, const char *what);
     // Hands the slot's buffered data and index bytes to the kernel when the
     // writer closes; a failure is reported as a failed close.

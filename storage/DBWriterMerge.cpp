@@ -94,7 +94,7 @@ bool groupsAreSplitFiles(const std::string &dataFile, const std::vector<std::vec
     return true;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 void mergeAndSortIndex(const char **indexFileNames, size_t fileCount, const std::vector<size_t> &dataSizes,
@@ -193,8 +193,8 @@ void DBWriter::mergeResults(const std::string &dataFile, const std::string &inde
         dataNames.push_back(part.first.c_str());
         indexNames.push_back(part.second.c_str());
     }
-    mergeResults(dataFile.c_str(), indexFile.c_str(), dataNames.data(), indexNames.data(), files.size(), true,
-                 textKeys, true);
+    mergeResults(dataFile.c_str(), indexFile.c_str(), dataNames.data(), indexNames.data(), files.size(), true, textKeys,
+                 true);
     if (files.empty()) {
         return;
     }
@@ -245,17 +245,15 @@ void writeLineOrDie(FILE *file, const char *buffer, size_t n) {
     }
 }
 
-}  // namespace
+} // namespace
 
-template <typename T>
-void DBWriter::writeIndexEntryToFile(FILE *outFile, char *buff1, T &entry) {
+template <typename T> void DBWriter::writeIndexEntryToFile(FILE *outFile, char *buff1, T &entry) {
     size_t n = formatIndexLine(buff1, entry);
     writeLineOrDie(outFile, buff1, n);
 }
 
 // Lines are collected in a block and written with one call per block.
-template <typename T>
-void DBWriter::writeIndex(FILE *outFile, size_t indexSize, T *index) {
+template <typename T> void DBWriter::writeIndex(FILE *outFile, size_t indexSize, T *index) {
     // Blocks of records are formatted on all threads and written in order.
     const size_t recordsPerBlock = 16384;
     size_t blocks = (indexSize + recordsPerBlock - 1) / recordsPerBlock;
@@ -279,9 +277,9 @@ void DBWriter::writeIndex(FILE *outFile, size_t indexSize, T *index) {
 template void DBWriter::writeIndex<DBReader<unsigned int>::Index>(FILE *, size_t, DBReader<unsigned int>::Index *);
 template void DBWriter::writeIndex<DBReader<std::string>::Index>(FILE *, size_t, DBReader<std::string>::Index *);
 template void DBWriter::writeIndexEntryToFile<DBReader<unsigned int>::Index>(FILE *, char *,
-                                                                            DBReader<unsigned int>::Index &);
+                                                                             DBReader<unsigned int>::Index &);
 template void DBWriter::writeIndexEntryToFile<DBReader<std::string>::Index>(FILE *, char *,
-                                                                           DBReader<std::string>::Index &);
+                                                                            DBReader<std::string>::Index &);
 
 namespace {
 
@@ -320,7 +318,7 @@ void mergeAndSortIndex(const char **indexFileNames, size_t fileCount, const std:
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -392,7 +390,7 @@ void appendShiftedIndex(const char *inName, FILE *out, size_t shift) {
     fclose(in);
 }
 
-}  // namespace
+} // namespace
 
 void DBWriter::mergeIndex(const char **indexFileNames_, unsigned int fileCount, const std::vector<size_t> &dataSizes) {
     FILE *out = fopen(indexFileNames_[0], "a");
@@ -521,7 +519,7 @@ void copyByBuffer(int inFd, int outFd, char *buffer, size_t chunk) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void Concat::concatFiles(const std::vector<FILE *> &files, FILE *out) {
     int outFd = fileno(out);

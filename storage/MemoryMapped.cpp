@@ -12,15 +12,13 @@
 
 #include "Debug.h"
 
-
 namespace {
 const unsigned char emptyBlock[1] = {0};
 }
 
 unsigned char *const MemoryMapped::_emptyView = const_cast<unsigned char *>(emptyBlock);
 
-MemoryMapped::MemoryMapped()
-    : _filesize(0), _hint(HintNormal), _mappedSize(0), _fd(0), _view(nullptr) {}
+MemoryMapped::MemoryMapped() : _filesize(0), _hint(HintNormal), _mappedSize(0), _fd(0), _view(nullptr) {}
 
 MemoryMapped::MemoryMapped(const std::string &filename, size_t mappedBytes, CacheHint hint)
     : _filename(filename), _filesize(0), _hint(hint), _mappedSize(mappedBytes), _fd(0), _view(nullptr) {

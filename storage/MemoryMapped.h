@@ -10,12 +10,8 @@
 #include <string>
 
 class MemoryMapped {
-public:
-    enum CacheHint : int32_t {
-        HintNormal = 0,
-        HintSequential = 1,
-        HintRandom = 2
-    };
+  public:
+    enum CacheHint : int32_t { HintNormal = 0, HintSequential = 1, HintRandom = 2 };
 
     MemoryMapped();
     // mappedBytes 0 maps the whole file.
@@ -41,7 +37,7 @@ public:
 
     static long getpagesize();
 
-private:
+  private:
     bool openAndMap(const std::string &filename, size_t mappedBytes);
 
     std::string _filename;

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 class MemoryTracker {
-public:
+  public:
     static uint64_t totalMemorySizeInst;
 
     static void incrementMemory(uint64_t bytes) { totalMemorySizeInst += bytes; }

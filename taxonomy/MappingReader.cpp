@@ -20,7 +20,7 @@ unsigned int readNumber(const char *&p, const char *end) {
     }
     return value;
 }
-}
+} // namespace
 
 MappingReader::MappingReader(const std::string &name, bool addSuffix) : mapped(nullptr), pairs(nullptr), pairCount(0) {
     const std::string path = addSuffix ? name + "_mapping" : name;
@@ -41,13 +41,17 @@ MappingReader::MappingReader(const std::string &name, bool addSuffix) : mapped(n
     const char *p = data;
     const char *end = data + size;
     while (p < end) {
-        while (p < end && (*p == ' ' || *p == '\t')) p++;
+        while (p < end && (*p == ' ' || *p == '\t'))
+            p++;
         Pair pair;
         pair.key = readNumber(p, end);
-        while (p < end && *p != ' ' && *p != '\t' && *p != '\n') p++;
-        while (p < end && (*p == ' ' || *p == '\t')) p++;
+        while (p < end && *p != ' ' && *p != '\t' && *p != '\n')
+            p++;
+        while (p < end && (*p == ' ' || *p == '\t'))
+            p++;
         pair.taxonId = readNumber(p, end);
-        while (p < end && *p != '\n') p++;
+        while (p < end && *p != '\n')
+            p++;
         if (p < end) p++;
         if (!list.empty() && pair.key < list.back().key) sorted = false;
         list.push_back(pair);
@@ -78,7 +82,10 @@ unsigned int MappingReader::lookup(unsigned int key) const {
     size_t lo = 0, hi = pairCount;
     while (lo < hi) {
         const size_t mid = lo + (hi - lo) / 2;
-        if (pairs[mid].key < key) lo = mid + 1; else hi = mid;
+        if (pairs[mid].key < key)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return (lo < pairCount && pairs[lo].key == key) ? pairs[lo].taxonId : 0;
 }

@@ -10,7 +10,7 @@
 class MemoryMapped;
 
 class MappingReader {
-public:
+  public:
     struct __attribute__((__packed__)) Pair {
         unsigned int key;
         unsigned int taxonId;

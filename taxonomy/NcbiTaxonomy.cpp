@@ -16,8 +16,7 @@
 #include "FileUtil.h"
 
 namespace {
-template <typename T>
-T readAt(const char *data, size_t offset) {
+template <typename T> T readAt(const char *data, size_t offset) {
     T value;
     memcpy(&value, data + offset, sizeof(T));
     return value;
@@ -31,7 +30,8 @@ std::vector<std::string> dumpFields(const std::string &line) {
         size_t end = line.find("\t|", start);
         if (end == std::string::npos) end = line.size();
         std::string f = line.substr(start, end - start);
-        while (!f.empty() && (f[0] == '\t' || f[0] == ' ')) f.erase(0, 1);
+        while (!f.empty() && (f[0] == '\t' || f[0] == ' '))
+            f.erase(0, 1);
         fields.push_back(f);
         start = end + 2;
     }
@@ -41,7 +41,7 @@ std::vector<std::string> dumpFields(const std::string &line) {
 void ensureSize(std::vector<int> &v, size_t n) {
     if (v.size() < n) v.resize(n, -1);
 }
-}
+} // namespace
 
 bool NcbiTaxonomy::loadImage(const char *data, size_t size) {
     if (size < 16 || readAt<int32_t>(data, 0) != SERIALIZATION_VERSION) {
@@ -132,7 +132,8 @@ NcbiTaxonomy *NcbiTaxonomy::openTaxonomy(const std::string &database) {
     std::string nodes = database + "_nodes.dmp", names = database + "_names.dmp", merged = database + "_merged.dmp";
     if (!FileUtil::fileExists(nodes.c_str()) || !FileUtil::fileExists(names.c_str()) ||
         !FileUtil::fileExists(merged.c_str())) {
-        if (FileUtil::fileExists("nodes.dmp") && FileUtil::fileExists("names.dmp") && FileUtil::fileExists("merged.dmp")) {
+        if (FileUtil::fileExists("nodes.dmp") && FileUtil::fileExists("names.dmp") &&
+            FileUtil::fileExists("merged.dmp")) {
             nodes = "nodes.dmp";
             names = "names.dmp";
             merged = "merged.dmp";
@@ -152,7 +153,9 @@ int NcbiTaxonomy::canonical(int taxonId) const {
     return c > 0 ? c : 0;
 }
 
-bool NcbiTaxonomy::nodeExists(int taxonId) const { return canonical(taxonId) != 0; }
+bool NcbiTaxonomy::nodeExists(int taxonId) const {
+    return canonical(taxonId) != 0;
+}
 
 bool NcbiTaxonomy::IsAncestor(int ancestor, int child) const {
     const int a = canonical(ancestor);

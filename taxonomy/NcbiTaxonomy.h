@@ -9,7 +9,7 @@
 #include <vector>
 
 class NcbiTaxonomy {
-public:
+  public:
     static const int SERIALIZATION_VERSION = 2;
 
     // The caller owns and deletes the result; failures end the process.
@@ -22,7 +22,7 @@ public:
     bool IsAncestor(int ancestor, int child) const;
     bool nodeExists(int taxonId) const;
 
-private:
+  private:
     NcbiTaxonomy() {}
     bool loadImage(const char *data, size_t size);
     // Canonical taxon of an id (merged ids map to their successor), 0 if absent.

@@ -4,7 +4,7 @@
 #define QUELMO_COMMAND_CALLER_H
 
 class CommandCaller {
-public:
+  public:
     // 0 when QUELMO_CALL_DEPTH is unset, else its value plus 1.
     static int getCallDepth();
 };

@@ -53,8 +53,7 @@ struct Parasail {
         sw16 = (sw_profile_t)dlsym(handle, "parasail_sw_striped_profile_avx2_256_16");
         get_score = (result_int_t)dlsym(handle, "parasail_result_get_score");
         is_saturated = (result_int_t)dlsym(handle, "parasail_result_is_saturated");
-        return matrix_create && matrix_set_value && profile8 && profile16 && sw8 && sw16 && get_score &&
-               is_saturated;
+        return matrix_create && matrix_set_value && profile8 && profile16 && sw8 && sw16 && get_score && is_saturated;
     }
 };
 
@@ -67,7 +66,8 @@ std::vector<std::string> readFasta(const char *path, size_t maxCount) {
             if (!cur.empty()) seqs.push_back(cur);
             cur.clear();
         } else {
-            for (char &c : line) c = (char)toupper((unsigned char)c);
+            for (char &c : line)
+                c = (char)toupper((unsigned char)c);
             cur += line;
         }
     }
@@ -89,23 +89,27 @@ int main(int argc, char **argv) {
         fprintf(stderr, "Could not read sequences from %s\n", fasta);
         return 1;
     }
-    const std::string matrixText = std::string("blosum62.out:") + std::string((const char *)blosum62_out, blosum62_out_len);
+    const std::string matrixText =
+        std::string("blosum62.out:") + std::string((const char *)blosum62_out, blosum62_out_len);
     SubstitutionMatrix m(matrixText.c_str(), 2.0f, 0.0f);
     const int A = m.alphabetSize;
     std::vector<int8_t> mat((size_t)A * A);
     for (int i = 0; i < A; ++i)
-        for (int j = 0; j < A; ++j) mat[(size_t)i * A + j] = (int8_t)m.scoreMatrix[i][j];
+        for (int j = 0; j < A; ++j)
+            mat[(size_t)i * A + j] = (int8_t)m.scoreMatrix[i][j];
 
     // targets from the start of the file, queries cut from the sequences after them
     std::vector<std::string> targets(all.begin(), all.begin() + std::min(targetCount, all.size() - 20));
     std::string pool;
-    for (size_t i = targets.size(); i < all.size(); ++i) pool += all[i];
+    for (size_t i = targets.size(); i < all.size(); ++i)
+        pool += all[i];
     std::vector<std::vector<uint8_t>> tCodes;
     size_t residues = 0;
     size_t maxLen = 0;
     for (auto &t : targets) {
         std::vector<uint8_t> c(t.size());
-        for (size_t i = 0; i < t.size(); ++i) c[i] = m.letterToCode[(unsigned char)t[i]];
+        for (size_t i = 0; i < t.size(); ++i)
+            c[i] = m.letterToCode[(unsigned char)t[i]];
         residues += t.size();
         maxLen = std::max(maxLen, t.size());
         tCodes.push_back(c);
@@ -114,7 +118,8 @@ int main(int argc, char **argv) {
     std::vector<std::string> tLetters;
     for (auto &c : tCodes) {
         std::string s(c.size(), 'X');
-        for (size_t i = 0; i < c.size(); ++i) s[i] = m.codeToLetter[c[i]];
+        for (size_t i = 0; i < c.size(); ++i)
+            s[i] = m.codeToLetter[c[i]];
         tLetters.push_back(s);
     }
 
@@ -122,11 +127,13 @@ int main(int argc, char **argv) {
     const bool havePs = ps.load();
     void *psMatrix = nullptr;
     std::string alphabet;
-    for (int i = 0; i < A; ++i) alphabet.push_back(m.codeToLetter[i]);
+    for (int i = 0; i < A; ++i)
+        alphabet.push_back(m.codeToLetter[i]);
     if (havePs) {
         psMatrix = ps.matrix_create(alphabet.c_str(), 1, -1);
         for (int i = 0; i < A; ++i)
-            for (int j = 0; j < A; ++j) ps.matrix_set_value(psMatrix, i, j, m.scoreMatrix[i][j]);
+            for (int j = 0; j < A; ++j)
+                ps.matrix_set_value(psMatrix, i, j, m.scoreMatrix[i][j]);
     } else {
         printf("parasail not found (libparasail.so): printing our engine only\n");
     }
@@ -153,55 +160,55 @@ int main(int argc, char **argv) {
         std::vector<int> theirs(targets.size());
         // the machine may be shared: alternate the engines and keep each one's best round
         for (int round = 0; round < 5; ++round) {
-        auto t0 = std::chrono::steady_clock::now();
-        for (int r = 0; r < reps; ++r) {
-            sw.initQueryProfile(q.data(), nullptr, ql, 0, 0, mat.data(), nullptr);
-            for (size_t t = 0; t < tCodes.size(); ++t) {
-                s_align a = sw.ssw_align(tCodes[t].data(), nullptr, nullptr, (int)tCodes[t].size(), bt,
-                                         gapOpen, gapExtend, 0, 1e300, nullptr, 0, 0.0f, 0.0f, ql / 2, t);
-                ours[t] = a.score;
-            }
-        }
-        ourTime = std::min(ourTime, seconds(t0) / reps);
-
-
-        if (havePs) {
-            auto t1 = std::chrono::steady_clock::now();
+            auto t0 = std::chrono::steady_clock::now();
             for (int r = 0; r < reps; ++r) {
-                void *p8 = ps.profile8(qLetters.c_str(), ql, psMatrix);
-                void *p16 = nullptr;
-                for (size_t t = 0; t < tLetters.size(); ++t) {
-                    void *res = ps.sw8(p8, tLetters[t].c_str(), (int)tLetters[t].size(), gapOpen, gapExtend);
-                    if (ps.is_saturated(res)) {
-                        ps.result_free(res);
-                        if (p16 == nullptr) p16 = ps.profile16(qLetters.c_str(), ql, psMatrix);
-                        res = ps.sw16(p16, tLetters[t].c_str(), (int)tLetters[t].size(), gapOpen, gapExtend);
-                    }
-                    theirs[t] = ps.get_score(res);
-                    ps.result_free(res);
+                sw.initQueryProfile(q.data(), nullptr, ql, 0, 0, mat.data(), nullptr);
+                for (size_t t = 0; t < tCodes.size(); ++t) {
+                    s_align a = sw.ssw_align(tCodes[t].data(), nullptr, nullptr, (int)tCodes[t].size(), bt, gapOpen,
+                                             gapExtend, 0, 1e300, nullptr, 0, 0.0f, 0.0f, ql / 2, t);
+                    ours[t] = a.score;
                 }
-                ps.profile_free(p8);
-                if (p16) ps.profile_free(p16);
             }
-            psTime = std::min(psTime, seconds(t1) / reps);
-        }
+            ourTime = std::min(ourTime, seconds(t0) / reps);
+
+            if (havePs) {
+                auto t1 = std::chrono::steady_clock::now();
+                for (int r = 0; r < reps; ++r) {
+                    void *p8 = ps.profile8(qLetters.c_str(), ql, psMatrix);
+                    void *p16 = nullptr;
+                    for (size_t t = 0; t < tLetters.size(); ++t) {
+                        void *res = ps.sw8(p8, tLetters[t].c_str(), (int)tLetters[t].size(), gapOpen, gapExtend);
+                        if (ps.is_saturated(res)) {
+                            ps.result_free(res);
+                            if (p16 == nullptr) p16 = ps.profile16(qLetters.c_str(), ql, psMatrix);
+                            res = ps.sw16(p16, tLetters[t].c_str(), (int)tLetters[t].size(), gapOpen, gapExtend);
+                        }
+                        theirs[t] = ps.get_score(res);
+                        ps.result_free(res);
+                    }
+                    ps.profile_free(p8);
+                    if (p16) ps.profile_free(p16);
+                }
+                psTime = std::min(psTime, seconds(t1) / reps);
+            }
         }
         // full alignment with path, for information
         auto t2 = std::chrono::steady_clock::now();
         sw.initQueryProfile(q.data(), nullptr, ql, 0, 0, mat.data(), nullptr);
         for (size_t t = 0; t < tCodes.size(); ++t) {
             bt.clear();
-            s_align a = sw.ssw_align(tCodes[t].data(), nullptr, nullptr, (int)tCodes[t].size(), bt, gapOpen,
-                                     gapExtend, 2, 1e300, nullptr, 0, 0.0f, 0.0f, ql / 2, t);
+            s_align a = sw.ssw_align(tCodes[t].data(), nullptr, nullptr, (int)tCodes[t].size(), bt, gapOpen, gapExtend,
+                                     2, 1e300, nullptr, 0, 0.0f, 0.0f, ql / 2, t);
             delete[] a.cigar;
         }
         const double mode2Time = seconds(t2);
         const double cells = (double)ql * (double)residues;
         if (havePs) {
-            for (size_t t = 0; t < targets.size(); ++t) mismatches += (int)ours[t] != theirs[t];
+            for (size_t t = 0; t < targets.size(); ++t)
+                mismatches += (int)ours[t] != theirs[t];
         }
-        printf("%8d %12.2f %12.2f %10.2f %12.2f %s\n", ql, cells / ourTime / 1e9,
-               havePs ? cells / psTime / 1e9 : 0.0, havePs ? psTime / ourTime : 0.0, cells / mode2Time / 1e9,
+        printf("%8d %12.2f %12.2f %10.2f %12.2f %s\n", ql, cells / ourTime / 1e9, havePs ? cells / psTime / 1e9 : 0.0,
+               havePs ? psTime / ourTime : 0.0, cells / mode2Time / 1e9,
                havePs ? (mismatches == 0 ? "equal" : (std::to_string(mismatches) + " differ").c_str()) : "-");
     }
 
@@ -227,12 +234,13 @@ int main(int argc, char **argv) {
             std::vector<uint8_t> c;
             for (int i = 0; i < ql; ++i) {
                 const uint32_t r = next() % 100;
-                if (r < 2) continue;                                    // deletion
-                if (r < 4) c.push_back((uint8_t)(next() % 20));         // insertion
-                c.push_back(r < 34 ? (uint8_t)(next() % 20) : q[i]);    // about 30 % substitutions
+                if (r < 2) continue;                                 // deletion
+                if (r < 4) c.push_back((uint8_t)(next() % 20));      // insertion
+                c.push_back(r < 34 ? (uint8_t)(next() % 20) : q[i]); // about 30 % substitutions
             }
             std::string l(c.size(), 'X');
-            for (size_t i = 0; i < c.size(); ++i) l[i] = m.codeToLetter[c[i]];
+            for (size_t i = 0; i < c.size(); ++i)
+                l[i] = m.codeToLetter[c[i]];
             cells += (size_t)ql * c.size();
             homologs.push_back(c);
             homologLetters.push_back(l);
@@ -252,10 +260,12 @@ int main(int argc, char **argv) {
                 void *p8 = ps.profile8(qLetters.c_str(), ql, psMatrix);
                 void *p16 = ps.profile16(qLetters.c_str(), ql, psMatrix);
                 for (size_t t = 0; t < homologLetters.size(); ++t) {
-                    void *res = ps.sw8(p8, homologLetters[t].c_str(), (int)homologLetters[t].size(), gapOpen, gapExtend);
+                    void *res =
+                        ps.sw8(p8, homologLetters[t].c_str(), (int)homologLetters[t].size(), gapOpen, gapExtend);
                     if (ps.is_saturated(res)) {
                         ps.result_free(res);
-                        res = ps.sw16(p16, homologLetters[t].c_str(), (int)homologLetters[t].size(), gapOpen, gapExtend);
+                        res =
+                            ps.sw16(p16, homologLetters[t].c_str(), (int)homologLetters[t].size(), gapOpen, gapExtend);
                     }
                     ps.result_free(res);
                 }
@@ -271,7 +281,8 @@ int main(int argc, char **argv) {
     // scalar reference on a subset, for scale
     {
         std::vector<uint8_t> q(256);
-        for (int i = 0; i < 256; ++i) q[i] = m.letterToCode[(unsigned char)pool[(size_t)i % pool.size()]];
+        for (int i = 0; i < 256; ++i)
+            q[i] = m.letterToCode[(unsigned char)pool[(size_t)i % pool.size()]];
         size_t cells = 0;
         auto t0 = std::chrono::steady_clock::now();
         for (size_t t = 0; t < std::min<size_t>(200, tCodes.size()); ++t) {

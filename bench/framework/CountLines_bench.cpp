@@ -85,7 +85,7 @@ void BM_Memchr(benchmark::State &state) {
     }
     setBytes(state, text.size());
 }
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_UtilCountLines)->Arg(1 << 16)->Arg(64 << 20);
 BENCHMARK(BM_UtilOmpCountLines4)->Arg(1 << 16)->Arg(64 << 20)->UseRealTime();
@@ -94,5 +94,7 @@ BENCHMARK(BM_Memchr)->Arg(1 << 16)->Arg(64 << 20);
 
 BENCHMARK_MAIN();
 #else
-int main() { return 0; }
+int main() {
+    return 0;
+}
 #endif

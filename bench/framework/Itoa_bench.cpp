@@ -17,8 +17,7 @@ const size_t kValues = 1 << 16;
 
 // Values with a uniformly drawn number of digits (1 to maxDigits), so every
 // branch of the writers is taken about equally often.
-template <typename T>
-std::vector<T> mixedDigits(int maxDigits, uint64_t seed) {
+template <typename T> std::vector<T> mixedDigits(int maxDigits, uint64_t seed) {
     std::mt19937_64 rng(seed);
     std::vector<T> values(kValues);
     for (T &v : values) {
@@ -36,8 +35,7 @@ std::vector<T> mixedDigits(int maxDigits, uint64_t seed) {
     return values;
 }
 
-template <typename T>
-std::vector<T> uniformBits(uint64_t seed) {
+template <typename T> std::vector<T> uniformBits(uint64_t seed) {
     std::mt19937_64 rng(seed);
     std::vector<T> values(kValues);
     for (T &v : values) {
@@ -46,8 +44,7 @@ std::vector<T> uniformBits(uint64_t seed) {
     return values;
 }
 
-template <typename T>
-std::vector<T> small(uint64_t seed) {
+template <typename T> std::vector<T> small(uint64_t seed) {
     std::mt19937_64 rng(seed);
     std::vector<T> values(kValues);
     for (T &v : values) {
@@ -56,8 +53,7 @@ std::vector<T> small(uint64_t seed) {
     return values;
 }
 
-template <typename T>
-const std::vector<T> &valueSet(int which) {
+template <typename T> const std::vector<T> &valueSet(int which) {
     static const std::vector<T> sets[3] = {mixedDigits<T>(sizeof(T) == 4 ? 10 : 20, 1), uniformBits<T>(2), small<T>(3)};
     return sets[which];
 }
@@ -67,8 +63,7 @@ const char *setName(int which) {
     return names[which];
 }
 
-template <typename T>
-void BM_Itoa(benchmark::State &state) {
+template <typename T> void BM_Itoa(benchmark::State &state) {
     const std::vector<T> &values = valueSet<T>(static_cast<int>(state.range(0)));
     char buffer[32];
     for (auto _ : state) {
@@ -83,8 +78,7 @@ void BM_Itoa(benchmark::State &state) {
     state.SetLabel(setName(static_cast<int>(state.range(0))));
 }
 
-template <typename T>
-void BM_ToChars(benchmark::State &state) {
+template <typename T> void BM_ToChars(benchmark::State &state) {
     const std::vector<T> &values = valueSet<T>(static_cast<int>(state.range(0)));
     char buffer[32];
     for (auto _ : state) {
@@ -99,7 +93,7 @@ void BM_ToChars(benchmark::State &state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(values.size()));
     state.SetLabel(setName(static_cast<int>(state.range(0))));
 }
-}  // namespace
+} // namespace
 
 BENCHMARK_TEMPLATE(BM_Itoa, uint32_t)->DenseRange(0, 2);
 BENCHMARK_TEMPLATE(BM_ToChars, uint32_t)->DenseRange(0, 2);
@@ -108,5 +102,7 @@ BENCHMARK_TEMPLATE(BM_ToChars, uint64_t)->DenseRange(0, 2);
 
 BENCHMARK_MAIN();
 #else
-int main() { return 0; }
+int main() {
+    return 0;
+}
 #endif

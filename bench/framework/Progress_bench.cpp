@@ -37,7 +37,7 @@ void BM_ProgressBarNotDue(benchmark::State &state) {
         progress.updateProgress();
     }
 }
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_AtomicAdd);
 BENCHMARK(BM_ProgressSilent);
@@ -45,5 +45,7 @@ BENCHMARK(BM_ProgressBarNotDue);
 
 BENCHMARK_MAIN();
 #else
-int main() { return 0; }
+int main() {
+    return 0;
+}
 #endif

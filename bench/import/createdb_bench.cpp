@@ -137,8 +137,7 @@ int main(int argc, char **argv) {
         writeFasta(fasta, sizeMb * 1024 * 1024, seqLen);
     }
     struct stat gz;
-    if (stat(gzipped.c_str(), &gz) != 0 &&
-        system(("gzip -1 -c '" + fasta + "' > '" + gzipped + "'").c_str()) != 0) {
+    if (stat(gzipped.c_str(), &gz) != 0 && system(("gzip -1 -c '" + fasta + "' > '" + gzipped + "'").c_str()) != 0) {
         return 1;
     }
     const double mb = static_cast<double>(sizeMb);

@@ -48,7 +48,9 @@ char **syntheticMsa(std::mt19937 &rng) {
         const size_t length = 50 + rng() % (COLUMNS - start - 50);
         for (size_t j = start; j < start + length; j++) {
             const int p = percent(rng);
-            rows[r][j] = p < 40 ? rows[0][j] : (p < 95 ? static_cast<char>(residue(rng)) : static_cast<char>(MultipleAlignment::GAP));
+            rows[r][j] = p < 40
+                             ? rows[0][j]
+                             : (p < 95 ? static_cast<char>(residue(rng)) : static_cast<char>(MultipleAlignment::GAP));
         }
     }
     return rows;
@@ -58,7 +60,8 @@ char **syntheticMsa(std::mt19937 &rng) {
 
 int main(int argc, char **argv) {
     const int repetitions = argc > 1 ? atoi(argv[1]) : 3;
-    char *serialized = BaseMatrix::serialize("blosum62.out", std::string(reinterpret_cast<const char *>(blosum62_out), blosum62_out_len));
+    char *serialized = BaseMatrix::serialize(
+        "blosum62.out", std::string(reinterpret_cast<const char *>(blosum62_out), blosum62_out_len));
     SubstitutionMatrix matrix(serialized, 2.0f, 0.0f);
     free(serialized);
 
@@ -82,7 +85,8 @@ int main(int argc, char **argv) {
     };
     for (const Variant &v : variants) {
         PSSMCalculator calculator(&matrix, COLUMNS, ROWS, v.mode, pca, pcb);
-        const double seconds = bestSeconds(repetitions, [&] { calculator.computePSSMFromMSA(ROWS, COLUMNS, msa, v.wg, 0.0f); });
+        const double seconds =
+            bestSeconds(repetitions, [&] { calculator.computePSSMFromMSA(ROWS, COLUMNS, msa, v.wg, 0.0f); });
         printf("%s: %.0f columns/s (%.3f s per %zu x %zu MSA)\n", v.name, COLUMNS / seconds, seconds, ROWS, COLUMNS);
     }
 
@@ -102,7 +106,8 @@ int main(int argc, char **argv) {
         for (size_t j = 0; j < COLUMNS; j++) {
             sequence[j] = static_cast<unsigned char>(rows[0][j]);
         }
-        const double seconds = bestSeconds(repetitions, [&] { engine.computeSequenceCs(sequence.data(), COLUMNS, 0.9f); });
+        const double seconds =
+            bestSeconds(repetitions, [&] { engine.computeSequenceCs(sequence.data(), COLUMNS, 0.9f); });
         printf("context engine, sequence input: %.0f residues/s\n", COLUMNS / seconds);
 
         std::vector<float> counts(COLUMNS * ContextLibrary::ROW_SIZE, 0.0f);
@@ -111,9 +116,8 @@ int main(int argc, char **argv) {
             counts[j * ContextLibrary::ROW_SIZE + sequence[j]] = 2.0f;
             counts[j * ContextLibrary::ROW_SIZE + (sequence[j] + 1) % 20] = 2.0f;
         }
-        const double profileSeconds = bestSeconds(repetitions, [&] {
-            engine.computeProfileCs(COLUMNS, counts.data(), neff.data(), 1.4f, 5.8f);
-        });
+        const double profileSeconds =
+            bestSeconds(repetitions, [&] { engine.computeProfileCs(COLUMNS, counts.data(), neff.data(), 1.4f, 5.8f); });
         printf("context engine, count-profile input: %.0f residues/s\n", COLUMNS / profileSeconds);
     }
     MultipleAlignment::deleteRows(rows);

@@ -35,7 +35,8 @@ std::string slurp(const char *path) {
     std::string out;
     char buf[1 << 16];
     size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
+        out.append(buf, n);
     fclose(f);
     return out;
 }
@@ -55,14 +56,15 @@ size_t drain(KSeqWrapper *reader, size_t &residues) {
     return records;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv) {
     const char *input = argc > 1 ? argv[1] : "/work/shared/data/bench/scope40/astral-40-2.07.fa";
     const int copies = argc > 2 ? atoi(argv[2]) : 8;
     const std::string once = slurp(input);
     std::string text;
-    for (int i = 0; i < copies; ++i) text += once;
+    for (int i = 0; i < copies; ++i)
+        text += once;
 
     char dir[] = "/tmp/quelmo_reader_bench_XXXXXX";
     if (mkdtemp(dir) == nullptr) return 1;
@@ -84,8 +86,10 @@ int main(int argc, char **argv) {
 
     printf("input: %s x %d = %.1f MB\n", input, copies, text.size() / 1e6);
     size_t residues = 0;
-    const struct { const char *label; std::string path; } files[] = {
-        {"plain file", plain}, {"gzip file", gz}, {"bzip2 file", bz2}};
+    const struct {
+        const char *label;
+        std::string path;
+    } files[] = {{"plain file", plain}, {"gzip file", gz}, {"bzip2 file", bz2}};
     for (const auto &file : files) {
         auto start = std::chrono::steady_clock::now();
         size_t records = drain(KSeqFactory(file.path.c_str()), residues);
@@ -98,13 +102,15 @@ int main(int argc, char **argv) {
     }
 
     // Masking: every sequence of one copy, tantan model with the default threshold.
-    std::string matrixValue = "blosum62.out:" + std::string(reinterpret_cast<const char *>(blosum62_out), blosum62_out_len);
+    std::string matrixValue =
+        "blosum62.out:" + std::string(reinterpret_cast<const char *>(blosum62_out), blosum62_out_len);
     SubstitutionMatrix matrix(matrixValue.c_str(), 2.0f, 0.0f);
     Masker masker(matrix);
     Sequence seq(65536, 0, &matrix, 0, false, false);
     KSeqBuffer reader(once.data(), once.size());
     std::vector<std::string> sequences;
-    while (reader.ReadEntry()) sequences.emplace_back(reader.entry.sequence.s, reader.entry.sequence.l);
+    while (reader.ReadEntry())
+        sequences.emplace_back(reader.entry.sequence.s, reader.entry.sequence.l);
     size_t maskedResidues = 0;
     size_t total = 0;
     auto start = std::chrono::steady_clock::now();

@@ -89,7 +89,7 @@ void openInChild(const char *self, const std::string &name, int threads, bool in
     waitpid(pid, &status, 0);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv) {
     if (argc == 4 && strcmp(argv[1], "--open") == 0) {

@@ -10,8 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-LookupParts::LookupParts(const std::string &lookupPath, size_t groups)
-    : lookupPath(lookupPath), parts(groups, NULL) {}
+LookupParts::LookupParts(const std::string &lookupPath, size_t groups) : lookupPath(lookupPath), parts(groups, NULL) {}
 
 LookupParts::~LookupParts() {
     discard();

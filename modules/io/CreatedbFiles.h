@@ -14,7 +14,7 @@
 // single group the keys are known while writing, so the one part is written
 // with them and becomes the lookup by renaming.
 class LookupParts {
-public:
+  public:
     LookupParts(const std::string &lookupPath, size_t groups);
     ~LookupParts();
 
@@ -26,7 +26,7 @@ public:
     // Closes and deletes the part files without writing a lookup.
     void discard();
 
-private:
+  private:
     std::string partName(size_t group) const;
 
     std::string lookupPath;

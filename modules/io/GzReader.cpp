@@ -31,8 +31,7 @@ bool GzReader::getline(std::string &line) {
     }
     char buffer[4096];
     while (true) {
-        char *got = (kind == KIND_GZIP) ? gzgets(gz, buffer, sizeof(buffer))
-                                        : fgets(buffer, sizeof(buffer), file);
+        char *got = (kind == KIND_GZIP) ? gzgets(gz, buffer, sizeof(buffer)) : fgets(buffer, sizeof(buffer), file);
         if (got == NULL) {
             return !line.empty();
         }

@@ -13,7 +13,7 @@
 #include <zlib.h>
 
 class GzReader {
-public:
+  public:
     explicit GzReader(const std::string &filename);
     ~GzReader();
 

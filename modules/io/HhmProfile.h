@@ -41,15 +41,15 @@ unsigned char neffByte(const char *word, size_t length);
 // Outcome of converting one HHM text.
 struct Result {
     bool ok;
-    std::string error;       // what is wrong with the text when !ok
-    size_t badScoreOffset;   // set when the error is a score that is too large
+    std::string error;     // what is wrong with the text when !ok
+    size_t badScoreOffset; // set when the error is a score that is too large
     int badScoreValue;
 };
 
 // Converts the HHM text into `records` (cleared first) and its NAME text into
 // `header` (from the seventh character, line feed included).
-Result convert(const char *text, size_t length, BaseMatrix &matrix, std::string &master,
-               std::string &header, std::string &records);
+Result convert(const char *text, size_t length, BaseMatrix &matrix, std::string &master, std::string &header,
+               std::string &records);
 
 } // namespace HhmProfile
 

@@ -11,11 +11,15 @@
 #include "Matcher.h"
 
 TEST(Alignment, InitSWMode) {
-    const struct { unsigned int mode; float cov, id; unsigned int expected; } rows[] = {
-        {0, 0.0f, 0.0f, Matcher::SW_SCORE_END},       {0, 0.8f, 0.0f, Matcher::SW_SCORE_START_COV},
-        {0, 0.8f, 0.5f, Matcher::SW_BACKTRACE},       {0, 0.0f, 0.9f, Matcher::SW_SCORE_END},
-        {1, 0.8f, 0.5f, Matcher::SW_SCORE_END},       {2, 0.0f, 0.0f, Matcher::SW_SCORE_START_COV},
-        {3, 0.0f, 0.0f, Matcher::SW_BACKTRACE},       {5, 0.8f, 0.5f, Matcher::SW_SCORE_END},
+    const struct {
+        unsigned int mode;
+        float cov, id;
+        unsigned int expected;
+    } rows[] = {
+        {0, 0.0f, 0.0f, Matcher::SW_SCORE_END}, {0, 0.8f, 0.0f, Matcher::SW_SCORE_START_COV},
+        {0, 0.8f, 0.5f, Matcher::SW_BACKTRACE}, {0, 0.0f, 0.9f, Matcher::SW_SCORE_END},
+        {1, 0.8f, 0.5f, Matcher::SW_SCORE_END}, {2, 0.0f, 0.0f, Matcher::SW_SCORE_START_COV},
+        {3, 0.0f, 0.0f, Matcher::SW_BACKTRACE}, {5, 0.8f, 0.5f, Matcher::SW_SCORE_END},
     };
     for (auto &r : rows) {
         EXPECT_EQ(Alignment::initSWMode(r.mode, r.cov, r.id), r.expected) << r.mode << " " << r.cov << " " << r.id;
@@ -26,15 +30,21 @@ TEST(Alignment, CheckCriteria) {
     auto rec = [](double eval, float seqId, int alnLen, float qcov, float tcov) {
         return Matcher::result_t(1, 10, qcov, tcov, seqId, eval, alnLen, 0, 9, 10, 0, 9, 10, "");
     };
-    const struct { Matcher::result_t r; bool identity; int covMode; float covThr; bool expected; } rows[] = {
+    const struct {
+        Matcher::result_t r;
+        bool identity;
+        int covMode;
+        float covThr;
+        bool expected;
+    } rows[] = {
         {rec(1e-5, 0.5f, 50, 0.9f, 0.9f), false, 0, 0.8f, true},
-        {rec(1e-2, 0.5f, 50, 0.9f, 0.9f), false, 0, 0.8f, false},   // e-value
-        {rec(1e-5, 0.2f, 50, 0.9f, 0.9f), false, 0, 0.8f, false},   // identity
-        {rec(1e-5, 0.5f, 10, 0.9f, 0.9f), false, 0, 0.8f, false},   // length
-        {rec(1e-5, 0.5f, 50, 0.9f, 0.5f), false, 0, 0.8f, false},   // target coverage
-        {rec(1e-5, 0.5f, 50, 0.9f, 0.5f), false, 2, 0.8f, true},    // query coverage only
-        {rec(1e-5, 0.5f, 50, 0.1f, 0.1f), false, 5, 0.8f, true},    // length-ratio mode passes
-        {rec(1.0, 0.0f, 1, 0.0f, 0.0f), true, 0, 0.8f, true},       // identity pair
+        {rec(1e-2, 0.5f, 50, 0.9f, 0.9f), false, 0, 0.8f, false}, // e-value
+        {rec(1e-5, 0.2f, 50, 0.9f, 0.9f), false, 0, 0.8f, false}, // identity
+        {rec(1e-5, 0.5f, 10, 0.9f, 0.9f), false, 0, 0.8f, false}, // length
+        {rec(1e-5, 0.5f, 50, 0.9f, 0.5f), false, 0, 0.8f, false}, // target coverage
+        {rec(1e-5, 0.5f, 50, 0.9f, 0.5f), false, 2, 0.8f, true},  // query coverage only
+        {rec(1e-5, 0.5f, 50, 0.1f, 0.1f), false, 5, 0.8f, true},  // length-ratio mode passes
+        {rec(1.0, 0.0f, 1, 0.0f, 0.0f), true, 0, 0.8f, true},     // identity pair
         {rec(std::nan(""), 0.5f, 50, 0.9f, 0.9f), false, 0, 0.8f, false},
     };
     for (auto &r : rows) {
@@ -50,7 +60,8 @@ TEST(Matcher, RescoringABacktraceKeepsItsBestStretch) {
     std::vector<const char *> rows(123);
     for (int a = 0; a < 123; ++a) {
         rows[a] = block.data() + a * 123;
-        for (int b = 0; b < 123; ++b) block[a * 123 + b] = a == b ? 5 : -4;
+        for (int b = 0; b < 123; ++b)
+            block[a * 123 + b] = a == b ? 5 : -4;
     }
     EvalueComputation evaluer(100000, &aligntest::blosum62(), 11, 1);
     const char *q = "WKLMNPQRST";

@@ -21,8 +21,8 @@ inline std::string serializedMatrix(const char *name, const unsigned char *text,
 }
 
 inline SubstitutionMatrix &blosum62() {
-    static std::unique_ptr<SubstitutionMatrix> m(new SubstitutionMatrix(
-        serializedMatrix("blosum62.out", blosum62_out, blosum62_out_len).c_str(), 2.0f, 0.0f));
+    static std::unique_ptr<SubstitutionMatrix> m(
+        new SubstitutionMatrix(serializedMatrix("blosum62.out", blosum62_out, blosum62_out_len).c_str(), 2.0f, 0.0f));
     return *m;
 }
 
@@ -38,13 +38,14 @@ inline std::vector<int8_t> byteMatrix(const BaseMatrix &m) {
 inline std::vector<uint8_t> randomCodes(std::mt19937 &rng, int len, int letters = 20) {
     std::vector<uint8_t> s((size_t)len);
     std::uniform_int_distribution<int> d(0, letters - 1);
-    for (auto &c : s) c = (uint8_t)d(rng);
+    for (auto &c : s)
+        c = (uint8_t)d(rng);
     return s;
 }
 
 // Copy with a given substitution rate and a few indels.
-inline std::vector<uint8_t> mutate(std::mt19937 &rng, const std::vector<uint8_t> &in, double subst,
-                                   double indel, int letters = 20) {
+inline std::vector<uint8_t> mutate(std::mt19937 &rng, const std::vector<uint8_t> &in, double subst, double indel,
+                                   int letters = 20) {
     std::vector<uint8_t> out;
     std::uniform_real_distribution<double> u(0, 1);
     std::uniform_int_distribution<int> d(0, letters - 1);
@@ -53,7 +54,8 @@ inline std::vector<uint8_t> mutate(std::mt19937 &rng, const std::vector<uint8_t>
         if (x < indel / 2) continue;
         if (x < indel) {
             int n = 1 + d(rng) % 4;
-            for (int k = 0; k < n; ++k) out.push_back((uint8_t)d(rng));
+            for (int k = 0; k < n; ++k)
+                out.push_back((uint8_t)d(rng));
         }
         out.push_back(u(rng) < subst ? (uint8_t)d(rng) : in[i]);
     }
@@ -80,11 +82,14 @@ inline std::vector<std::string> readFasta(const std::string &path, size_t maxCou
 
 inline std::vector<uint8_t> encode(const BaseMatrix &m, const std::string &s) {
     std::vector<uint8_t> c(s.size());
-    for (size_t i = 0; i < s.size(); ++i) c[i] = m.letterToCode[(unsigned char)s[i]];
+    for (size_t i = 0; i < s.size(); ++i)
+        c[i] = m.letterToCode[(unsigned char)s[i]];
     return c;
 }
 
-inline const char *scopePath() { return "/work/shared/data/bench/scope40/astral-40-2.07.fa"; }
+inline const char *scopePath() {
+    return "/work/shared/data/bench/scope40/astral-40-2.07.fa";
+}
 
 } // namespace aligntest
 #endif

@@ -22,11 +22,13 @@ NucleotideMatrix &nucleotides() {
     return *m;
 }
 
-std::vector<int8_t> nucleotideCodes() { return byteMatrix(nucleotides()); }
+std::vector<int8_t> nucleotideCodes() {
+    return byteMatrix(nucleotides());
+}
 
 // Best extension score over all cells, full matrices, gap k costs q + k e.
-int32_t fullExtension(const std::vector<uint8_t> &qs, const std::vector<uint8_t> &ts, const int8_t *mat,
-                      int q, int e, int &bi, int &bj) {
+int32_t fullExtension(const std::vector<uint8_t> &qs, const std::vector<uint8_t> &ts, const int8_t *mat, int q, int e,
+                      int &bi, int &bj) {
     const int n = (int)ts.size(), m = (int)qs.size();
     const int32_t NEG = INT32_MIN / 4;
     std::vector<std::vector<int32_t>> H(n + 1, std::vector<int32_t>(m + 1, NEG)), E = H, F = H;
@@ -41,7 +43,11 @@ int32_t fullExtension(const std::vector<uint8_t> &qs, const std::vector<uint8_t>
             int32_t h = std::max(E[i][j], F[i][j]);
             if (i > 0 && j > 0) h = std::max(h, H[i - 1][j - 1] + mat[ts[i - 1] * 5 + qs[j - 1]]);
             H[i][j] = h;
-            if (i > 0 && j > 0 && h > best) { best = h; bi = i - 1; bj = j - 1; }
+            if (i > 0 && j > 0 && h > best) {
+                best = h;
+                bi = i - 1;
+                bj = j - 1;
+            }
         }
     return best;
 }
@@ -54,7 +60,8 @@ int32_t scoreCigar(const ksw_extz_t &ez, const std::vector<uint8_t> &qs, const s
     for (int k = 0; k < ez.n_cigar; ++k) {
         const uint32_t op = ez.cigar[k] & 0xf, len = ez.cigar[k] >> 4;
         if (op == 0) {
-            for (uint32_t l = 0; l < len; ++l) s += mat[ts[ti++] * 5 + qs[qi++]];
+            for (uint32_t l = 0; l < len; ++l)
+                s += mat[ts[ti++] * 5 + qs[qi++]];
         } else {
             s -= q + (int32_t)len * e;
             (op == 1 ? qi : ti) += (int)len;
@@ -73,8 +80,8 @@ TEST(BandedExtension, MatchesFullMatrixExtension) {
         int bi, bj;
         const int32_t ref = fullExtension(q, t, mat.data(), 5, 2, bi, bj);
         ksw_extz_t ez;
-        ksw_extz2_sse(nullptr, (int)q.size(), q.data(), (int)t.size(), t.data(), 5, mat.data(), 5, 2,
-                      1000, -1, 0x40, &ez);
+        ksw_extz2_sse(nullptr, (int)q.size(), q.data(), (int)t.size(), t.data(), 5, mat.data(), 5, 2, 1000, -1, 0x40,
+                      &ez);
         ASSERT_EQ((int32_t)ez.max, ref);
         if (ref > 0) {
             EXPECT_EQ(ez.max_t, bi);
@@ -121,12 +128,14 @@ struct NuclFixture {
 };
 std::string letters(const std::vector<uint8_t> &c) {
     std::string s;
-    for (auto x : c) s.push_back("ACGT"[x]);
+    for (auto x : c)
+        s.push_back("ACGT"[x]);
     return s;
 }
 std::string revComp(const std::string &s) {
     std::string r(s.rbegin(), s.rend());
-    for (auto &c : r) c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'C' ? 'G' : 'C';
+    for (auto &c : r)
+        c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'C' ? 'G' : 'C';
     return r;
 }
 } // namespace
@@ -158,9 +167,12 @@ TEST(BandedNucleotideAligner, MutatedPairsGiveValidPaths) {
         const std::string qq = (it % 2) ? q : revComp(q);
         int qi = r.qStartPos, ti = r.dbStartPos, ids = 0;
         for (char c : bt) {
-            if (c == 'M') ids += qq[qi++] == t[ti++];
-            else if (c == 'I') ++qi;
-            else ++ti;
+            if (c == 'M')
+                ids += qq[qi++] == t[ti++];
+            else if (c == 'I')
+                ++qi;
+            else
+                ++ti;
         }
         EXPECT_EQ(qi - 1, r.qEndPos);
         EXPECT_EQ(ti - 1, r.dbEndPos);

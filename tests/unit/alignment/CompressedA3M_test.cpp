@@ -49,7 +49,8 @@ struct SeqDb {
         std::string d = dir + name, i = d + ".index";
         DBWriter w(d.c_str(), i.c_str(), 1, 0, 0);
         w.open();
-        for (size_t k = 0; k < entries.size(); ++k) w.writeData(entries[k].c_str(), entries[k].size(), (unsigned int)(10 + k), 0);
+        for (size_t k = 0; k < entries.size(); ++k)
+            w.writeData(entries[k].c_str(), entries[k].size(), (unsigned int)(10 + k), 0);
         w.close();
     }
     DBReader<unsigned int> *open(const char *name) {
@@ -62,7 +63,11 @@ struct SeqDb {
 } // namespace
 
 TEST(CompressedA3M, HitRecordBytes) {
-    const struct { unsigned int id; int qs, ds; std::string bt, expected; } rows[] = {
+    const struct {
+        unsigned int id;
+        int qs, ds;
+        std::string bt, expected;
+    } rows[] = {
         {7, 3, 10, "MMMMIIDM", "07 00 00 00 0B 00 04 00 00 FD 04 FE 00 01 01 00 "},
         {1, 0, 0, "MM", "01 00 00 00 01 00 01 00 02 00 "},
         {1, 127, 0, "", "01 00 00 00 01 00 01 00 00 81 "},

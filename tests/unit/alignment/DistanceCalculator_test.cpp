@@ -14,7 +14,8 @@ struct Table {
     Table() {
         for (int a = 0; a < 123; ++a) {
             rows[a] = block.data() + a * 123;
-            for (int b = 0; b < 123; ++b) block[a * 123 + b] = (a == '*' || b == '*') ? -4 : (a == b ? 1 : -1);
+            for (int b = 0; b < 123; ++b)
+                block[a * 123 + b] = (a == '*' || b == '*') ? -4 : (a == b ? 1 : -1);
         }
     }
 };
@@ -22,12 +23,12 @@ struct Table {
 
 TEST(DistanceCalculator, GlobalSkipsStopColumns) {
     Table m;
-    const struct { const char *q, *t; int start, end, score; } rows[] = {
-        {"*AAA", "AAAA", 1, 3, 3},
-        {"AAA*", "AAAA", 0, 2, 3},
-        {"**", "AA", 1, 0, 0},
-        {"A", "A", 0, 0, 1},
-        {"ABCD", "AXXX", 0, 3, 0}, // negative sum counts as 0
+    const struct {
+        const char *q, *t;
+        int start, end, score;
+    } rows[] = {
+        {"*AAA", "AAAA", 1, 3, 3}, {"AAA*", "AAAA", 0, 2, 3}, {"**", "AA", 1, 0, 0},
+        {"A", "A", 0, 0, 1},       {"ABCD", "AXXX", 0, 3, 0}, // negative sum counts as 0
     };
     for (auto &r : rows) {
         auto a = DistanceCalculator::computeGlobalSubstitutionStartEndDistance<char>(
@@ -42,29 +43,34 @@ TEST(DistanceCalculator, WindowQualityStretch) {
     Table m;
     std::string q(60, 'A'), t(60, 'A');
     auto clean = DistanceCalculator::computeWindowQualitySubstitutionStartEndDistance<char>(q.c_str(), t.c_str(), 60,
-                                                                                         m.rows.data(), 20, 5);
+                                                                                            m.rows.data(), 20, 5);
     EXPECT_EQ(clean.startPos, 0);
     EXPECT_EQ(clean.endPos, 59);
     EXPECT_EQ(clean.score, 59); // the end column is not counted
-    for (int i = 20; i < 30; ++i) t[i] = 'C';
+    for (int i = 20; i < 30; ++i)
+        t[i] = 'C';
     auto a = DistanceCalculator::computeWindowQualitySubstitutionStartEndDistance<char>(q.c_str(), t.c_str(), 60,
-                                                                                     m.rows.data(), 20, 5);
+                                                                                        m.rows.data(), 20, 5);
     EXPECT_EQ(a.startPos, 25);
     EXPECT_EQ(a.endPos, 59);
     EXPECT_EQ(a.score, 29 - 5); // columns 25..58: 29 matches, 5 mismatches
-    auto star = DistanceCalculator::computeWindowQualitySubstitutionStartEndDistance<char>("*", "A", 1, m.rows.data(), 20, 5);
+    auto star =
+        DistanceCalculator::computeWindowQualitySubstitutionStartEndDistance<char>("*", "A", 1, m.rows.data(), 20, 5);
     EXPECT_EQ(star.score, 0);
     EXPECT_EQ(star.endPos, 0);
 }
 
 TEST(DistanceCalculator, PrecisionLookup) {
-    const std::string table =
-        "0.0 0.30 0.3 0.97167\n0.0 0.30 0.2 0.99113\n0.0 0.30 0.1 0.99915\n"
-        "0.0 0.70 1.3 0.98795\n0.0 0.70 1.2 0.99000\n"
-        "0.8 0.30 2.5 0.98999\n0.8 0.30 2.4 0.99046\n"
-        "0.9 0.95 4.6 0.98967\n0.9 0.95 4.5 0.99046\n";
-    const struct { double id, cov; float expected; } rows[] = {
-        {0.30, 0.0, 0.2f}, {0.70, 0.0, 1.2f}, {0.33, 0.85, 2.4f}, {0.95, 0.9, 4.5f}, {0.25, 0.0, 0.0f}, {1.0, 0.9, 0.0f},
+    const std::string table = "0.0 0.30 0.3 0.97167\n0.0 0.30 0.2 0.99113\n0.0 0.30 0.1 0.99915\n"
+                              "0.0 0.70 1.3 0.98795\n0.0 0.70 1.2 0.99000\n"
+                              "0.8 0.30 2.5 0.98999\n0.8 0.30 2.4 0.99046\n"
+                              "0.9 0.95 4.6 0.98967\n0.9 0.95 4.5 0.99046\n";
+    const struct {
+        double id, cov;
+        float expected;
+    } rows[] = {
+        {0.30, 0.0, 0.2f}, {0.70, 0.0, 1.2f}, {0.33, 0.85, 2.4f},
+        {0.95, 0.9, 4.5f}, {0.25, 0.0, 0.0f}, {1.0, 0.9, 0.0f},
     };
     for (auto &r : rows) {
         EXPECT_FLOAT_EQ(parsePrecisionLib(table, r.id, r.cov, 0.99), r.expected) << r.id << " " << r.cov;

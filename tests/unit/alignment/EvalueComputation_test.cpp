@@ -17,7 +17,10 @@ TEST(EvalueComputation, DefaultProteinScoringUsesBuiltinRow) {
     EXPECT_DOUBLE_EQ(e.getLambda(), 0.2735986503709733);
     // a score of 0 gives -ln K / ln 2
     EXPECT_NEAR(e.computeBitScore(0), 4.486, 1e-3);
-    const struct { double raw; int bits; } rows[] = {{0, 4}, {50, 24}, {100, 44}};
+    const struct {
+        double raw;
+        int bits;
+    } rows[] = {{0, 4}, {50, 24}, {100, 44}};
     for (auto &r : rows) {
         EXPECT_EQ((int)(e.computeBitScore(r.raw) + 0.5), r.bits);
     }
@@ -47,7 +50,8 @@ TEST(EvalueComputation, GaplessBuiltinRowAndExactTheoryAgree) {
     std::vector<std::vector<long>> s(n, std::vector<long>(n));
     std::vector<const long *> rows(n);
     for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) s[i][j] = blosum62().scoreMatrix[i][j];
+        for (int j = 0; j < n; ++j)
+            s[i][j] = blosum62().scoreMatrix[i][j];
         rows[i] = s[i].data();
     }
     Sls::AlignmentEvaluer ev;
@@ -64,7 +68,8 @@ TEST(EvalueComputation, GappedEstimatorLandsNearBuiltinRow) {
     std::vector<std::vector<long>> s(n, std::vector<long>(n));
     std::vector<const long *> rows(n);
     for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) s[i][j] = blosum62().scoreMatrix[i][j];
+        for (int j = 0; j < n; ++j)
+            s[i][j] = blosum62().scoreMatrix[i][j];
         rows[i] = s[i].data();
     }
     const double *bg = blosum62().backgroundProbabilities;

@@ -9,8 +9,8 @@
 #include "Matcher.h"
 
 namespace {
-Matcher::result_t record(unsigned int key, int score, float seqId, double eval, int qs, int qe,
-                         int ql, int ds, int de, int dl, const std::string &bt = "") {
+Matcher::result_t record(unsigned int key, int score, float seqId, double eval, int qs, int qe, int ql, int ds, int de,
+                         int dl, const std::string &bt = "") {
     return Matcher::result_t(key, score, 0, 0, seqId, eval, 0, qs, qe, ql, ds, de, dl, bt);
 }
 
@@ -23,21 +23,23 @@ std::string line(const Matcher::result_t &r, bool bt = false, bool compress = tr
 } // namespace
 
 TEST(MatcherResult, WritesTheLineColumns) {
-    const struct { Matcher::result_t r; bool bt, compress, orf; const char *expected; } rows[] = {
+    const struct {
+        Matcher::result_t r;
+        bool bt, compress, orf;
+        const char *expected;
+    } rows[] = {
         {record(7, 120, 1.0f, 0.0, 0, 99, 100, 0, 99, 100), false, true, false,
          "7\t120\t1.000\t0.000E+00\t0\t99\t100\t0\t99\t100\n"},
         {record(3, -5, 0.05f, 1.234e-5, 1, 2, 3, 4, 5, 6), false, true, false,
          "3\t-5\t0.050\t1.234E-05\t1\t2\t3\t4\t5\t6\n"},
         {record(3, 1, 0.01f, 1, -1, 2, 3, -1, 5, 6), false, true, false,
          "3\t1\t0.010\t1.000E+00\t-1\t2\t3\t-1\t5\t6\n"},
-        {record(3, 1, 0.0049f, 1, 0, 2, 3, 0, 5, 6), false, true, false,
-         "3\t1\t0.004\t1.000E+00\t0\t2\t3\t0\t5\t6\n"},
+        {record(3, 1, 0.0049f, 1, 0, 2, 3, 0, 5, 6), false, true, false, "3\t1\t0.004\t1.000E+00\t0\t2\t3\t0\t5\t6\n"},
         {record(3, 1, 0.9999f, 1, 0, 2, 3, 0, 5, 6, "MMMIIDM"), true, true, false,
          "3\t1\t0.999\t1.000E+00\t0\t2\t3\t0\t5\t6\t3M2I1D1M\n"},
         {record(3, 1, 0.0f, 1, 0, 2, 3, 0, 5, 6, "MMMIIDM"), true, false, false,
          "3\t1\t0.000\t1.000E+00\t0\t2\t3\t0\t5\t6\tMMMIIDM\n"},
-        {record(3, 1, 0.5f, 1, 0, 2, 3, 0, 5, 6), true, true, false,
-         "3\t1\t0.500\t1.000E+00\t0\t2\t3\t0\t5\t6\t\n"},
+        {record(3, 1, 0.5f, 1, 0, 2, 3, 0, 5, 6), true, true, false, "3\t1\t0.500\t1.000E+00\t0\t2\t3\t0\t5\t6\t\n"},
         {Matcher::result_t(9, 2, 0, 0, 0.5f, 2, 0, 0, 2, 3, 0, 5, 6, 10, 20, -1, 30, "M"), true, true, true,
          "9\t2\t0.500\t2.000E+00\t0\t2\t3\t0\t5\t6\t10\t20\t-1\t30\t1M\n"},
     };
@@ -108,7 +110,9 @@ TEST(MatcherResult, ReadsAllLinesOfAnEntry) {
 }
 
 TEST(MatcherResultDeath, MalformedLinesEndTheProcess) {
-    const struct { const char *l, *msg; } rows[] = {
+    const struct {
+        const char *l, *msg;
+    } rows[] = {
         {"\n", "Invalid alignment result record."},
         {"1\t2\t3\n", "Invalid alignment result record."},
         {"1\t2\t0.1\t1\t1\t2\t3\t4\t5\t6\t7\t8\n", "Invalid column count in alignment."},
@@ -135,10 +139,9 @@ TEST(MatcherResult, Orderings) {
     EXPECT_FALSE(Matcher::compareHits(a, nan));
 
     // one target: ff, fr, rf, rr; each group by diagonal
-    std::vector<Matcher::result_t> s = {
-        record(1, 0, 0, 0, 9, 2, 10, 0, 5, 10), record(1, 0, 0, 0, 0, 5, 10, 7, 2, 10),
-        record(1, 0, 0, 0, 3, 5, 10, 0, 5, 10), record(1, 0, 0, 0, 1, 5, 10, 0, 5, 10),
-        record(1, 0, 0, 0, 9, 2, 10, 5, 0, 10)};
+    std::vector<Matcher::result_t> s = {record(1, 0, 0, 0, 9, 2, 10, 0, 5, 10), record(1, 0, 0, 0, 0, 5, 10, 7, 2, 10),
+                                        record(1, 0, 0, 0, 3, 5, 10, 0, 5, 10), record(1, 0, 0, 0, 1, 5, 10, 0, 5, 10),
+                                        record(1, 0, 0, 0, 9, 2, 10, 5, 0, 10)};
     std::sort(s.begin(), s.end(), Matcher::compareHitsByPosAndStrand);
     EXPECT_EQ(s[0].qStartPos, 1);
     EXPECT_EQ(s[1].qStartPos, 3);

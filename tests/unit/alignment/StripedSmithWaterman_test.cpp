@@ -23,12 +23,11 @@ struct Engine {
     explicit Engine(size_t maxLen = 70000)
         : A(blosum62().alphabetSize), mat(byteMatrix(blosum62())), sw(maxLen, A, false, 1.0f, 0) {}
 
-    s_align run(const std::vector<uint8_t> &q, const std::vector<uint8_t> &t, int mode,
-                std::string &bt, int gapOpen = 11, int gapExtend = 1) {
+    s_align run(const std::vector<uint8_t> &q, const std::vector<uint8_t> &t, int mode, std::string &bt,
+                int gapOpen = 11, int gapExtend = 1) {
         sw.initQueryProfile(q.data(), nullptr, (int)q.size(), 0, 0, mat.data(), nullptr);
-        return sw.ssw_align(t.data(), nullptr, nullptr, (int)t.size(), bt, (uint8_t)gapOpen,
-                            (uint8_t)gapExtend, (uint8_t)mode, 1e300, nullptr, 0, 0.0f, 0.0f,
-                            (int)q.size() / 2, 1);
+        return sw.ssw_align(t.data(), nullptr, nullptr, (int)t.size(), bt, (uint8_t)gapOpen, (uint8_t)gapExtend,
+                            (uint8_t)mode, 1e300, nullptr, 0, 0.0f, 0.0f, (int)q.size() / 2, 1);
     }
 };
 
@@ -36,16 +35,19 @@ int countIdentities(const std::vector<uint8_t> &q, const std::vector<uint8_t> &t
                     const std::string &bt) {
     int ids = 0;
     for (char c : bt) {
-        if (c == 'M') ids += (q[qs++] == t[ts++]);
-        else if (c == 'I') ++qs;
-        else ++ts;
+        if (c == 'M')
+            ids += (q[qs++] == t[ts++]);
+        else if (c == 'I')
+            ++qs;
+        else
+            ++ts;
     }
     return ids;
 }
 
 // Checks one pair in full against the reference; returns the score.
-int64_t checkPair(Engine &e, const std::vector<uint8_t> &q, const std::vector<uint8_t> &t,
-                  int gapOpen = 11, int gapExtend = 1) {
+int64_t checkPair(Engine &e, const std::vector<uint8_t> &q, const std::vector<uint8_t> &t, int gapOpen = 11,
+                  int gapExtend = 1) {
     std::string bt;
     s_align r = e.run(q, t, 2, bt, gapOpen, gapExtend);
     ReferenceAlignment ref = SmithWatermanReference::align(q.data(), (int)q.size(), t.data(), (int)t.size(),
@@ -59,8 +61,8 @@ int64_t checkPair(Engine &e, const std::vector<uint8_t> &q, const std::vector<ui
     }
     EXPECT_EQ(r.qStartPos, ref.qStart);
     EXPECT_EQ(r.dbStartPos, ref.dbStart);
-    EXPECT_EQ(SmithWatermanReference::scorePath(q.data(), t.data(), e.mat.data(), e.A, gapOpen, gapExtend,
-                                                r.qStartPos, r.dbStartPos, bt),
+    EXPECT_EQ(SmithWatermanReference::scorePath(q.data(), t.data(), e.mat.data(), e.A, gapOpen, gapExtend, r.qStartPos,
+                                                r.dbStartPos, bt),
               (int64_t)r.score);
     int qSpan = 0, tSpan = 0;
     for (char c : bt) {
@@ -241,12 +243,13 @@ TEST(StripedSmithWaterman, ProfileQueryWithMatrixRowsEqualsSequenceQuery) {
         const int L = (int)q.size();
         std::vector<int8_t> prof((size_t)e.A * L);
         for (int r = 0; r < e.A; ++r)
-            for (int p = 0; p < L; ++p) prof[(size_t)r * L + p] = e.mat[(size_t)r * e.A + q[p]];
+            for (int p = 0; p < L; ++p)
+                prof[(size_t)r * L + p] = e.mat[(size_t)r * e.A + q[p]];
         std::string btSeq, btProf;
         s_align a = e.run(q, t, 2, btSeq);
         e.sw.initQueryProfile(q.data(), q.data(), L, 2, 0, prof.data(), nullptr);
-        s_align b = e.sw.ssw_align(t.data(), nullptr, nullptr, (int)t.size(), btProf, 11, 1, 2, 1e300,
-                                   nullptr, 0, 0.0f, 0.0f, L / 2, 1);
+        s_align b = e.sw.ssw_align(t.data(), nullptr, nullptr, (int)t.size(), btProf, 11, 1, 2, 1e300, nullptr, 0, 0.0f,
+                                   0.0f, L / 2, 1);
         // the profile's X row scores 0, the matrix's X row does not: no X here
         EXPECT_EQ(a.score, b.score);
         EXPECT_EQ(a.qEndPos, b.qEndPos);
@@ -265,14 +268,15 @@ TEST(StripedSmithWaterman, ProfileAgainstProfileScoresTheAverage) {
     const int L = (int)q.size(), T = (int)t.size();
     std::vector<int8_t> qp((size_t)e.A * L), tp((size_t)e.A * T);
     for (int r = 0; r < e.A; ++r) {
-        for (int p = 0; p < L; ++p) qp[(size_t)r * L + p] = e.mat[(size_t)r * e.A + q[p]];
-        for (int p = 0; p < T; ++p) tp[(size_t)r * T + p] = e.mat[(size_t)r * e.A + t[p]];
+        for (int p = 0; p < L; ++p)
+            qp[(size_t)r * L + p] = e.mat[(size_t)r * e.A + q[p]];
+        for (int p = 0; p < T; ++p)
+            tp[(size_t)r * T + p] = e.mat[(size_t)r * e.A + t[p]];
     }
     SmithWaterman pp(1000, e.A, false, 1.0f, 2);
     pp.initQueryProfile(q.data(), q.data(), L, 2, 0, qp.data(), nullptr);
     std::string bt;
-    s_align r = pp.ssw_align(t.data(), t.data(), tp.data(), T, bt, 11, 1, 2, 1e300, nullptr, 0, 0.0f,
-                             0.0f, L / 2, 1);
+    s_align r = pp.ssw_align(t.data(), t.data(), tp.data(), T, bt, 11, 1, 2, 1e300, nullptr, 0, 0.0f, 0.0f, L / 2, 1);
     // both profiles are the matrix rows, so the average is the matrix score
     ReferenceAlignment ref = SmithWatermanReference::align(q.data(), L, t.data(), T, e.mat.data(), e.A, 11, 1, true);
     EXPECT_EQ((int64_t)r.score, ref.score);
@@ -308,9 +312,15 @@ TEST(StripedSmithWatermanUtil, PureFunctions) {
     const int8_t s3[] = {1, 2, 3};
     EXPECT_EQ(SmithWaterman::computeCorrelationScore(s3, 3), 11);
     EXPECT_EQ(SmithWaterman::computeCorrelationScore(s3, 1), 0);
-    const struct { uint32_t w; char op; uint32_t len; } rows[] = {
-        {(3u << 4) | 0, 'M', 3}, {(7u << 4) | 1, 'I', 7}, {(2u << 4) | 2, 'D', 2}, {(1u << 4) | 9, 'M', 1},
-        {(1u << 4) | 15, 'M', 1}};
+    const struct {
+        uint32_t w;
+        char op;
+        uint32_t len;
+    } rows[] = {{(3u << 4) | 0, 'M', 3},
+                {(7u << 4) | 1, 'I', 7},
+                {(2u << 4) | 2, 'D', 2},
+                {(1u << 4) | 9, 'M', 1},
+                {(1u << 4) | 15, 'M', 1}};
     for (auto &r : rows) {
         EXPECT_EQ(SmithWaterman::cigar_int_to_op(r.w), r.op);
         EXPECT_EQ(SmithWaterman::cigar_int_to_len(r.w), r.len);

@@ -27,4 +27,4 @@ TEST(CommandCaller, NonNumericDepthIsFatal) {
     }
     unsetenv("QUELMO_CALL_DEPTH");
 }
-}
+} // namespace

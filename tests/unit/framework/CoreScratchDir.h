@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 class CoreScratchDir : public testing::Test {
-protected:
+  protected:
     void SetUp() override { dir = makeScratch(tmpRoot()); }
 
     void TearDown() override {

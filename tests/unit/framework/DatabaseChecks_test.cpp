@@ -8,7 +8,7 @@
 
 namespace {
 class DatabaseChecks : public RegistryTest {
-protected:
+  protected:
     void SetUp() override {
         RegistryTest::SetUp();
         char pattern[] = "/tmp/quelmo-checks.XXXXXX";
@@ -72,8 +72,8 @@ TEST_F(DatabaseChecks, CompanionFiles) {
                 "Database .*q needs header information");
     check(convertalis, {index, qh, aln, dir + "res"});
 
-    Command lookup = {"lookup", nullptr, &noOptions, 0, "", nullptr, "", "", 0,
-                      {{"db", DbAccess::Input, DbNeed::Lookup, &DbValidator::allDb}}};
+    Command lookup = {"lookup", nullptr, &noOptions, 0, "",
+                      nullptr,  "",      "",         0, {{"db", DbAccess::Input, DbNeed::Lookup, &DbValidator::allDb}}};
     freshRegistry();
     EXPECT_EXIT(check(lookup, {q}), ::testing::ExitedWithCode(1), "Database .*q needs a lookup file");
     file("q.lookup");
@@ -81,8 +81,9 @@ TEST_F(DatabaseChecks, CompanionFiles) {
 }
 
 TEST_F(DatabaseChecks, TaxonomyFiles) {
-    Command tax = {"tax", nullptr, &noOptions, 0, "", nullptr, "", "", 0,
-                   {{"db", DbAccess::Input, DbNeed::Taxonomy, &DbValidator::taxSequenceDb}}};
+    Command tax = {
+        "tax",   nullptr, &noOptions, 0, "",
+        nullptr, "",      "",         0, {{"db", DbAccess::Input, DbNeed::Taxonomy, &DbValidator::taxSequenceDb}}};
     std::string t = db("t", 0);
     file("t_taxonomy");
     EXPECT_EXIT(check(tax, {t}), ::testing::ExitedWithCode(1),
@@ -132,8 +133,8 @@ TEST_F(DatabaseChecks, VariadicInTheMiddleChecksEveryArgument) {
 }
 
 TEST_F(DatabaseChecks, SplitDatabaseWithoutPlainDataFileExists) {
-    Command generic = {"generic", nullptr, &noOptions, 0, "", nullptr, "", "", 0,
-                       {{"db", DbAccess::Input, 0, &DbValidator::allDb}}};
+    Command generic = {"generic", nullptr, &noOptions, 0, "",
+                       nullptr,   "",      "",         0, {{"db", DbAccess::Input, 0, &DbValidator::allDb}}};
     file("split.0");
     file("split.1");
     std::ofstream(dir + "split.index") << "0\t0\t2\n1\t2\t2\n";
@@ -141,9 +142,10 @@ TEST_F(DatabaseChecks, SplitDatabaseWithoutPlainDataFileExists) {
 }
 
 TEST_F(DatabaseChecks, EmptyListRefusesEverything) {
-    Command none = {"none", nullptr, &noOptions, 0, "", nullptr, "", "", 0,
-                    {{"db", DbAccess::Input, 0, &DbValidator::empty}}};
+    Command none = {"none",  nullptr, &noOptions, 0, "",
+                    nullptr, "",      "",         0, {{"db", DbAccess::Input, 0, &DbValidator::empty}}};
     std::string aa = db("aa", 0);
-    EXPECT_EXIT(check(none, {aa}), ::testing::ExitedWithCode(1), "has the wrong type \\(Aminoacid\\)\nAllowed input:\n$");
+    EXPECT_EXIT(check(none, {aa}), ::testing::ExitedWithCode(1),
+                "has the wrong type \\(Aminoacid\\)\nAllowed input:\n$");
 }
-}
+} // namespace

@@ -29,7 +29,7 @@ size_t countOf(const std::string &text, const std::string &piece) {
 }
 
 class ProgressTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved = Debug::debugLevel;
         Debug::setDebugLevel(Debug::INFO);
@@ -39,7 +39,7 @@ protected:
 };
 
 const char *timePart = "([0-9]+h )?([0-9]+m )?[0-9]+s [0-9]+ms";
-}  // namespace
+} // namespace
 
 TEST(ProgressText, itemCounts) {
     struct Row {
@@ -47,7 +47,7 @@ TEST(ProgressText, itemCounts) {
         const char *expected;
     };
     const Row rows[] = {
-        {1, "1"},           {999, "999"},          {1000, "1.00K"},         {999999, "1000.00K"},
+        {1, "1"},           {999, "999"},          {1000, "1.00K"},          {999999, "1000.00K"},
         {1000000, "1.00M"}, {1000000000, "1.00B"}, {5000000000ull, "5.00B"}, {1234567, "1.23M"},
     };
     for (const Row &row : rows) {
@@ -168,22 +168,20 @@ TEST_F(ProgressTest, terminalRedrawsInSteps) {
     CaptureStdout();
     progress.updateProgress(0);
     progress.updateProgress(5);
-    progress.updateProgress(9);  // 9/999 is not 0.01 beyond the last line
+    progress.updateProgress(9); // 9/999 is not 0.01 beyond the last line
     const std::string early = GetCapturedStdout();
     EXPECT_EQ(early, "[>" + std::string(64, ' ') + "] 0.00% 1 eta -\r");
 
     CaptureStdout();
-    progress.updateProgress(10);  // 10/999 is
+    progress.updateProgress(10); // 10/999 is
     const std::string next = GetCapturedStdout();
-    EXPECT_TRUE(std::regex_match(next, std::regex("\\[>" + std::string(64, ' ') +
-                                                  "\\] 1\\.00% 11 eta [0-9hms ]+\r")))
+    EXPECT_TRUE(std::regex_match(next, std::regex("\\[>" + std::string(64, ' ') + "\\] 1\\.00% 11 eta [0-9hms ]+\r")))
         << next;
 
     CaptureStdout();
     progress.updateProgress(999);
     const std::string last = GetCapturedStdout();
-    EXPECT_TRUE(std::regex_match(
-        last, std::regex("\\[={65}\\] 100\\.00% 1\\.00K " + std::string(timePart) + "\n")))
+    EXPECT_TRUE(std::regex_match(last, std::regex("\\[={65}\\] 100\\.00% 1\\.00K " + std::string(timePart) + "\n")))
         << last;
 }
 
@@ -209,8 +207,8 @@ TEST_F(ProgressTest, terminalWithoutTotalCountsEvery101) {
         progress.updateProgress();
     }
     const std::string out = GetCapturedStdout();
-    EXPECT_TRUE(std::regex_match(out, std::regex("\\[102\\] " + std::string(timePart) + "\r\\[203\\] " +
-                                                 std::string(timePart) + "\r")))
+    EXPECT_TRUE(std::regex_match(
+        out, std::regex("\\[102\\] " + std::string(timePart) + "\r\\[203\\] " + std::string(timePart) + "\r")))
         << out;
 }
 

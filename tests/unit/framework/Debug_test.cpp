@@ -16,7 +16,7 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 class DebugLevel : public testing::Test {
-protected:
+  protected:
     void SetUp() override { saved = Debug::debugLevel; }
     void TearDown() override { Debug::setDebugLevel(saved); }
     int saved = 3;
@@ -38,7 +38,7 @@ Captured writeAllLevels(bool colour) {
     c.out = GetCapturedStdout();
     return c;
 }
-}  // namespace
+} // namespace
 
 TEST_F(DebugLevel, thresholdSelectsLevels) {
     struct Row {
@@ -91,9 +91,11 @@ TEST_F(DebugLevel, levelsAboveThreeNeedAHigherThreshold) {
 TEST(Debug, streamsEveryConvertibleType) {
     CaptureStdout();
     char text[] = "t";
-    Debug(Debug::INFO, false) << "s" << std::string("S") << text << 'c' << true << static_cast<short>(-2) << -3
-                              << 4u << -5L << 6UL << 7LL << 8ULL << 0.5f << 0.00001;
-    EXPECT_EQ(GetCapturedStdout(), "sStc1-2-34-5678" "0.500" "1.000E-05");
+    Debug(Debug::INFO, false) << "s" << std::string("S") << text << 'c' << true << static_cast<short>(-2) << -3 << 4u
+                              << -5L << 6UL << 7LL << 8ULL << 0.5f << 0.00001;
+    EXPECT_EQ(GetCapturedStdout(), "sStc1-2-34-5678"
+                                   "0.500"
+                                   "1.000E-05");
 }
 
 // Information written before an error reaches standard output first: the error
@@ -126,15 +128,12 @@ TEST(TtyCheck, decision) {
         bool expected;
     };
     const Row rows[] = {
-        {true, true, true, nullptr, true},
-        {false, true, true, nullptr, false},  // input from a pipe
-        {true, false, true, nullptr, false},  // output redirected
-        {true, true, false, nullptr, false},  // error stream redirected
-        {false, false, false, "1", true},
-        {true, true, true, "0", false},
-        {false, false, false, "yes", false},  // other values leave the detection
-        {true, true, true, "yes", true},
-        {true, true, true, "", true},
+        {true, true, true, nullptr, true},   {false, true, true, nullptr, false}, // input from a pipe
+        {true, false, true, nullptr, false},                                      // output redirected
+        {true, true, false, nullptr, false},                                      // error stream redirected
+        {false, false, false, "1", true},    {true, true, true, "0", false},
+        {false, false, false, "yes", false}, // other values leave the detection
+        {true, true, true, "yes", true},     {true, true, true, "", true},
     };
     for (const Row &row : rows) {
         EXPECT_EQ(TtyCheck::decide(row.stdinChar, row.stdoutTty, row.stderrTty, row.ttyEnv), row.expected)

@@ -150,7 +150,8 @@ TEST_F(FileUtilLinksTest, deleteTempFilesInOrder) {
     ASSERT_EQ(mkdir(path("d").c_str(), 0777), 0);
     CaptureStdout();
     FileUtil::deleteTempFiles({path("a"), path("b"), path("d")});
-    EXPECT_EQ(GetCapturedStdout(), "Deleting " + path("a") + "\nDeleting " + path("b") + "\nDeleting " + path("d") + "\n");
+    EXPECT_EQ(GetCapturedStdout(),
+              "Deleting " + path("a") + "\nDeleting " + path("b") + "\nDeleting " + path("d") + "\n");
     EXPECT_FALSE(FileUtil::fileExists(path("a").c_str()));
     EXPECT_FALSE(FileUtil::fileExists(path("d").c_str()));
     FileUtil::deleteTempFiles({});
@@ -207,12 +208,8 @@ TEST_F(FileUtilLinksTest, findDatafiles) {
         std::vector<std::string> expected;
     };
     const Row rows[] = {
-        {{"", ".0", ".1"}, {".0", ".1"}},
-        {{""}, {""}},
-        {{"", ".1"}, {""}},
-        {{".0", ".2"}, {".0"}},
-        {{".1"}, {}},
-        {{}, {}},
+        {{"", ".0", ".1"}, {".0", ".1"}}, {{""}, {""}}, {{"", ".1"}, {""}},
+        {{".0", ".2"}, {".0"}},           {{".1"}, {}}, {{}, {}},
     };
     int caseNo = 0;
     for (const Row &row : rows) {

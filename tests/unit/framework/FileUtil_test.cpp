@@ -21,13 +21,8 @@ TEST(FileUtilPaths, dirNameAndBaseName) {
         const char *base;
     };
     const Row rows[] = {
-        {"file", ".", "file"},
-        {"/file", "", "file"},
-        {"a/b/c", "a/b", "c"},
-        {"a/b/", "a/b", ""},
-        {"a\\b", "a", "b"},
-        {"x/y\\z", "x/y", "z"},
-        {"", ".", ""},
+        {"file", ".", "file"}, {"/file", "", "file"},  {"a/b/c", "a/b", "c"}, {"a/b/", "a/b", ""},
+        {"a\\b", "a", "b"},    {"x/y\\z", "x/y", "z"}, {"", ".", ""},
     };
     for (const Row &row : rows) {
         EXPECT_EQ(FileUtil::dirName(row.path), row.dir) << row.path;
@@ -46,10 +41,8 @@ TEST(FileUtilLimits, raisedSoftLimit) {
         uint64_t soft, hard, expected;
     };
     const Row rows[] = {
-        {1024, 4096, 4096},
-        {1024, 1048576, 8192},
-        {65536, 65536, 65536},
-        {1024, UINT64_MAX, 8192},  // an unlimited hard limit never caps
+        {1024, 4096, 4096},           {1024, 1048576, 8192},
+        {65536, 65536, 65536},        {1024, UINT64_MAX, 8192}, // an unlimited hard limit never caps
         {100000, UINT64_MAX, 100000},
     };
     for (const Row &row : rows) {
@@ -160,7 +153,7 @@ TEST_F(FileUtilTest, writeFileReplacesContentAndKeepsBits) {
 }
 
 TEST_F(FileUtilTest, copyFile) {
-    std::string content(20000, 'a');  // more than two 8192-byte chunks
+    std::string content(20000, 'a'); // more than two 8192-byte chunks
     content[12345] = 'Z';
     writeText(path("src"), content);
     writeText(path("dst"), std::string(50000, 'o'));
@@ -168,7 +161,7 @@ TEST_F(FileUtilTest, copyFile) {
     ASSERT_EQ(chmod(path("src").c_str(), 0600), 0);
 
     FileUtil::copyFile(path("src"), path("dst"));
-    EXPECT_EQ(readText(path("dst")), content);  // truncated first
+    EXPECT_EQ(readText(path("dst")), content); // truncated first
     const mode_t old = umask(022);
     FileUtil::copyFile(path("src"), path("new"));
     umask(old);
@@ -177,8 +170,7 @@ TEST_F(FileUtilTest, copyFile) {
     EXPECT_TRUE(FileUtil::fileExists(path("copyOfEmpty").c_str()));
     EXPECT_EQ(FileUtil::getFileSize(path("copyOfEmpty")), 0u);
 
-    EXPECT_EXIT(FileUtil::copyFile(path("none"), path("x")), testing::ExitedWithCode(1),
-                "Could not open file .*none!");
+    EXPECT_EXIT(FileUtil::copyFile(path("none"), path("x")), testing::ExitedWithCode(1), "Could not open file .*none!");
     EXPECT_EXIT(FileUtil::copyFile(path("src"), path("no/x")), testing::ExitedWithCode(1),
                 "Could not open file .*no/x!");
     EXPECT_EXIT(FileUtil::copyFile(dir, path("x")), testing::ExitedWithCode(1), "Error reading file");
@@ -190,8 +182,7 @@ TEST_F(FileUtilTest, copyOntoItselfIsRefusedAndKeepsTheData) {
     ASSERT_EQ(link(path("data").c_str(), path("hard").c_str()), 0);
     const std::string targets[] = {path("data"), path("alias"), path("hard"), dir + "/./data"};
     for (const std::string &to : targets) {
-        EXPECT_EXIT(FileUtil::copyFile(path("data"), to), testing::ExitedWithCode(1), "both name the same file")
-            << to;
+        EXPECT_EXIT(FileUtil::copyFile(path("data"), to), testing::ExitedWithCode(1), "both name the same file") << to;
         EXPECT_EQ(readText(path("data")), "precious") << to;
     }
 }

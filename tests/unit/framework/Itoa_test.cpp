@@ -13,8 +13,7 @@
 
 namespace {
 // Writes value behind a guard of 0x7F bytes and checks text, NUL and return.
-template <typename Writer, typename T>
-void expectDigits(Writer writer, T value, size_t room) {
+template <typename Writer, typename T> void expectDigits(Writer writer, T value, size_t room) {
     char buffer[40];
     memset(buffer, 0x7F, sizeof(buffer));
     char *end = writer(value, buffer);
@@ -26,12 +25,12 @@ void expectDigits(Writer writer, T value, size_t room) {
         ASSERT_EQ(buffer[i], 0x7F) << "wrote past the documented room for " << value;
     }
 }
-}  // namespace
+} // namespace
 
 TEST(Itoa, u32AtEveryDigitBoundary) {
-    const uint32_t values[] = {0,        9,        10,        99,         100,       999,     1000,
-                               9999,     10000,    99999,     100000,     999999,    1000000, 9999999,
-                               10000000, 99999999, 100000000, 999999999,  1000000000, 4294967295u};
+    const uint32_t values[] = {0,        9,        10,        99,        100,        999,        1000,
+                               9999,     10000,    99999,     100000,    999999,     1000000,    9999999,
+                               10000000, 99999999, 100000000, 999999999, 1000000000, 4294967295u};
     for (uint32_t v : values) {
         expectDigits(Itoa::u32toa_sse2, v, 11);
     }
@@ -129,7 +128,7 @@ TEST(Sstr, valuesOfEveryType) {
         {SSTR(0.00001), "1.000E-05"},
         {SSTR(123456.0), "1.235E+05"},
         {SSTR(1e100), "1.000E+100"},
-        {SSTR(0.125f, 2), "0.12"},  // fmt rounds the exact binary value half to even
+        {SSTR(0.125f, 2), "0.12"}, // fmt rounds the exact binary value half to even
         {SSTR(1.0f, 0), "1"},
         {SSTR(0.00001, 1), "1.0E-05"},
     };
@@ -144,16 +143,10 @@ TEST(FastSeqIdToBuffer, truncatesToThreeDecimals) {
         const char *expected;
     };
     const Row rows[] = {
-        {1.0f, "1.000"},
-        {0.0f, "0.000"},
-        {0.5f, "0.500"},
-        {0.047f, "0.047"},
-        {0.05f, "0.050"},
-        {0.1f, "0.100"},
-        {1.0f / 100.0f, "0.010"},  // the float quotient is a little below 0.01
-        {0.9999f, "0.999"},        // truncation, not the nearest value
-        {0.999999f, "0.999"},
-        {1.5f, "1.000"},           // outside 0..1: clamped
+        {1.0f, "1.000"},      {0.0f, "0.000"}, {0.5f, "0.500"},          {0.047f, "0.047"},
+        {0.05f, "0.050"},     {0.1f, "0.100"}, {1.0f / 100.0f, "0.010"}, // the float quotient is a little below 0.01
+        {0.9999f, "0.999"},                                              // truncation, not the nearest value
+        {0.999999f, "0.999"}, {1.5f, "1.000"},                           // outside 0..1: clamped
         {-0.25f, "0.000"},
     };
     for (const Row &row : rows) {

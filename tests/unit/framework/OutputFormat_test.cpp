@@ -11,8 +11,10 @@ struct Case {
 
 TEST(OutputFormat, CodesAndNeeds) {
     const Case cases[] = {
-        {0, "query,target,fident,alnlen,mismatch,gapopen,qstart,qend,tstart,tend,evalue,bits",
-         {0, 1, 39, 12, 24, 3, 6, 7, 9, 10, 2, 14}, {0, 0, 0, 0, 0, 0, 0}},
+        {0,
+         "query,target,fident,alnlen,mismatch,gapopen,qstart,qend,tstart,tend,evalue,bits",
+         {0, 1, 39, 12, 24, 3, 6, 7, 9, 10, 2, 14},
+         {0, 0, 0, 0, 0, 0, 0}},
         {0, "cigar", {15}, {0, 1, 0, 0, 0, 0, 0}},
         {0, "qaln", {20}, {1, 1, 0, 0, 0, 0, 0}},
         {0, "raw", {13}, {1, 0, 0, 0, 0, 0, 0}},
@@ -27,7 +29,8 @@ TEST(OutputFormat, CodesAndNeeds) {
     };
     for (const Case &c : cases) {
         bool f[7] = {false, false, false, false, false, false, false};
-        std::vector<int> codes = Parameters::getOutputFormat(c.mode, c.columns, f[0], f[1], f[2], f[3], f[4], f[5], f[6]);
+        std::vector<int> codes =
+            Parameters::getOutputFormat(c.mode, c.columns, f[0], f[1], f[2], f[3], f[4], f[5], f[6]);
         EXPECT_EQ(codes, c.codes) << c.columns;
         for (int i = 0; i < 7; ++i) {
             EXPECT_EQ(f[i], c.needs[i]) << c.columns << " flag " << i;
@@ -42,4 +45,4 @@ TEST(OutputFormat, UnknownKeywordEndsTheProcess) {
                     ::testing::ExitedWithCode(1), "Format code .* does not exist\\.");
     }
 }
-}
+} // namespace

@@ -73,10 +73,12 @@ TEST_F(RegistryTest, ParameterTableAtTopLevelOnly) {
     const char *argv[] = {path.c_str(), "x"};
     std::string table = captured([&] { par->printParameters("mod", 2, argv, list); });
     EXPECT_EQ(table, "mod 'my db.fa' x \n\n"
-                     "Quelmo Version:           \t" + std::string(version) + "\n"
-                     "Score bias                \t1e-05\n"
-                     "Include identical seq. id.\tfalse\n"
-                     "Substitution matrix       \taa:blosum62.out,nucl:nucleotide.out\n\n");
+                     "Quelmo Version:           \t" +
+                         std::string(version) +
+                         "\n"
+                         "Score bias                \t1e-05\n"
+                         "Include identical seq. id.\tfalse\n"
+                         "Substitution matrix       \taa:blosum62.out,nucl:nucleotide.out\n\n");
 
     setenv("QUELMO_CALL_DEPTH", "0", 1);
     EXPECT_EQ(captured([&] { par->printParameters("mod", 2, argv, list); }), "mod 'my db.fa' x \n\n");
@@ -84,4 +86,4 @@ TEST_F(RegistryTest, ParameterTableAtTopLevelOnly) {
     Debug::setDebugLevel(Debug::WARNING);
     EXPECT_EQ(captured([&] { par->printParameters("mod", 2, argv, list); }), "");
 }
-}
+} // namespace

@@ -18,9 +18,14 @@ struct Malformed {
 
 TEST_F(RegistryTest, MalformedCommandLinesFail) {
     const Malformed cases[] = {
-        {"misspelt_option", "prefilter", {"q", "t", "o", "--thread", "4"},
+        {"misspelt_option",
+         "prefilter",
+         {"q", "t", "o", "--thread", "4"},
          "Unrecognized parameter \"--thread\"\\. Did you mean \"--threads\" \\(Threads\\)\\?"},
-        {"option_twice", "prefilter", {"q", "t", "o", "--threads", "2", "--threads", "2"}, "Duplicate parameter --threads"},
+        {"option_twice",
+         "prefilter",
+         {"q", "t", "o", "--threads", "2", "--threads", "2"},
+         "Duplicate parameter --threads"},
         {"value_missing", "prefilter", {"q", "t", "o", "--threads"}, "Missing argument --threads"},
         {"int_not_a_number", "prefilter", {"--threads", "x"}, "Error in argument --threads"},
         {"int_out_of_range", "prefilter", {"--threads", "99999999999"}, "Error in argument --threads"},
@@ -32,9 +37,18 @@ TEST_F(RegistryTest, MalformedCommandLinesFail) {
         {"twin_without_number", "align", {"--gap-open", "aa:11"}, "Error in value parsing --gap-open"},
         {"twin_part_at_marker", "align", {"--gap-open", "aa:2147483647,nucl:5"}, "Error in value parsing --gap-open"},
         {"kscore_unreadable", "prefilter", {"--k-score", "seq:95"}, "Error in value parsing --k-score"},
-        {"bytes_bad_unit", "prefilter", {"--split-memory-limit", "10x"}, "Error in argument regex --split-memory-limit"},
-        {"bytes_lower_case_unit", "prefilter", {"--split-memory-limit", "1g"}, "Error in argument regex --split-memory-limit"},
-        {"bytes_overflow", "prefilter", {"--split-memory-limit", "99999999999999999T"}, "Error in value parsing --split-memory-limit"},
+        {"bytes_bad_unit",
+         "prefilter",
+         {"--split-memory-limit", "10x"},
+         "Error in argument regex --split-memory-limit"},
+        {"bytes_lower_case_unit",
+         "prefilter",
+         {"--split-memory-limit", "1g"},
+         "Error in argument regex --split-memory-limit"},
+        {"bytes_overflow",
+         "prefilter",
+         {"--split-memory-limit", "99999999999999999T"},
+         "Error in value parsing --split-memory-limit"},
         {"bool_followed_by_positional", "search", {"--remove-tmp-files", "db"}, "Invalid boolean string db"},
         {"not_enough_paths", "prefilter", {"q", "t"}, "Not enough input paths provided\\. 3 paths are required\\."},
         {"not_enough_one_path", "rmdb", {"-v", "3"}, "Not enough input paths provided\\. 1 path is required\\."},
@@ -67,7 +81,7 @@ TEST_F(RegistryTest, HelpEndsWithStatusZero) {
 }
 
 class NoArgumentsCommand : public RegistryTest {
-protected:
+  protected:
     void SetUp() override {
         RegistryTest::SetUp();
         options = par->allOptions();
@@ -82,9 +96,9 @@ protected:
 
 TEST_F(NoArgumentsCommand, ValuesOfEveryTypeAreStored) {
     const std::string coded = "b64:" + base64_encode("a b.c", 5);
-    run({"--threads", "3", "-e", "1e-5", "--min-seq-id", "0.75", "--max-seqs", "5000000000",
-         "--split-memory-limit", "4294967295B", "--disk-space-limit", "100", "--prefix", coded.c_str(),
-         "--gap-open", "nucl:4,aa:9", "--column-to-take", "-1"});
+    run({"--threads", "3", "-e", "1e-5", "--min-seq-id", "0.75", "--max-seqs", "5000000000", "--split-memory-limit",
+         "4294967295B", "--disk-space-limit", "100", "--prefix", coded.c_str(), "--gap-open", "nucl:4,aa:9",
+         "--column-to-take", "-1"});
     EXPECT_EQ(par->threads, 3);
     EXPECT_DOUBLE_EQ(par->evalThr, 1e-5);
     EXPECT_FLOAT_EQ(par->minSeqId, 0.75f);
@@ -136,8 +150,7 @@ TEST_F(NoArgumentsCommand, PassThroughArgumentsAfterDoubleDash) {
 
 TEST_F(RegistryTest, PositionalNamesOfTheFirstSixArguments) {
     std::vector<QuelmoParameter *> options;
-    Command command = {"names", nullptr, &options, 0, "", nullptr, "", "", 0,
-                       {{"db", DbAccess::Input, 0, nullptr}}};
+    Command command = {"names", nullptr, &options, 0, "", nullptr, "", "", 0, {{"db", DbAccess::Input, 0, nullptr}}};
     parse(*par, command, {"a", "b", "c", "d", "e", "f", "g"});
     ASSERT_EQ(par->positionalArgs.size(), 7u);
     EXPECT_EQ(par->db1.path, "a");
@@ -148,4 +161,4 @@ TEST_F(RegistryTest, PositionalNamesOfTheFirstSixArguments) {
     EXPECT_EQ(par->db6.headerDbtypePath, "f_h.dbtype");
     EXPECT_EQ(par->positionalArgs[6], "g");
 }
-}
+} // namespace

@@ -20,11 +20,21 @@ struct ByteCase {
 TEST(ByteParser, FormatExactLossyAndGivenUnit) {
     const size_t K = 1024, M = K * K, G = M * K, T = G * K;
     const ByteCase cases[] = {
-        {0, 'a', 'h', "0"},          {1, 'a', 'h', "1B"},          {1023, 'a', 'h', "1023B"},
-        {1024, 'a', 'h', "1K"},      {1536, 'a', 'h', "1536B"},    {3 * G, 'a', 'h', "3G"},
-        {T, 'a', 'h', "1T"},         {T + G, 'a', 'h', "1025G"},   {1536, 'a', 'l', "1K"},
-        {3 * G / 2, 'a', 'l', "1G"}, {500, 'a', 'l', "500B"},      {3 * M + K + 1, 'M', 'h', "3M"},
-        {3 * M + K + 1, 'm', 'h', "3m"}, {1000, 'K', 'h', "0"},    {0, 'B', 'h', "0"},
+        {0, 'a', 'h', "0"},
+        {1, 'a', 'h', "1B"},
+        {1023, 'a', 'h', "1023B"},
+        {1024, 'a', 'h', "1K"},
+        {1536, 'a', 'h', "1536B"},
+        {3 * G, 'a', 'h', "3G"},
+        {T, 'a', 'h', "1T"},
+        {T + G, 'a', 'h', "1025G"},
+        {1536, 'a', 'l', "1K"},
+        {3 * G / 2, 'a', 'l', "1G"},
+        {500, 'a', 'l', "500B"},
+        {3 * M + K + 1, 'M', 'h', "3M"},
+        {3 * M + K + 1, 'm', 'h', "3m"},
+        {1000, 'K', 'h', "0"},
+        {0, 'B', 'h', "0"},
     };
     for (const ByteCase &c : cases) {
         EXPECT_EQ(ByteParser::format(c.bytes, c.unit, c.accuracy), c.text) << c.bytes << c.unit << c.accuracy;
@@ -88,10 +98,10 @@ TEST_F(RegistryTest, ValueTextsOfParameterStrings) {
     par->prefix = "";
     par->summaryPrefix = "a b";
     par->splitMemoryLimit = 3UL << 30;
-    std::vector<QuelmoParameter *> list = {&par->PARAM_E,   &par->PARAM_S,         &par->PARAM_SCORE_BIAS,
-                                           &par->PARAM_CORR_SCORE_WEIGHT, &par->PARAM_A, &par->PARAM_PREFIX,
-                                           &par->PARAM_SUMMARY_PREFIX,    &par->PARAM_SPLIT_MEMORY_LIMIT,
-                                           &par->PARAM_MPI_RUNNER,        &par->PARAM_GAP_OPEN};
+    std::vector<QuelmoParameter *> list = {
+        &par->PARAM_E,          &par->PARAM_S,       &par->PARAM_SCORE_BIAS,     &par->PARAM_CORR_SCORE_WEIGHT,
+        &par->PARAM_A,          &par->PARAM_PREFIX,  &par->PARAM_SUMMARY_PREFIX, &par->PARAM_SPLIT_MEMORY_LIMIT,
+        &par->PARAM_MPI_RUNNER, &par->PARAM_GAP_OPEN};
     EXPECT_EQ(par->createParameterString(list),
               "-e 0.001 -s 4 --score-bias 1e-05 --corr-score-weight 1e+08 -a 0 --summary-prefix b64:YSBi "
               "--split-memory-limit 3G --gap-open aa:11,nucl:5 ");
@@ -162,8 +172,8 @@ TEST_F(RegistryTest, EveryListRoundTripsThroughAParameterString) {
     for (const Command &command : baseCommands) {
         lists.push_back(command.options);
     }
-    for (std::vector<QuelmoParameter *> *list : {&par->clusterUpdateSearch, &par->clusterUpdateClust,
-                                                 &par->verbosityAndCompression}) {
+    for (std::vector<QuelmoParameter *> *list :
+         {&par->clusterUpdateSearch, &par->clusterUpdateClust, &par->verbosityAndCompression}) {
         lists.push_back(list);
     }
     for (bool unusual : {false, true}) {
@@ -179,7 +189,7 @@ TEST_F(RegistryTest, EveryListRoundTripsThroughAParameterString) {
 }
 
 class ScratchFiles {
-public:
+  public:
     ScratchFiles() {
         char pattern[] = "/tmp/quelmo-hash.XXXXXX";
         dir = mkdtemp(pattern);
@@ -236,4 +246,4 @@ TEST_F(RegistryTest, RunHashUsesIndexOfSplitDatabaseAndSkipsStdin) {
     }
     EXPECT_EQ(par->hashParameter(noTypes, plain, none), expected);
 }
-}
+} // namespace

@@ -40,8 +40,8 @@ TEST_F(RegistryTest, CatalogueHasEveryOptionOnceInIdOrder) {
     EXPECT_EQ(types[typeid(double).name()], 4);
     EXPECT_EQ(types[typeid(size_t).name()], 2);
     EXPECT_EQ(types[typeid(ByteParser).name()], 2);
-    EXPECT_EQ(types[typeid(MultiParam<NuclAA<int> >).name()], 3);
-    EXPECT_EQ(types[typeid(MultiParam<NuclAA<std::string> >).name()], 2);
+    EXPECT_EQ(types[typeid(MultiParam<NuclAA<int>>).name()], 3);
+    EXPECT_EQ(types[typeid(MultiParam<NuclAA<std::string>>).name()], 2);
     EXPECT_EQ(types[typeid(MultiParam<PseudoCounts>).name()], 2);
     EXPECT_EQ(optionNamed(*par, "--mpi-runner")->uniqid, 106);
     EXPECT_EQ(optionNamed(*par, "-s")->uniqid, 0);
@@ -145,4 +145,4 @@ TEST_F(RegistryTest, OverrideChangesOnlyWhatIsGiven) {
     split.category = category;
     split.description = description;
 }
-}
+} // namespace

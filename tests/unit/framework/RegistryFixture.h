@@ -30,7 +30,7 @@ inline const Command &commandNamed(const char *name) {
 }
 
 class RegistryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         par = &freshRegistry();

@@ -33,7 +33,7 @@ TEST_F(UtilReadersTest, readLookup) {
         {"5\tABC_1_2\t0\n", true, {{5, "ABC_1"}}},
         {"5\tABC\t0\n", true, {{5, "ABC"}}},
         {"9\tlast-without-newline", false, {{9, "last-without-newline"}}},
-        {"\n2\tb\nonlykey\n\t\n", false, {{2, "b"}}},  // lines without two fields are skipped
+        {"\n2\tb\nonlykey\n\t\n", false, {{2, "b"}}}, // lines without two fields are skipped
         {"x\tnotanumber\n 12abc\tk\n", false, {{0, "notanumber"}, {12, "k"}}},
     };
     int n = 0;
@@ -50,8 +50,7 @@ TEST_F(UtilReadersTest, readLookupEmptyNameAndMissingFile) {
     EXPECT_TRUE(Util::readLookup("", false).empty());
     EXPECT_EQ(GetCapturedStderr(), "");
     EXPECT_EQ(GetCapturedStdout(), "");
-    EXPECT_EXIT(Util::readLookup(path("missing"), false), testing::ExitedWithCode(1),
-                "File .*missing not found!\n");
+    EXPECT_EXIT(Util::readLookup(path("missing"), false), testing::ExitedWithCode(1), "File .*missing not found!\n");
 }
 
 TEST_F(UtilReadersTest, readMappingText) {
@@ -70,11 +69,11 @@ TEST_F(UtilReadersTest, readMappingText) {
         {"x 3\n", {{0, 3}}, true},
         {"12abc 34def\n", {{12, 34}}, true},
         {"", {}, true},
-        {"3 4\n\n5 6\n", {{3, 4}, {5, 6}}, true},        // blank line skipped
+        {"3 4\n\n5 6\n", {{3, 4}, {5, 6}}, true}, // blank line skipped
         {"3 4\n   \n", {{3, 4}}, true},
-        {"8 9\n7 1", {{8, 9}, {7, 1}}, false},           // last line without a line feed
+        {"8 9\n7 1", {{8, 9}, {7, 1}}, false}, // last line without a line feed
         {"7 12", {{7, 12}}, true},
-        {"4294967296 1\n", {{0, 1}}, true},               // low 32 bits kept
+        {"4294967296 1\n", {{0, 1}}, true}, // low 32 bits kept
     };
     int n = 0;
     for (const Row &row : rows) {

@@ -18,27 +18,17 @@ TEST(CanBeCovered, lengthTests) {
         bool expected;
     };
     const Row rows[] = {
-        {0.5f, 3, 100, 120, false},  // t/q = 1.2 is above the band's upper bound
-        {0.5f, 3, 100, 100, true},
-        {0.5f, 3, 100, 60, true},
-        {0.5f, 3, 100, 40, false},
-        {0.0f, 4, 120, 100, false},  // a query longer than the target never passes
-        {0.9f, 4, 95, 100, true},
-        {1.2f, 1, 120, 100, true},   // ratio above 1 passes thresholds up to q/t
-        {1.21f, 1, 120, 100, false},
-        {0.8f, 1, 4, 5, true},       // 4/5 in float equals the float 0.8
-        {0.8f, 2, 5, 4, true},
-        {0.8f, 0, 4, 5, true},
-        {0.81f, 0, 4, 5, false},
-        {0.0f, 0, 1, 100000, true},
-        {0.3f, 5, 30, 100, true},
-        {0.31f, 5, 30, 100, false},
-        {0.3f, 5, 100, 30, true},
-        {0.99f, 6, 1, 100, true},    // unknown modes pass
-        {0.99f, -1, 1, 100, true},
-        {0.0f, 0, 0, 0, false},      // 0/0 is NaN and fails
-        {0.0f, 1, 5, 0, true},       // 5/0 is +inf
-        {0.0f, 4, 5, 0, false},      // +inf fails the upper bound
+        {0.5f, 3, 100, 120, false}, // t/q = 1.2 is above the band's upper bound
+        {0.5f, 3, 100, 100, true},   {0.5f, 3, 100, 60, true},  {0.5f, 3, 100, 40, false},
+        {0.0f, 4, 120, 100, false},                             // a query longer than the target never passes
+        {0.9f, 4, 95, 100, true},    {1.2f, 1, 120, 100, true}, // ratio above 1 passes thresholds up to q/t
+        {1.21f, 1, 120, 100, false}, {0.8f, 1, 4, 5, true},     // 4/5 in float equals the float 0.8
+        {0.8f, 2, 5, 4, true},       {0.8f, 0, 4, 5, true},     {0.81f, 0, 4, 5, false},
+        {0.0f, 0, 1, 100000, true},  {0.3f, 5, 30, 100, true},  {0.31f, 5, 30, 100, false},
+        {0.3f, 5, 100, 30, true},    {0.99f, 6, 1, 100, true}, // unknown modes pass
+        {0.99f, -1, 1, 100, true},   {0.0f, 0, 0, 0, false},   // 0/0 is NaN and fails
+        {0.0f, 1, 5, 0, true},                                 // 5/0 is +inf
+        {0.0f, 4, 5, 0, false},                                // +inf fails the upper bound
     };
     for (const Row &row : rows) {
         EXPECT_EQ(Util::canBeCovered(row.c, row.mode, row.q, row.t), row.expected)
@@ -105,7 +95,7 @@ TEST(RankedDescSort20, fixedCases) {
     Util::rankedDescSort20(scores, indices);
     for (unsigned int i = 0; i < 20; i++) {
         EXPECT_EQ(scores[i], 7);
-        EXPECT_EQ(indices[i], i);  // equal scores are never exchanged
+        EXPECT_EQ(indices[i], i); // equal scores are never exchanged
     }
 
     std::iota(scores, scores + 20, static_cast<short>(0));
@@ -143,7 +133,7 @@ TEST(RankedDescSort20, fixedCases) {
 
 TEST(RankedDescSort20, sortsAndKeepsPairsTogether) {
     std::mt19937 rng(3);
-    std::uniform_int_distribution<int> value(-6, 6);  // many ties
+    std::uniform_int_distribution<int> value(-6, 6); // many ties
     for (int round = 0; round < 20000; round++) {
         short scores[20];
         unsigned int indices[20];
@@ -172,14 +162,14 @@ uint64_t naiveRevComplement(uint64_t kmer, int k) {
     }
     return out;
 }
-}  // namespace
+} // namespace
 
 TEST(RevComplement, packedKmers) {
-    EXPECT_EQ(Util::revComplement(7, 3), 30u);                  // codes 0,1,3 -> 1,3,2
+    EXPECT_EQ(Util::revComplement(7, 3), 30u); // codes 0,1,3 -> 1,3,2
     EXPECT_EQ(Util::revComplement(0, 1), 2u);
     EXPECT_EQ(Util::revComplement(2, 1), 0u);
-    EXPECT_EQ(Util::revComplement(2, 2), 2u);                   // its own reverse complement
-    EXPECT_EQ(Util::revComplement(7 | (0xABCDull << 6), 3), 30u);  // bits above 2k ignored
+    EXPECT_EQ(Util::revComplement(2, 2), 2u);                     // its own reverse complement
+    EXPECT_EQ(Util::revComplement(7 | (0xABCDull << 6), 3), 30u); // bits above 2k ignored
     std::mt19937_64 rng(11);
     for (int round = 0; round < 10000; round++) {
         const uint64_t word = rng();

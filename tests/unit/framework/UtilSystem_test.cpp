@@ -28,7 +28,7 @@ TEST(CountLines, lineFeedsOnly) {
     EXPECT_EQ(Util::countLines(s.c_str(), 33), 2u);
     EXPECT_EQ(Util::countLines("\r\n\r", 3), 1u);
     EXPECT_EQ(Util::countLines("", 0), 0u);
-    EXPECT_EQ(Util::countLines("\n\n\n", 2), 2u);  // only the first length bytes
+    EXPECT_EQ(Util::countLines("\n\n\n", 2), 2u); // only the first length bytes
 }
 
 TEST(CountLines, blockAndLaneBoundaries) {
@@ -102,14 +102,12 @@ TEST(DecomposeDomain, contiguousShares) {
 
 TEST(DecomposeDomain, moreWorkersThanItemsOrNoneAtAll) {
     size_t start, size;
-    EXPECT_EXIT(Util::decomposeDomain(2, 0, 3, &start, &size), testing::ExitedWithCode(1),
-                "World Size: 3 aaSize: 2\n");
-    EXPECT_EXIT(Util::decomposeDomain(5, 0, 0, &start, &size), testing::ExitedWithCode(1),
-                "World Size: 0 aaSize: 5\n");
+    EXPECT_EXIT(Util::decomposeDomain(2, 0, 3, &start, &size), testing::ExitedWithCode(1), "World Size: 3 aaSize: 2\n");
+    EXPECT_EXIT(Util::decomposeDomain(5, 0, 0, &start, &size), testing::ExitedWithCode(1), "World Size: 0 aaSize: 5\n");
 }
 
 class ComputeMemory : public testing::Test {
-protected:
+  protected:
     void SetUp() override { saved = MemoryTracker::totalMemorySizeInst; }
     void TearDown() override { MemoryTracker::totalMemorySizeInst = saved; }
     uint64_t saved = 0;
@@ -142,7 +140,7 @@ TEST(TouchMemory, readsOneBytePerPage) {
     ASSERT_NE(block, MAP_FAILED);
     char *data = static_cast<char *>(block);
     for (size_t i = 0; i < 10 * page; i++) {
-        data[i] = (i % page == 0) ? 3 : 1;  // only the first byte of each page counts
+        data[i] = (i % page == 0) ? 3 : 1; // only the first byte of each page counts
     }
     EXPECT_EQ(Util::touchMemory(data, 10 * page), 30);
     EXPECT_EQ(Util::touchMemory(data, 10 * page - 1), 30);

@@ -16,12 +16,8 @@ TEST(ParseKey, leadingKey) {
         const char *key;
     };
     const Row rows[] = {
-        {"123\t45\n", "123"},
-        {"\t45", ""},
-        {"", ""},
-        {std::string("77\0tail", 7), "77"},
-        {"9 rest", "9"},
-        {"8\nnext", "8"},
+        {"123\t45\n", "123"}, {"\t45", ""},     {"", ""}, {std::string("77\0tail", 7), "77"},
+        {"9 rest", "9"},      {"8\nnext", "8"},
     };
     for (const Row &row : rows) {
         char key[16];
@@ -41,8 +37,7 @@ TEST(ParseKey, overLongKeyIsAnErrorNotAnOverflow) {
     char key[4];
     EXPECT_EXIT(Util::parseKey("abcd\t1", key), testing::ExitedWithCode(1), "Key is longer than 3 characters");
     std::vector<char> heap(8);
-    EXPECT_EXIT(Util::parseKey("123456789", heap.data(), heap.size()), testing::ExitedWithCode(1),
-                "longer than 7");
+    EXPECT_EXIT(Util::parseKey("123456789", heap.data(), heap.size()), testing::ExitedWithCode(1), "longer than 7");
     EXPECT_EXIT(Util::parseKey("", heap.data(), 0), testing::ExitedWithCode(1), "buffer of 0 bytes");
 }
 
@@ -53,18 +48,12 @@ TEST(ParseByColumnNumber, columns) {
         const char *expected;
     };
     const Row rows[] = {
-        {"a b\tc\n", 0, "a"},
-        {"a b\tc\n", 1, "b"},
-        {"a b\tc\n", 2, "c"},
-        {"a b\tc\n", 3, ""},
-        {"a  \t b", 1, "b"},   // a run of blanks is one separator
-        {"  a b", 0, ""},      // leading white space: empty column 0
-        {"  a b", 1, "a"},
-        {"a b \n", 2, ""},     // trailing blanks make no extra column
-        {"a b", -1, "a"},
-        {"", 0, ""},
-        {"x\n", 1, ""},
-        {"x\ny", 1, ""},       // the line ends at the line feed
+        {"a b\tc\n", 0, "a"}, {"a b\tc\n", 1, "b"}, {"a b\tc\n", 2, "c"},
+        {"a b\tc\n", 3, ""},  {"a  \t b", 1, "b"}, // a run of blanks is one separator
+        {"  a b", 0, ""},                          // leading white space: empty column 0
+        {"  a b", 1, "a"},    {"a b \n", 2, ""},   // trailing blanks make no extra column
+        {"a b", -1, "a"},     {"", 0, ""},          {"x\n", 1, ""},
+        {"x\ny", 1, ""}, // the line ends at the line feed
     };
     for (const Row &row : rows) {
         char buffer[16];
@@ -91,13 +80,10 @@ TEST(GetLine, cutsToTheBuffer) {
         bool fits;
     };
     const Row rows[] = {
-        {"abc\ndef", 7, 10, "abc", true},
-        {"abc\ndef", 7, 3, "ab", false},
-        {"abc\ndef", 7, 4, "abc", true},
-        {"\nabc", 4, 10, "", true},
-        {"abcdef", 3, 10, "abc", true},  // the data length bounds the line
-        {"abc", 0, 10, "", true},
-        {std::string("ab\0cd", 5), 5, 10, "ab", true},
+        {"abc\ndef", 7, 10, "abc", true}, {"abc\ndef", 7, 3, "ab", false},
+        {"abc\ndef", 7, 4, "abc", true},  {"\nabc", 4, 10, "", true},
+        {"abcdef", 3, 10, "abc", true}, // the data length bounds the line
+        {"abc", 0, 10, "", true},         {std::string("ab\0cd", 5), 5, 10, "ab", true},
         {"abc", 3, 1, "", false},
     };
     for (const Row &row : rows) {
@@ -124,7 +110,7 @@ TEST(Split, nonEmptyPieces) {
         {"", ",", {}},
         {"a;b c", "; ", {"a", "b", "c"}},
         {"one", ",", {"one"}},
-        {std::string("a,b\0,c", 6), ",", {"a", "b"}},  // stops at the first NUL
+        {std::string("a,b\0,c", 6), ",", {"a", "b"}}, // stops at the first NUL
         {"x\t\ty", "\t", {"x", "y"}},
     };
     for (const Row &row : rows) {
@@ -186,9 +172,9 @@ TEST(PatternCompiler, matchesAnywhereWithNewlineRules) {
         {"^a[0-9]+$", "a", false},
         {"^a[0-9]+$", "ba1", false},
         {"b+", "abbbc", true},           // unanchored: anywhere
-        {"^x$", "first\nx\nlast", true},  // anchors match next to line feeds
-        {"a.b", "a\nb", false},           // the dot does not match a line feed
-        {"A", "a", false},                // case-sensitive
+        {"^x$", "first\nx\nlast", true}, // anchors match next to line feeds
+        {"a.b", "a\nb", false},          // the dot does not match a line feed
+        {"A", "a", false},               // case-sensitive
         {"(foo|bar)\\.db$", "/data/bar.db", true},
     };
     for (const Row &row : rows) {

@@ -136,7 +136,8 @@ TEST(CSProfile, XPositions) {
     for (size_t a = 0; a < 20; a++) {
         EXPECT_EQ(zero[1 * ROW + a], 0.0f);
     }
-    std::vector<float> mixture(engine.computeSequenceCs(seq.data(), 4, 1.0f), engine.computeSequenceCs(seq.data(), 4, 1.0f) + 4 * ROW);
+    std::vector<float> mixture(engine.computeSequenceCs(seq.data(), 4, 1.0f),
+                               engine.computeSequenceCs(seq.data(), 4, 1.0f) + 4 * ROW);
     const float *blended = engine.computeSequenceCs(seq.data(), 4, 0.9f);
     float sum = 0.0f;
     for (size_t a = 0; a < 20; a++) {

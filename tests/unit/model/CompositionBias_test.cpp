@@ -11,7 +11,7 @@
 namespace {
 
 class CompositionBiasTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { matrix = new SubstitutionMatrix(testutil::blosum62().c_str(), 2.0f, 0.0f); }
     static void TearDownTestSuite() { delete matrix; }
     static SubstitutionMatrix *matrix;
@@ -37,14 +37,16 @@ TEST_F(CompositionBiasTest, LocalCorrectionMatchesReference) {
     for (int length : {1, 2, 21, 40, 41, 100}) {
         SCOPED_TRACE(length);
         std::vector<unsigned char> codes(static_cast<size_t>(length));
-        for (int i = 0; i < length; ++i) codes[i] = static_cast<unsigned char>((i * 7 + 3) % 20);
+        for (int i = 0; i < length; ++i)
+            codes[i] = static_cast<unsigned char>((i * 7 + 3) % 20);
         std::vector<float> corr(static_cast<size_t>(length));
         SubstitutionMatrix::calcLocalAaBiasCorrection(matrix, codes.data(), length, corr.data(), 0.75f);
         for (int j = 0; j < length; ++j) {
             EXPECT_NEAR(reference(codes, j, 0.75f), corr[j], 1e-4) << j;
         }
         SubstitutionMatrix::calcLocalAaBiasCorrection(matrix, codes.data(), length, corr.data(), 0.0f);
-        for (int j = 0; j < length; ++j) EXPECT_EQ(0.0f, corr[j]);
+        for (int j = 0; j < length; ++j)
+            EXPECT_EQ(0.0f, corr[j]);
     }
     // Codes beyond the alphabet are read as X instead of indexing past the rows.
     std::vector<unsigned char> bad = {0, 255, 1};
@@ -62,7 +64,8 @@ TEST_F(CompositionBiasTest, GlobalCorrectionInPlaceAndSaturating) {
     std::vector<float> nullScores(length);
     SubstitutionMatrix::calcGlobalAaBiasCorrection(matrix, flat.data(), nullScores.data(), 20, length);
     double expectedNull = 0;
-    for (int a = 0; a < 20; ++a) expectedNull += 2 * matrix->backgroundProbabilities[a];
+    for (int a = 0; a < 20; ++a)
+        expectedNull += 2 * matrix->backgroundProbabilities[a];
     EXPECT_NEAR(expectedNull, nullScores[0], 1e-5);
 
     // Neighbours whose letter 0 lies far below their own null score push letter 0 of
@@ -100,4 +103,4 @@ TEST_F(CompositionBiasTest, ProfileRowCorrection) {
     EXPECT_EQ(32767, big[stride]);
 }
 
-}  // namespace
+} // namespace

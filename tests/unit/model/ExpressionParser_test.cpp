@@ -45,7 +45,8 @@ TEST(ExpressionParser, EvaluatesOperatorsOverColumns) {
 }
 
 TEST(ExpressionParser, RejectsMalformedExpressions) {
-    const char *cases[] = {"$1 = 2", "$1 & $2", "$1 | $2", "$129 > 1", "$0", "1 +", "(1", "1)", "foo(1)", "", "pow(1)", "1 ! 2"};
+    const char *cases[] = {"$1 = 2", "$1 & $2", "$1 | $2", "$129 > 1", "$0",     "1 +",
+                           "(1",     "1)",      "foo(1)",  "",         "pow(1)", "1 ! 2"};
     for (const char *expression : cases) {
         ExpressionParser parser(expression);
         EXPECT_NE(parser.getError(), 0) << expression;
@@ -57,11 +58,7 @@ TEST(ExpressionParser, FindsColumnIndicesSortedOnce) {
         const char *expression;
         std::vector<int> expected;
     } cases[] = {
-        {"$1 * $2 >= 200", {0, 1}},
-        {"$3 + $3 * $1", {0, 2}},
-        {"42", {}},
-        {"1 + 2", {}},
-        {"$128", {127}},
+        {"$1 * $2 >= 200", {0, 1}},     {"$3 + $3 * $1", {0, 2}}, {"42", {}}, {"1 + 2", {}}, {"$128", {127}},
         {"$12 > 0 && $5 < 1", {4, 11}},
     };
     for (const Case &c : cases) {
@@ -81,8 +78,12 @@ TEST(ExpressionParser, ColumnsBeyondTheLastAreIgnored) {
     EXPECT_EQ(parser.evaluate(), 3.0);
 }
 
-double alwaysSeven() { return 7.0; }
-double plusContext(void *context, double x) { return x + *static_cast<double *>(context); }
+double alwaysSeven() {
+    return 7.0;
+}
+double plusContext(void *context, double x) {
+    return x + *static_cast<double *>(context);
+}
 
 TEST(ExpressionParser, ExtraVariablesComeFirst) {
     double shadow = 5.0;

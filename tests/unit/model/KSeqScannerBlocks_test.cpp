@@ -43,11 +43,12 @@ std::vector<Record> scan(const std::string &text, size_t step) {
 
 std::string residues(size_t n, size_t seed) {
     std::string s(n, 'A');
-    for (size_t i = 0; i < n; ++i) s[i] = "ACDEFGHIKLMNPQRSTVWY"[(i * 7 + seed) % 20];
+    for (size_t i = 0; i < n; ++i)
+        s[i] = "ACDEFGHIKLMNPQRSTVWY"[(i * 7 + seed) % 20];
     return s;
 }
 
-}  // namespace
+} // namespace
 
 TEST(KSeqScannerBlocks, RecordsDoNotDependOnReadSizes) {
     const size_t block = KSeqScanner::BUFFER_SIZE;

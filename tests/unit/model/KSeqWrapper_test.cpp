@@ -72,14 +72,17 @@ TEST(KSeq, RecordRules) {
         {"marker inside a line is data", ">a\nA>C@+\n", {{"a", "", "A>C@+", "", 1, 3, 1}}},
         {"tab separates comment", ">a\tb c\nM\n", {{"a", "b c", "M", "", 1, 7, 1}}},
         {"bytes kept as they are", ">a\nac *-1 x\n", {{"a", "", "ac *-1 x", "", 1, 3, 1}}},
-        {"fastq", "@r1 c\nACGT\n+\nIIII\n@r2\nGG\n+r2\n#!\n",
+        {"fastq",
+         "@r1 c\nACGT\n+\nIIII\n@r2\nGG\n+r2\n#!\n",
          {{"r1", "c", "ACGT", "IIII", 1, 6, 1}, {"r2", "", "GG", "#!", 19, 22, 1}}},
         {"fastq quality starting with @", "@r\nAC\n+\n@I\n", {{"r", "", "AC", "@I", 1, 3, 1}}},
         {"fastq multi-line", "@r\nAC\nGT\n+\nII\nII\n", {{"r", "", "ACGT", "IIII", 1, 3, 2}}},
         {"@ record without + is fasta", "@a\nMK\n@b\nV", {{"a", "", "MK", "", 1, 3, 1}, {"b", "", "V", "", 7, 9, 0}}},
-        {"fasta line starting with + stays fasta", ">a\nAC\n+GT\n>b\nM\n",
+        {"fasta line starting with + stays fasta",
+         ">a\nAC\n+GT\n>b\nM\n",
          {{"a", "", "AC+GT", "", 1, 3, 2}, {"b", "", "M", "", 11, 13, 1}}},
-        {"windows line ends", ">a desc\r\nAC\r\nGT\r\n>b\r\n\r\nMK\r\n",
+        {"windows line ends",
+         ">a desc\r\nAC\r\nGT\r\n>b\r\n\r\nMK\r\n",
          {{"a", "desc", "ACGT", "", 1, 9, 2}, {"b", "", "MK", "", 18, 21, 2}}},
         {"windows fastq", "@r\r\nAC\r\n+\r\nII\r\n", {{"r", "", "AC", "II", 1, 4, 1}}},
     };
@@ -91,7 +94,11 @@ TEST(KSeq, RecordRules) {
 
 // Bad FASTQ ends the reading: the records before it are delivered.
 TEST(KSeq, FastqQualityMismatchStops) {
-    const struct { const char *label; std::string input; size_t good; } cases[] = {
+    const struct {
+        const char *label;
+        std::string input;
+        size_t good;
+    } cases[] = {
         {"quality shorter at end", "@a\nAC\n+\nII\n@b\nACGT\n+\nII", 1},
         {"quality longer", "@a\nAC\n+\nIII\n", 0},
         {"plus line at end of input", "@a\nAC\n+", 0},
@@ -105,7 +112,8 @@ TEST(KSeq, FastqQualityMismatchStops) {
 // Records and headers crossing the 16 KiB block boundary read like small ones.
 TEST(KSeq, LongRecordsAcrossBlocks) {
     std::string longSeq;
-    for (int i = 0; i < 50000; ++i) longSeq += "ACGT"[i % 4];
+    for (int i = 0; i < 50000; ++i)
+        longSeq += "ACGT"[i % 4];
     std::string text = std::string(16380, 'x') + "\n>h " + std::string(100, 'c') + "\n" + longSeq.substr(0, 30000) +
                        "\n" + longSeq.substr(30000) + "\n>t\nA";
     const size_t h = 16382;
@@ -125,8 +133,8 @@ std::string writeGzip(const TempDir &dir, const std::string &name, const std::st
 std::string bzipBytes(const std::string &text) {
     std::vector<char> out(text.size() + text.size() / 50 + 1024);
     unsigned int len = static_cast<unsigned int>(out.size());
-    BZ2_bzBuffToBuffCompress(out.data(), &len, const_cast<char *>(text.data()),
-                             static_cast<unsigned int>(text.size()), 9, 0, 0);
+    BZ2_bzBuffToBuffCompress(out.data(), &len, const_cast<char *>(text.data()), static_cast<unsigned int>(text.size()),
+                             9, 0, 0);
     return std::string(out.data(), len);
 }
 
@@ -135,7 +143,8 @@ std::string readFile(const std::string &path) {
     std::string out;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
+        out.append(buf, n);
     fclose(f);
     return out;
 }
@@ -156,12 +165,16 @@ TEST(KSeq, EverySourceKind) {
     // Two concatenated bzip2 streams (parallel compressors write these).
     const std::string half = big.substr(0, big.size() / 2);
     const std::string multi = dir.file("multi.fasta.bz2", bzipBytes(half) + bzipBytes(big.substr(half.size())));
-    const std::string gzMulti = dir.file("multi.fasta.gz", readFile(writeGzip(dir, "a.gz", half)) +
-                                                            readFile(writeGzip(dir, "b.gz", big.substr(half.size()))));
+    const std::string gzMulti =
+        dir.file("multi.fasta.gz",
+                 readFile(writeGzip(dir, "a.gz", half)) + readFile(writeGzip(dir, "b.gz", big.substr(half.size()))));
 
-    const struct { const char *file; int type; } sources[] = {
-        {plain.c_str(), KSeqWrapper::KSEQ_FILE}, {gz.c_str(), KSeqWrapper::KSEQ_GZIP},
-        {bz2.c_str(), KSeqWrapper::KSEQ_BZIP},   {multi.c_str(), KSeqWrapper::KSEQ_BZIP},
+    const struct {
+        const char *file;
+        int type;
+    } sources[] = {
+        {plain.c_str(), KSeqWrapper::KSEQ_FILE},   {gz.c_str(), KSeqWrapper::KSEQ_GZIP},
+        {bz2.c_str(), KSeqWrapper::KSEQ_BZIP},     {multi.c_str(), KSeqWrapper::KSEQ_BZIP},
         {gzMulti.c_str(), KSeqWrapper::KSEQ_GZIP},
     };
     for (const auto &s : sources) {
@@ -190,8 +203,13 @@ TEST(KSeq, EverySourceKind) {
 
 TEST(KSeq, FactoryChoosesByExactEnding) {
     TempDir dir;
-    const struct { const char *name; int type; } rows[] = {
-        {"-", KSeqWrapper::KSEQ_FILE}, {"x.GZ", KSeqWrapper::KSEQ_FILE}, {"x.bz", KSeqWrapper::KSEQ_FILE},
+    const struct {
+        const char *name;
+        int type;
+    } rows[] = {
+        {"-", KSeqWrapper::KSEQ_FILE},
+        {"x.GZ", KSeqWrapper::KSEQ_FILE},
+        {"x.bz", KSeqWrapper::KSEQ_FILE},
         {"gz", KSeqWrapper::KSEQ_FILE},
     };
     for (const auto &r : rows) {
@@ -205,7 +223,8 @@ TEST(KSeq, FactoryChoosesByExactEnding) {
 TEST(KSeqDeath, DamagedInputIsAnError) {
     TempDir dir;
     std::string big;
-    for (int i = 0; i < 2000; ++i) big += ">s" + std::to_string(i) + "\nMKVLAAGIVGLLLAACQAQPEPTIDE\n";
+    for (int i = 0; i < 2000; ++i)
+        big += ">s" + std::to_string(i) + "\nMKVLAAGIVGLLLAACQAQPEPTIDE\n";
     std::string gzBytes = readFile(writeGzip(dir, "full.gz", big));
     std::string bzBytes = bzipBytes(big);
     const std::string truncatedGz = dir.file("cut.fa.gz", gzBytes.substr(0, gzBytes.size() / 2));
@@ -213,7 +232,10 @@ TEST(KSeqDeath, DamagedInputIsAnError) {
     std::string corrupt = bzBytes;
     corrupt[corrupt.size() / 2] ^= 0x55;
     const std::string corruptBz = dir.file("bad.fa.bz2", corrupt);
-    const struct { std::string file; const char *message; } cases[] = {
+    const struct {
+        std::string file;
+        const char *message;
+    } cases[] = {
         {truncatedGz, "Could not read .*cut\\.fa\\.gz: truncated gzip stream"},
         {truncatedBz, "Could not read .*cut\\.fa\\.bz2: truncated bzip2 stream"},
         {corruptBz, "Could not read .*bad\\.fa\\.bz2: corrupt bzip2 stream"},
@@ -237,4 +259,4 @@ TEST(KSeqDeath, DamagedInputIsAnError) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -13,12 +13,8 @@ struct IntCase {
 
 TEST(LibraryReader, ReadIntTakesValueBehindKey) {
     const IntCase cases[] = {
-        {"LENG\t13", "LENG", 13},
-        {"SIZE\t4000", "SIZE", 4000},
-        {"ALPH\t  20", "ALPH", 20},
-        {"SIZE\tabc", "SIZE", 0},
-        {"SIZE\t4000", "LENG", 0},
-        {"BIAS\t-7", "BIAS", -7},
+        {"LENG\t13", "LENG", 13}, {"SIZE\t4000", "SIZE", 4000}, {"ALPH\t  20", "ALPH", 20},
+        {"SIZE\tabc", "SIZE", 0}, {"SIZE\t4000", "LENG", 0},    {"BIAS\t-7", "BIAS", -7},
     };
     LibraryReader reader;
     for (const IntCase &c : cases) {
@@ -48,11 +44,7 @@ TEST(LibraryReader, ReadStringKeepsTrailingBlanks) {
         const char *line;
         std::string expected;
     } cases[] = {
-        {"NAME\t0", "0"},
-        {"NAME\t \t", ""},
-        {"NAME", ""},
-        {"NAME\tabc  ", "abc  "},
-        {"OTHER\tx", ""},
+        {"NAME\t0", "0"}, {"NAME\t \t", ""}, {"NAME", ""}, {"NAME\tabc  ", "abc  "}, {"OTHER\tx", ""},
     };
     LibraryReader reader;
     for (const Case &c : cases) {
@@ -67,7 +59,7 @@ TEST(LibraryReader, ReadBoolDecidesByCharacters) {
         bool warns;
     } cases[] = {
         {"ISLOG\tF", false, false}, {"ISLOG\tT", true, false}, {"ISLOG\t1", true, false},
-        {"ISLOG\t0", false, false}, {"ISLOG\tx", false, true},  {"OTHER\tT", false, true},
+        {"ISLOG\t0", false, false}, {"ISLOG\tx", false, true}, {"OTHER\tT", false, true},
     };
     LibraryReader reader;
     for (const Case &c : cases) {

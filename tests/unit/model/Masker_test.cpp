@@ -15,14 +15,15 @@
 namespace {
 
 class MaskerTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { matrix = new SubstitutionMatrix(testutil::blosum62().c_str(), 2.0f, 0.0f); }
     static void TearDownTestSuite() { delete matrix; }
     static SubstitutionMatrix *matrix;
 
     std::string masked(Sequence &seq) {
         std::string s;
-        for (int i = 0; i < seq.length; ++i) s += (seq.codes[i] == 20) ? 'x' : matrix->codeToLetter[seq.codes[i]];
+        for (int i = 0; i < seq.length; ++i)
+            s += (seq.codes[i] == 20) ? 'x' : matrix->codeToLetter[seq.codes[i]];
         return s;
     }
 };
@@ -68,7 +69,8 @@ TEST_F(MaskerTest, EmptySequenceAndProfiles) {
     // Lower-case masking does not apply to profiles.
     Sequence profile(100, 2, matrix, 0, false, false);
     std::string entry;
-    for (int i = 0; i < 3; ++i) entry += std::string(20, '\1') + std::string(1, '\0') + std::string(4, '\1');
+    for (int i = 0; i < 3; ++i)
+        entry += std::string(20, '\1') + std::string(1, '\0') + std::string(4, '\1');
     profile.mapSequence(0, 0, entry.c_str(), 3);
     EXPECT_EQ(0, masker.maskSequence(profile, false, 0.9, true, 0));
 }
@@ -106,7 +108,8 @@ TEST_F(MaskerTest, NucleotideRepeats) {
     const int count = masker.maskSequence(seq, true, 0.9, false, 0);
     EXPECT_GE(count, 20);
     EXPECT_LE(count, 40);
-    for (int i = 36; i < 60; ++i) EXPECT_EQ(4, seq.codes[i]) << i;
+    for (int i = 36; i < 60; ++i)
+        EXPECT_EQ(4, seq.codes[i]) << i;
 }
 
 TEST_F(MaskerTest, PssmColumnsAndSoftMasking) {
@@ -118,7 +121,8 @@ TEST_F(MaskerTest, PssmColumnsAndSoftMasking) {
     PSSMCalculator::Profile profile(pssm.data(), nullptr, nullptr, nullptr);
     masker.maskPssm(seq, 0.9f, profile);
     // The X column is blanked although tantan leaves it; the sequence is unchanged.
-    for (int a = 0; a < 20; ++a) EXPECT_EQ(-1, pssm[20 * 6 + a]);
+    for (int a = 0; a < 20; ++a)
+        EXPECT_EQ(-1, pssm[20 * 6 + a]);
     EXPECT_EQ(3, pssm[0]);
     EXPECT_EQ(-1, pssm[20 * (text.size() - 1)]);
     EXPECT_EQ(20, seq.codes[6]);
@@ -139,7 +143,8 @@ TEST_F(MaskerTest, MaskRepeatsOnBareCodes) {
     unsigned char codes[] = {1, 1, 1, 1, 2, 3, 3};
     EXPECT_EQ(4, masker.maskRepeats(codes, 7, 2, 9));
     const unsigned char expected[] = {9, 9, 9, 9, 2, 3, 3};
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(expected[i], codes[i]);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(expected[i], codes[i]);
 }
 
-}  // namespace
+} // namespace

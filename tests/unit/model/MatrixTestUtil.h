@@ -17,17 +17,24 @@ inline std::string builtin(const char *name, const unsigned char *text, unsigned
     free(s);
     return out;
 }
-inline std::string blosum62() { return builtin("blosum62.out", blosum62_out, blosum62_out_len); }
-inline std::string nucleotide() { return builtin("nucleotide.out", nucleotide_out, nucleotide_out_len); }
+inline std::string blosum62() {
+    return builtin("blosum62.out", blosum62_out, blosum62_out_len);
+}
+inline std::string nucleotide() {
+    return builtin("nucleotide.out", nucleotide_out, nucleotide_out_len);
+}
 
 // A scratch directory removed at the end of the test.
 class TempDir {
-public:
+  public:
     TempDir() {
         char tmpl[] = "/tmp/quelmo_model_XXXXXX";
         path = mkdtemp(tmpl);
     }
-    ~TempDir() { std::string cmd = "rm -rf '" + path + "'"; (void)!system(cmd.c_str()); }
+    ~TempDir() {
+        std::string cmd = "rm -rf '" + path + "'";
+        (void)!system(cmd.c_str());
+    }
     std::string file(const std::string &name, const std::string &content) const {
         std::string p = path + "/" + name;
         FILE *f = fopen(p.c_str(), "wb");
@@ -38,6 +45,6 @@ public:
     std::string path;
 };
 
-}  // namespace testutil
+} // namespace testutil
 
 #endif

@@ -27,7 +27,7 @@ struct Case {
 };
 
 class MsaFilterTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { matrix = profile_test::blosum62(); }
 
     char **makeRows(const std::vector<std::string> &text) {
@@ -66,14 +66,22 @@ TEST_F(MsaFilterTest, Decisions) {
         {"shorter_copy_removed", {"ACDEFGHIKL", "ACDEFGHIKL", "--DEFGHI--"}, Options(), {2, 0, 0}},
         {"no_overlap_kept", {"ACD-------", "-----WWWWW", "------WWWW"}, Options(), {2, 1, 0}},
         {"coverage", {"ACDEFGHIKL", "WWWW------", "WWWWW-----"}, coverage, {2, 0, 1}},
-        {"score_per_column", {"ACDEFGHIKL", "WWWWWWWWWW", "ACDEFGHIKL", "ACDEFGHI-L"}, scorePerColumn,
-         {2, 0, 1, 1}},
-        {"score_test_off", {"ACDEFGHIKL", "WWWWWWWWWW"}, [] { Options o; o.qsc = -10.0f; o.maxSeqId = 100; return o; }(),
+        {"score_per_column", {"ACDEFGHIKL", "WWWWWWWWWW", "ACDEFGHIKL", "ACDEFGHI-L"}, scorePerColumn, {2, 0, 1, 1}},
+        {"score_test_off",
+         {"ACDEFGHIKL", "WWWWWWWWWW"},
+         [] {
+             Options o;
+             o.qsc = -10.0f;
+             o.maxSeqId = 100;
+             return o;
+         }(),
          {2, 1}},
         {"identity_to_query", {"ACDEFGHIKL", "ACDEFWWWWW", "ACDEFGWWWW", "ACDEFGHWWW"}, identity, {2, 0, 1, 1}},
         // Identity 50 sits in the lower bucket, identity 0 in none; each bucket
         // removes its own redundant rows.
-        {"identity_buckets", {"ACDEFGHIKL", "ACDEFWWWWW", "WWWWWWWWWW", "ACDEFGHIWW", "ACDEFGHIWW"}, buckets,
+        {"identity_buckets",
+         {"ACDEFGHIKL", "ACDEFWWWWW", "WWWWWWWWWW", "ACDEFGHIWW", "ACDEFGHIWW"},
+         buckets,
          {2, 1, 0, 1, 0}},
         {"diversity_one", {"ACDEFGHIKL", "WWWWWWWWWW", "YYYYYYYYYY"}, diverse, {2, 0, 0}},
         {"no_residue_row", {"ACDEFGHIKL", "----------"}, Options(), {2, 0}},
@@ -83,9 +91,9 @@ TEST_F(MsaFilterTest, Decisions) {
         const int L = static_cast<int>(c.rows[0].size());
         char **rows = makeRows(c.rows);
         MsaFilter filter(L, N, matrix.get(), 11, 1);
-        const size_t kept = filter.filter(N, L, c.options.coverage, c.options.qid, c.options.qsc, c.options.maxSeqId,
-                                          c.options.Ndiff, c.options.filterMinEnable, const_cast<const char **>(rows),
-                                          false);
+        const size_t kept =
+            filter.filter(N, L, c.options.coverage, c.options.qid, c.options.qsc, c.options.maxSeqId, c.options.Ndiff,
+                          c.options.filterMinEnable, const_cast<const char **>(rows), false);
         std::vector<int> marks(filter.getKeep(), filter.getKeep() + N);
         EXPECT_EQ(marks, c.keep) << c.name;
         size_t expectedKept = 0;

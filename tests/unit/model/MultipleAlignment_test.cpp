@@ -13,7 +13,7 @@ using profile_test::codes;
 using profile_test::letters;
 
 class MultipleAlignmentTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { matrix = profile_test::blosum62(); }
 
     // Builds the MSA of query against hits, whose alignments are given as result
@@ -22,7 +22,7 @@ protected:
                                  const std::string &resultLines, bool noDeletion, size_t maxSeqLen = 100) {
         Sequence center(maxSeqLen, 0, matrix.get(), 0, false, false);
         center.mapSequence(0, 0, query.c_str(), static_cast<unsigned int>(query.size()));
-        std::vector<std::vector<unsigned char> > hitCodes;
+        std::vector<std::vector<unsigned char>> hitCodes;
         for (const std::string &hit : hits) {
             hitCodes.push_back(codes(*matrix, hit));
         }
@@ -60,19 +60,38 @@ struct Case {
 TEST_F(MultipleAlignmentTest, FromResultLines) {
     const Case cases[] = {
         {"no_hits", "ACDEFGHIK", {}, "", true, {"ACDEFGHIK"}},
-        {"late_start", "ACDEFGHIKL", {"WWWWW"}, "1\t10\t1.000\t1e-5\t5\t9\t10\t0\t4\t5\t5M\n", true,
+        {"late_start",
+         "ACDEFGHIKL",
+         {"WWWWW"},
+         "1\t10\t1.000\t1e-5\t5\t9\t10\t0\t4\t5\t5M\n",
+         true,
          {"ACDEFGHIKL", "-----WWWWW"}},
         // Residues of a D run are dropped: hit residues 0, 1, 4, 5 go under s .. s + 3.
-        {"deletions_dropped", "ACDEFGHIKL", {"MNPQRS"}, "1\t10\t1.000\t1e-5\t2\t5\t10\t0\t5\t6\t2M2D2M\n", true,
+        {"deletions_dropped",
+         "ACDEFGHIKL",
+         {"MNPQRS"},
+         "1\t10\t1.000\t1e-5\t2\t5\t10\t0\t5\t6\t2M2D2M\n",
+         true,
          {"ACDEFGHIKL", "--MNRS----"}},
-        {"insertion_in_hit", "ACDEFGHIKL", {"MNRS"}, "1\t10\t1.000\t1e-5\t0\t5\t10\t0\t3\t4\t2M2I2M\n", true,
+        {"insertion_in_hit",
+         "ACDEFGHIKL",
+         {"MNRS"},
+         "1\t10\t1.000\t1e-5\t0\t5\t10\t0\t3\t4\t2M2I2M\n",
+         true,
          {"ACDEFGHIKL", "MN--RS----"}},
         // Two hits with MDDM and MDM: one insert block of width 2 in front of query
         // position 1; the second hit fills only its first column.
-        {"insert_block", "ACDE", {"WYYW", "WYW"},
-         "1\t10\t1.000\t1e-5\t0\t1\t4\t0\t3\t4\t1M2D1M\n2\t10\t1.000\t1e-5\t0\t1\t4\t0\t2\t3\t1M1D1M\n", false,
+        {"insert_block",
+         "ACDE",
+         {"WYYW", "WYW"},
+         "1\t10\t1.000\t1e-5\t0\t1\t4\t0\t3\t4\t1M2D1M\n2\t10\t1.000\t1e-5\t0\t1\t4\t0\t2\t3\t1M1D1M\n",
+         false,
          {"A--CDE", "WYYW--", "WY-W--"}},
-        {"trailing_deletion_skipped", "ACD", {"WYYY"}, "1\t10\t1.000\t1e-5\t2\t2\t3\t0\t3\t4\t1M3D\n", false,
+        {"trailing_deletion_skipped",
+         "ACD",
+         {"WYYY"},
+         "1\t10\t1.000\t1e-5\t2\t2\t3\t0\t3\t4\t1M3D\n",
+         false,
          {"ACD", "--W"}},
         {"no_alignment", "ACDE", {"WWW"}, "1\t10\t1.000\t1e-5\t0\t2\t4\t-1\t2\t3\t3M\n", true, {"ACDE", "----"}},
         {"x_cells", "AXDE", {"XW"}, "1\t10\t1.000\t1e-5\t1\t2\t4\t0\t1\t2\t2M\n", true, {"AXDE", "-XW-"}},

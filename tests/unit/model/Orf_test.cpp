@@ -19,8 +19,8 @@ struct Found {
 };
 
 std::ostream &operator<<(std::ostream &os, const Found &f) {
-    return os << "{" << f.from << "-" << f.to << " s" << f.incompleteStart << " e" << f.incompleteEnd << " "
-              << f.strand << "}";
+    return os << "{" << f.from << "-" << f.to << " s" << f.incompleteStart << " e" << f.incompleteEnd << " " << f.strand
+              << "}";
 }
 
 struct OrfCase {
@@ -41,18 +41,49 @@ TEST(Orf, FindAllModesAndFrames) {
         {"ATG at frame start, mode 2", "ATGAAATAG", 1, 0, 2, 1, 100, {{0, 5, false, false, P}}, 1, false},
         {"late start, mode 0", "AAAATGTAG", 1, 0, 0, 1, 100, {{0, 5, true, false, P}}, 1, false},
         {"late start, mode 2", "AAAATGTAG", 1, 0, 2, 1, 100, {{3, 5, false, false, P}}, 1, false},
-        {"two ORFs, mode 0", "ATGAAATAGATGCCCTAA", 1, 0, 0, 1, 100,
-         {{0, 5, true, false, P}, {9, 14, false, false, P}}, 1, false},
-        {"mode 1 restarts after the stop", "ATGAAATAGCCCCCCTAA", 1, 0, 1, 1, 100,
-         {{0, 5, true, false, P}, {9, 14, false, false, P}}, 1, false},
+        {"two ORFs, mode 0",
+         "ATGAAATAGATGCCCTAA",
+         1,
+         0,
+         0,
+         1,
+         100,
+         {{0, 5, true, false, P}, {9, 14, false, false, P}},
+         1,
+         false},
+        {"mode 1 restarts after the stop",
+         "ATGAAATAGCCCCCCTAA",
+         1,
+         0,
+         1,
+         1,
+         100,
+         {{0, 5, true, false, P}, {9, 14, false, false, P}},
+         1,
+         false},
         {"no stop: last codon closes", "ATGAAA", 1, 0, 0, 1, 100, {{0, 5, true, true, P}}, 1, false},
-        {"stop after stop, mode 1", "AAATAGTAGCCC", 1, 0, 1, 1, 100,
-         {{0, 2, true, false, P}, {9, 11, false, true, P}}, 1, false},
+        {"stop after stop, mode 1",
+         "AAATAGTAGCCC",
+         1,
+         0,
+         1,
+         1,
+         100,
+         {{0, 2, true, false, P}, {9, 11, false, true, P}},
+         1,
+         false},
         {"min length drops short", "ATGAAATAG", 1, 0, 0, 3, 100, {}, 1, false},
         {"frame 2 only", "CATGAAATAGC", 2, 0, 2, 1, 100, {{1, 6, false, false, P}}, 1, false},
         {"frame 3 only", "CCATGAAATAG", 4, 0, 2, 1, 100, {{2, 7, false, false, P}}, 1, false},
-        {"all frames, ends ordered by stop position", "ATGCCCTGAATGTAA", 7, 0, 2, 1, 100,
-         {{0, 5, false, false, P}, {1, 12, true, true, P}, {2, 13, true, true, P}, {9, 11, false, false, P}}, 1,
+        {"all frames, ends ordered by stop position",
+         "ATGCCCTGAATGTAA",
+         7,
+         0,
+         2,
+         1,
+         100,
+         {{0, 5, false, false, P}, {1, 12, true, true, P}, {2, 13, true, true, P}, {9, 11, false, false, P}},
+         1,
          false},
         {"gaps over the limit drop the ORF", "ATGNNNXAATAG", 1, 0, 2, 1, 1, {}, 1, false},
         {"gaps at the limit keep the ORF", "ATGNNNXAATAG", 1, 0, 2, 1, 2, {{0, 8, false, false, P}}, 1, false},
@@ -103,8 +134,12 @@ TEST(Orf, SequenceBuffers) {
 TEST(Orf, StartCodonTables) {
     Orf all(11, true);
     EXPECT_EQ(7u, all.startCodonCount);
-    EXPECT_EQ("TTG,CTG,ATT,ATC,ATA,ATG,GTG,",
-              [&] { std::string s; for (size_t i = 0; i < all.startCodonCount; ++i) s += std::string(all.startCodons + 4 * i) + ","; return s; }());
+    EXPECT_EQ("TTG,CTG,ATT,ATC,ATA,ATG,GTG,", [&] {
+        std::string s;
+        for (size_t i = 0; i < all.startCodonCount; ++i)
+            s += std::string(all.startCodons + 4 * i) + ",";
+        return s;
+    }());
     Orf one(11, false);
     EXPECT_EQ(1u, one.startCodonCount);
     EXPECT_EQ(3u, one.stopCodonCount);
@@ -114,7 +149,12 @@ TEST(Orf, StartCodonTables) {
 }
 
 TEST(Orf, HeaderLine) {
-    const struct { unsigned key; size_t from, to; bool s, e; const char *line; } rows[] = {
+    const struct {
+        unsigned key;
+        size_t from, to;
+        bool s, e;
+        const char *line;
+    } rows[] = {
         {17, 10, 99, false, false, "17\t10+89\n"},
         {17, 99, 10, false, true, "17\t99-89\t2\n"},
         {5, 5, 5, false, false, "5\t5-0\n"},
@@ -138,7 +178,12 @@ TEST(Orf, HeaderLine) {
 
 TEST(Orf, ParseHeaderVariants) {
     const unsigned NONE = 4294967295u;
-    const struct { const char *line; unsigned id; size_t from, to; bool s, e; } rows[] = {
+    const struct {
+        const char *line;
+        unsigned id;
+        size_t from, to;
+        bool s, e;
+    } rows[] = {
         {"12\t7+3\t1 \n", 12, 7, 10, false, false},
         {"12 7+3 3", 12, 7, 10, true, true},
         {"12 7-3 2 extra", 12, 7, 4, false, false},
@@ -163,4 +208,4 @@ TEST(Orf, ParseHeaderVariants) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -20,7 +20,7 @@ MultiParam<PseudoCounts> pseudo(float substitution, float context) {
 }
 
 class PSSMCalculatorTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { matrix = profile_test::blosum62(); }
 
     char **makeRows(const std::vector<std::string> &text) {
@@ -40,12 +40,13 @@ TEST_F(PSSMCalculatorTest, SingleRowWithoutPseudoCounts) {
     char **rows = makeRows({query});
     for (bool wg : {true, false}) {
         PSSMCalculator calculator(matrix.get(), 10, 1, 0, pseudo(0.0f, 1.4f), pseudo(4.1f, 5.8f));
-        PSSMCalculator::Profile profile = calculator.computePSSMFromMSA(1, 4, const_cast<const char **>(rows), wg, 0.0f);
+        PSSMCalculator::Profile profile =
+            calculator.computePSSMFromMSA(1, 4, const_cast<const char **>(rows), wg, 0.0f);
         for (size_t i = 0; i < 4; i++) {
             const unsigned char code = static_cast<unsigned char>(rows[0][i]);
             for (size_t a = 0; a < 20; a++) {
-                const float expected = code == 20 ? static_cast<float>(matrix->backgroundProbabilities[a])
-                                                  : (a == code ? 1.0f : 0.0f);
+                const float expected =
+                    code == 20 ? static_cast<float>(matrix->backgroundProbabilities[a]) : (a == code ? 1.0f : 0.0f);
                 EXPECT_EQ(profile.prob[i * 20 + a], expected) << wg << " " << i << " " << a;
                 if (code != 20 && a != code) {
                     EXPECT_EQ(profile.pssm[i * 20 + a], -128);
@@ -63,12 +64,12 @@ TEST_F(PSSMCalculatorTest, LogOddsRoundingAndSaturation) {
         float bias;
         int expected;
     } cases[] = {
-        {0.0f, 0.0f, -128},       // log2(0) is -128, times 8
-        {0.0f, 128.0625f, 1},     // -1024 + 1024.5 = 0.5 rounds away from zero
-        {0.0f, 127.9375f, -1},    // -0.5
-        {0.0f, 128.1875f, 2},     // 1.5
-        {0.0f, 200.0f, 127},      // saturates
-        {1.0f, 0.0f, 30},         // 8 log2(1 / 0.07422)
+        {0.0f, 0.0f, -128},    // log2(0) is -128, times 8
+        {0.0f, 128.0625f, 1},  // -1024 + 1024.5 = 0.5 rounds away from zero
+        {0.0f, 127.9375f, -1}, // -0.5
+        {0.0f, 128.1875f, 2},  // 1.5
+        {0.0f, 200.0f, 127},   // saturates
+        {1.0f, 0.0f, 30},      // 8 log2(1 / 0.07422)
     };
     for (const Case &c : cases) {
         float profile[20] = {0.0f};
@@ -122,11 +123,11 @@ TEST_F(PSSMCalculatorTest, PositionSpecificNeff) {
 // holding a residue at a column form its block; where the block changes, weights
 // are recomputed over the columns where at most 10 % of the block has not started
 // or has ended.
-void referencePositionSpecific(const std::vector<std::vector<unsigned char> > &msa, const std::vector<float> &global,
+void referencePositionSpecific(const std::vector<std::vector<unsigned char>> &msa, const std::vector<float> &global,
                                const float *background, std::vector<float> &frequency, std::vector<float> &neff) {
     const size_t N = msa.size();
     const size_t L = msa[0].size();
-    std::vector<std::vector<unsigned char> > rows = msa;
+    std::vector<std::vector<unsigned char>> rows = msa;
     for (std::vector<unsigned char> &row : rows) {
         for (size_t i = 0; i < L && row[i] == 21; i++) {
             row[i] = 22;
@@ -152,7 +153,7 @@ void referencePositionSpecific(const std::vector<std::vector<unsigned char> > &m
         if (!changed) {
             neff[i] = i == 0 ? 0.0f : neff[i - 1];
         } else {
-            std::vector<std::vector<int> > count(L, std::vector<int>(23, 0));
+            std::vector<std::vector<int>> count(L, std::vector<int>(23, 0));
             for (size_t k : block) {
                 for (size_t j = 0; j < L; j++) {
                     count[j][rows[k][j]]++;
@@ -226,7 +227,7 @@ TEST_F(PSSMCalculatorTest, PositionSpecificWeightsMatchPlainEvaluation) {
     std::mt19937 rng(11);
     const size_t N = 40;
     const size_t L = 70;
-    std::vector<std::vector<unsigned char> > msa(N, std::vector<unsigned char>(L, 21));
+    std::vector<std::vector<unsigned char>> msa(N, std::vector<unsigned char>(L, 21));
     for (size_t j = 0; j < L; j++) {
         msa[0][j] = static_cast<unsigned char>(rng() % 21);
     }
@@ -282,7 +283,8 @@ TEST_F(PSSMCalculatorTest, GlobalNeffOfSparseColumn) {
 TEST_F(PSSMCalculatorTest, SubstitutionPseudoCountsAndRecord) {
     char **rows = makeRows({"ACDEFGHIKLMNPQRSTVWYX", "ACDEFGHIKLMNPQRSTVWYA", "WCDEFGHIKLMNPQRSTVWY-"});
     PSSMCalculator calculator(matrix.get(), 30, 2, 0, pseudo(1.1f, 1.4f), pseudo(4.1f, 5.8f));
-    PSSMCalculator::Profile profile = calculator.computePSSMFromMSA(3, 21, const_cast<const char **>(rows), false, 0.0f);
+    PSSMCalculator::Profile profile =
+        calculator.computePSSMFromMSA(3, 21, const_cast<const char **>(rows), false, 0.0f);
     for (size_t i = 0; i < 21; i++) {
         float sum = 0.0f;
         for (size_t a = 0; a < 20; a++) {
@@ -340,8 +342,9 @@ TEST_F(PSSMCalculatorTest, ProfileText) {
     calculator.computePSSMFromMSA(1, 2, const_cast<const char **>(rows), true, 0.0f);
     std::string text;
     calculator.profileToString(text, 2);
-    const std::string header = "     A      C      D      E      F      G      H      I      K      L      M      N      "
-                               "P      Q      R      S      T      V      W      Y      \n";
+    const std::string header =
+        "     A      C      D      E      F      G      H      I      K      L      M      N      "
+        "P      Q      R      S      T      V      W      Y      \n";
     ASSERT_EQ(text.compare(0, header.size(), header), 0);
     EXPECT_EQ(text.substr(header.size(), 14), "1.0000 0.0000 ");
     EXPECT_EQ(text.back(), '\n');
@@ -353,7 +356,8 @@ TEST_F(PSSMCalculatorTest, SetsLargerThanCapacityGrow) {
     std::vector<std::string> text(50, "ACDEF");
     char **rows = makeRows(text);
     PSSMCalculator calculator(matrix.get(), 5, 2, 0, pseudo(1.1f, 1.4f), pseudo(4.1f, 5.8f));
-    PSSMCalculator::Profile profile = calculator.computePSSMFromMSA(50, 5, const_cast<const char **>(rows), false, 0.0f);
+    PSSMCalculator::Profile profile =
+        calculator.computePSSMFromMSA(50, 5, const_cast<const char **>(rows), false, 0.0f);
     EXPECT_EQ(profile.consensus[0], 'A');
     MultipleAlignment::deleteRows(rows);
 }

@@ -26,8 +26,8 @@ struct ThreadsafeDeathTests {
 static ThreadsafeDeathTests threadsafeDeathTests;
 
 inline std::unique_ptr<SubstitutionMatrix> blosum62(float bitFactor = 2.0f) {
-    char *serialized = BaseMatrix::serialize("blosum62.out",
-                                             std::string(reinterpret_cast<const char *>(blosum62_out), blosum62_out_len));
+    char *serialized = BaseMatrix::serialize(
+        "blosum62.out", std::string(reinterpret_cast<const char *>(blosum62_out), blosum62_out_len));
     std::unique_ptr<SubstitutionMatrix> matrix(new SubstitutionMatrix(serialized, bitFactor, 0.0f));
     free(serialized);
     return matrix;
@@ -53,7 +53,7 @@ inline std::string letters(const BaseMatrix &matrix, const char *row, size_t len
 
 // A file with the given content in a fresh temporary directory, removed on destruction.
 class TempFile {
-public:
+  public:
     explicit TempFile(const std::string &content) {
         char pattern[] = "/tmp/quelmo_profile_testXXXXXX";
         char *dir = mkdtemp(pattern);
@@ -68,7 +68,7 @@ public:
     }
     std::string path;
 
-private:
+  private:
     std::string directory;
 };
 

@@ -13,13 +13,13 @@ namespace {
 struct FirstState {
     int size;
     const char *name;
-    float rawPrior;            // 0: priors derived from the background at load
+    float rawPrior; // 0: priors derived from the background at load
     double color[3];
-    int firstValues[3];        // -1000 log2 p of A, R, N
+    int firstValues[3]; // -1000 log2 p of A, R, N
 };
 
 class ProfileStatesTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { matrix = profile_test::blosum62(); }
     std::unique_ptr<SubstitutionMatrix> matrix;
 };
@@ -117,12 +117,13 @@ TEST_F(ProfileStatesTest, ScoreNormalizationIsReportedNotApplied) {
 
 TEST_F(ProfileStatesTest, MalformedLibraryTexts) {
     const std::string good = "ContextProfile\nPRIOR\t1\nISLOG\tF\nLENG\t1\nALPH\t20\nPROBS\tA\n1";
-    const std::string values = "\t1000\t1000\t1000\t1000\t1000\t1000\t1000\t1000\t1000\t1000\t1000\t1000\t1000\t1000\t1000\t1000\t1000\t1000\t1000\t1000";
+    const std::string values = "\t1000\t1000\t1000\t1000\t1000\t1000\t1000\t1000\t1000\t1000\t1000\t1000\t1000\t1000\t1"
+                               "000\t1000\t1000\t1000\t1000\t1000";
     struct Case {
         const char *name;
         std::string text;
         const char *warning;
-        int result;  // a malformed record is reported, only a short library fails the read
+        int result; // a malformed record is reported, only a short library fails the read
     } cases[] = {
         {"header", "Library\nSIZE\t1\n", "LibraryData does not start with ContextLibrary!", -1},
         {"alphabet", "ContextLibrary\nSIZE\t1\nLENG\t1\nContextProfile\nPRIOR\t1\nISLOG\tF\nLENG\t1\nALPH\t21\n",
@@ -131,7 +132,8 @@ TEST_F(ProfileStatesTest, MalformedLibraryTexts) {
          "Cannot find the probabilities of the state in the file !", 0},
         {"short_row", "ContextLibrary\nSIZE\t1\nLENG\t1\n" + good + "\t1000\t1000\n//\n",
          "Context profile should have 20 columns but actually has 3!", 0},
-        {"no_end", "ContextLibrary\nSIZE\t1\nLENG\t1\n" + good + values + "\nXX\n", "Expected end of profile description!", 0},
+        {"no_end", "ContextLibrary\nSIZE\t1\nLENG\t1\n" + good + values + "\nXX\n",
+         "Expected end of profile description!", 0},
         {"missing_states", "ContextLibrary\nSIZE\t2\nLENG\t1\n" + good + values + "\n//",
          "Serialized context library should have 2 profiles but actually has 1", -1},
     };

@@ -13,10 +13,12 @@ namespace {
 TEST(NucleotideMatrix, IupacFoldingAndComplements) {
     NucleotideMatrix m(testutil::nucleotide().c_str(), 2.0f, 0.0f);
     ASSERT_EQ(5, m.alphabetSize);
-    const struct { unsigned char letter; int code; } rows[] = {
-        {'A', 0}, {'c', 1}, {'T', 2}, {'g', 3}, {'N', 4}, {'n', 4}, {'X', 4}, {'-', 4}, {'7', 4},
-        {'R', 3}, {'K', 3}, {'S', 3}, {'B', 3}, {'D', 3}, {'V', 3}, {'Y', 1}, {'M', 1}, {'H', 1},
-        {'U', 2}, {'u', 2}, {'W', 2}, {254, 4},
+    const struct {
+        unsigned char letter;
+        int code;
+    } rows[] = {
+        {'A', 0}, {'c', 1}, {'T', 2}, {'g', 3}, {'N', 4}, {'n', 4}, {'X', 4}, {'-', 4}, {'7', 4}, {'R', 3}, {'K', 3},
+        {'S', 3}, {'B', 3}, {'D', 3}, {'V', 3}, {'Y', 1}, {'M', 1}, {'H', 1}, {'U', 2}, {'u', 2}, {'W', 2}, {254, 4},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.letter);
@@ -41,7 +43,10 @@ std::string reduce(size_t size, ReducedMatrix **out = nullptr) {
         }
         groups += ")";
     }
-    if (out != nullptr) *out = r; else delete r;
+    if (out != nullptr)
+        *out = r;
+    else
+        delete r;
     return groups;
 }
 
@@ -52,8 +57,9 @@ TEST(ReducedMatrix, Blosum62ThirteenGroups) {
     ReducedMatrix *r = nullptr;
     std::string groups = reduce(13, &r);
     std::string line = testing::internal::GetCapturedStdout();
-    EXPECT_EQ("Reduced amino acid alphabet: (A S T) (C) (D B N) (E Q Z) (F Y) (G) (H) (I V) (K R) (L J M) (P) (W) (X) \n",
-              line);
+    EXPECT_EQ(
+        "Reduced amino acid alphabet: (A S T) (C) (D B N) (E Q Z) (F Y) (G) (H) (I V) (K R) (L J M) (P) (W) (X) \n",
+        line);
     // O and U fold to X, which also holds every non-letter.
     EXPECT_EQ("(AST)(C)(BDN)(EQZ)(FY)(G)(H)(IV)(KR)(JLM)(P)(W)(OUX)", groups);
     ASSERT_EQ(13, r->alphabetSize);
@@ -63,7 +69,8 @@ TEST(ReducedMatrix, Blosum62ThirteenGroups) {
     EXPECT_FLOAT_EQ(1.0f, r->getBitFactor());
     EXPECT_NEAR(1e-5, r->backgroundProbabilities[12], 1e-20);
     double sum = 0;
-    for (int a = 0; a < 12; ++a) sum += r->backgroundProbabilities[a];
+    for (int a = 0; a < 12; ++a)
+        sum += r->backgroundProbabilities[a];
     EXPECT_NEAR(1.0, sum, 0.01);
     const char letters[] = "ACDEFGHIKLPWX";
     for (int c = 0; c < 13; ++c) {
@@ -90,4 +97,4 @@ TEST(ReducedMatrixDeath, SizeMustShrink) {
                 ::testing::ExitedWithCode(1), "Reduced alphabet has to be smaller than the original one!");
 }
 
-}  // namespace
+} // namespace

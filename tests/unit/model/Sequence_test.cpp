@@ -14,7 +14,7 @@
 namespace {
 
 class SequenceTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { matrix = new SubstitutionMatrix(testutil::blosum62().c_str(), 2.0f, 0.0f); }
     static void TearDownTestSuite() { delete matrix; }
     static SubstitutionMatrix *matrix;
@@ -28,7 +28,8 @@ const unsigned int SPANS[] = {5,  12, 10, 11, 12, 14, 15, 17, 19, 20, 21, 23, 25
 std::string residues(size_t n) {
     const char *aa = "ACDEFGHIKLMNPQRSTVWY";
     std::string s;
-    for (size_t i = 0; i < n; ++i) s += aa[(i * 7 + i / 3) % 20];
+    for (size_t i = 0; i < n; ++i)
+        s += aa[(i * 7 + i / 3) % 20];
     return s;
 }
 
@@ -40,13 +41,15 @@ TEST_F(SequenceTest, KmerSteppingForEveryPattern) {
             const unsigned int span = (spaced && k >= 4 && k <= 30) ? SPANS[k - 4] : k;
             ASSERT_EQ(span, seq.spacedPatternSize);
             unsigned int ones = 0;
-            for (unsigned int i = 0; i < span; ++i) ones += seq.spacedPattern[i];
+            for (unsigned int i = 0; i < span; ++i)
+                ones += seq.spacedPattern[i];
             EXPECT_EQ(k, ones);
             EXPECT_EQ(1, seq.spacedPattern[0]);
             EXPECT_EQ(1, seq.spacedPattern[span - 1]);
             EXPECT_EQ(k / 32 + 1, seq.kmerWindowBlocks);
 
-            for (size_t length : {static_cast<size_t>(span) - 1, static_cast<size_t>(span), static_cast<size_t>(span) + 37}) {
+            for (size_t length :
+                 {static_cast<size_t>(span) - 1, static_cast<size_t>(span), static_cast<size_t>(span) + 37}) {
                 const std::string text = residues(length);
                 seq.mapSequence(0, 1, text.c_str(), static_cast<unsigned int>(text.size()));
                 ASSERT_EQ(static_cast<int>(length), seq.length);
@@ -67,7 +70,8 @@ TEST_F(SequenceTest, KmerSteppingForEveryPattern) {
     }
     Sequence five(100, 0, matrix, 5, true, false);
     std::string pattern;
-    for (unsigned int i = 0; i < five.spacedPatternSize; ++i) pattern += static_cast<char>('0' + five.spacedPattern[i]);
+    for (unsigned int i = 0; i < five.spacedPatternSize; ++i)
+        pattern += static_cast<char>('0' + five.spacedPattern[i]);
     EXPECT_EQ("110010000101", pattern);
 }
 
@@ -75,12 +79,17 @@ TEST_F(SequenceTest, UserPatterns) {
     Sequence seq(100, 0, matrix, 4, true, false, true, "11011");
     EXPECT_EQ(5u, seq.spacedPatternSize);
     const unsigned char positions[] = {0, 1, 3, 4};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(positions[i], seq.kmerPatternPositions[i]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(positions[i], seq.kmerPatternPositions[i]);
     // A user pattern is ignored without spaced k-mers.
     Sequence plain(100, 0, matrix, 4, false, false, true, "11011");
     EXPECT_EQ(4u, plain.spacedPatternSize);
 
-    const struct { unsigned int k; const char *pattern; const char *message; } refusals[] = {
+    const struct {
+        unsigned int k;
+        const char *pattern;
+        const char *message;
+    } refusals[] = {
         {4, "1111", "User-specified k-mer pattern is not consistent with spaced k-mer true/false\n"},
         {4, "11a11", "Invalid character in user-specified k-mer pattern\n"},
         {5, "11011", "User-specified k-mer pattern is not consistent with stated k-mer size\n"},
@@ -98,11 +107,12 @@ TEST_F(SequenceTest, TextAndCodeMapping) {
     EXPECT_EQ(3u, seq.id);
     EXPECT_EQ(7u, seq.dbKey);
     const unsigned char expected[] = {0, 1, 2, 20};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(expected[i], seq.codes[i]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(expected[i], seq.codes[i]);
 
     seq.mapSequence(0, 0, "acdb", 4);
     EXPECT_EQ(0, seq.codes[0]);
-    EXPECT_EQ(2, seq.codes[3]);  // b folds to D
+    EXPECT_EQ(2, seq.codes[3]); // b folds to D
 
     // Byte 0xFF has no letter code; it must map to X, not to 255.
     const char bad[] = {'A', static_cast<char>(0xFF), 'C'};
@@ -119,7 +129,8 @@ TEST_F(SequenceTest, TextAndCodeMapping) {
     const unsigned char padded[] = {52, 20, 32, 3, 250, 21};
     seq.mapSequence(0, 0, std::make_pair(static_cast<const unsigned char *>(padded), 6u));
     const unsigned char decoded[] = {20, 20, 0, 3, 20, 20};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(decoded[i], seq.codes[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(decoded[i], seq.codes[i]) << i;
     EXPECT_EQ(-1, seq.kmerPosition);
 }
 
@@ -146,7 +157,8 @@ TEST_F(SequenceTest, InvalidType) {
 std::string profileRecord(const std::vector<signed char> &scores, unsigned char code, unsigned char consensus,
                           unsigned char neff) {
     std::string r;
-    for (int a = 0; a < 20; ++a) r += static_cast<char>(a < static_cast<int>(scores.size()) ? scores[a] : 0);
+    for (int a = 0; a < 20; ++a)
+        r += static_cast<char>(a < static_cast<int>(scores.size()) ? scores[a] : 0);
     r += static_cast<char>(code);
     r += static_cast<char>(consensus);
     r += static_cast<char>(neff);
@@ -165,10 +177,10 @@ TEST_F(SequenceTest, ProfileMapping) {
         ASSERT_EQ(5, seq.length);
         EXPECT_EQ(18, seq.codes[1]);
         EXPECT_EQ(19, seq.consensusCodes[1]);
-        EXPECT_EQ(-2, seq.alignmentProfile[0 * 5 + 0]);  // -10 / 4 truncates to -2
-        EXPECT_EQ(0, seq.alignmentProfile[1 * 5 + 0]);   // -3 / 4 is 0
+        EXPECT_EQ(-2, seq.alignmentProfile[0 * 5 + 0]); // -10 / 4 truncates to -2
+        EXPECT_EQ(0, seq.alignmentProfile[1 * 5 + 0]);  // -3 / 4 is 0
         EXPECT_EQ(1, seq.alignmentProfile[2 * 5 + 0]);
-        EXPECT_EQ(0, seq.alignmentProfile[20 * 5 + 0]);  // X row cleared (alphabet 21)
+        EXPECT_EQ(0, seq.alignmentProfile[20 * 5 + 0]); // X row cleared (alphabet 21)
         EXPECT_EQ(1.0f, seq.neffPerPosition[0]);
         EXPECT_EQ(fastPow2(1.0f), seq.neffPerPosition[1]);
         EXPECT_NEAR(1.99999, seq.neffPerPosition[1], 1e-5);
@@ -182,7 +194,7 @@ TEST_F(SequenceTest, ProfileMapping) {
             EXPECT_EQ(-3, row0[1]);
             EXPECT_EQ(-1, rank0[0]);
         } else {
-            EXPECT_EQ(5, row0[0]);  // sorted by rank
+            EXPECT_EQ(5, row0[0]); // sorted by rank
             EXPECT_EQ(2, rank0[0]);
             EXPECT_EQ(-10, row0[19]);
             EXPECT_EQ(0, rank0[19]);
@@ -196,8 +208,9 @@ TEST_F(SequenceTest, ProfileMapping) {
             // Profile k-mers: the window is cleared but the X mask reflects the codes.
             ASSERT_NE(nullptr, seq.nextKmer());
             ASSERT_NE(nullptr, seq.nextKmer());
-            EXPECT_EQ(2u, seq.kmerXMask);  // codes 18, 20, 2
-            for (int i = 0; i < 32; ++i) EXPECT_EQ(0, seq.kmerWindow[i]);
+            EXPECT_EQ(2u, seq.kmerXMask); // codes 18, 20, 2
+            for (int i = 0; i < 32; ++i)
+                EXPECT_EQ(0, seq.kmerWindow[i]);
             EXPECT_EQ(seq.profileScores + 32, seq.profileKmerRows[0]->score);
             EXPECT_EQ(reinterpret_cast<unsigned int *>(seq.profileRankedIndices + 64), seq.profileKmerRows[1]->index);
             EXPECT_EQ(20u, seq.profileKmerRows[0]->elementSize);
@@ -215,7 +228,8 @@ TEST_F(SequenceTest, ProfileMapping) {
 
 TEST_F(SequenceTest, ProfileLongerThanMaxLenIsCut) {
     std::string entry;
-    for (int i = 0; i < 6; ++i) entry += profileRecord({1}, 0, 0, 1);
+    for (int i = 0; i < 6; ++i)
+        entry += profileRecord({1}, 0, 0, 1);
     Sequence seq(4, 2, matrix, 0, false, false);
     testing::internal::CaptureStdout();
     seq.mapSequence(0, 42, entry.c_str(), 6);
@@ -228,7 +242,8 @@ TEST_F(SequenceTest, Reverse) {
     seq.mapSequence(0, 0, "ACDEF", 5);
     seq.reverse();
     const unsigned char expected[] = {4, 3, 2, 1, 0};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(expected[i], seq.codes[i]);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(expected[i], seq.codes[i]);
 }
 
 TEST(FastMath, Values) {
@@ -250,4 +265,4 @@ TEST(FastMath, Values) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -76,7 +76,12 @@ TEST(SubstitutionMatrix, Blosum62HalfBitScores) {
 TEST(SubstitutionMatrix, ScoresRoundTripTheTexts) {
     // The four-decimal BLOSUM62 text rounds differently from the recomputed scores in
     // a few cells, by one unit at most.
-    const struct { const char *name; const unsigned char *text; unsigned int len; unsigned int allowed; } cases[] = {
+    const struct {
+        const char *name;
+        const unsigned char *text;
+        unsigned int len;
+        unsigned int allowed;
+    } cases[] = {
         {"blosum62.out", blosum62_out, blosum62_out_len, 4},
         {"VTML80.out", VTML80_out, VTML80_out_len, 0},
         {"VTML40.out", VTML40_out, VTML40_out_len, 0},
@@ -109,7 +114,8 @@ TEST(SubstitutionMatrix, ScoresRoundTripTheTexts) {
     }
     SubstitutionMatrix blosum(testutil::blosum62().c_str(), 2.0f, 0.0f);
     const int diagonal[] = {4, 9, 6, 5, 6, 6, 8, 4, 5, 4, 5, 6, 7, 5, 5, 4, 5, 4, 11, 7};
-    for (int a = 0; a < 20; ++a) EXPECT_EQ(diagonal[a], blosum.scoreMatrix[a][a]) << a;
+    for (int a = 0; a < 20; ++a)
+        EXPECT_EQ(diagonal[a], blosum.scoreMatrix[a][a]) << a;
 }
 
 TEST(SubstitutionMatrix, FileAndSerialisedFormBuildTheSameMatrix) {
@@ -147,9 +153,12 @@ TEST(SubstitutionMatrix, WindowsLineEndsReadTheSame) {
 
 TEST(SubstitutionMatrix, AminoAcidFolding) {
     SubstitutionMatrix m(testutil::blosum62().c_str(), 2.0f, 0.0f);
-    const struct { unsigned char letter; char as; } rows[] = {
-        {'B', 'D'}, {'b', 'D'}, {'Z', 'E'}, {'J', 'L'}, {'U', 'X'}, {'O', 'X'}, {'*', 'X'}, {'-', 'X'},
-        {'a', 'A'}, {'y', 'Y'}, {'1', 'X'}, {0, 'X'}, {200, 'X'}, {254, 'X'},
+    const struct {
+        unsigned char letter;
+        char as;
+    } rows[] = {
+        {'B', 'D'}, {'b', 'D'}, {'Z', 'E'}, {'J', 'L'}, {'U', 'X'}, {'O', 'X'}, {'*', 'X'},
+        {'-', 'X'}, {'a', 'A'}, {'y', 'Y'}, {'1', 'X'}, {0, 'X'},   {200, 'X'}, {254, 'X'},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.letter);
@@ -189,7 +198,8 @@ TEST(SubstitutionMatrix, XRescalingOnlyWithoutPositiveXScore) {
     for (int k = 0; k < 2; ++k) {
         std::string text = std::string("# Background (precomputed optional): 0.5 0.49999 0.00001\n"
                                        "# Lambda     (precomputed optional): 0.5\n"
-                                       "A C X\nA 2 -1 -1\nC -1 2 -1\n") + rows[k];
+                                       "A C X\nA 2 -1 -1\nC -1 2 -1\n") +
+                           rows[k];
         SubstitutionMatrix m(("x.out:" + text).c_str(), 2.0f, 0.0f);
         EXPECT_DOUBLE_EQ(expected[k], m.backgroundProbabilities[0]);
     }
@@ -197,7 +207,7 @@ TEST(SubstitutionMatrix, XRescalingOnlyWithoutPositiveXScore) {
 
 struct RefusalCase {
     const char *label;
-    std::string argument;  // matrix option value
+    std::string argument; // matrix option value
     const char *message;
 };
 
@@ -206,23 +216,29 @@ TEST(SubstitutionMatrixDeath, Refusals) {
     const std::string good = "# Background (precomputed optional): 0.5 0.49999 0.00001\n"
                              "# Lambda     (precomputed optional): 0.5\n";
     const RefusalCase cases[] = {
-        {"not .out", "/data/m/my.mat", "Invalid format of the substitution matrix input file! Only \\.out files are accepted\\.\n"},
-        {"three chars", "a.o", "Invalid format of the substitution matrix input file! Only \\.out files are accepted\\.\n"},
+        {"not .out", "/data/m/my.mat",
+         "Invalid format of the substitution matrix input file! Only \\.out files are accepted\\.\n"},
+        {"three chars", "a.o",
+         "Invalid format of the substitution matrix input file! Only \\.out files are accepted\\.\n"},
         {"missing file", dir.path + "/none.out", "Cannot read .*none\\.out\n"},
         {"empty text after colon is a path", "nothere.out:", "Cannot read nothere\\.out\n"},
         {"no header", "h.out:# only comments\nA\n", "Could not estimate alphabet size\\.\n"},
         {"header not letters", "h.out:" + good + "A 1 X\n", "Probability matrix must start with alphabet header\\.\n"},
-        {"header ends in blank", "h.out:" + good + "A C X \nA 1 1 1\n", "Probability matrix must start with alphabet header\\.\n"},
-        {"row not a letter", "h.out:" + good + "A C X\n1 2 -1 -1\n", "First element in probability line must be an alphabet letter\\.\n"},
-        {"no lambda", "h.out:# Background (precomputed optional): 0.5 0.49999 0.00001\nA C X\nA 2 -1 -1\nC -1 2 -1\nX -1 -1 -1",
-         "Custom Substitution Matrix not supported in the release\\. Please use previous release\n.*Computing inverse of substitution matrix failed\n"},
+        {"header ends in blank", "h.out:" + good + "A C X \nA 1 1 1\n",
+         "Probability matrix must start with alphabet header\\.\n"},
+        {"row not a letter", "h.out:" + good + "A C X\n1 2 -1 -1\n",
+         "First element in probability line must be an alphabet letter\\.\n"},
+        {"no lambda",
+         "h.out:# Background (precomputed optional): 0.5 0.49999 0.00001\nA C X\nA 2 -1 -1\nC -1 2 -1\nX -1 -1 -1",
+         "Custom Substitution Matrix not supported in the release\\. Please use previous release\n.*Computing inverse "
+         "of substitution matrix failed\n"},
         {"no background", "h.out:# Lambda     (precomputed optional): 0.5\nA C X\nA 2 -1 -1\nC -1 2 -1\nX -1 -1 -1",
-         "Custom Substitution Matrix not supported in the release\\. Please use previous release\n.*Computing inverse of substitution matrix failed\n"},
+         "Custom Substitution Matrix not supported in the release\\. Please use previous release\n.*Computing inverse "
+         "of substitution matrix failed\n"},
     };
     for (const RefusalCase &c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EXIT({ SubstitutionMatrix m(c.argument.c_str(), 2.0f, 0.0f); }, ::testing::ExitedWithCode(1),
-                    c.message);
+        EXPECT_EXIT({ SubstitutionMatrix m(c.argument.c_str(), 2.0f, 0.0f); }, ::testing::ExitedWithCode(1), c.message);
     }
 }
 
@@ -233,7 +249,11 @@ TEST(BaseMatrixDeath, NoBackgroundInBase) {
 }
 
 TEST(BaseMatrix, SerialisedForm) {
-    const struct { const char *value; const char *name; const char *text; } rows[] = {
+    const struct {
+        const char *value;
+        const char *name;
+        const char *text;
+    } rows[] = {
         {"a.out:b.out:c", "a.out", "b.out:c"},
         {"blosum62.out", "blosum62.out", ""},
         {"x.out:", "x.out", ""},
@@ -259,10 +279,14 @@ TEST(BaseMatrix, ScoreRoundingAndSaturation) {
     BaseMatrix m;
     m.initMatrixMemory(3);
     double p[3][3] = {{0.2, 0.05, 0.05}, {0.05, 0.3, 0.05}, {0.05, 0.05, 0.2}};
-    for (int a = 0; a < 3; ++a) for (int b = 0; b < 3; ++b) m.pairProbabilities[a][b] = p[a][b];
-    m.generateSubMatrix(m.pairProbabilities, m.conditionalProbabilities, m.scoreMatrix, 3, false, 1.0, -2.5 - std::log2(0.2 / (0.3 * 0.3)));
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+            m.pairProbabilities[a][b] = p[a][b];
+    m.generateSubMatrix(m.pairProbabilities, m.conditionalProbabilities, m.scoreMatrix, 3, false, 1.0,
+                        -2.5 - std::log2(0.2 / (0.3 * 0.3)));
     EXPECT_EQ(-3, m.scoreMatrix[0][0]);
-    m.generateSubMatrix(m.pairProbabilities, m.conditionalProbabilities, m.scoreMatrix, 3, false, 1.0, 2.5 - std::log2(0.2 / (0.3 * 0.3)));
+    m.generateSubMatrix(m.pairProbabilities, m.conditionalProbabilities, m.scoreMatrix, 3, false, 1.0,
+                        2.5 - std::log2(0.2 / (0.3 * 0.3)));
     EXPECT_EQ(3, m.scoreMatrix[0][0]);
     m.generateSubMatrix(m.pairProbabilities, m.conditionalProbabilities, m.scoreMatrix, 3, false, 1e6, 0.0);
     EXPECT_EQ(32767, m.scoreMatrix[0][0]);
@@ -270,4 +294,4 @@ TEST(BaseMatrix, ScoreRoundingAndSaturation) {
     EXPECT_FLOAT_EQ(0.0f, m.scoreBias);
 }
 
-}  // namespace
+} // namespace

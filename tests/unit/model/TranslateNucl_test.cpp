@@ -21,13 +21,14 @@ int indexOf(const std::string &codon) {
 
 std::set<int> codonSet(const std::string &list) {
     std::set<int> out;
-    for (size_t p = 0; p + 3 <= list.size(); p += 4) out.insert(indexOf(list.substr(p, 3)));
+    for (size_t p = 0; p + 3 <= list.size(); p += 4)
+        out.insert(indexOf(list.substr(p, 3)));
     return out;
 }
 
 struct CodeRow {
     int code;
-    const char *changes;  // "TGA=W ATA=M"
+    const char *changes; // "TGA=W ATA=M"
     const char *stops;
     const char *starts;
 };
@@ -70,12 +71,14 @@ TEST(TranslateNucl, EveryCodeStopsStartsAndResidues) {
         EXPECT_EQ(codonSet(row.starts), t.startCodons);
         std::string expected = STANDARD;
         const std::string changes = row.changes;
-        for (size_t p = 0; p + 5 <= changes.size(); p += 6) expected[indexOf(changes.substr(p, 3))] = changes[p + 4];
+        for (size_t p = 0; p + 5 <= changes.size(); p += 6)
+            expected[indexOf(changes.substr(p, 3))] = changes[p + 4];
         for (int n = 0; n < 64; ++n) {
             const std::string codon = letters(n);
             EXPECT_EQ(expected[n], t.translateSingleCodon(codon.c_str())) << codon;
             std::string rna = codon;
-            for (char &c : rna) if (c == 'T') c = 'U';
+            for (char &c : rna)
+                if (c == 'T') c = 'U';
             EXPECT_EQ(expected[n], t.translateSingleCodon(rna.c_str())) << rna;
         }
     }
@@ -89,11 +92,11 @@ struct AmbiguityCase {
 
 TEST(TranslateNucl, AmbiguityLetters) {
     const AmbiguityCase cases[] = {
-        {1, "TTN", 'X'}, {1, "CTN", 'L'}, {1, "GAY", 'D'}, {1, "RAY", 'B'}, {1, "SAR", 'Z'}, {1, "MTT", 'J'},
-        {1, "TAR", '*'}, {1, "TRA", '*'}, {1, "YTR", 'L'}, {1, "ATH", 'I'}, {1, "ATR", 'X'}, {1, "NNN", 'X'},
-        {1, "AXG", 'X'}, {1, "A-G", 'X'}, {1, "A1G", 'X'}, {1, "AJG", 'X'}, {1, "TAY", 'Y'}, {1, "TGR", 'X'},
-        {2, "AGR", '*'}, {2, "ATR", 'M'}, {2, "TGR", 'W'}, {3, "CTN", 'T'}, {5, "AGN", 'S'}, {6, "TAR", 'Q'},
-        {6, "YAR", 'Q'}, {9, "AAH", 'N'}, {12, "CTN", 'X'}, {13, "RGR", 'G'}, {14, "TAH", 'Y'}, {22, "TMA", '*'},
+        {1, "TTN", 'X'},  {1, "CTN", 'L'},  {1, "GAY", 'D'},  {1, "RAY", 'B'},  {1, "SAR", 'Z'},  {1, "MTT", 'J'},
+        {1, "TAR", '*'},  {1, "TRA", '*'},  {1, "YTR", 'L'},  {1, "ATH", 'I'},  {1, "ATR", 'X'},  {1, "NNN", 'X'},
+        {1, "AXG", 'X'},  {1, "A-G", 'X'},  {1, "A1G", 'X'},  {1, "AJG", 'X'},  {1, "TAY", 'Y'},  {1, "TGR", 'X'},
+        {2, "AGR", '*'},  {2, "ATR", 'M'},  {2, "TGR", 'W'},  {3, "CTN", 'T'},  {5, "AGN", 'S'},  {6, "TAR", 'Q'},
+        {6, "YAR", 'Q'},  {9, "AAH", 'N'},  {12, "CTN", 'X'}, {13, "RGR", 'G'}, {14, "TAH", 'Y'}, {22, "TMA", '*'},
         {23, "TTR", 'X'}, {24, "AGR", 'X'}, {26, "CTS", 'X'}, {27, "TRR", 'X'}, {29, "TAR", 'Y'}, {30, "KAR", 'E'},
         {31, "TGR", 'W'}, {31, "TAR", 'E'},
     };
@@ -115,7 +118,7 @@ TEST(TranslateNucl, TranslateAndLowerCase) {
     EXPECT_EQ('x', aa[4]);
     EXPECT_EQ('A', aa[5]);
     EXPECT_EQ('x', aa[6]);
-    EXPECT_EQ(0, aa[7]);  // no terminator written
+    EXPECT_EQ(0, aa[7]); // no terminator written
     // Text already in base indices (A 1, C 2, G 4, T 8).
     const char indices[] = {1, 8, 4};
     EXPECT_EQ('M', t.translateSingleCodon(indices));
@@ -129,4 +132,4 @@ TEST(TranslateNuclDeath, UnknownCodes) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,8 @@ struct Hits {
     std::vector<IndexEntryLocal *> pointers;
     void build(const std::vector<std::vector<IndexEntryLocal>> &byPosition) {
         entries.clear();
-        for (const auto &p : byPosition) entries.insert(entries.end(), p.begin(), p.end());
+        for (const auto &p : byPosition)
+            entries.insert(entries.end(), p.begin(), p.end());
         pointers.clear();
         size_t offset = 0;
         for (const auto &p : byPosition) {
@@ -34,12 +35,12 @@ std::vector<CounterResult> run(CacheFriendlyOperations<2> &ops, const std::vecto
     out.resize(n);
     return out;
 }
-}
+} // namespace
 
 TEST(CacheFriendlyOperations, RepeatRules) {
     struct Row {
         const char *name;
-        std::vector<std::vector<IndexEntryLocal>> byPosition;  // target 4 throughout
+        std::vector<std::vector<IndexEntryLocal>> byPosition; // target 4 throughout
         bool countMode;
         size_t records;
         unsigned short diagonal;
@@ -51,8 +52,12 @@ TEST(CacheFriendlyOperations, RepeatRules) {
         {"3 and 259 share the low byte", {{}, {}, {}, {{4, 0}}, {{4, 65281}}}, true, 1, 259, 1},
         {"7,7,7 count mode", {{}, {}, {}, {}, {}, {}, {}, {{4, 0}}, {{4, 1}}, {{4, 2}}}, true, 1, 7, 2},
         {"7,7,7 ungapped mode", {{}, {}, {}, {}, {}, {}, {}, {{4, 0}}, {{4, 1}}, {{4, 2}}}, false, 1, 7, 0},
-        {"alternating 7 and 9", {{}, {}, {}, {}, {}, {}, {}, {{4, 0}}, {}, {{4, 0}}, {{4, 2}}, {}, {{4, 2}}},
-         true, 0, 0, 0},
+        {"alternating 7 and 9",
+         {{}, {}, {}, {}, {}, {}, {}, {{4, 0}}, {}, {{4, 0}}, {{4, 2}}, {}, {{4, 2}}},
+         true,
+         0,
+         0,
+         0},
     };
     for (const Row &r : rows) {
         CacheFriendlyOperations<2> ops(100, 16);
@@ -73,7 +78,8 @@ TEST(CacheFriendlyOperations, BinOverflowGivesSameResultAsLargeBins) {
         for (int i = 0; i < 20; i++) {
             const unsigned int t = rng() % 50;
             // Half the hits sit on the diagonal 10 of their target.
-            const unsigned short pos = (rng() % 2) ? static_cast<unsigned short>(p - 10) : static_cast<unsigned short>(rng() % 400);
+            const unsigned short pos =
+                (rng() % 2) ? static_cast<unsigned short>(p - 10) : static_cast<unsigned short>(rng() % 400);
             byPos[p].push_back(IndexEntryLocal(t, pos));
         }
     }
@@ -98,7 +104,8 @@ TEST(CacheFriendlyOperations, BinOverflowGivesSameResultAsLargeBins) {
 
 TEST(CacheFriendlyOperations, FullOutputStopsAndCountsDroppedHits) {
     std::vector<std::vector<IndexEntryLocal>> byPos(1);
-    for (unsigned int t = 0; t < 40; t++) byPos[0].push_back(IndexEntryLocal(t, 0));
+    for (unsigned int t = 0; t < 40; t++)
+        byPos[0].push_back(IndexEntryLocal(t, 0));
     CacheFriendlyOperations<2> ops(40, 64);
     Hits h;
     h.build(byPos);

@@ -29,7 +29,7 @@ std::vector<std::string> allEntries(DBReader<unsigned int> *reader) {
     }
     return out;
 }
-}
+} // namespace
 
 TEST(IndexReader, ServesIndexCopiesAndPlainDatabases) {
     char dir[] = "/tmp/quelmo-idxreader-XXXXXX";

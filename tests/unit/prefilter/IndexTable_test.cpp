@@ -15,12 +15,14 @@ TEST(IndexTable, CountPlaceRestoreSort) {
     for (int i = 0; i < 20000; i++) {
         added.emplace_back(rng() % 8000, IndexEntryLocal(rng() % 500, static_cast<unsigned short>(rng() % 300)));
     }
-    for (const auto &a : added) table.incrementKmerCount(a.first);
+    for (const auto &a : added)
+        table.incrementKmerCount(a.first);
     table.initMemory(500);
     EXPECT_EQ(table.getTableEntriesNum(), added.size());
     EXPECT_EQ(table.getSize(), 500u);
     std::shuffle(added.begin(), added.end(), rng);
-    for (const auto &a : added) table.addEntry(a.first, a.second);
+    for (const auto &a : added)
+        table.addEntry(a.first, a.second);
     table.restoreListStarts();
     table.sortDBSeqLists();
     EXPECT_EQ(table.getOffsets()[0], 0u);
@@ -46,8 +48,10 @@ TEST(IndexTable, EmptyTableAndBounds) {
     IndexTable empty(4, 5, false);
     empty.initMemory(0);
     empty.restoreListStarts();
-    for (size_t k = 0; k < empty.getTableSize(); k++) EXPECT_EQ(empty.getKmerList(k).second, 0u);
+    for (size_t k = 0; k < empty.getTableSize(); k++)
+        EXPECT_EQ(empty.getKmerList(k).second, 0u);
     EXPECT_EQ(IndexTable::getUpperBoundAACountForKmerSize(6), 3350000000ULL);
     EXPECT_EQ(IndexTable::getUpperBoundNucCountForKmerSize(15), 18446744073709551614ULL);
-    EXPECT_EXIT(IndexTable::getUpperBoundAACountForKmerSize(8), ::testing::ExitedWithCode(1), "Invalid kmer size of 8!");
+    EXPECT_EXIT(IndexTable::getUpperBoundAACountForKmerSize(8), ::testing::ExitedWithCode(1),
+                "Invalid kmer size of 8!");
 }

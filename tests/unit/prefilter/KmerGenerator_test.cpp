@@ -32,7 +32,7 @@ size_t enumerationRank(size_t index, int alphabet, size_t k) {
     }
     return rank;
 }
-}
+} // namespace
 
 TEST(ExtendedSubstitutionMatrix, RowsAreSortedPermutationsWithFiller) {
     struct Row {
@@ -59,7 +59,8 @@ TEST(ExtendedSubstitutionMatrix, RowsAreSortedPermutationsWithFiller) {
                 if (j > 0) {
                     EXPECT_GE(s[j - 1], s[j]);
                     if (s[j - 1] == s[j]) {
-                        EXPECT_LT(enumerationRank(idx[j - 1], r.alphabet, r.k), enumerationRank(idx[j], r.alphabet, r.k))
+                        EXPECT_LT(enumerationRank(idx[j - 1], r.alphabet, r.k),
+                                  enumerationRank(idx[j], r.alphabet, r.k))
                             << "ties keep the enumeration order";
                     }
                 }
@@ -97,12 +98,8 @@ TEST(KmerGenerator, ListsExactlyTheKmersReachingThreshold) {
         std::vector<short> thresholds;
     };
     const std::vector<Row> rows = {
-        {20, 2, {-100, 5, 12}},
-        {20, 3, {10, 18}},
-        {20, 4, {14, 20, 26}},
-        {20, 5, {20, 28}},
-        {4, 7, {10, 25, 40}},
-        {4, 6, {-100, 20}},
+        {20, 2, {-100, 5, 12}}, {20, 3, {10, 18}},    {20, 4, {14, 20, 26}},
+        {20, 5, {20, 28}},      {4, 7, {10, 25, 40}}, {4, 6, {-100, 20}},
     };
     std::mt19937 rng(11);
     for (const Row &r : rows) {
@@ -113,10 +110,12 @@ TEST(KmerGenerator, ListsExactlyTheKmersReachingThreshold) {
         KmerGenerator generator(r.k, static_cast<size_t>(r.alphabet), 0);
         generator.setDivideStrategy(&three, &two);
         size_t total = 1;
-        for (size_t i = 0; i < r.k; i++) total *= static_cast<size_t>(r.alphabet);
+        for (size_t i = 0; i < r.k; i++)
+            total *= static_cast<size_t>(r.alphabet);
         for (int trial = 0; trial < 3; trial++) {
             std::vector<unsigned char> kmer(r.k);
-            for (auto &c : kmer) c = static_cast<unsigned char>(rng() % r.alphabet);
+            for (auto &c : kmer)
+                c = static_cast<unsigned char>(rng() % r.alphabet);
             for (short t : r.thresholds) {
                 generator.setThreshold(t);
                 const std::pair<size_t *, size_t> list = generator.generateKmerList(kmer.data());

@@ -20,7 +20,7 @@ struct MatcherFixture {
     }
     ~MatcherFixture() { delete matcher; }
 };
-}
+} // namespace
 
 TEST(Selection, ThresholdFromHistogram) {
     struct Row {
@@ -40,7 +40,8 @@ TEST(Selection, ThresholdFromHistogram) {
         MatcherFixture f(r.maxHits, r.minScore);
         unsigned int histogram[256];
         memset(histogram, 0, sizeof(histogram));
-        for (const auto &c : r.counts) histogram[c.first] = c.second;
+        for (const auto &c : r.counts)
+            histogram[c.first] = c.second;
         EXPECT_EQ(f.matcher->selectThreshold(histogram), r.expected);
     }
 }
@@ -50,12 +51,14 @@ TEST(Selection, CountingSortIsStableAndDescending) {
     const std::vector<CounterResult> in = {{1, 0, 5}, {2, 0, 9}, {3, 0, 5}, {4, 0, 1}, {5, 0, 9}, {6, 0, 0}};
     unsigned int histogram[256];
     memset(histogram, 0, sizeof(histogram));
-    for (const CounterResult &r : in) histogram[r.score]++;
+    for (const CounterResult &r : in)
+        histogram[r.score]++;
     std::vector<CounterResult> out(in.size());
     const size_t n = f.matcher->radixSortByScoreSize(histogram, out.data(), 5, in.data(), in.size());
     ASSERT_EQ(n, 4u);
     const unsigned int order[4] = {2, 5, 1, 3};
-    for (size_t i = 0; i < n; i++) EXPECT_EQ(out[i].targetId, order[i]);
+    for (size_t i = 0; i < n; i++)
+        EXPECT_EQ(out[i].targetId, order[i]);
 }
 
 TEST(Selection, IdentityFirstAndSkippedLater) {
@@ -83,7 +86,8 @@ TEST(Selection, RescaledScoresAboveTheSelfScoreSaturate) {
     BaseMatrix matrix;
     fillTestMatrix(matrix, 21, 2);
     for (int a = 0; a < 21; a++) {
-        for (int b = 0; b < 21; b++) matrix.scoreMatrix[a][b] = a == b ? 5 : -1;
+        for (int b = 0; b < 21; b++)
+            matrix.scoreMatrix[a][b] = a == b ? 5 : -1;
         matrix.letterToCode[static_cast<unsigned char>('A' + a)] = static_cast<unsigned char>(a);
     }
     matrix.scoreMatrix[0][1] = 9;
@@ -113,14 +117,17 @@ TEST(Selection, OversizedIndexListIsCountedNotFatalForTheQuery) {
     // whole hit buffer, list "AC" (index 0 + 2 * 20 = 40) one entry of target 5 on diagonal 0.
     BaseMatrix matrix;
     fillTestMatrix(matrix, 21, 3);
-    for (int a = 0; a < 21; a++) matrix.letterToCode[static_cast<unsigned char>('A' + a)] = static_cast<unsigned char>(a);
+    for (int a = 0; a < 21; a++)
+        matrix.letterToCode[static_cast<unsigned char>('A' + a)] = static_cast<unsigned char>(a);
     const size_t big = 2100000;
     std::vector<IndexEntryLocal> entries(big + 1);
-    for (size_t i = 0; i < big; i++) entries[i] = IndexEntryLocal(static_cast<unsigned int>(i % 1000), 7);
+    for (size_t i = 0; i < big; i++)
+        entries[i] = IndexEntryLocal(static_cast<unsigned int>(i % 1000), 7);
     entries[big] = IndexEntryLocal(5, 1);
     std::vector<size_t> offsets(401, big + 1);
     offsets[0] = 0;
-    for (size_t k = 1; k <= 40; k++) offsets[k] = big;
+    for (size_t k = 1; k <= 40; k++)
+        offsets[k] = big;
     IndexTable table(20, 2, true);
     table.attachExternalData(entries.size(), 1000, entries.data(), offsets.data());
     QueryMatcher matcher(&table, nullptr, &matrix, &matrix, 0, 2, 1000, 100, 10, false, 1.0f, false, 0, true);

@@ -21,12 +21,9 @@ TEST(SplitPlan, KmerThresholdFormulaAndOverrides) {
     };
     const int unset = 2147483647;
     const std::vector<Row> rows = {
-        {4.0f, false, false, {unset, unset}, 6, 127},
-        {7.5f, false, false, {unset, unset}, 7, 101},
-        {4.0f, false, false, {120, unset}, 6, 120},
-        {1.0f, false, false, {120, unset}, 7, 120},
-        {4.0f, true, false, {120, unset}, 6, 109},
-        {4.0f, true, true, {unset, unset}, 5, 62},
+        {4.0f, false, false, {unset, unset}, 6, 127}, {7.5f, false, false, {unset, unset}, 7, 101},
+        {4.0f, false, false, {120, unset}, 6, 120},   {1.0f, false, false, {120, unset}, 7, 120},
+        {4.0f, true, false, {120, unset}, 6, 109},    {4.0f, true, true, {unset, unset}, 5, 62},
         {2.0f, false, false, {unset, unset}, 5, 135},
     };
     for (const Row &r : rows) {
@@ -58,7 +55,7 @@ void writePart(const std::string &name, const std::vector<std::string> &entries)
 std::string readEntry(DBReader<unsigned int> &reader, unsigned int key) {
     return std::string(reader.getDataByDBKey(key, 0));
 }
-}
+} // namespace
 
 TEST(SplitPlan, TargetSplitMergeOrdersByAbsoluteScoreThenKey) {
     char dir[] = "/tmp/quelmo-merge-XXXXXX";
@@ -66,8 +63,8 @@ TEST(SplitPlan, TargetSplitMergeOrdersByAbsoluteScoreThenKey) {
     const std::string base(dir);
     writePart(base + "/p0", {"7\t90\t3\n", "", "5\t20\t-4\n"});
     writePart(base + "/p1", {"2\t-90\t-5\n9\t120\t0\n", "", ""});
-    const std::vector<std::pair<std::string, std::string>> parts = {
-        {base + "/p0", base + "/p0.index"}, {base + "/p1", base + "/p1.index"}};
+    const std::vector<std::pair<std::string, std::string>> parts = {{base + "/p0", base + "/p0.index"},
+                                                                    {base + "/p1", base + "/p1.index"}};
     Prefiltering::mergeTargetSplits(base + "/out", base + "/out.index", parts, 2);
     DBReader<unsigned int> out((base + "/out").c_str(), (base + "/out.index").c_str(), 1,
                                DBReader<unsigned int>::LoadData);
@@ -86,8 +83,8 @@ TEST(SplitPlan, MalformedPartLineStopsTheMerge) {
     const std::string base(dir);
     writePart(base + "/p0", {"7\t90\t3\t1\n"});
     writePart(base + "/p1", {"2\t-90\t-5\n"});
-    const std::vector<std::pair<std::string, std::string>> parts = {
-        {base + "/p0", base + "/p0.index"}, {base + "/p1", base + "/p1.index"}};
+    const std::vector<std::pair<std::string, std::string>> parts = {{base + "/p0", base + "/p0.index"},
+                                                                    {base + "/p1", base + "/p1.index"}};
     EXPECT_EXIT(Prefiltering::mergeTargetSplits(base + "/out", base + "/out.index", parts, 1),
                 ::testing::ExitedWithCode(1), "Invalid prefilter input: cols = 4");
 }

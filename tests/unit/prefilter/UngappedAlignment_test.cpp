@@ -24,7 +24,8 @@ struct Fixture {
         size_t total = 0;
         for (size_t len : lengths) {
             std::vector<unsigned char> t(len);
-            for (auto &c : t) c = static_cast<unsigned char>(rng() % 21);
+            for (auto &c : t)
+                c = static_cast<unsigned char>(rng() % 21);
             targets.push_back(t);
             total += len;
         }
@@ -35,8 +36,10 @@ struct Fixture {
             offset += targets[i].size();
         }
         std::string text(queryLength, 'A');
-        for (auto &c : text) c = static_cast<char>('A' + rng() % 20);
-        for (int a = 0; a < 21; a++) matrix.letterToCode[static_cast<unsigned char>('A' + a)] = static_cast<unsigned char>(a);
+        for (auto &c : text)
+            c = static_cast<char>('A' + rng() % 20);
+        for (int a = 0; a < 21; a++)
+            matrix.letterToCode[static_cast<unsigned char>('A' + a)] = static_cast<unsigned char>(a);
         query = new Sequence(queryLength + 1, 0, &matrix, 6, false, false);
         query->mapSequence(0, 0, text.c_str(), static_cast<unsigned int>(text.size()));
         bias.assign(queryLength + 1, 0.0f);
@@ -46,12 +49,13 @@ struct Fixture {
         delete lookup;
     }
 };
-}
+} // namespace
 
 TEST(UngappedAlignment, BatchesAgreeWithScalarReference) {
     std::vector<size_t> lengths;
     std::mt19937 rng(9);
-    for (int i = 0; i < 64; i++) lengths.push_back(1 + rng() % 400);
+    for (int i = 0; i < 64; i++)
+        lengths.push_back(1 + rng() % 400);
     Fixture f(lengths, 300, 21);
     UngappedAlignment aligner(1000, &f.matrix, f.lookup);
     aligner.createProfile(f.query, f.bias.data());
@@ -63,7 +67,8 @@ TEST(UngappedAlignment, BatchesAgreeWithScalarReference) {
         }
     }
     // Nine candidates on one extra diagonal: one batch of eight plus a single.
-    for (unsigned int t = 0; t < 9; t++) records.push_back({t, 42, 0});
+    for (unsigned int t = 0; t < 9; t++)
+        records.push_back({t, 42, 0});
     aligner.align(records.data(), records.size());
     for (const CounterResult &r : records) {
         const int full = UngappedAlignment::computeSingelSequenceScores(
@@ -115,7 +120,8 @@ TEST(UngappedAlignment, LongTargetsUseAllCongruentDiagonals) {
     UngappedAlignment aligner(1000, &f.matrix, f.lookup);
     aligner.createProfile(f.query, f.bias.data());
     std::vector<CounterResult> records;
-    for (unsigned int t = 0; t < 8; t++) records.push_back({t, static_cast<unsigned short>(-10), 0});
+    for (unsigned int t = 0; t < 8; t++)
+        records.push_back({t, static_cast<unsigned short>(-10), 0});
     aligner.align(records.data(), records.size());
     EXPECT_EQ(records[7].score, 255);
     const int longScore = UngappedAlignment::computeLongScore(aligner.getProfile(), 150, f.lookup->getSequence(7),

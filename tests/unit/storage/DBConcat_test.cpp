@@ -8,7 +8,7 @@
 #include "StorageTestUtil.h"
 
 class DBConcatTest : public StorageTest {
-protected:
+  protected:
     void SetUp() override {
         StorageTest::SetUp();
         a = path("A");

@@ -16,7 +16,8 @@ TEST_F(DBReaderDataTest, plain_entries_are_pointers_into_the_data) {
     writeFile(db, std::string("MKV\n\0AC\n\0", 9));
     writeFile(db + ".index", "1\t0\t5\n2\t5\t4\n");
     writeDbtype(db, Dbtype::Aminoacid);
-    for (int mode : {DBReader<unsigned int>::LoadData, DBReader<unsigned int>::LoadData | DBReader<unsigned int>::LoadByRead}) {
+    for (int mode :
+         {DBReader<unsigned int>::LoadData, DBReader<unsigned int>::LoadData | DBReader<unsigned int>::LoadByRead}) {
         SCOPED_TRACE(mode);
         DBReader<unsigned int> reader(db.c_str(), (db + ".index").c_str(), 2, mode);
         reader.open(DBReader<unsigned int>::OrderNatural);
@@ -115,7 +116,7 @@ std::string framed(uint32_t payloadLength, const std::string &payload, unsigned 
     }
     return out + payload + std::string(1, static_cast<char>(flag));
 }
-}  // namespace
+} // namespace
 
 TEST_F(DBReaderDataTest, compressed_raw_and_empty_entries) {
     std::string db = path("c");
@@ -154,7 +155,8 @@ TEST_F(DBReaderDataTest, padded_entries_become_letters) {
     const char codes[] = {0, 2, 49, 20, 0, 0, 1, 33, 0, 0};
     writeFile(db, std::string(codes, sizeof(codes)));
     writeFile(db + ".index", "1\t0\t6\n2\t6\t4\n");
-    writeDbtype(db, static_cast<uint32_t>(DBReader<unsigned int>::setExtendedDbtype(Dbtype::Aminoacid, DbtypeFlag::Padded)));
+    writeDbtype(
+        db, static_cast<uint32_t>(DBReader<unsigned int>::setExtendedDbtype(Dbtype::Aminoacid, DbtypeFlag::Padded)));
     DBReader<unsigned int> reader(db.c_str(), (db + ".index").c_str(), 1, DBReader<unsigned int>::LoadData);
     reader.open(0);
     EXPECT_STREQ(reader.getData(0, 0), "ADVX\n");
@@ -227,7 +229,8 @@ TEST_F(DBReaderDataTest, lookup_orders_and_searches) {
         EXPECT_EQ(reader.getLookupIdByKey(5), 1u);
         EXPECT_EQ(reader.getLookupIdByKey(6), SIZE_MAX);
         EXPECT_EXIT(reader.getLookupIdByAccession("a"), testing::ExitedWithCode(1), "was not opened with lookup mode");
-        EXPECT_EXIT(reader.getLookupKey(4), testing::ExitedWithCode(1), "getLookupKey: local id \\(4\\) >= db size \\(4\\)");
+        EXPECT_EXIT(reader.getLookupKey(4), testing::ExitedWithCode(1),
+                    "getLookupKey: local id \\(4\\) >= db size \\(4\\)");
         reader.close();
     }
     {
@@ -304,7 +307,7 @@ struct DecomposeCase {
     const char *name;
     std::vector<unsigned int> lengths;
     size_t parts;
-    std::vector<std::pair<size_t, size_t>> expected;  // (start, size) per part
+    std::vector<std::pair<size_t, size_t>> expected; // (start, size) per part
 };
 
 TEST_F(DBReaderDataTest, decompose_by_data_size) {
@@ -339,7 +342,8 @@ TEST_F(DBReaderDataTest, decompose_by_data_size) {
     writeFile(db + ".index", "1\t0\t3\n");
     EXPECT_EXIT(
         {
-            DBReader<unsigned int> reader(db.c_str(), (db + ".index").c_str(), 1, DBReader<unsigned int>::LoadIndexOnly);
+            DBReader<unsigned int> reader(db.c_str(), (db + ".index").c_str(), 1,
+                                          DBReader<unsigned int>::LoadIndexOnly);
             reader.open(0);
             size_t s = 0;
             size_t n = 0;
@@ -380,8 +384,8 @@ TEST_F(DBReaderDataTest, memory_counter_returns_to_its_start) {
     writeFile(db + ".lookup", "3\tacc\t0\n");
     writeDbtype(db, 0x80000000u);
     uint64_t before = MemoryTracker::totalMemorySizeInst;
-    int mode = DBReader<unsigned int>::LoadData | DBReader<unsigned int>::LoadByRead |
-               DBReader<unsigned int>::LoadLookupByKey;
+    int mode =
+        DBReader<unsigned int>::LoadData | DBReader<unsigned int>::LoadByRead | DBReader<unsigned int>::LoadLookupByKey;
     DBReader<unsigned int> reader(db.c_str(), (db + ".index").c_str(), 3, mode);
     reader.open(DBReader<unsigned int>::OrderByLength);
     EXPECT_GT(MemoryTracker::totalMemorySizeInst, before);

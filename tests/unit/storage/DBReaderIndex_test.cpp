@@ -31,10 +31,10 @@ std::vector<unsigned int> keysInLocalOrder(DBReader<unsigned int> &reader) {
     return keys;
 }
 
-}  // namespace
+} // namespace
 
 class DBReaderIndexTest : public StorageTest {
-protected:
+  protected:
     // Writes NAME.index only (index-only readers need no data).
     std::string index(const std::string &text) {
         std::string db = path("db");
@@ -57,7 +57,8 @@ TEST_F(DBReaderIndexTest, accepted_index_lines) {
         {"key_and_offset_only", "3\t9\n", {{3, 9, 0}}},
         {"fields_after_the_third_ignored", "1\t2\t3\tjunk more\n", {{1, 2, 3}}},
         {"trailing_letters_after_digits", "5\t10\t4x\n", {{5, 10, 4}}},
-        {"largest_values", "4294967295\t18446744073709551615\t4294967295\n",
+        {"largest_values",
+         "4294967295\t18446744073709551615\t4294967295\n",
          {{4294967295u, 18446744073709551615ull, 4294967295u}}},
         {"empty_file", "", {}},
     };
@@ -112,7 +113,7 @@ struct ModeCase {
     const char *name;
     const char *text;
     int mode;
-    std::vector<unsigned int> keys;  // keys in local-id order
+    std::vector<unsigned int> keys; // keys in local-id order
     int sortModeAfter;
     bool sortedByOffset;
 };
@@ -195,7 +196,8 @@ TEST_F(DBReaderIndexTest, shuffle_is_a_fixed_permutation) {
         reader.close();
     }
     std::vector<unsigned int> identity(100);
-    for (unsigned int i = 0; i < 100; ++i) identity[i] = i;
+    for (unsigned int i = 0; i < 100; ++i)
+        identity[i] = i;
     EXPECT_NE(first, identity);
 }
 
@@ -294,10 +296,9 @@ TEST_F(DBReaderIndexTest, type_word_and_max_lengths) {
 }
 
 TEST(DbtypeWord, names_and_extended_flags) {
-    const std::pair<int, const char *> names[] = {{0, "Aminoacid"}, {3, "Unknown"},  {4, "Unknown"},
-                                                  {13, "Unknown"},  {14, "Bi-directional prefilter"},
-                                                  {18, "Unknown"},  {19, "stdin"},   {20, "uri"},
-                                                  {21, "Unknown"}};
+    const std::pair<int, const char *> names[] = {
+        {0, "Aminoacid"}, {3, "Unknown"}, {4, "Unknown"}, {13, "Unknown"}, {14, "Bi-directional prefilter"},
+        {18, "Unknown"},  {19, "stdin"},  {20, "uri"},    {21, "Unknown"}};
     for (const auto &n : names) {
         EXPECT_STREQ(DBReader<unsigned int>::getDbTypeName(n.first), n.second) << n.first;
     }

@@ -32,7 +32,7 @@ void writeMixed(const std::string &out, bool background, unsigned int slots, siz
     writer.close(merge, false);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(DBWriterBackgroundTest, same_files_as_a_direct_writer) {
     struct Case {

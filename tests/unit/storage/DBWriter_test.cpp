@@ -15,7 +15,7 @@
 #include "StorageTestUtil.h"
 
 class DBWriterTest : public StorageTest {
-protected:
+  protected:
     std::string db(const std::string &name) { return path(name); }
 };
 
@@ -51,7 +51,7 @@ std::string pseudoRandom(size_t n) {
     }
     return out;
 }
-}  // namespace
+} // namespace
 
 struct CompressedCase {
     const char *name;
@@ -215,7 +215,7 @@ std::string joinedData(const std::string &out) {
     return all;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(DBWriterTest, many_threads_match_one_thread_byte_for_byte) {
     for (size_t mode : {DBWriter::ModePlain, DBWriter::ModeCompressed}) {

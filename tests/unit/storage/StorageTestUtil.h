@@ -16,7 +16,7 @@
 #include <vector>
 
 class StorageTest : public testing::Test {
-public:
+  public:
     void SetUp() override {
         const char *t = getenv("TMPDIR");
         std::string pattern = std::string(t != nullptr && *t != '\0' ? t : "/tmp") + "/quelmo-storage-XXXXXX";

@@ -69,7 +69,9 @@ TEST(GzReader, decoder_chosen_by_name) {
     struct Row {
         const char *suffix;
         int kind;
-    } rows[] = {{".gz", GzReader::KIND_GZIP}, {".GZ", GzReader::KIND_PLAIN}, {".gzip", GzReader::KIND_PLAIN},
+    } rows[] = {{".gz", GzReader::KIND_GZIP},
+                {".GZ", GzReader::KIND_PLAIN},
+                {".gzip", GzReader::KIND_PLAIN},
                 {".txt", GzReader::KIND_PLAIN}};
     for (const auto &r : rows) {
         std::string path = tmpPath(std::string("kind") + r.suffix);

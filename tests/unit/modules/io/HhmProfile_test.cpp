@@ -15,18 +15,31 @@
 namespace {
 
 std::string blosum() {
-    return std::string("blosum62.out:") +
-           std::string(reinterpret_cast<const char *>(blosum62_out), blosum62_out_len);
+    return std::string("blosum62.out:") + std::string(reinterpret_cast<const char *>(blosum62_out), blosum62_out_len);
 }
 
 } // namespace
 
 TEST(HhmProfile, emission_words) {
-    struct { const char *word; int encoded; } rows[] = {
-        {"*", 1}, {"0", 225}, {"1000", 192}, {"2000", 161}, {"3000", 128}, {"5000", 64},
-        {"10000", 3}, {"20000", 1}, {"500", 206}, {"-500", 238},
-        {"-999", HhmProfile::TOO_LARGE}, {"-1000", HhmProfile::TOO_LARGE}, {"-128000", HhmProfile::TOO_LARGE},
-        {"-", 225}, {"125000", 1},
+    struct {
+        const char *word;
+        int encoded;
+    } rows[] = {
+        {"*", 1},
+        {"0", 225},
+        {"1000", 192},
+        {"2000", 161},
+        {"3000", 128},
+        {"5000", 64},
+        {"10000", 3},
+        {"20000", 1},
+        {"500", 206},
+        {"-500", 238},
+        {"-999", HhmProfile::TOO_LARGE},
+        {"-1000", HhmProfile::TOO_LARGE},
+        {"-128000", HhmProfile::TOO_LARGE},
+        {"-", 225},
+        {"125000", 1},
     };
     for (const auto &r : rows) {
         HhmProfile::Emission e = HhmProfile::readEmission(r.word, strlen(r.word));
@@ -38,9 +51,12 @@ TEST(HhmProfile, emission_words) {
 }
 
 TEST(HhmProfile, neff_words) {
-    struct { const char *word; int byte; } rows[] = {
-        {"1000", 1}, {"1500", 38}, {"2000", 65}, {"3000", 102}, {"10000", 214}, {"20000", 255},
-        {"90000", 255}, {"0", 1}, {"*", 1}, {"500", 1}, {"-2000", 1},
+    struct {
+        const char *word;
+        int byte;
+    } rows[] = {
+        {"1000", 1},    {"1500", 38}, {"2000", 65}, {"3000", 102}, {"10000", 214}, {"20000", 255},
+        {"90000", 255}, {"0", 1},     {"*", 1},     {"500", 1},    {"-2000", 1},
     };
     for (const auto &r : rows) {
         EXPECT_EQ(HhmProfile::neffByte(r.word, strlen(r.word)), r.byte) << r.word;
@@ -91,13 +107,15 @@ TEST(HhmProfile, converts_fixture_profile_into_25_byte_records) {
 TEST(HhmProfile, malformed_texts_are_rejected) {
     SubstitutionMatrix matrix(blosum().c_str(), 2.0f, 0.0f);
     std::string master, header, records;
-    struct { const char *what; std::string text; } rows[] = {
+    struct {
+        const char *what;
+        std::string text;
+    } rows[] = {
         {"no NAME", "HHsearch 1.5\n>Consensus\nA\n>x\nA\n#\n"},
         {"no consensus", "NAME  x\n>x\nA\n#\n"},
         {"no terminator", "NAME  x\n>Consensus\na\n>x\nA\n#\nNULL\nHMM\nM->M\n0\n"},
     };
     for (const auto &r : rows) {
-        EXPECT_FALSE(HhmProfile::convert(r.text.data(), r.text.size(), matrix, master, header, records).ok)
-            << r.what;
+        EXPECT_FALSE(HhmProfile::convert(r.text.data(), r.text.size(), matrix, master, header, records).ok) << r.what;
     }
 }

@@ -60,10 +60,13 @@ int readFirst(const std::string &bytes, mtar_member_header &h, mtar_t &tar) {
 } // namespace
 
 TEST(TarArchive, strerror_table) {
-    struct { int code; const char *text; } rows[] = {
-        {0, "success"}, {-1, "failure"}, {-2, "could not open"}, {-3, "could not read"},
-        {-4, "could not write"}, {-5, "could not seek"}, {-6, "bad checksum"}, {-7, "null record"},
-        {-8, "file not found"}, {-9, "unknown error"}, {1, "unknown error"},
+    struct {
+        int code;
+        const char *text;
+    } rows[] = {
+        {0, "success"},          {-1, "failure"},        {-2, "could not open"}, {-3, "could not read"},
+        {-4, "could not write"}, {-5, "could not seek"}, {-6, "bad checksum"},   {-7, "null record"},
+        {-8, "file not found"},  {-9, "unknown error"},  {1, "unknown error"},
     };
     for (const auto &r : rows) {
         EXPECT_STREQ(mtar_strerror(r.code), r.text) << r.code;
@@ -137,8 +140,14 @@ TEST(TarArchive, long_name_record_has_empty_names_and_its_size) {
 }
 
 TEST(TarArchive, member_sizes_and_padding) {
-    struct { uint64_t size; size_t archiveBytes; } rows[] = {
-        {0, 512 + 1024}, {1, 1024 + 1024}, {512, 1024 + 1024}, {513, 512 + 1024 + 1024},
+    struct {
+        uint64_t size;
+        size_t archiveBytes;
+    } rows[] = {
+        {0, 512 + 1024},
+        {1, 1024 + 1024},
+        {512, 1024 + 1024},
+        {513, 512 + 1024 + 1024},
     };
     for (const auto &r : rows) {
         std::string path = tmpPath("sizes.tar");
@@ -169,7 +178,9 @@ TEST(TarArchive, oversized_member_is_refused_by_the_writer) {
 TEST(TarArchive, round_trip_plain_and_gzip) {
     const std::string longName = std::string(150, 'a') + ".txt";
     const std::pair<std::string, std::string> members[] = {
-        {"first.txt", "hello\n"}, {"empty", ""}, {longName, std::string(700, 'x')},
+        {"first.txt", "hello\n"},
+        {"empty", ""},
+        {longName, std::string(700, 'x')},
     };
     for (bool gz : {false, true}) {
         std::string path = tmpPath(gz ? "rt.tar.gz" : "rt.tar");
