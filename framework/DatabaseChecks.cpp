@@ -1,7 +1,8 @@
 // Checks of a module's positional arguments against its argument descriptors
 // before the module does any work: inputs must exist, have an accepted type
-// and bring the companion files the module opens; existing outputs are
-// announced; a missing output directory is created.
+// and bring the companion files the module opens; an output that would
+// overwrite an input file is refused; existing outputs are announced; a
+// missing output directory is created.
 #include <regex.h>
 #include <sys/stat.h>
 
@@ -41,6 +42,43 @@ bool accepts(int code, int dbtype, const std::string &arg) {
     }
 }
 
+// The files a database (or flat file) named path consists of: the name itself,
+// its index and type files, its numbered data files and those of its header
+// database.
+std::vector<std::string> databaseFiles(const std::string &path) {
+    std::vector<std::string> files;
+    for (const std::string &base : {path, path + "_h"}) {
+        files.push_back(base);
+        files.push_back(base + ".index");
+        files.push_back(base + ".dbtype");
+        for (const std::string &part : FileUtil::findDatafiles(base.c_str())) {
+            files.push_back(part);
+        }
+    }
+    return files;
+}
+
+// The input file that writing the output database out would overwrite: one
+// of its data, index or type files has the name of an input file or is the
+// same file through a link. Empty when there is none.
+std::string overwrittenInput(const std::string &out, const std::vector<std::string> &inputFiles) {
+    for (const std::string &target : {out, out + ".index", out + ".dbtype"}) {
+        struct stat outStat;
+        const bool exists = ::stat(target.c_str(), &outStat) == 0;
+        for (const std::string &file : inputFiles) {
+            if (file == target) {
+                return file;
+            }
+            struct stat inStat;
+            if (exists && ::stat(file.c_str(), &inStat) == 0 && inStat.st_dev == outStat.st_dev &&
+                inStat.st_ino == outStat.st_ino) {
+                return file;
+            }
+        }
+    }
+    return std::string();
+}
+
 [[noreturn]] void failCheck(Parameters &par, const Command &command, int argc, const char **argv,
                             const std::string &message) {
     par.printParameters(command.name, argc, argv, *command.options);
@@ -78,6 +116,8 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
     const std::vector<DbType> &descriptors = command.dbArguments;
     const size_t surplus = positionalArgs.size() - std::min(positionalArgs.size(), descriptors.size());
     size_t p = 0;
+    std::vector<std::string> inputs;
+    std::vector<std::string> outputs;
     for (size_t i = 0; i < descriptors.size(); ++i) {
         const DbType &descriptor = descriptors[i];
         if (descriptor.accessMode == DbAccess::Input) {
@@ -85,10 +125,13 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                                       ((descriptor.needs & DbNeed::Variadic) && middleVariadic);
             const size_t end = p + (takesSurplus ? surplus : 0);
             for (; p <= end && p < positionalArgs.size(); ++p) {
+                const std::string &arg = positionalArgs[p];
+                if (arg != "stdin" && !looksLikeUri(arg) && !FileUtil::directoryExists(arg.c_str())) {
+                    inputs.push_back(arg);
+                }
                 if (descriptor.validator == nullptr) {
                     continue;
                 }
-                const std::string &arg = positionalArgs[p];
                 // A database split into numbered data files may have neither a
                 // plain data file nor a type file (base type 13).
                 if (arg != "stdin" && !entryExists(arg) && !entryExists(arg + ".dbtype") && !looksLikeUri(arg) &&
@@ -138,13 +181,35 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                             failCheck(*this, command, argc, argv, "Cannot create temporary directory " + arg + "\n");
                         }
                     }
-                } else if (entryExists(arg)) {
-                    Debug(Debug::WARNING) << arg << " exists and will be overwritten\n";
+                } else {
+                    outputs.push_back(arg);
                 }
             }
             ++p;
         } else {
             ++p;
+        }
+    }
+    // Before anything is written: an output over one of the inputs would
+    // destroy the data the module is about to read.
+    std::vector<std::string> inputFiles;
+    for (const std::string &input : inputs) {
+        for (const std::string &file : databaseFiles(input)) {
+            if (file == input || entryExists(file)) {
+                inputFiles.push_back(file);
+            }
+        }
+    }
+    for (const std::string &out : outputs) {
+        const std::string clash = overwrittenInput(out, inputFiles);
+        if (!clash.empty()) {
+            failCheck(*this, command, argc, argv,
+                      "Output " + out + " would overwrite the input file " + clash + "; choose another output name\n");
+        }
+    }
+    for (const std::string &out : outputs) {
+        if (entryExists(out)) {
+            Debug(Debug::WARNING) << out << " exists and will be overwritten\n";
         }
     }
 }
