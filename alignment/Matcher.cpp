@@ -193,3 +193,15 @@ void Matcher::checkStripedGapCosts(int gapOpen, int gapExtend) {
         EXIT(EXIT_FAILURE);
     }
 }
+
+float Matcher::estimateSeqIdByScorePerCol(uint16_t score, unsigned int qLen, unsigned int tLen) {
+    const float scorePerCol = (float)score / (float)std::max(qLen, tLen);
+    float estimate = (float)((double)scorePerCol * 0.1656 + 0.1141);
+    if (estimate > 1.0f) {
+        estimate = 1.0f;
+    }
+    if (estimate < 0.0f) {
+        estimate = 0.0f;
+    }
+    return estimate;
+}

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AlignmentResult.h"
 #include "Debug.h"
 #include "EvalueComputation.h"
 #include "Util.h"
@@ -308,7 +309,7 @@ s_align SmithWaterman::scoreIdentical(const unsigned char *dbSeq, int L, EvalueC
 }
 
 float SmithWaterman::computeCov(unsigned int startPos, unsigned int endPos, unsigned int len) {
-    return (float)(std::min(len, std::max(startPos, endPos)) - std::min(startPos, endPos) + 1) / (float)len;
+    return AlignmentResultIO::computeCov(startPos, endPos, len);
 }
 
 // Rewards runs of positive column scores: sum of s[i] times the four

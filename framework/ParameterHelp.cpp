@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "Application.h"
-#include "BaseMatrix.h"
 #include "CommandCaller.h"
 #include "Debug.h"
 #include "Parameters.h"

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 #include "Application.h"
-#include "BaseMatrix.h"
+#include "MatrixText.h"
 #include "Debug.h"
 #include "Parameters.h"
 
@@ -201,8 +201,8 @@ std::string formatReal(double value) {
 // The two matrix names of a matrix option, without any embedded matrix text.
 std::string matrixNames(const MultiParam<NuclAA<std::string>> &matrices) {
     MultiParam<NuclAA<std::string>> names(
-        NuclAA<std::string>(BaseMatrix::unserializeName(matrices.values.first.c_str()),
-                            BaseMatrix::unserializeName(matrices.values.second.c_str())));
+        NuclAA<std::string>(MatrixText::unserializeName(matrices.values.first.c_str()),
+                            MatrixText::unserializeName(matrices.values.second.c_str())));
     return MultiParam<NuclAA<std::string>>::format(names);
 }
 
@@ -343,7 +343,7 @@ void Parameters::initMatrices() {
             continue;
         }
         std::string text(reinterpret_cast<const char *>(matrix.text), static_cast<size_t>(matrix.length));
-        char *serialized = BaseMatrix::serialize(matrix.name, text);
+        char *serialized = MatrixText::serialize(matrix.name, text);
         for (int e = 0; e < 4; ++e) {
             if (equal[e]) {
                 *entries[e] = serialized;

@@ -3,6 +3,7 @@
 #include "BaseMatrix.h"
 
 #include "Debug.h"
+#include "MatrixText.h"
 #include "Util.h"
 
 #include <cmath>
@@ -133,34 +134,19 @@ void BaseMatrix::generateSubMatrix(double **probabilities, float **conditional, 
 }
 
 char *BaseMatrix::serialize(const std::string &name, const std::string &text) {
-    char *out = static_cast<char *>(malloc(name.size() + text.size() + 2));
-    Util::checkAllocation(out, "Could not allocate memory for the serialised matrix");
-    memcpy(out, name.data(), name.size());
-    out[name.size()] = ':';
-    memcpy(out + name.size() + 1, text.data(), text.size());
-    out[name.size() + 1 + text.size()] = '\0';
-    return out;
+    return MatrixText::serialize(name, text);
 }
 
 size_t BaseMatrix::memorySize(const std::string &name, const std::string &text) {
-    return name.size() + text.size() + 1;
+    return MatrixText::memorySize(name, text);
 }
 
 std::pair<std::string, std::string> BaseMatrix::unserialize(const char *serialized) {
-    const char *found = (serialized != nullptr) ? strstr(serialized, ".out:") : nullptr;
-    if (found == nullptr) {
-        return std::make_pair(std::string(serialized != nullptr ? serialized : ""), std::string());
-    }
-    size_t nameLen = static_cast<size_t>(found - serialized) + 4;
-    return std::make_pair(std::string(serialized, nameLen), std::string(found + 5));
+    return MatrixText::unserialize(serialized);
 }
 
 std::string BaseMatrix::unserializeName(const char *serialized) {
-    const char *found = (serialized != nullptr) ? strstr(serialized, ".out:") : nullptr;
-    if (found == nullptr) {
-        return std::string(serialized != nullptr ? serialized : "");
-    }
-    return std::string(serialized, static_cast<size_t>(found - serialized) + 4);
+    return MatrixText::unserializeName(serialized);
 }
 
 void BaseMatrix::print(short **scores, char *letters, int size) {

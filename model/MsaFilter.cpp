@@ -337,7 +337,7 @@ bool MsaFilter::redundantTo(const AcceptedRow &accepted, const AcceptedRow &memb
     return isRedundant(accepted.row, member.row, from, to, dmax, factor);
 }
 
-size_t MsaFilter::filter(MultipleAlignment::MSAResult &msa, std::vector<Matcher::result_t> &results, int coverage,
+size_t MsaFilter::filter(MultipleAlignment::MSAResult &msa, std::vector<AlignmentResult> &results, int coverage,
                          const std::vector<int> &qid, float qsc, int maxSeqId, int Ndiff, int filterMinEnable) {
     const size_t kept = filter(static_cast<int>(msa.setSize), static_cast<int>(msa.centerLength), coverage, qid, qsc,
                                maxSeqId, Ndiff, filterMinEnable, const_cast<const char **>(msa.msaSequence), true);

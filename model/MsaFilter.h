@@ -8,7 +8,7 @@
 #ifndef QUELMO_MSA_FILTER_H
 #define QUELMO_MSA_FILTER_H
 
-#include "Matcher.h"
+#include "AlignmentResult.h"
 #include "MultipleAlignment.h"
 
 #include <cstddef>
@@ -32,7 +32,7 @@ class MsaFilter {
 
     // The same on an MSA; the results (result j belongs to row j + 1) are reordered
     // like the rows and cut to the kept count minus one.
-    size_t filter(MultipleAlignment::MSAResult &msa, std::vector<Matcher::result_t> &results, int coverage,
+    size_t filter(MultipleAlignment::MSAResult &msa, std::vector<AlignmentResult> &results, int coverage,
                   const std::vector<int> &qid, float qsc, int maxSeqId, int Ndiff, int filterMinEnable);
 
     void getKept(bool *out, size_t n);

@@ -72,10 +72,10 @@ MultipleAlignment::MSAResult MultipleAlignment::singleSequenceMSA(Sequence *cent
     return MSAResult(length, length, 1, rows);
 }
 
-void MultipleAlignment::computeQueryGaps(const Sequence *centerSeq, const std::vector<Matcher::result_t> &results) {
+void MultipleAlignment::computeQueryGaps(const Sequence *centerSeq, const std::vector<AlignmentResult> &results) {
     const long length = centerSeq->length;
     std::fill(queryGaps, queryGaps + length, 0u);
-    for (const Matcher::result_t &result : results) {
+    for (const AlignmentResult &result : results) {
         long queryPos = result.qStartPos;
         unsigned int run = 0;
         for (const char op : result.backtrace) {
@@ -116,10 +116,10 @@ size_t MultipleAlignment::updateGapsInCenterSequence(char **msaSequence, const S
 
 void MultipleAlignment::updateGapsInSequenceSet(char **msaSequence, size_t centerLength,
                                                 const std::vector<std::vector<unsigned char>> &edgeSeqs,
-                                                const std::vector<Matcher::result_t> &results, bool noDeletionMSA) {
+                                                const std::vector<AlignmentResult> &results, bool noDeletionMSA) {
     const long length = static_cast<long>(centerLength);
     for (size_t j = 0; j < edgeSeqs.size(); j++) {
-        const Matcher::result_t &result = results[j];
+        const AlignmentResult &result = results[j];
         if (result.dbStartPos == -1) {
             continue;
         }
@@ -160,7 +160,7 @@ void MultipleAlignment::updateGapsInSequenceSet(char **msaSequence, size_t cente
 
 MultipleAlignment::MSAResult MultipleAlignment::computeMSA(Sequence *centerSeq,
                                                            const std::vector<std::vector<unsigned char>> &edgeSeqs,
-                                                           const std::vector<Matcher::result_t> &alignmentResults,
+                                                           const std::vector<AlignmentResult> &alignmentResults,
                                                            bool noDeletionMSA) {
     if (edgeSeqs.empty()) {
         return singleSequenceMSA(centerSeq);

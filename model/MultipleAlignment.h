@@ -8,7 +8,7 @@
 #ifndef QUELMO_MULTIPLE_ALIGNMENT_H
 #define QUELMO_MULTIPLE_ALIGNMENT_H
 
-#include "Matcher.h"
+#include "AlignmentResult.h"
 
 #include <cstddef>
 #include <vector>
@@ -37,7 +37,7 @@ class MultipleAlignment {
     // Row 0 is the center, row j + 1 the hit of alignmentResults[j]. The caller
     // frees the result with deleteMSA.
     MSAResult computeMSA(Sequence *centerSeq, const std::vector<std::vector<unsigned char>> &edgeSeqs,
-                         const std::vector<Matcher::result_t> &alignmentResults, bool noDeletionMSA);
+                         const std::vector<AlignmentResult> &alignmentResults, bool noDeletionMSA);
 
     MSAResult singleSequenceMSA(Sequence *centerSeq);
 
@@ -54,11 +54,11 @@ class MultipleAlignment {
     MultipleAlignment(const MultipleAlignment &) = delete;
     MultipleAlignment &operator=(const MultipleAlignment &) = delete;
 
-    void computeQueryGaps(const Sequence *centerSeq, const std::vector<Matcher::result_t> &alignmentResults);
+    void computeQueryGaps(const Sequence *centerSeq, const std::vector<AlignmentResult> &alignmentResults);
     size_t updateGapsInCenterSequence(char **msaSequence, const Sequence *centerSeq, bool noDeletionMSA);
     void updateGapsInSequenceSet(char **msaSequence, size_t centerLength,
                                  const std::vector<std::vector<unsigned char>> &edgeSeqs,
-                                 const std::vector<Matcher::result_t> &alignmentResults, bool noDeletionMSA);
+                                 const std::vector<AlignmentResult> &alignmentResults, bool noDeletionMSA);
 
     static char **allocateRows(size_t rowLength, size_t setSize);
 

@@ -311,8 +311,8 @@ Orf::SequenceLocation Orf::parseOrfHeader(const char *data) {
     return location;
 }
 
-Matcher::result_t Orf::getFromDatabase(size_t id, DBReader<unsigned int> &contigs, DBReader<unsigned int> &orfHeaders,
-                                       int thread) {
+AlignmentResult Orf::getFromDatabase(size_t id, DBReader<unsigned int> &contigs, DBReader<unsigned int> &orfHeaders,
+                                     int thread) {
     const SequenceLocation location = parseOrfHeader(orfHeaders.getData(id, thread));
     const size_t contigId = contigs.getId(location.id);
     const size_t contigLength = contigs.getSeqLen(contigId);
@@ -323,6 +323,6 @@ Matcher::result_t Orf::getFromDatabase(size_t id, DBReader<unsigned int> &contig
     const size_t from = location.from;
     const size_t to = location.to;
     const int n = static_cast<int>(((from > to) ? from - to : to - from) + 1);
-    return Matcher::result_t(location.id, 1, 1.0f, 0.0f, 1.0f, 0.0, n, 0, n - 1, n, static_cast<int>(from),
-                             static_cast<int>(to), static_cast<int>(contigLength), "");
+    return AlignmentResult(location.id, 1, 1.0f, 0.0f, 1.0f, 0.0, n, 0, n - 1, n, static_cast<int>(from),
+                           static_cast<int>(to), static_cast<int>(contigLength), "");
 }

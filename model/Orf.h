@@ -6,7 +6,7 @@
 // every extracted ORF, frame or piece carries so that later steps can place it back on
 // its contig.
 #include "DBReader.h"
-#include "Matcher.h"
+#include "AlignmentResult.h"
 
 #include <cstddef>
 #include <utility>
@@ -51,8 +51,8 @@ class Orf {
     static size_t writeOrfHeader(char *buffer, unsigned int key, size_t fromPos, size_t toPos, bool hasIncompleteStart,
                                  bool hasIncompleteEnd);
     static SequenceLocation parseOrfHeader(const char *data);
-    static Matcher::result_t getFromDatabase(size_t id, DBReader<unsigned int> &contigs,
-                                             DBReader<unsigned int> &orfHeaders, int thread);
+    static AlignmentResult getFromDatabase(size_t id, DBReader<unsigned int> &contigs,
+                                           DBReader<unsigned int> &orfHeaders, int thread);
 
     static const unsigned char *iupacReverseComplementTable;
 

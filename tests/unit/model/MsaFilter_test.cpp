@@ -111,7 +111,7 @@ TEST_F(MsaFilterTest, ShuffleMovesKeptRowsFirstAndResultsFollow) {
     char *original[5];
     std::copy(rows, rows + 5, original);
     MultipleAlignment::MSAResult msa(10, 10, 5, rows);
-    std::vector<Matcher::result_t> results(4);
+    std::vector<AlignmentResult> results(4);
     for (size_t j = 0; j < results.size(); j++) {
         results[j].dbKey = static_cast<unsigned int>(j + 1);
     }

@@ -1,7 +1,7 @@
 // Center-star MSAs built from alignment result lines.
 #include "MultipleAlignment.h"
 
-#include "Matcher.h"
+#include "AlignmentResult.h"
 #include "ProfileFixtures.h"
 #include "Sequence.h"
 
@@ -26,8 +26,8 @@ class MultipleAlignmentTest : public testing::Test {
         for (const std::string &hit : hits) {
             hitCodes.push_back(codes(*matrix, hit));
         }
-        std::vector<Matcher::result_t> results;
-        Matcher::readAlignmentResults(results, resultLines.c_str());
+        std::vector<AlignmentResult> results;
+        AlignmentResultIO::readAlignmentResults(results, resultLines.c_str());
         MultipleAlignment builder(maxSeqLen, matrix.get());
         MultipleAlignment::MSAResult result = builder.computeMSA(&center, hitCodes, results, noDeletion);
         EXPECT_EQ(result.centerLength, query.size());

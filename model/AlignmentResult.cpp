@@ -2,8 +2,9 @@
 // and the orderings of result records. Runs once per hit in every aligning
 // and converting module, so integers are written with the digit-pair writer
 // and parsed inline; only the e-value goes through a formatted print.
-#include "Matcher.h"
+#include "AlignmentResult.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,6 @@
 
 #include "Debug.h"
 #include "Itoa.h"
-#include "StripedSmithWaterman.h"
 #include "Util.h"
 
 namespace {
@@ -53,8 +53,8 @@ inline bool isLineEnd(char c) {
 
 } // namespace
 
-size_t Matcher::resultToBuffer(char *buff1, const result_t &result, bool addBacktrace, bool compress,
-                               bool addOrfPosition) {
+size_t AlignmentResultIO::resultToBuffer(char *buff1, const result_t &result, bool addBacktrace, bool compress,
+                                         bool addOrfPosition) {
     char *basePos = buff1;
     char *tmpBuff = Itoa::u32toa_sse2(result.dbKey, buff1);
     *(tmpBuff - 1) = '\t';
@@ -105,7 +105,7 @@ size_t Matcher::resultToBuffer(char *buff1, const result_t &result, bool addBack
     return (size_t)(tmpBuff - basePos);
 }
 
-std::string Matcher::compressAlignment(const std::string &bt) {
+std::string AlignmentResultIO::compressAlignment(const std::string &bt) {
     std::string ret;
     if (bt.empty()) {
         return ret;
@@ -129,7 +129,7 @@ std::string Matcher::compressAlignment(const std::string &bt) {
     return ret;
 }
 
-std::string Matcher::uncompressAlignment(const std::string &cbt) {
+std::string AlignmentResultIO::uncompressAlignment(const std::string &cbt) {
     std::string bt;
     bt.reserve(cbt.size());
     size_t count = 0;
@@ -144,7 +144,7 @@ std::string Matcher::uncompressAlignment(const std::string &cbt) {
     return bt;
 }
 
-Matcher::result_t Matcher::parseAlignmentRecord(const char *data, bool readCompressed) {
+AlignmentResultIO::result_t AlignmentResultIO::parseAlignmentRecord(const char *data, bool readCompressed) {
     if (isLineEnd(*data)) {
         Debug(Debug::ERROR) << "Invalid alignment result record.\n";
         EXIT(EXIT_FAILURE);
@@ -206,8 +206,8 @@ Matcher::result_t Matcher::parseAlignmentRecord(const char *data, bool readCompr
     r.dbLen = parseInt(start[9]);
     const int qs = r.qStartPos == -1 ? 0 : r.qStartPos;
     const int ds = r.dbStartPos == -1 ? 0 : r.dbStartPos;
-    r.qcov = SmithWaterman::computeCov((unsigned int)qs, (unsigned int)r.qEndPos, (unsigned int)r.qLen);
-    r.dbcov = SmithWaterman::computeCov((unsigned int)ds, (unsigned int)r.dbEndPos, (unsigned int)r.dbLen);
+    r.qcov = computeCov((unsigned int)qs, (unsigned int)r.qEndPos, (unsigned int)r.qLen);
+    r.dbcov = computeCov((unsigned int)ds, (unsigned int)r.dbEndPos, (unsigned int)r.dbLen);
     r.alnLength = computeAlnLength(qs, r.qEndPos, ds, r.dbEndPos);
     size_t btColumn = 0;
     if (columns >= 14) {
@@ -234,7 +234,7 @@ Matcher::result_t Matcher::parseAlignmentRecord(const char *data, bool readCompr
     return r;
 }
 
-void Matcher::readAlignmentResults(std::vector<result_t> &result, const char *data, bool readCompressed) {
+void AlignmentResultIO::readAlignmentResults(std::vector<result_t> &result, const char *data, bool readCompressed) {
     if (data == nullptr) {
         return;
     }
@@ -250,11 +250,11 @@ void Matcher::readAlignmentResults(std::vector<result_t> &result, const char *da
     }
 }
 
-int Matcher::computeAlnLength(int qStart, int qEnd, int dbStart, int dbEnd) {
+int AlignmentResultIO::computeAlnLength(int qStart, int qEnd, int dbStart, int dbEnd) {
     return std::max(std::abs(qEnd - qStart), std::abs(dbEnd - dbStart)) + 1;
 }
 
-bool Matcher::compareHits(const result_t &first, const result_t &second) {
+bool AlignmentResultIO::compareHits(const result_t &first, const result_t &second) {
     if (first.eval != second.eval) {
         return first.eval < second.eval;
     }
@@ -267,7 +267,7 @@ bool Matcher::compareHits(const result_t &first, const result_t &second) {
     return first.dbKey < second.dbKey;
 }
 
-bool Matcher::compareHitsByPosAndStrand(const result_t &first, const result_t &second) {
+bool AlignmentResultIO::compareHitsByPosAndStrand(const result_t &first, const result_t &second) {
     if (first.dbKey != second.dbKey) {
         return first.dbKey < second.dbKey;
     }
@@ -289,18 +289,10 @@ bool Matcher::compareHitsByPosAndStrand(const result_t &first, const result_t &s
     return std::min(first.dbStartPos, first.dbEndPos) < std::min(second.dbStartPos, second.dbEndPos);
 }
 
-bool Matcher::compareHitByPos(const result_t &first, const result_t &second) {
+bool AlignmentResultIO::compareHitByPos(const result_t &first, const result_t &second) {
     return std::min(first.qStartPos, first.qEndPos) < std::min(second.qStartPos, second.qEndPos);
 }
 
-float Matcher::estimateSeqIdByScorePerCol(uint16_t score, unsigned int qLen, unsigned int tLen) {
-    const float scorePerCol = (float)score / (float)std::max(qLen, tLen);
-    float estimate = (float)((double)scorePerCol * 0.1656 + 0.1141);
-    if (estimate > 1.0f) {
-        estimate = 1.0f;
-    }
-    if (estimate < 0.0f) {
-        estimate = 0.0f;
-    }
-    return estimate;
+float AlignmentResultIO::computeCov(unsigned int startPos, unsigned int endPos, unsigned int len) {
+    return (float)(std::min(len, std::max(startPos, endPos)) - std::min(startPos, endPos) + 1) / (float)len;
 }
