@@ -17,6 +17,7 @@
 #include "Command.h"
 #include "DBReader.h"
 #include "DBWriter.h"
+#include "OutputLock.h"
 #include "Dbtype.h"
 #include "Debug.h"
 #include "FileUtil.h"
@@ -440,6 +441,9 @@ int createdb(int argc, const char **argv, const Command &command) {
         }
     }
 
+    // Both outputs are ours before anything under their names is touched.
+    OutputLockGuard sequenceLock(s.name);
+    OutputLockGuard headerLock(s.headerName);
     // A type file left by an earlier run would mark this one finished before
     // it is; an old lookup would describe other entries.
     const std::string typeFiles[] = {s.name + ".dbtype", s.headerName + ".dbtype"};

@@ -25,6 +25,7 @@
 #include "FileUtil.h"
 #include "Itoa.h"
 #include "MemoryTracker.h"
+#include "OutputLock.h"
 #include "Util.h"
 
 namespace {
@@ -46,7 +47,7 @@ DBWriter::DBWriter(const char *dataFileName_, const char *indexFileName_, unsign
       backgroundWrites(false), spareBuffers(nullptr), flusher(nullptr), compressedBuffers(nullptr),
       compressedBufferSizes(nullptr), threadBuffers(nullptr), threadBufferSizes(nullptr), threadBufferOffsets(nullptr),
       states(nullptr), cstreams(nullptr), plainSizes(nullptr), threads(threads_), mode(mode_), dbtype(dbtype_),
-      closed(true) {
+      closed(true), locked(false) {
     dataFiles = new FILE *[threads]();
     dataFileBuffers = new char *[threads]();
     dataFills = new size_t[threads]();
@@ -72,6 +73,7 @@ DBWriter::DBWriter(const char *dataFileName_, const char *indexFileName_, unsign
 
 DBWriter::~DBWriter() {
     stopBackgroundWrites();
+    unlockOutput();
     if (spareBuffers != nullptr) {
         for (unsigned int t = 0; t < threads; ++t) {
             delete[] spareBuffers[t];
@@ -222,6 +224,13 @@ struct BackgroundFlush {
     std::thread worker;
 };
 
+void DBWriter::unlockOutput() {
+    if (locked) {
+        OutputLock::release(dataFileName);
+        locked = false;
+    }
+}
+
 void DBWriter::stopBackgroundWrites() {
     if (flusher != nullptr) {
         flusher->finish();
@@ -234,6 +243,10 @@ void DBWriter::stopBackgroundWrites() {
 void DBWriter::open(size_t requestedBufferSize) {
     if (requestedBufferSize == SIZE_MAX) {
         requestedBufferSize = Util::getTotalSystemMemory() >= 8589934592ULL ? 33554432 : 8388608;
+    }
+    if (!locked) {
+        OutputLock::acquire(dataFileName);
+        locked = true;
     }
     // The type file marks a finished database (workflows resume by it): a
     // type file left by an earlier run must not survive a run that fails

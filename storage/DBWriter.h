@@ -94,6 +94,9 @@ class DBWriter {
     // writer closes; a failure is reported as a failed close.
     void flushSlot(unsigned int t);
     void stopBackgroundWrites();
+    // The output lock (OutputLock.h) is held from open to close: a second
+    // writer of the same output fails at once.
+    void unlockOutput();
 
     // Each slot buffers its data and index bytes itself and writes them with
     // write(2) in large blocks: per-entry stdio calls cost more than the copy.
@@ -128,6 +131,7 @@ class DBWriter {
     size_t mode;
     int dbtype;
     bool closed;
+    bool locked;
     std::string datafileMode;
 };
 

@@ -71,6 +71,7 @@ void DBWriter::close(bool merge, bool needsSort) {
         indexFileNames[t] = nullptr;
     }
     closed = true;
+    unlockOutput();
 }
 
 namespace {

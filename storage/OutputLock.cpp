@@ -1,0 +1,107 @@
+// Output locks: flock(2) on NAME.lock with a per-process hold count.
+#include "OutputLock.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Debug.h"
+
+namespace {
+struct Hold {
+    int fd;
+    size_t count;
+};
+
+std::mutex holdsMutex;
+std::map<std::string, Hold> holds;
+
+// Removes the lock files this process holds; the caller holds holdsMutex or
+// the process is ending.
+void removeHeldLockFiles() {
+    for (const auto &hold : holds) {
+        if (hold.second.fd != -1) {
+            ::unlink((hold.first + ".lock").c_str());
+        }
+    }
+}
+
+// A run that ends through exit() with writers still open leaves no lock file.
+void removeHeldLockFilesAtExit() {
+    std::lock_guard<std::mutex> guard(holdsMutex);
+    removeHeldLockFiles();
+}
+
+[[noreturn]] void failBusy(const std::string &dataFile, const std::string &lockName) {
+    removeHeldLockFiles();
+    Debug(Debug::ERROR) << "Output " << dataFile << " is being written by another process (lock file " << lockName
+                        << " is held); wait for it to finish or choose another output name\n";
+    std::cerr.flush();
+    fflush(stderr);
+    _exit(EXIT_FAILURE);
+}
+
+// The lock descriptor, -1 when the lock file cannot be created.
+int lockFile(const std::string &dataFile, const std::string &lockName) {
+    for (;;) {
+        const int fd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd == -1) {
+            return -1;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EINTR) {
+                continue;
+            }
+            failBusy(dataFile, lockName);
+        }
+        // The previous holder may have removed the name between our open and
+        // our lock: the lock is then on a file nobody else opens; retry.
+        struct stat held;
+        struct stat named;
+        if (fstat(fd, &held) == 0 && ::stat(lockName.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            return fd;
+        }
+        ::close(fd);
+    }
+}
+} // namespace
+
+void OutputLock::acquire(const std::string &dataFile) {
+    std::lock_guard<std::mutex> guard(holdsMutex);
+    auto it = holds.find(dataFile);
+    if (it != holds.end()) {
+        ++it->second.count;
+        return;
+    }
+    static bool exitHandlerRegistered = false;
+    if (!exitHandlerRegistered) {
+        atexit(removeHeldLockFilesAtExit);
+        exitHandlerRegistered = true;
+    }
+    const int fd = lockFile(dataFile, dataFile + ".lock");
+    holds.emplace(dataFile, Hold{fd, 1});
+}
+
+void OutputLock::release(const std::string &dataFile) {
+    std::lock_guard<std::mutex> guard(holdsMutex);
+    auto it = holds.find(dataFile);
+    if (it == holds.end() || --it->second.count > 0) {
+        return;
+    }
+    if (it->second.fd != -1) {
+        // Unlink while still holding the lock, so that a writer that opened
+        // the old file sees the name change and retries on a fresh one.
+        ::unlink((dataFile + ".lock").c_str());
+        ::close(it->second.fd);
+    }
+    holds.erase(it);
+}

@@ -1,0 +1,35 @@
+// Exclusive ownership of an output database while it is written. Two runs
+// writing the same output at once would interleave their thread files and
+// leave an index into another run's data with a type file present; the second
+// writer must fail before it touches anything. The lock is flock(2) on
+// NAME.lock beside the data file, so it dies with its process (kill -9 leaves
+// at most a stale, unlocked file). Within one process the lock is counted:
+// a module may hold it around the writers that take it again.
+#ifndef QUELMO_OUTPUTLOCK_H
+#define QUELMO_OUTPUTLOCK_H
+
+#include <string>
+
+namespace OutputLock {
+// Takes the lock of dataFile or ends the process with the "is being written
+// by another process" error, without running exit handlers (the files under
+// that name belong to the other run). A place where NAME.lock cannot be
+// created is left to the writer's own open to report.
+void acquire(const std::string &dataFile);
+// Drops one hold; the last one removes NAME.lock and releases the lock.
+void release(const std::string &dataFile);
+} // namespace OutputLock
+
+// Holds the lock of one output for a scope.
+class OutputLockGuard {
+  public:
+    explicit OutputLockGuard(const std::string &dataFile) : name(dataFile) { OutputLock::acquire(name); }
+    ~OutputLockGuard() { OutputLock::release(name); }
+    OutputLockGuard(const OutputLockGuard &) = delete;
+    OutputLockGuard &operator=(const OutputLockGuard &) = delete;
+
+  private:
+    std::string name;
+};
+
+#endif
