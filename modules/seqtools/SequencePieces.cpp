@@ -1,0 +1,105 @@
+// Shared steps of the piece-cutting sequence tools.
+#include "SequencePieces.h"
+
+#include "DBWriter.h"
+#include "Debug.h"
+#include "Orf.h"
+#include "TranslateNucl.h"
+#include "Util.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace SequencePieces {
+
+unsigned int parseFrameSet(const std::string &value) {
+    unsigned int frames = 0;
+    for (const std::string &item : Util::split(value, ",")) {
+        if (item == "1") {
+            frames |= Orf::FRAME_1;
+        } else if (item == "2") {
+            frames |= Orf::FRAME_2;
+        } else if (item == "3") {
+            frames |= Orf::FRAME_3;
+        }
+    }
+    return frames;
+}
+
+void threadBlock(DBReader<unsigned int> &reader, unsigned int thread, unsigned int threads, size_t *start,
+                 size_t *count) {
+    *start = 0;
+    *count = 0;
+    const size_t bytes = reader.getDataSize();
+    if (reader.getSize() == 0 || bytes == 0) {
+        return;
+    }
+    const size_t parts = std::min<size_t>(std::max(1u, threads), bytes);
+    if (thread >= parts) {
+        return;
+    }
+    reader.decomposeDomainByAminoAcid(thread, parts, start, count);
+}
+
+void renumberWithHeaders(const std::string &data, const std::string &index, const std::string &headerData,
+                         const std::string &headerIndex, const std::string &lookupSource) {
+    const std::string lookupIndex = lookupSource.empty() ? "" : lookupSource + ".index";
+    std::thread headers([&]() {
+        DBWriter::createRenumberedDB(headerData, headerIndex, "", "", DBReader<unsigned int>::OrderByKeyAndOffset);
+    });
+    DBWriter::createRenumberedDB(data, index, lookupSource, lookupIndex, DBReader<unsigned int>::OrderByKeyAndOffset);
+    headers.join();
+}
+
+void reverseComplement(const char *in, size_t length, char *out) {
+    const unsigned char *table = Orf::iupacReverseComplementTable;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = table[static_cast<unsigned char>(in[length - 1 - i])];
+        out[i] = (c == '.') ? 'N' : static_cast<char>(c);
+    }
+}
+
+size_t translateCodons(const TranslateNucl &code, const char *nucleotides, size_t length, char *out) {
+    const size_t codons = length / 3;
+    // The table walk takes an int length; very long frames go in slices of
+    // whole codons.
+    const size_t slice = static_cast<size_t>(INT_MAX / 3) * 3;
+    for (size_t done = 0; done < 3 * codons; done += slice) {
+        const size_t n = std::min(slice, 3 * codons - done);
+        code.translate(out + done / 3, nucleotides + done, static_cast<int>(n));
+    }
+    return codons;
+}
+
+namespace {
+std::string resolved(const std::string &path) {
+    char *real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+        return path;
+    }
+    std::string result(real);
+    free(real);
+    return result;
+}
+} // namespace
+
+void refuseOutputOverInput(const std::string &output, const std::vector<std::string> &inputs) {
+    // A link left by an earlier run (a linked output) is replaced, not written
+    // through, so only a real file under another spelling counts.
+    struct stat st;
+    const bool realFile = lstat(output.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
+    const std::string out = realFile ? resolved(output) : output;
+    for (const std::string &input : inputs) {
+        if (input == output || (realFile && resolved(input) == out)) {
+            Debug(Debug::ERROR) << "Output " << output << " names the input " << input
+                                << "; choose another output name\n";
+            EXIT(EXIT_FAILURE);
+        }
+    }
+}
+
+} // namespace SequencePieces

@@ -1,0 +1,48 @@
+// Shared steps of the commands that cut several entries out of one sequence
+// (ORFs, frames, pieces) and of the other sequence tools: the frame-list
+// option, the per-thread block of input entries, the joint renumbering of a
+// piece database and its headers, the reverse complement, codon translation
+// and the check that an output does not overwrite an input.
+#ifndef QUELMO_SEQUENCE_PIECES_H
+#define QUELMO_SEQUENCE_PIECES_H
+
+#include "DBReader.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class TranslateNucl;
+
+namespace SequencePieces {
+
+// Bit k-1 for every comma-separated item that is exactly "k" (k = 1, 2, 3);
+// other items are ignored.
+unsigned int parseFrameSet(const std::string &value);
+
+// The contiguous block of local ids that thread t of `threads` handles, blocks
+// of about equal stored length. A database with fewer bytes than threads is
+// split over fewer parts instead of failing; an empty one gives no blocks.
+void threadBlock(DBReader<unsigned int> &reader, unsigned int thread, unsigned int threads, size_t *start,
+                 size_t *count);
+
+// Gives the entries of a piece database and of its header database the keys
+// 0..n-1 in source-key then write order, both at once. With lookupSource set,
+// the piece database gets a .lookup naming each piece's source key.
+void renumberWithHeaders(const std::string &data, const std::string &index, const std::string &headerData,
+                         const std::string &headerIndex, const std::string &lookupSource);
+
+// out[i] = complement of in[length-1-i]; bytes without a complement become N.
+void reverseComplement(const char *in, size_t length, char *out);
+
+// Translates floor(length / 3) codons into out (no terminator); returns their
+// number. Lower case when any letter of the codon is lower case.
+size_t translateCodons(const TranslateNucl &code, const char *nucleotides, size_t length, char *out);
+
+// Ends the run when `output` is one of `inputs` (same name or same data file),
+// before anything under its name is written.
+void refuseOutputOverInput(const std::string &output, const std::vector<std::string> &inputs);
+
+} // namespace SequencePieces
+
+#endif

@@ -1,0 +1,117 @@
+// translatenucs: every nucleotide entry translated from its first residue
+// with one genetic code, keys and companion files kept. With --add-orf-stop
+// the ORF header of each entry (as ORF extraction writes it) tells whether
+// the ORF start and end are complete, and complete ends get a "*".
+#include "seqtools/SequencePieces.h"
+
+#include "Command.h"
+#include "DBReader.h"
+#include "DBWriter.h"
+#include "Debug.h"
+#include "Orf.h"
+#include "Parameters.h"
+#include "TranslateNucl.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+int translatenucs(int argc, const char **argv, const Command &command) {
+    Parameters &par = Parameters::getInstance();
+    par.parseParameters(argc, argv, command, true, 0, 0);
+    SequencePieces::refuseOutputOverInput(par.db2.path, {par.db1.path});
+
+    DBReader<unsigned int> reader(par.db1.path.c_str(), par.db1.indexPath.c_str(), par.threads,
+                                  DBReader<unsigned int>::LoadData);
+    reader.open(DBReader<unsigned int>::OrderByOffset);
+    DBReader<unsigned int> *headers = nullptr;
+    if (par.addOrfStop) {
+        headers = new DBReader<unsigned int>(par.db1.headerPath.c_str(), par.db1.headerIndexPath.c_str(), par.threads,
+                                             DBReader<unsigned int>::LoadData);
+        headers->open(DBReader<unsigned int>::OrderNatural);
+    }
+
+    const size_t entries = reader.getSize();
+    const unsigned int threads =
+        static_cast<unsigned int>(std::max<size_t>(1, std::min<size_t>(entries, std::max(1, par.threads))));
+    DBWriter writer(par.db2.path.c_str(), par.db2.indexPath.c_str(), threads,
+                    par.compressed ? DBWriter::ModeCompressed : DBWriter::ModePlain, Dbtype::Aminoacid);
+    writer.open();
+    const TranslateNucl translateNucl(static_cast<TranslateNucl::GenCode>(par.translationTable));
+    Debug::Progress progress(entries);
+    const size_t maxResidues = par.maxSeqLen;
+
+#pragma omp parallel num_threads(threads)
+    {
+        unsigned int thread = 0;
+#ifdef _OPENMP
+        thread = static_cast<unsigned int>(omp_get_thread_num());
+#endif
+        std::vector<char> protein(maxResidues + 5);
+#pragma omp for schedule(dynamic, 5)
+        for (size_t id = 0; id < entries; ++id) {
+            progress.updateProgress();
+            const unsigned int key = reader.getDbKey(id);
+            const char *bases = reader.getData(id, static_cast<int>(thread));
+            if (bases[0] == '\0') {
+                continue;
+            }
+            bool startStop = false;
+            bool endStop = false;
+            if (headers != nullptr) {
+                const char *header = headers->getDataByDBKey(key, static_cast<int>(thread));
+                if (header == nullptr) {
+                    Debug(Debug::ERROR) << "Entry " << key << " has no header in " << par.db1.headerPath << "\n";
+                    EXIT(EXIT_FAILURE);
+                }
+                // Only a real ORF header says whether the ends are complete.
+                const Orf::SequenceLocation location = Orf::parseOrfHeader(header);
+                if (location.id != UINT_MAX) {
+                    startStop = !location.hasIncompleteStart;
+                    endStop = !location.hasIncompleteEnd;
+                }
+            }
+            const size_t entryLength = reader.getEntryLen(id);
+            size_t length = entryLength >= 2 ? entryLength - 2 : 0;
+            if (length % 3 != 0) {
+                Debug(Debug::WARNING) << "Nucleotide sequence entry " << key << " length (" << length
+                                      << ") is not divisible by three. Adjust length to (length="
+                                      << length - (length % 3) << ").\n";
+                length -= length % 3;
+            }
+            if (length < 3) {
+                Debug(Debug::WARNING) << "Nucleotide sequence entry " << key << " length (" << length
+                                      << ") is too short. Skipping entry.\n";
+                continue;
+            }
+            if (length > 3 * maxResidues) {
+                Debug(Debug::WARNING) << "Nucleotide sequence entry " << key << " length (" << length
+                                      << ") is too long. Trimming entry.\n";
+                length = 3 * maxResidues;
+            }
+            char *out = protein.data();
+            size_t n = 0;
+            if (startStop) {
+                out[n++] = '*';
+            }
+            n += SequencePieces::translateCodons(translateNucl, bases, length, out + n);
+            if (endStop && out[n - 1] != '*') {
+                out[n++] = '*';
+            }
+            out[n++] = '\n';
+            writer.writeData(out, n, key, thread);
+        }
+    }
+    writer.close(true, true);
+    DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::Companions);
+    if (headers != nullptr) {
+        headers->close();
+        delete headers;
+    }
+    reader.close();
+    return EXIT_SUCCESS;
+}
