@@ -18,10 +18,6 @@
 #include <atomic>
 #include <vector>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 namespace {
 
 // Contig-start and contig-end modes: 0 keeps only ORFs that run into the
@@ -33,21 +29,20 @@ bool keepByEdge(int mode, bool incomplete) {
 } // namespace
 
 int extractorfs(int argc, const char **argv, const Command &command) {
-    Parameters &par = Parameters::getInstance();
-    par.parseParameters(argc, argv, command, true, 0, 0);
-    SequencePieces::refuseOutputOverInput(par.db2.path, {par.db1.path});
-
-    DBReader<unsigned int> reader(par.db1.path.c_str(), par.db1.indexPath.c_str(), par.threads,
-                                  DBReader<unsigned int>::LoadData);
-    reader.open(DBReader<unsigned int>::OrderNatural);
-    DBReader<unsigned int> headers(par.db1.headerPath.c_str(), par.db1.headerIndexPath.c_str(), par.threads,
-                                   DBReader<unsigned int>::LoadData);
-    headers.open(DBReader<unsigned int>::OrderNatural);
+    Parameters &par = SequencePieces::parseWithOutput(argc, argv, command);
+    SequencePieces::Reader input =
+        SequencePieces::openReader(par.db1.path, par.db1.indexPath, par.threads, DBReader<unsigned int>::LoadData,
+                                   DBReader<unsigned int>::OrderNatural);
+    DBReader<unsigned int> &reader = *input;
+    // Only required to exist: ORF headers do not depend on the contig headers.
+    SequencePieces::Reader headers =
+        SequencePieces::openReader(par.db1.headerPath, par.db1.headerIndexPath, par.threads,
+                                   DBReader<unsigned int>::LoadData, DBReader<unsigned int>::OrderNatural);
 
     const unsigned int threads = static_cast<unsigned int>(std::max(1, par.threads));
     const int outputType = par.translate ? Dbtype::Aminoacid : Dbtype::Nucleotide;
     DBWriter sequences(par.db2.path.c_str(), par.db2.indexPath.c_str(), threads,
-                       par.compressed ? DBWriter::ModeCompressed : DBWriter::ModePlain, outputType);
+                       SequencePieces::writerMode(par.compressed), outputType);
     sequences.open();
     DBWriter orfHeaders(par.db2.headerPath.c_str(), par.db2.headerIndexPath.c_str(), threads, DBWriter::ModePlain,
                         Dbtype::Generic);
@@ -68,10 +63,7 @@ int extractorfs(int argc, const char **argv, const Command &command) {
 
 #pragma omp parallel num_threads(threads)
     {
-        unsigned int thread = 0;
-#ifdef _OPENMP
-        thread = static_cast<unsigned int>(omp_get_thread_num());
-#endif
+        const unsigned int thread = SequencePieces::currentThread();
         size_t start = 0;
         size_t count = 0;
         SequencePieces::threadBlock(reader, thread, threads, &start, &count);
@@ -129,7 +121,7 @@ int extractorfs(int argc, const char **argv, const Command &command) {
     }
     orfHeaders.close(true, true);
     sequences.close(true, true);
-    headers.close();
+    headers->close();
     reader.close();
 
     const unsigned int skipped = shortSequences.load();

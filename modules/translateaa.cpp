@@ -14,10 +14,6 @@
 #include <cstring>
 #include <string>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 namespace {
 
 // rows[c] holds the codon of residue code c (0..20, 20 = X).
@@ -42,15 +38,13 @@ void buildCodonTable(const SubstitutionMatrix &matrix, char rows[21][4]) {
 } // namespace
 
 int translateaa(int argc, const char **argv, const Command &command) {
-    Parameters &par = Parameters::getInstance();
-    par.parseParameters(argc, argv, command, true, 0, 0);
-    SequencePieces::refuseOutputOverInput(par.db2.path, {par.db1.path});
-
-    DBReader<unsigned int> reader(par.db1.path.c_str(), par.db1.indexPath.c_str(), par.threads,
-                                  DBReader<unsigned int>::LoadData);
-    reader.open(DBReader<unsigned int>::OrderByOffset);
+    Parameters &par = SequencePieces::parseWithOutput(argc, argv, command);
+    SequencePieces::Reader input =
+        SequencePieces::openReader(par.db1.path, par.db1.indexPath, par.threads, DBReader<unsigned int>::LoadData,
+                                   DBReader<unsigned int>::OrderByOffset);
+    DBReader<unsigned int> &reader = *input;
     DBWriter writer(par.db2.path.c_str(), par.db2.indexPath.c_str(), par.threads,
-                    par.compressed ? DBWriter::ModeCompressed : DBWriter::ModePlain, Dbtype::Nucleotide);
+                    SequencePieces::writerMode(par.compressed), Dbtype::Nucleotide);
     writer.open();
     // --sub-mat is not an option here: the registry default, blosum62.
     const SubstitutionMatrix matrix(par.subMat.values.aminoacids().c_str(), 2.0f, 0.0f);
@@ -61,10 +55,7 @@ int translateaa(int argc, const char **argv, const Command &command) {
     const size_t entries = reader.getSize();
 #pragma omp parallel num_threads(par.threads)
     {
-        unsigned int thread = 0;
-#ifdef _OPENMP
-        thread = static_cast<unsigned int>(omp_get_thread_num());
-#endif
+        const unsigned int thread = SequencePieces::currentThread();
         std::string text;
         text.reserve(10000);
 #pragma omp for schedule(dynamic, 5)

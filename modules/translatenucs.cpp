@@ -16,30 +16,23 @@
 #include <climits>
 #include <vector>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 int translatenucs(int argc, const char **argv, const Command &command) {
-    Parameters &par = Parameters::getInstance();
-    par.parseParameters(argc, argv, command, true, 0, 0);
-    SequencePieces::refuseOutputOverInput(par.db2.path, {par.db1.path});
-
-    DBReader<unsigned int> reader(par.db1.path.c_str(), par.db1.indexPath.c_str(), par.threads,
-                                  DBReader<unsigned int>::LoadData);
-    reader.open(DBReader<unsigned int>::OrderByOffset);
-    DBReader<unsigned int> *headers = nullptr;
+    Parameters &par = SequencePieces::parseWithOutput(argc, argv, command);
+    SequencePieces::Reader input =
+        SequencePieces::openReader(par.db1.path, par.db1.indexPath, par.threads, DBReader<unsigned int>::LoadData,
+                                   DBReader<unsigned int>::OrderByOffset);
+    DBReader<unsigned int> &reader = *input;
+    SequencePieces::Reader headers;
     if (par.addOrfStop) {
-        headers = new DBReader<unsigned int>(par.db1.headerPath.c_str(), par.db1.headerIndexPath.c_str(), par.threads,
-                                             DBReader<unsigned int>::LoadData);
-        headers->open(DBReader<unsigned int>::OrderNatural);
+        headers = SequencePieces::openReader(par.db1.headerPath, par.db1.headerIndexPath, par.threads,
+                                             DBReader<unsigned int>::LoadData, DBReader<unsigned int>::OrderNatural);
     }
 
     const size_t entries = reader.getSize();
     const unsigned int threads =
         static_cast<unsigned int>(std::max<size_t>(1, std::min<size_t>(entries, std::max(1, par.threads))));
     DBWriter writer(par.db2.path.c_str(), par.db2.indexPath.c_str(), threads,
-                    par.compressed ? DBWriter::ModeCompressed : DBWriter::ModePlain, Dbtype::Aminoacid);
+                    SequencePieces::writerMode(par.compressed), Dbtype::Aminoacid);
     writer.open();
     const TranslateNucl translateNucl(static_cast<TranslateNucl::GenCode>(par.translationTable));
     Debug::Progress progress(entries);
@@ -47,10 +40,7 @@ int translatenucs(int argc, const char **argv, const Command &command) {
 
 #pragma omp parallel num_threads(threads)
     {
-        unsigned int thread = 0;
-#ifdef _OPENMP
-        thread = static_cast<unsigned int>(omp_get_thread_num());
-#endif
+        const unsigned int thread = SequencePieces::currentThread();
         std::vector<char> protein(maxResidues + 5);
 #pragma omp for schedule(dynamic, 5)
         for (size_t id = 0; id < entries; ++id) {
@@ -62,7 +52,7 @@ int translatenucs(int argc, const char **argv, const Command &command) {
             }
             bool startStop = false;
             bool endStop = false;
-            if (headers != nullptr) {
+            if (headers) {
                 const char *header = headers->getDataByDBKey(key, static_cast<int>(thread));
                 if (header == nullptr) {
                     Debug(Debug::ERROR) << "Entry " << key << " has no header in " << par.db1.headerPath << "\n";
@@ -108,9 +98,8 @@ int translatenucs(int argc, const char **argv, const Command &command) {
     }
     writer.close(true, true);
     DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::Companions);
-    if (headers != nullptr) {
+    if (headers) {
         headers->close();
-        delete headers;
     }
     reader.close();
     return EXIT_SUCCESS;

@@ -1,9 +1,11 @@
 // Shared steps of the piece-cutting sequence tools.
 #include "SequencePieces.h"
 
+#include "Command.h"
 #include "DBWriter.h"
 #include "Debug.h"
 #include "Orf.h"
+#include "Parameters.h"
 #include "TranslateNucl.h"
 #include "Util.h"
 
@@ -15,6 +17,23 @@
 #include <sys/stat.h>
 
 namespace SequencePieces {
+
+Parameters &parseWithOutput(int argc, const char **argv, const Command &command) {
+    Parameters &par = Parameters::getInstance();
+    par.parseParameters(argc, argv, command, true, 0, 0);
+    refuseOutputOverInput(par.db2.path, {par.db1.path});
+    return par;
+}
+
+Reader openReader(const std::string &data, const std::string &index, int threads, int dataMode, int sortMode) {
+    Reader reader(new DBReader<unsigned int>(data.c_str(), index.c_str(), threads, dataMode));
+    reader->open(sortMode);
+    return reader;
+}
+
+size_t writerMode(int compressed) {
+    return compressed ? DBWriter::ModeCompressed : DBWriter::ModePlain;
+}
 
 unsigned int parseFrameSet(const std::string &value) {
     unsigned int frames = 0;

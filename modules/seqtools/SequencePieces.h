@@ -9,12 +9,39 @@
 #include "DBReader.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+class Command;
+class Parameters;
 class TranslateNucl;
 
 namespace SequencePieces {
+
+typedef std::unique_ptr<DBReader<unsigned int>> Reader;
+
+// Parses the options of a command whose second database is its output and
+// refuses an output that names the first.
+Parameters &parseWithOutput(int argc, const char **argv, const Command &command);
+
+// An opened reader of data/index with one slot per thread.
+Reader openReader(const std::string &data, const std::string &index, int threads, int dataMode, int sortMode);
+
+// Writer mode for --compressed.
+size_t writerMode(int compressed);
+
+inline unsigned int currentThread() {
+#ifdef _OPENMP
+    return static_cast<unsigned int>(omp_get_thread_num());
+#else
+    return 0;
+#endif
+}
 
 // Bit k-1 for every comma-separated item that is exactly "k" (k = 1, 2, 3);
 // other items are ignored.
