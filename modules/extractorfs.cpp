@@ -29,7 +29,8 @@ bool keepByEdge(int mode, bool incomplete) {
 } // namespace
 
 int extractorfs(int argc, const char **argv, const Command &command) {
-    Parameters &par = SequencePieces::parseWithOutput(argc, argv, command);
+    Parameters &par = Parameters::getInstance();
+    par.parseParameters(argc, argv, command, true, 0, 0);
     SequencePieces::Reader input =
         SequencePieces::openReader(par.db1.path, par.db1.indexPath, par.threads, DBReader<unsigned int>::LoadData,
                                    DBReader<unsigned int>::OrderNatural);

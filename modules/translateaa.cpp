@@ -38,7 +38,8 @@ void buildCodonTable(const SubstitutionMatrix &matrix, char rows[21][4]) {
 } // namespace
 
 int translateaa(int argc, const char **argv, const Command &command) {
-    Parameters &par = SequencePieces::parseWithOutput(argc, argv, command);
+    Parameters &par = Parameters::getInstance();
+    par.parseParameters(argc, argv, command, true, 0, 0);
     SequencePieces::Reader input =
         SequencePieces::openReader(par.db1.path, par.db1.indexPath, par.threads, DBReader<unsigned int>::LoadData,
                                    DBReader<unsigned int>::OrderByOffset);

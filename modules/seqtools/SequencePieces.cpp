@@ -1,11 +1,9 @@
 // Shared steps of the piece-cutting sequence tools.
 #include "SequencePieces.h"
 
-#include "Command.h"
 #include "DBWriter.h"
 #include "Debug.h"
 #include "Orf.h"
-#include "Parameters.h"
 #include "TranslateNucl.h"
 #include "Util.h"
 
@@ -14,16 +12,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include <sys/stat.h>
-
 namespace SequencePieces {
-
-Parameters &parseWithOutput(int argc, const char **argv, const Command &command) {
-    Parameters &par = Parameters::getInstance();
-    par.parseParameters(argc, argv, command, true, 0, 0);
-    refuseOutputOverInput(par.db2.path, {par.db1.path});
-    return par;
-}
 
 Reader openReader(const std::string &data, const std::string &index, int threads, int dataMode, int sortMode) {
     Reader reader(new DBReader<unsigned int>(data.c_str(), index.c_str(), threads, dataMode));
@@ -92,33 +81,6 @@ size_t translateCodons(const TranslateNucl &code, const char *nucleotides, size_
         code.translate(out + done / 3, nucleotides + done, static_cast<int>(n));
     }
     return codons;
-}
-
-namespace {
-std::string resolved(const std::string &path) {
-    char *real = realpath(path.c_str(), nullptr);
-    if (real == nullptr) {
-        return path;
-    }
-    std::string result(real);
-    free(real);
-    return result;
-}
-} // namespace
-
-void refuseOutputOverInput(const std::string &output, const std::vector<std::string> &inputs) {
-    // A link left by an earlier run (a linked output) is replaced, not written
-    // through, so only a real file under another spelling counts.
-    struct stat st;
-    const bool realFile = lstat(output.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
-    const std::string out = realFile ? resolved(output) : output;
-    for (const std::string &input : inputs) {
-        if (input == output || (realFile && resolved(input) == out)) {
-            Debug(Debug::ERROR) << "Output " << output << " names the input " << input
-                                << "; choose another output name\n";
-            EXIT(EXIT_FAILURE);
-        }
-    }
 }
 
 } // namespace SequencePieces

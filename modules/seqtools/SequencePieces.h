@@ -2,7 +2,7 @@
 // (ORFs, frames, pieces) and of the other sequence tools: the frame-list
 // option, the per-thread block of input entries, the joint renumbering of a
 // piece database and its headers, the reverse complement, codon translation
-// and the check that an output does not overwrite an input.
+//.
 #ifndef QUELMO_SEQUENCE_PIECES_H
 #define QUELMO_SEQUENCE_PIECES_H
 
@@ -17,17 +17,11 @@
 #include <omp.h>
 #endif
 
-class Command;
-class Parameters;
 class TranslateNucl;
 
 namespace SequencePieces {
 
 typedef std::unique_ptr<DBReader<unsigned int>> Reader;
-
-// Parses the options of a command whose second database is its output and
-// refuses an output that names the first.
-Parameters &parseWithOutput(int argc, const char **argv, const Command &command);
 
 // An opened reader of data/index with one slot per thread.
 Reader openReader(const std::string &data, const std::string &index, int threads, int dataMode, int sortMode);
@@ -65,10 +59,6 @@ void reverseComplement(const char *in, size_t length, char *out);
 // Translates floor(length / 3) codons into out (no terminator); returns their
 // number. Lower case when any letter of the codon is lower case.
 size_t translateCodons(const TranslateNucl &code, const char *nucleotides, size_t length, char *out);
-
-// Ends the run when `output` is one of `inputs` (same name or same data file),
-// before anything under its name is written.
-void refuseOutputOverInput(const std::string &output, const std::vector<std::string> &inputs);
 
 } // namespace SequencePieces
 

@@ -126,6 +126,6 @@ expect_same got_t want_t
 
 # The output may not overwrite the input.
 expect_status 1 "$QUELMO" extractorfs x x --min-length 1
-expect_contains err "names the input"
+expect_contains err "would overwrite the input"
 dump x | grep -q CCCATG || fail "input damaged by a refused run"
 finish

@@ -59,5 +59,5 @@ expect_status 0 "$QUELMO" translatenucs many t8 --threads 8 -v 1
 dump t1 > d1; dump t8 > d8
 expect_same d1 d8
 expect_status 1 "$QUELMO" translatenucs n n
-expect_contains err "names the input"
+expect_contains err "would overwrite the input"
 finish
