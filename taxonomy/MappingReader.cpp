@@ -34,6 +34,15 @@ MappingReader::MappingReader(const std::string &name, bool addSuffix) : mapped(n
     if (size > magicLength && memcmp(data, magic, magicLength) == 0) {
         pairs = reinterpret_cast<Pair *>(const_cast<char *>(data + magicLength));
         pairCount = (size - magicLength) / sizeof(Pair);
+        // Lookups bisect the pairs in place: an unsorted file would answer
+        // wrongly without a word, so it is refused here.
+        for (size_t i = 1; i < pairCount; i++) {
+            if (pairs[i].key < pairs[i - 1].key) {
+                Debug(Debug::ERROR) << path << " is a binary mapping whose keys are not sorted (pair " << i
+                                    << "). Please recreate it with createbintaxmapping.\n";
+                EXIT(EXIT_FAILURE);
+            }
+        }
         return;
     }
     std::vector<Pair> list;

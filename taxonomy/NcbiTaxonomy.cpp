@@ -1,178 +1,283 @@
-// Reading a database's taxonomy tree: the binary <db>_taxonomy image, or the
-// nodes and merged dump files; lineage tests walk parent links to the root.
+// Construction of the taxonomy tree, its Euler tour and sparse table, and the
+// node and lowest-common-ancestor queries.
 #include "NcbiTaxonomy.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "Debug.h"
-#include "FileUtil.h"
 
-namespace {
-template <typename T> T readAt(const char *data, size_t offset) {
-    T value;
-    memcpy(&value, data + offset, sizeof(T));
-    return value;
-}
+NcbiTaxonomy::NcbiTaxonomy()
+    : nodes(nullptr), nodeCount(0), maxTaxonId(0), taxonIndex(nullptr), tourNodes(nullptr), tourLevels(nullptr),
+      firstVisit(nullptr), sparseTable(nullptr), sparseBlock(nullptr), tableWidth(0), strings(nullptr), borrowed(false),
+      image(nullptr), imageSize(0) {}
 
-// Fields of one dump line "a\t|\tb\t|\t...".
-std::vector<std::string> dumpFields(const std::string &line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    while (start <= line.size()) {
-        size_t end = line.find("\t|", start);
-        if (end == std::string::npos) end = line.size();
-        std::string f = line.substr(start, end - start);
-        while (!f.empty() && (f[0] == '\t' || f[0] == ' '))
-            f.erase(0, 1);
-        fields.push_back(f);
-        start = end + 2;
-    }
-    return fields;
-}
+NcbiTaxonomy::NcbiTaxonomy(const std::string &namesFile, const std::string &nodesFile, const std::string &mergedFile)
+    : NcbiTaxonomy() {
+    strings = new StringBlock<unsigned int>();
+    source = nodesFile;
+    std::vector<TaxonNode> nodeList;
+    loadNodes(nodeList, nodesFile);
+    loadMerged(mergedFile);
+    loadNames(nodeList, namesFile);
 
-void ensureSize(std::vector<int> &v, size_t n) {
-    if (v.size() < n) v.resize(n, -1);
-}
-} // namespace
+    nodeCount = nodeList.size();
+    nodes = static_cast<TaxonNode *>(malloc(nodeCount * sizeof(TaxonNode)));
+    memcpy(static_cast<void *>(nodes), nodeList.data(), nodeCount * sizeof(TaxonNode));
+    firstVisit = static_cast<int *>(calloc(nodeCount, sizeof(int)));
 
-bool NcbiTaxonomy::loadImage(const char *data, size_t size) {
-    if (size < 16 || readAt<int32_t>(data, 0) != SERIALIZATION_VERSION) {
-        return false;
-    }
-    const int64_t n = readAt<int64_t>(data, 4);
-    const int32_t m = readAt<int32_t>(data, 12);
-    const size_t nodesEnd = 16 + 32 * static_cast<size_t>(n);
-    const size_t indexEnd = nodesEnd + 4 * (static_cast<size_t>(m) + 1);
-    if (n < 0 || m < 0 || indexEnd > size) {
-        return false;
-    }
-    parentOf.assign(static_cast<size_t>(m) + 1, -1);
-    canonicalOf.assign(static_cast<size_t>(m) + 1, -1);
-    std::vector<int> taxonOfNode(static_cast<size_t>(n));
-    for (int64_t i = 0; i < n; i++) {
-        const size_t rec = 16 + 32 * static_cast<size_t>(i);
-        const int32_t taxon = readAt<int32_t>(data, rec + 4);
-        const int32_t parent = readAt<int32_t>(data, rec + 8);
-        taxonOfNode[static_cast<size_t>(i)] = taxon;
-        if (taxon >= 0 && taxon <= m) parentOf[static_cast<size_t>(taxon)] = parent;
-    }
-    for (int32_t t = 0; t <= m; t++) {
-        const int32_t node = readAt<int32_t>(data, nodesEnd + 4 * static_cast<size_t>(t));
-        if (node >= 0 && node < n) canonicalOf[static_cast<size_t>(t)] = taxonOfNode[static_cast<size_t>(node)];
-    }
-    return true;
-}
-
-NcbiTaxonomy::NcbiTaxonomy(const std::string &namesFile, const std::string &nodesFile, const std::string &mergedFile) {
-    (void)namesFile;
-    std::ifstream nodes(nodesFile);
-    std::string line;
-    while (std::getline(nodes, line)) {
-        if (line.empty()) continue;
-        const std::vector<std::string> f = dumpFields(line);
-        if (f.size() < 2) {
-            Debug(Debug::ERROR) << "Invalid line in " << nodesFile << ": " << line << "\n";
-            EXIT(EXIT_FAILURE);
+    std::vector<std::vector<int>> children(nodeCount);
+    for (size_t i = 0; i < nodeCount; i++) {
+        if (nodes[i].parentTaxonId != nodes[i].taxonId) {
+            children[nodeId(nodes[i].parentTaxonId)].push_back(nodes[i].taxonId);
         }
-        const int taxon = atoi(f[0].c_str());
-        const int parent = atoi(f[1].c_str());
-        if (taxon < 0) continue;
-        ensureSize(parentOf, static_cast<size_t>(taxon) + 1);
-        ensureSize(canonicalOf, static_cast<size_t>(taxon) + 1);
-        parentOf[static_cast<size_t>(taxon)] = parent;
-        canonicalOf[static_cast<size_t>(taxon)] = taxon;
     }
-    std::ifstream merged(mergedFile);
-    while (std::getline(merged, line)) {
-        if (line.empty()) continue;
-        const std::vector<std::string> f = dumpFields(line);
-        if (f.size() < 2) continue;
-        const int oldId = atoi(f[0].c_str());
-        const int newId = atoi(f[1].c_str());
-        if (oldId < 0 || newId < 0 || static_cast<size_t>(newId) >= canonicalOf.size()) continue;
-        ensureSize(parentOf, static_cast<size_t>(oldId) + 1);
-        ensureSize(canonicalOf, static_cast<size_t>(oldId) + 1);
-        canonicalOf[static_cast<size_t>(oldId)] = canonicalOf[static_cast<size_t>(newId)];
-    }
+    elh(children);
+    makeMatrix(nodeCount);
+    computeSparseTable();
 }
 
-NcbiTaxonomy *NcbiTaxonomy::openTaxonomy(const std::string &database) {
-    const std::string path = database + "_taxonomy";
-    if (FileUtil::fileExists(path.c_str())) {
-        FILE *file = fopen(path.c_str(), "rb");
-        struct stat st;
-        if (file == nullptr || fstat(fileno(file), &st) != 0) {
-            Debug(Debug::ERROR) << "Failed to fstat file " << path << "\n";
-            EXIT(EXIT_FAILURE);
-        }
-        void *image = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fileno(file), 0);
-        if (st.st_size == 0 || image == MAP_FAILED) {
-            Debug(Debug::ERROR) << "Failed to mmap file " << path << " with error " << errno << "\n";
-            EXIT(EXIT_FAILURE);
-        }
-        fclose(file);
-        NcbiTaxonomy *tree = new NcbiTaxonomy();
-        const bool ok = tree->loadImage(static_cast<const char *>(image), static_cast<size_t>(st.st_size));
-        munmap(image, static_cast<size_t>(st.st_size));
-        if (ok) {
-            return tree;
-        }
-        delete tree;
-        Debug(Debug::WARNING) << "Outdated taxonomy information, please recreate with createtaxdb.\n";
+NcbiTaxonomy::~NcbiTaxonomy() {
+    if (borrowed) {
+        delete[] sparseTable;
+        if (image != nullptr) munmap(image, imageSize);
+    } else {
+        free(nodes);
+        free(taxonIndex);
+        free(tourNodes);
+        free(tourLevels);
+        free(firstVisit);
+        deleteMatrix();
     }
-    Debug(Debug::INFO) << "Loading NCBI taxonomy\n";
-    std::string nodes = database + "_nodes.dmp", names = database + "_names.dmp", merged = database + "_merged.dmp";
-    if (!FileUtil::fileExists(nodes.c_str()) || !FileUtil::fileExists(names.c_str()) ||
-        !FileUtil::fileExists(merged.c_str())) {
-        if (FileUtil::fileExists("nodes.dmp") && FileUtil::fileExists("names.dmp") &&
-            FileUtil::fileExists("merged.dmp")) {
-            nodes = "nodes.dmp";
-            names = "names.dmp";
-            merged = "merged.dmp";
+    delete strings;
+}
+
+void NcbiTaxonomy::corrupt() const {
+    Debug(Debug::ERROR) << "Taxonomy " << source << " is damaged. Please recreate it with createtaxdb.\n";
+    EXIT(EXIT_FAILURE);
+}
+
+// The tour of the spec'd recursive walk, done with an explicit stack so that a
+// deep (or hostile) tree cannot overflow the call stack. Each node is a child
+// of at most one node, so the walk visits every reachable node once.
+void NcbiTaxonomy::elh(const std::vector<std::vector<int>> &children) {
+    const size_t tourSize = 2 * nodeCount;
+    std::vector<int> tn, tl;
+    tn.reserve(tourSize);
+    tl.reserve(tourSize);
+    struct Frame {
+        int node;
+        size_t next;
+        int level;
+    };
+    std::vector<Frame> stack;
+    size_t reached = 0;
+    auto enter = [&](int n, int level) {
+        if (firstVisit[n] == 0) firstVisit[n] = static_cast<int>(tn.size());
+        tn.push_back(n);
+        tl.push_back(level);
+        stack.push_back(Frame{n, 0, level});
+        reached++;
+    };
+    enter(nodeId(1), 0);
+    while (!stack.empty()) {
+        Frame &top = stack.back();
+        if (top.next < children[top.node].size()) {
+            const int child = nodeId(children[top.node][top.next++]);
+            const int level = top.level + 1;
+            enter(child, level);
         } else {
-            Debug(Debug::ERROR) << "names.dmp, nodes.dmp, merged.dmp from NCBI taxdump could not be found!\n";
-            EXIT(EXIT_FAILURE);
+            tn.push_back(nodeId(nodes[top.node].parentTaxonId));
+            tl.push_back(top.level - 1);
+            stack.pop_back();
         }
     }
-    return new NcbiTaxonomy(names, nodes, merged);
-}
-
-int NcbiTaxonomy::canonical(int taxonId) const {
-    if (taxonId <= 0 || static_cast<size_t>(taxonId) >= canonicalOf.size()) {
-        return 0;
+    if (reached < nodeCount) {
+        // Parent cycles and second roots are cut off from taxon 1; their tour
+        // positions are padding, so they behave like the root in every LCA.
+        Debug warning(Debug::WARNING);
+        warning << (nodeCount - reached)
+                << " taxa cannot be reached from the root (parent cycle or second root) and are treated as the "
+                   "root in lowest common ancestor queries:";
+        std::vector<bool> seen(nodeCount, false);
+        for (int n : tn)
+            seen[n] = true;
+        size_t listed = 0;
+        for (size_t i = 0; i < nodeCount && listed < 20; i++) {
+            if (!seen[i]) {
+                warning << " " << nodes[i].taxonId;
+                listed++;
+            }
+        }
+        warning << (nodeCount - reached > listed ? " ...\n" : "\n");
     }
-    const int c = canonicalOf[static_cast<size_t>(taxonId)];
-    return c > 0 ? c : 0;
+    tn.resize(tourSize, 0);
+    tl.resize(tourSize, 0);
+    tourNodes = static_cast<int *>(malloc(tourSize * sizeof(int)));
+    tourLevels = static_cast<int *>(malloc(tourSize * sizeof(int)));
+    memcpy(tourNodes, tn.data(), tourSize * sizeof(int));
+    memcpy(tourLevels, tl.data(), tourSize * sizeof(int));
 }
 
-bool NcbiTaxonomy::nodeExists(int taxonId) const {
-    return canonical(taxonId) != 0;
+float NcbiTaxonomy::approxLog2(float x) {
+    uint32_t b;
+    memcpy(&b, &x, sizeof(b));
+    const uint32_t mantissaBits = (b & 0x7FFFFFu) | 0x3F800000u;
+    float m;
+    memcpy(&m, &mantissaBits, sizeof(m));
+    const double f = static_cast<double>(m - 1.0f);
+    const double p = ((((0.0440047 * f - 0.190319) * f + 0.4123442) * f - 0.7077702) * f + 1.44174) * f;
+    const float e = static_cast<float>(static_cast<int>((b >> 23) & 0xFFu) - 127);
+    return static_cast<float>(p) + e;
+}
+
+int NcbiTaxonomy::tableWidthFor(size_t n) {
+    return static_cast<int>(approxLog2(static_cast<float>(2 * n))) + 1;
+}
+
+void NcbiTaxonomy::makeMatrix(size_t n) {
+    tableWidth = tableWidthFor(n);
+    const size_t rows = 2 * n;
+    sparseTable = new int *[rows];
+    sparseBlock = static_cast<int *>(calloc(rows * static_cast<size_t>(tableWidth), sizeof(int)));
+    for (size_t i = 0; i < rows; i++) {
+        sparseTable[i] = sparseBlock + i * static_cast<size_t>(tableWidth);
+    }
+}
+
+void NcbiTaxonomy::deleteMatrix() {
+    free(sparseBlock);
+    delete[] sparseTable;
+    sparseBlock = nullptr;
+    sparseTable = nullptr;
+}
+
+void NcbiTaxonomy::computeSparseTable() {
+    Debug(Debug::INFO) << "Init computeSparseTable ...";
+    const size_t rows = 2 * nodeCount;
+    for (size_t i = 0; i < rows; i++) {
+        sparseTable[i][0] = static_cast<int>(i);
+    }
+    for (size_t j = 1; (static_cast<size_t>(1) << j) <= rows; j++) {
+        const size_t half = static_cast<size_t>(1) << (j - 1);
+        for (size_t i = 0; i + (static_cast<size_t>(1) << j) <= rows; i++) {
+            const int a = sparseTable[i][j - 1];
+            const int b = sparseTable[i + half][j - 1];
+            sparseTable[i][j] = tourLevels[a] < tourLevels[b] ? a : b;
+        }
+    }
+    Debug(Debug::INFO) << "Done\n";
+}
+
+int NcbiTaxonomy::nodeId(int taxonId) const {
+    const int n = indexOf(taxonId);
+    if (n == -1) {
+        Debug(Debug::ERROR) << "Invalid node " << taxonId << "!\n";
+        EXIT(EXIT_FAILURE);
+    }
+    return n;
+}
+
+const TaxonNode *NcbiTaxonomy::taxonNode(int taxonId, bool fail) const {
+    if (taxonId == 0) return nullptr;
+    const int n = indexOf(taxonId);
+    if (n == -1) {
+        if (fail) nodeId(taxonId);
+        return nullptr;
+    }
+    return &nodes[n];
+}
+
+const TaxonNode *NcbiTaxonomy::parentNode(const TaxonNode *node) const {
+    if (node->parentTaxonId == node->taxonId) return nullptr;
+    const int n = indexOf(node->parentTaxonId);
+    return n == -1 ? nullptr : &nodes[n];
+}
+
+const char *NcbiTaxonomy::rankOf(const TaxonNode *node) const {
+    const char *rank = getString(node->rankIndex);
+    return rank == nullptr ? "" : rank;
+}
+
+const char *NcbiTaxonomy::nameOf(const TaxonNode *node) const {
+    const char *name = getString(node->nameIndex);
+    return name == nullptr ? "" : name;
+}
+
+int NcbiTaxonomy::RangeMinimumQuery(int i, int j) const {
+    const unsigned int len = static_cast<unsigned int>(j - i + 1);
+    const int k = 31 - __builtin_clz(len);
+    const int rows = static_cast<int>(2 * nodeCount);
+    if (k >= tableWidth) corrupt();
+    const int a = sparseTable[i][k];
+    const int b = sparseTable[j - (1 << k) + 1][k];
+    if (a < 0 || a >= rows || b < 0 || b >= rows) corrupt();
+    return tourLevels[b] < tourLevels[a] ? b : a;
+}
+
+int NcbiTaxonomy::lcaHelper(int nodeA, int nodeB) const {
+    if (nodeA == 0 || nodeB == 0) return 0;
+    if (nodeA == nodeB) return nodeA;
+    const int rows = static_cast<int>(2 * nodeCount);
+    const int p = firstVisit[nodeA], q = firstVisit[nodeB];
+    if (p < 0 || p >= rows || q < 0 || q >= rows) corrupt();
+    const int n = tourNodes[RangeMinimumQuery(std::min(p, q), std::max(p, q))];
+    if (n < 0 || n >= static_cast<int>(nodeCount)) corrupt();
+    return n;
+}
+
+int NcbiTaxonomy::LCA(int taxonA, int taxonB) const {
+    const int a = indexOf(taxonA);
+    if (a == -1) return taxonB;
+    const int b = indexOf(taxonB);
+    if (b == -1) return taxonA;
+    return nodes[lcaHelper(a, b)].taxonId;
+}
+
+const TaxonNode *NcbiTaxonomy::LCA(const std::vector<int> &taxa) const {
+    int r = -1;
+    for (int taxon : taxa) {
+        const int n = indexOf(taxon);
+        if (n == -1) {
+            Debug(Debug::WARNING) << "No node for taxID " << taxon << ", ignoring it.\n";
+            continue;
+        }
+        r = (r == -1) ? n : lcaHelper(r, n);
+    }
+    return r == -1 ? nullptr : &nodes[r];
 }
 
 bool NcbiTaxonomy::IsAncestor(int ancestor, int child) const {
-    const int a = canonical(ancestor);
-    int t = canonical(child);
-    if (a == 0 || t == 0) {
-        return false;
+    if (ancestor == child) return true;
+    if (ancestor == 0 || child == 0) return false;
+    const int c = indexOf(child);
+    const int a = indexOf(ancestor);
+    if (c == -1 || a == -1) return false;
+    if (c == 0) return a == 0;
+    if (a == 0) return true;
+    if (c == a) return true;
+    return lcaHelper(c, a) == a;
+}
+
+std::unordered_map<int, TaxonCounts>
+NcbiTaxonomy::getCladeCounts(const std::unordered_map<int, uint64_t> &counts) const {
+    Debug(Debug::INFO) << "Calculating clade counts ... ";
+    std::unordered_map<int, TaxonCounts> result;
+    for (const auto &entry : counts) {
+        TaxonCounts &own = result[entry.first];
+        own.ownCount = entry.second;
+        own.cladeTotal += entry.second;
+        const int n = indexOf(entry.first);
+        if (n <= 0) continue;
+        forEachAncestor(&nodes[n],
+                        [&](const TaxonNode *parent) { result[parent->taxonId].cladeTotal += entry.second; });
     }
-    // Lineages are short; the step bound only guards against cyclic input.
-    for (size_t steps = 0; steps < parentOf.size() + 1; steps++) {
-        if (t == a) {
-            return true;
-        }
-        const int parent = canonical(parentOf[static_cast<size_t>(t)]);
-        if (parent == 0 || parent == t) {
-            return false;
-        }
-        t = parent;
+    for (size_t i = 1; i < nodeCount; i++) {
+        if (result.find(nodes[i].taxonId) == result.end()) continue;
+        const TaxonNode *parent = parentNode(&nodes[i]);
+        if (parent != nullptr) result[parent->taxonId].childTaxa.push_back(nodes[i].taxonId);
     }
-    return false;
+    Debug(Debug::INFO) << " Done\n";
+    return result;
 }

@@ -1,0 +1,257 @@
+// lca and majoritylca: one taxon per result entry, from the taxa of the
+// targets its hit lines name (lowest common ancestor, or weighted majority).
+#include <cfloat>
+#include <climits>
+#include <cstdlib>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "Command.h"
+#include "DBReader.h"
+#include "DBWriter.h"
+#include "Debug.h"
+#include "Dbtype.h"
+#include "MappingReader.h"
+#include "NcbiTaxonomy.h"
+#include "Parameters.h"
+#include "Util.h"
+
+namespace {
+
+// Fields of one hit line, split at runs of blanks, at most 255 of them.
+size_t splitHitLine(const char *line, const char **fields, size_t maxFields) {
+    size_t count = 0;
+    const char *p = line;
+    while (*p != '\n' && *p != '\0' && count < maxFields) {
+        while (*p == ' ' || *p == '\t')
+            p++;
+        if (*p == '\n' || *p == '\0') break;
+        fields[count++] = p;
+        while (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\0')
+            p++;
+    }
+    return count;
+}
+
+unsigned int leadingKey(const char *p) {
+    unsigned int key = 0;
+    while (*p >= '0' && *p <= '9') {
+        key = key * 10u + static_cast<unsigned int>(*p - '0');
+        p++;
+    }
+    return key;
+}
+
+int leadingInt(const std::string &text) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && text[i] == '-') {
+        negative = true;
+        i++;
+    }
+    long value = 0;
+    bool digits = false;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        digits = true;
+        if (value < INT_MAX) value = value * 10 + (text[i] - '0');
+        i++;
+    }
+    if (!digits) return 0;
+    value = std::min<long>(value, INT_MAX);
+    return static_cast<int>(negative ? -value : value);
+}
+
+std::vector<int> blockedTaxa(const std::string &list, const NcbiTaxonomy &taxonomy) {
+    std::vector<int> blocked;
+    for (const std::string &item : Util::split(list, ",")) {
+        const int taxon = leadingInt(item);
+        if (taxon == 0) {
+            Debug(Debug::WARNING) << "Cannot block root taxon 0\n";
+            continue;
+        }
+        if (!taxonomy.nodeExists(taxon)) {
+            Debug(Debug::WARNING) << "Ignoring missing blocked taxon " << taxon << "\n";
+            continue;
+        }
+        const size_t colon = item.find(':');
+        if (colon != std::string::npos) {
+            const TaxonNode *node = taxonomy.taxonNode(taxon, false);
+            if (node == nullptr) {
+                Debug(Debug::WARNING) << "Ignoring missing blocked taxon " << taxon << "\n";
+                continue;
+            }
+            const std::string wanted = item.substr(colon + 1);
+            const std::string name = taxonomy.nameOf(node);
+            if (wanted != name) {
+                Debug(Debug::WARNING) << "Node name '" << wanted << "' does not match to be blocked name '" << name
+                                      << "'\n";
+                continue;
+            }
+        }
+        blocked.push_back(taxon);
+    }
+    return blocked;
+}
+
+} // namespace
+
+// The taxonomy result line of one node: id, rank, name, then the requested
+// ranks and the lineage when asked for.
+std::string taxonomyResultLine(const NcbiTaxonomy &taxonomy, const TaxonNode *node,
+                               const std::vector<std::string> &ranks, int lineageMode) {
+    std::string line = std::to_string(node->taxonId);
+    line += '\t';
+    line += taxonomy.rankOf(node);
+    line += '\t';
+    line += taxonomy.nameOf(node);
+    if (!ranks.empty()) {
+        line += '\t';
+        const std::vector<std::string> names = taxonomy.AtRanks(node, ranks);
+        for (size_t i = 0; i < names.size(); i++) {
+            if (i > 0) line += ';';
+            line += names[i];
+        }
+    }
+    if (lineageMode == 1 || lineageMode == 2) {
+        line += '\t';
+        line += taxonomy.taxLineage(node, lineageMode == 1);
+    }
+    line += '\n';
+    return line;
+}
+
+int dolca(int argc, const char **argv, const Command &command, bool majority) {
+    Parameters &par = Parameters::getInstance();
+    par.parseParameters(argc, argv, command, true, 0, 0);
+
+    NcbiTaxonomy *taxonomy = NcbiTaxonomy::openTaxonomy(par.db1.path);
+    MappingReader *mapping = new MappingReader(par.db1.path, true);
+
+    DBReader<unsigned int> reader(par.db2.path.c_str(), par.db2.indexPath.c_str(), par.threads,
+                                  DBReader<unsigned int>::LoadData);
+    reader.open(DBReader<unsigned int>::OrderByOffset);
+
+    if (majority && par.voteMode != 0) {
+        const int type = Dbtype::base(reader.getDbtype());
+        if (type == Dbtype::Clustering) {
+            Debug(Debug::WARNING)
+                << "Cluster input can only be used with --vote-mode 0\nContinuing with --vote-mode 0\n";
+            par.voteMode = 0;
+        } else if (par.voteMode == 1 && (type == Dbtype::Prefilter || type == Dbtype::BiDirectionalPrefilter)) {
+            Debug(Debug::WARNING)
+                << "Prefilter input can only be used with --vote-mode 0 or 2\nContinuing with --vote-mode 0\n";
+            par.voteMode = 0;
+        }
+    }
+    const int voteMode = par.voteMode;
+
+    DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), par.threads, par.compressed, Dbtype::Taxonomy);
+    writer.open();
+
+    const std::vector<std::string> ranks = NcbiTaxonomy::parseRanks(par.lcaRanks);
+    const std::vector<int> blocked = blockedTaxa(par.blacklist, *taxonomy);
+
+    std::string unclassified = "0\tno rank\tunclassified";
+    if (!ranks.empty()) unclassified += '\t';
+    if (par.taxLineage > 0) unclassified += '\t';
+    unclassified += '\n';
+
+    uint64_t withoutTaxon = 0, withTaxon = 0;
+    Debug::Progress progress(reader.getSize());
+#pragma omp parallel
+    {
+        unsigned int thread = 0;
+#ifdef _OPENMP
+        thread = static_cast<unsigned int>(omp_get_thread_num());
+#endif
+        std::vector<int> taxa;
+        std::vector<WeightedTaxHit> hits;
+        const char *fields[255];
+        uint64_t localWithout = 0, localWith = 0;
+
+#pragma omp for schedule(dynamic, 10)
+        for (size_t i = 0; i < reader.getSize(); i++) {
+            progress.updateProgress();
+            const unsigned int key = reader.getDbKey(i);
+            const char *data = reader.getData(i, thread);
+            const size_t length = reader.getEntryLen(i);
+            taxa.clear();
+            hits.clear();
+            for (const char *p = data; *p != '\0';) {
+                if (*p == '\n') {
+                    Debug(Debug::WARNING) << "Empty entry: " << i << "!\n";
+                    p++;
+                    continue;
+                }
+                const size_t count = splitHitLine(p, fields, 255);
+                const unsigned int targetKey = count > 0 ? leadingKey(fields[0]) : 0;
+                const unsigned int taxon = mapping->lookup(targetKey);
+                if (taxon == 0) {
+                    localWithout++;
+                } else {
+                    localWith++;
+                    bool isBlocked = false;
+                    for (int b : blocked) {
+                        if (taxonomy->IsAncestor(b, static_cast<int>(taxon))) {
+                            isBlocked = true;
+                            break;
+                        }
+                    }
+                    if (!isBlocked && !majority) {
+                        taxa.push_back(static_cast<int>(taxon));
+                    } else if (!isBlocked) {
+                        float value = FLT_MAX;
+                        if (voteMode == 1 || voteMode == 2) {
+                            const size_t need = voteMode == 1 ? 4 : 2;
+                            if (count < need) {
+                                Debug(Debug::ERROR) << "No alignment result for taxon " << taxon << " found\n";
+                                EXIT(EXIT_FAILURE);
+                            }
+                            value = static_cast<float>(strtod(fields[need - 1], nullptr));
+                        }
+                        hits.emplace_back(static_cast<int>(taxon), value, voteMode);
+                    }
+                }
+                while (*p != '\n' && *p != '\0')
+                    p++;
+                if (*p == '\n') p++;
+            }
+
+            const TaxonNode *node = nullptr;
+            if (length > 1) {
+                if (majority) {
+                    node = taxonomy->taxonNode(taxonomy->weightedMajorityLCA(hits, par.majority).taxon, false);
+                } else {
+                    node = taxonomy->LCA(taxa);
+                }
+            }
+            if (node == nullptr) {
+                writer.writeData(unclassified.c_str(), unclassified.size(), key, thread);
+            } else {
+                const std::string line = taxonomyResultLine(*taxonomy, node, ranks, par.taxLineage);
+                writer.writeData(line.c_str(), line.size(), key, thread);
+            }
+        }
+#pragma omp atomic
+        withoutTaxon += localWithout;
+#pragma omp atomic
+        withTaxon += localWith;
+    }
+    Debug(Debug::INFO) << "Taxonomy for " << withoutTaxon << " out of " << (withoutTaxon + withTaxon)
+                       << " entries not found\n";
+    writer.close();
+    reader.close();
+    delete mapping;
+    delete taxonomy;
+    return EXIT_SUCCESS;
+}
+
+int lca(int argc, const char **argv, const Command &command) {
+    return dolca(argc, argv, command, false);
+}
+
+int majoritylca(int argc, const char **argv, const Command &command) {
+    return dolca(argc, argv, command, true);
+}
