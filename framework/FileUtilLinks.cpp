@@ -106,6 +106,12 @@ void FileUtil::symlinkAlias(const std::string &file, const std::string &alias) {
 }
 
 void FileUtil::symlinkAbs(const std::string &target, const std::string &link) {
+    // Resolved before the old link goes: the target may be reached through it.
+    const std::string resolvedTarget = resolve(target);
+    if (resolvedTarget.empty()) {
+        Debug(Debug::ERROR) << "Could not get realpath of " << target << "!\n";
+        EXIT(EXIT_FAILURE);
+    }
     if (fileExists(link.c_str())) {
         struct stat targetStat;
         if (stat(target.c_str(), &targetStat) == 0 && isTheFileItself(link, targetStat)) {
@@ -113,11 +119,6 @@ void FileUtil::symlinkAbs(const std::string &target, const std::string &link) {
             EXIT(EXIT_FAILURE);
         }
         remove(link.c_str());
-    }
-    const std::string resolvedTarget = resolve(target);
-    if (resolvedTarget.empty()) {
-        Debug(Debug::ERROR) << "Could not get realpath of " << target << "!\n";
-        EXIT(EXIT_FAILURE);
     }
     const std::string resolvedDir = resolve(dirName(link));
     if (resolvedDir.empty()) {

@@ -4,7 +4,9 @@
 #include "DBReader.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "Debug.h"
 #include "FileUtil.h"
@@ -38,8 +40,30 @@ const CompanionRow companionRows[] = {
     {DBFiles::Ca3mHeaderIndex, "_header.ffindex"},
 };
 
+// The taxonomy companions hold keys of their database: they go wherever the
+// database goes, so that a later database of the same name never picks up
+// the mapping of an earlier one.
+const char *const taxonomySuffixes[] = {"_mapping", "_names.dmp", "_nodes.dmp", "_merged.dmp", "_taxonomy"};
+
 void moveFile(const std::string &from, const std::string &to) {
     FileUtil::move(from.c_str(), to.c_str());
+}
+
+void removeIfPresent(const std::string &path) {
+    if (FileUtil::symlinkExists(path)) {
+        FileUtil::remove(path.c_str());
+    }
+}
+
+// Moves a companion, or (with clear) deletes the destination's own copy of it
+// when the source has none: the destination then describes the moved
+// database only.
+void moveOrClear(const std::string &from, const std::string &to, bool clear) {
+    if (FileUtil::fileExists(from.c_str())) {
+        moveFile(from, to);
+    } else if (clear) {
+        removeIfPresent(to);
+    }
 }
 
 bool allDigits(const std::string &text) {
@@ -57,6 +81,58 @@ bool allDigits(const std::string &text) {
 } // namespace
 
 namespace {
+// realpath of the folder plus the last component as written: two names that
+// reach the same directory entry, without following a link at the end.
+std::string entryPath(const std::string &path) {
+    char *folder = realpath(FileUtil::dirName(path).c_str(), nullptr);
+    if (folder == nullptr) {
+        return std::string();
+    }
+    std::string result = std::string(folder) + "/" + FileUtil::baseName(path);
+    free(folder);
+    return result;
+}
+
+bool sameInode(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void refuseSelf(const std::string &from, const std::string &to) {
+    Debug(Debug::ERROR) << "Could not copy, link or alias " << from << " to " << to
+                        << ": both name the same file, the database would be lost!\n";
+    EXIT(EXIT_FAILURE);
+}
+
+// Checks run over every file before the first one is touched, so that a
+// database given as its own destination is refused whole instead of being
+// half replaced: a copy onto a file that is (or links to) the source, a link
+// over the source itself or over the very entry the source name reaches.
+void checkCopyOp(const std::string &from, const std::string &to) {
+    struct stat a, b;
+    if (stat(from.c_str(), &a) == 0 && stat(to.c_str(), &b) == 0 && sameInode(a, b)) {
+        refuseSelf(from, to);
+    }
+}
+void checkLinkOp(const std::string &from, const std::string &to) {
+    struct stat a, b;
+    if (stat(from.c_str(), &a) == 0 && lstat(to.c_str(), &b) == 0 && !S_ISLNK(b.st_mode) && sameInode(a, b)) {
+        refuseSelf(from, to);
+    }
+    const std::string entry = entryPath(to);
+    if (!entry.empty() && entry == entryPath(from)) {
+        refuseSelf(from, to);
+    }
+}
+void checkAliasOp(const std::string &from, const std::string &to) {
+    char *real = realpath(from.c_str(), nullptr);
+    if (real == nullptr) {
+        return;
+    }
+    const std::string resolved(real);
+    free(real);
+    checkLinkOp(resolved, FileUtil::dirName(resolved) + "/" + to);
+}
+
 void copyOp(const std::string &from, const std::string &to) {
     FileUtil::copyFile(from, to);
 }
@@ -84,7 +160,7 @@ void copyLinkDb(const std::string &db, const std::string &outDb, DBFiles::Files 
         std::vector<std::string> names = FileUtil::findDatafiles(db.c_str());
         if (names.size() == 1) {
             op(names[0], outDb);
-            if (op != aliasOp) {
+            if (op == copyOp || op == linkOp) {
                 removeStaleSplitFiles(outDb, 0);
             }
         } else if (!names.empty()) {
@@ -97,7 +173,7 @@ void copyLinkDb(const std::string &db, const std::string &outDb, DBFiles::Files 
                 }
                 op(name, outDb + name.substr(dot));
             }
-            if (op != aliasOp) {
+            if (op == copyOp || op == linkOp) {
                 removeStaleSplitFiles(outDb, names.size());
             }
         }
@@ -113,15 +189,29 @@ void copyLinkDb(const std::string &db, const std::string &outDb, DBFiles::Files 
 }
 
 template <typename T> void DBReader<T>::copyDb(const std::string &db, const std::string &outDb, DBFiles::Files files) {
+    copyLinkDb(db, outDb, files, checkCopyOp);
+    const bool sourceExists =
+        !FileUtil::findDatafiles(db.c_str()).empty() || FileUtil::fileExists((db + ".index").c_str());
     copyLinkDb(db, outDb, files, copyOp);
+    // A copy is the whole database: companions the source lacks do not
+    // survive from whatever was stored under the destination name before.
+    if (sourceExists) {
+        for (const CompanionRow &row : companionRows) {
+            if ((files & row.bit) && !FileUtil::fileExists((db + row.suffix).c_str())) {
+                removeIfPresent(outDb + row.suffix);
+            }
+        }
+    }
 }
 
 template <typename T>
 void DBReader<T>::softlinkDb(const std::string &db, const std::string &outDb, DBFiles::Files files) {
+    copyLinkDb(db, outDb, files, checkLinkOp);
     copyLinkDb(db, outDb, files, linkOp);
 }
 
 template <typename T> void DBReader<T>::aliasDb(const std::string &db, const std::string &alias, DBFiles::Files files) {
+    copyLinkDb(db, alias, files, checkAliasOp);
     copyLinkDb(db, alias, files, aliasOp);
 }
 
@@ -150,6 +240,8 @@ template <typename T> void DBReader<T>::moveDatafiles(const std::vector<std::str
 
 template <typename T> void DBReader<T>::moveDb(const std::string &src, const std::string &dst) {
     std::vector<std::string> names = FileUtil::findDatafiles(src.c_str());
+    // Moving a database that is not there changes nothing at the destination.
+    const bool sourceExists = !names.empty() || FileUtil::fileExists((src + ".index").c_str());
     if (names.size() == 1 && names[0] == src) {
         moveFile(src, dst);
         removeStaleSplitFiles(dst, 0);
@@ -158,10 +250,10 @@ template <typename T> void DBReader<T>::moveDb(const std::string &src, const std
     }
     static const char *const suffixes[] = {".index", ".dbtype", ".lookup"};
     for (const char *suffix : suffixes) {
-        std::string from = src + suffix;
-        if (FileUtil::fileExists(from.c_str())) {
-            moveFile(from, dst + suffix);
-        }
+        moveOrClear(src + suffix, dst + suffix, sourceExists);
+    }
+    for (const char *suffix : taxonomySuffixes) {
+        moveOrClear(src + suffix, dst + suffix, sourceExists);
     }
 }
 
@@ -172,10 +264,10 @@ template <typename T> void DBReader<T>::removeDb(const std::string &db) {
     }
     static const char *const suffixes[] = {".index", ".dbtype", ".source", ".lookup"};
     for (const char *suffix : suffixes) {
-        std::string name = db + suffix;
-        if (FileUtil::fileExists(name.c_str())) {
-            FileUtil::remove(name.c_str());
-        }
+        removeIfPresent(db + suffix);
+    }
+    for (const char *suffix : taxonomySuffixes) {
+        removeIfPresent(db + suffix);
     }
 }
 

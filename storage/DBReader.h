@@ -210,6 +210,9 @@ template <typename T> class DBReader : public MemoryTracker {
     char *getData(size_t id, int thread);
     char *getDataUncompressed(size_t id);
     char *getDataCompressed(size_t id, int thread);
+    // Bytes of a compressed entry as stored (length word, payload, flag
+    // byte), checked to lie within the data; for copying without decoding.
+    size_t getCompressedFrameSize(size_t id);
     char *getUnpadded(size_t id, int thread);
     char *getDataByOffset(size_t offset);
     char *getDataByDBKey(T key, int thread);

@@ -122,7 +122,7 @@ size_t bytesToFileEnd(const size_t *fileOffsets, size_t fileCount, size_t offset
 
 } // namespace
 
-template <typename T> char *DBReader<T>::getDataCompressed(size_t id, int thread) {
+template <typename T> size_t DBReader<T>::getCompressedFrameSize(size_t id) {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(getDataUncompressed(id));
     // Framing: 4-byte payload length, payload, one flag byte. Check that all
     // of it lies in the data file before it is trusted.
@@ -137,6 +137,12 @@ template <typename T> char *DBReader<T>::getDataCompressed(size_t id, int thread
                             << " reaches past the end of its data file\n";
         EXIT(EXIT_FAILURE);
     }
+    return static_cast<size_t>(payload) + 5;
+}
+
+template <typename T> char *DBReader<T>::getDataCompressed(size_t id, int thread) {
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(getDataUncompressed(id));
+    const size_t payload = getCompressedFrameSize(id) - 5;
     const unsigned char *data = p + 4;
     unsigned char flag = data[payload];
     char *out = compressedBuffers[thread];

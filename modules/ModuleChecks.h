@@ -1,0 +1,22 @@
+// Small checks and text helpers shared by the database utility modules.
+#ifndef QUELMO_MODULECHECKS_H
+#define QUELMO_MODULECHECKS_H
+
+#include <string>
+#include <vector>
+
+namespace ModuleChecks {
+// Ends the process when the output names one of the inputs (the same name,
+// or data or index files that are the same file): writing would destroy
+// the input while it is read.
+void refuseOutputOverInputs(const std::string &output, const std::vector<std::string> &inputs);
+
+// The characters of a line before its first TAB, LF, blank or NUL.
+std::string firstField(const char *line);
+
+// The leading decimal digits of a field as a key (no digits give 0); false
+// when they do not fit into 32 bits.
+bool leadingKey(const std::string &field, unsigned int &key);
+} // namespace ModuleChecks
+
+#endif

@@ -1,0 +1,82 @@
+// createsubdb: the entries of a database whose keys (or, through .lookup,
+// accessions) a subset file lists, in the order of that file. The subset file
+// may be a database, whose index then supplies the keys; the clustering
+// workflows pick representative sequences this way.
+#include "Command.h"
+#include "DBReader.h"
+#include "DBWriter.h"
+#include "Debug.h"
+#include "FileUtil.h"
+#include "ModuleChecks.h"
+#include "Parameters.h"
+#include "SubsetEntries.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int createsubdb(int argc, const char **argv, const Command &command) {
+    Parameters &par = Parameters::getInstance();
+    par.parseParameters(argc, argv, command, true, 0, 0);
+    ModuleChecks::refuseOutputOverInputs(par.db3.path, {par.db1.path, par.db2.path});
+
+    std::string subsetFile = par.db1.path + ".index";
+    if (!FileUtil::fileExists(subsetFile.c_str())) {
+        subsetFile = par.db1.path;
+        if (!FileUtil::fileExists(subsetFile.c_str())) {
+            Debug(Debug::ERROR) << "File " << par.db1.path << " does not exist.\n";
+            EXIT(EXIT_FAILURE);
+        }
+    }
+    FILE *subset = FileUtil::openFileOrDie(subsetFile.c_str(), "r", true);
+
+    const bool byAccession = par.idMode == 1;
+    int mode = DBReader<unsigned int>::LoadData;
+    if (byAccession) {
+        mode |= DBReader<unsigned int>::LoadLookupByName;
+    }
+    DBReader<unsigned int> reader(par.db2.path.c_str(), par.db2.indexPath.c_str(), 1, mode);
+    reader.open(DBReader<unsigned int>::OrderNatural);
+
+    DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), 1, DBWriter::ModePlain, Dbtype::Omit);
+    writer.open();
+
+    bool ascending = true;
+    unsigned int previous = 0;
+    char *line = nullptr;
+    size_t capacity = 0;
+    while (getline(&line, &capacity, subset) != -1) {
+        const std::string field = ModuleChecks::firstField(line);
+        unsigned int key;
+        if (byAccession) {
+            const size_t lookupId = reader.getLookupIdByAccession(field);
+            if (lookupId == SIZE_MAX) {
+                Debug(Debug::WARNING) << "Could not find name " << field << " in lookup\n";
+                continue;
+            }
+            key = reader.getLookupKey(lookupId);
+        } else if (!ModuleChecks::leadingKey(field, key)) {
+            Debug(Debug::WARNING) << "Key " << field << " not found in database\n";
+            continue;
+        }
+        ascending = ascending && previous <= key;
+        previous = key;
+        const size_t id = reader.getId(key);
+        if (id == UINT_MAX) {
+            Debug(Debug::WARNING) << "Key " << field << " not found in database\n";
+            continue;
+        }
+        SubsetEntries::write(reader, id, writer, key, par.subdbMode);
+    }
+    free(line);
+    writer.close(false, !ascending);
+
+    SubsetEntries::finish(reader, par.db2.path, par.db3.path, par.subdbMode);
+    DBReader<unsigned int>::softlinkDb(par.db2.path, par.db3.path, DBFiles::Companions);
+    reader.close();
+    if (fclose(subset) != 0) {
+        Debug(Debug::ERROR) << "Cannot close file " << par.db1.path << "\n";
+        return EXIT_FAILURE;
+    }
+    return EXIT_SUCCESS;
+}

@@ -1,0 +1,25 @@
+#!/bin/bash
+# rmdb deletes a database with its taxonomy companions, so a later database
+# of the same name never picks up an old mapping; the header database is a
+# database of its own and stays.
+. "$QUELMO_E2E_LIB"
+. "$(dirname "$QUELMO_E2E_LIB")/dbutil.inc"
+
+mkseqdb A 1 MKV h1 2 MLL h2
+for s in .lookup .source _mapping _taxonomy _names.dmp _nodes.dmp _merged.dmp; do echo x > "A$s"; done
+expect_status 0 "$QUELMO" rmdb A
+for s in "" .index .dbtype .lookup .source _mapping _taxonomy _names.dmp _nodes.dmp _merged.dmp; do
+  [ -e "A$s" ] && fail "rmdb left A$s"
+done
+for s in _h _h.index _h.dbtype; do [ -e "A$s" ] || fail "rmdb removed A$s"; done
+
+# Split data files go, a stray plain file beside them stays.
+printf 'a\0' > S.0; printf 'b\0' > S.1; printf 'stray' > S
+printf '1\t0\t2\n2\t2\t2\n' > S.index
+expect_status 0 "$QUELMO" rmdb S
+[ -e S.0 ] || [ -e S.1 ] || [ -e S.index ] && fail "split files left"
+[ -e S ] || fail "stray plain file removed"
+
+# Nothing to remove is no error.
+expect_status 0 "$QUELMO" rmdb nothing_here
+finish
