@@ -18,7 +18,6 @@
 int createsubdb(int argc, const char **argv, const Command &command) {
     Parameters &par = Parameters::getInstance();
     par.parseParameters(argc, argv, command, true, 0, 0);
-    ModuleChecks::refuseOutputOverInputs(par.db3.path, {par.db1.path, par.db2.path});
 
     std::string subsetFile = par.db1.path + ".index";
     if (!FileUtil::fileExists(subsetFile.c_str())) {

@@ -28,7 +28,7 @@ expect_status 0 "$QUELMO" cpdb C D
 
 # Onto itself.
 expect_status 1 "$QUELMO" cpdb C C
-expect_contains err "same file"
+expect_contains err "choose another output name"
 [ "$(dump C)" = "$(printf '3\tMK')" ] || fail "cpdb C C lost C"
 "$QUELMO" lndb C L >/dev/null 2>&1
 expect_status 1 "$QUELMO" cpdb C L

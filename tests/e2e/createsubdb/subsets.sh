@@ -64,6 +64,6 @@ dump DOUT > got; dump OUT0 > want; expect_same got want
 
 # The output may not be an input.
 expect_status 1 "$QUELMO" createsubdb keys IN IN
-expect_contains err "names the input"
+expect_contains err "choose another output name"
 dump IN | head -1 | grep -q "^0	AAA" || fail "IN damaged"
 finish

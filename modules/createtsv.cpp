@@ -1,0 +1,139 @@
+// createtsv: a line-based result database as one tab-separated table in
+// which the keys are replaced by sequence identifiers from header
+// databases: query identifier, target identifier, then the rest of the line.
+// The clustering workflows write their cluster table with it.
+#include "Command.h"
+#include "DBReader.h"
+#include "DBWriter.h"
+#include "Debug.h"
+#include "EntryLines.h"
+#include "FileUtil.h"
+#include "IndexReader.h"
+#include "ModuleChecks.h"
+#include "Parameters.h"
+#include "Util.h"
+
+#include <string>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+namespace {
+unsigned int headerKind(int idxSeqSrc, const std::string &db) {
+    if (idxSeqSrc == 1) {
+        return IndexReader::HEADER_DATA;
+    }
+    if (idxSeqSrc == 2 || Dbtype::base(FileUtil::parseDbType(db.c_str())) == Dbtype::Nucleotide) {
+        return IndexReader::SOURCE_HEADER_DATA;
+    }
+    return IndexReader::HEADER_DATA;
+}
+
+// The identifier of a key: its quoted header line or its accession.
+std::string identifier(DBReader<unsigned int> &headers, unsigned int key, bool fullHeader, int thread) {
+    const size_t id = headers.getId(key);
+    const char *header = headers.getData(id, thread);
+    if (fullHeader) {
+        const char *end = EntryLines::lineEnd(header);
+        return "\"" + std::string(header, end - header) + "\"";
+    }
+    return Util::parseFastaHeader(header);
+}
+} // namespace
+
+int createtsv(int argc, const char **argv, const Command &command) {
+    Parameters &par = Parameters::getInstance();
+    par.parseParameters(argc, argv, command, true, 0, 0);
+    const size_t paths = par.positionalArgs.size();
+    if (paths != 3 && paths != 4) {
+        Debug(Debug::ERROR) << "createtsv needs 3 or 4 paths: queryDB [targetDB] resultDB tsvFile\n";
+        EXIT(EXIT_FAILURE);
+    }
+    const bool hasTarget = paths == 4;
+    const std::string &queryDb = par.positionalArgs[0];
+    const std::string targetDb = hasTarget ? par.positionalArgs[1] : std::string();
+    const std::string &resultDb = par.positionalArgs[paths - 2];
+    const std::string &output = par.positionalArgs[paths - 1];
+    ModuleChecks::refuseOutputOverInputs(output, {queryDb, targetDb, resultDb});
+
+    IndexReader queryHeaders(queryDb, par.threads, headerKind(par.idxSeqSrc, queryDb), 3);
+    IndexReader *targetHeaders = nullptr;
+    if (hasTarget && targetDb != queryDb) {
+        targetHeaders = new IndexReader(targetDb, par.threads, headerKind(par.idxSeqSrc, targetDb), 1);
+    }
+    DBReader<unsigned int> &qHeaders = *queryHeaders.sequenceReader;
+    DBReader<unsigned int> &tHeaders = targetHeaders != nullptr ? *targetHeaders->sequenceReader : qHeaders;
+
+    DBReader<unsigned int> results(resultDb.c_str(), (resultDb + ".index").c_str(), par.threads,
+                                   DBReader<unsigned int>::LoadData);
+    results.open(DBReader<unsigned int>::OrderByOffset);
+
+    const bool flat = !par.dbOutput;
+    DBWriter writer(output.c_str(), (output + ".index").c_str(), par.threads,
+                    flat ? DBWriter::ModePlain : par.compressed, flat ? Dbtype::Omit : Dbtype::Generic);
+    writer.open();
+
+    const int column = par.targetColumn;
+    Debug::Progress progress(results.getSize());
+#pragma omp parallel
+    {
+        int thread = 0;
+#ifdef _OPENMP
+        thread = omp_get_thread_num();
+#endif
+        std::string text;
+        text.reserve(10240);
+        const char *starts[255];
+#pragma omp for schedule(dynamic, 1000)
+        for (size_t i = 0; i < results.getSize(); ++i) {
+            progress.updateProgress();
+            const unsigned int key = results.getDbKey(i);
+            std::string query = identifier(qHeaders, key, par.fullHeader, thread);
+            bool first = true;
+            for (const char *line = results.getData(i, thread); line != nullptr && *line != '\0';
+                 line = EntryLines::nextLine(line)) {
+                const char *end = EntryLines::lineEnd(line);
+                std::string target;
+                const char *rest = line;
+                if (column > 0) {
+                    const size_t found = EntryLines::columns(line, starts, 255);
+                    if (found < static_cast<size_t>(column)) {
+                        Debug(Debug::WARNING) << "Not enough columns!\n";
+                        continue;
+                    }
+                    const char *field = starts[column - 1];
+                    const std::string fieldText(field, EntryLines::fieldEnd(field) - field);
+                    if (hasTarget) {
+                        unsigned int targetKey = 0;
+                        ModuleChecks::leadingKey(fieldText, targetKey);
+                        target = identifier(tHeaders, targetKey, par.fullHeader, thread);
+                    } else {
+                        target = fieldText;
+                    }
+                    if (column == 1) {
+                        rest = EntryLines::fieldEnd(field);
+                    }
+                }
+                if (first && par.firstSeqAsRepr) {
+                    query = target;
+                }
+                first = false;
+                text.append(query).append(1, '\t').append(target);
+                if (column != 1) {
+                    text.append(1, '\t');
+                }
+                text.append(rest, end - rest).append(1, '\n');
+            }
+            writer.writeData(text.c_str(), text.size(), key, thread, !flat);
+            text.clear();
+        }
+    }
+    writer.close(flat, true);
+    if (flat) {
+        FileUtil::remove((output + ".index").c_str());
+    }
+    results.close();
+    delete targetHeaders;
+    return EXIT_SUCCESS;
+}
