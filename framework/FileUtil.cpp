@@ -57,7 +57,8 @@ size_t FileUtil::getFreeSpace(const char *path) {
     if (statvfs(path, &st) != 0) {
         return SIZE_MAX;
     }
-    return static_cast<size_t>(st.f_bfree) * static_cast<size_t>(st.f_frsize);
+    // Blocks an ordinary user may still write, not the superuser's reserve.
+    return static_cast<size_t>(st.f_bavail) * static_cast<size_t>(st.f_frsize);
 }
 
 std::string FileUtil::dirName(const std::string &path) {

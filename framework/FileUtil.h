@@ -30,7 +30,7 @@ class FileUtil {
     static bool symlinkExists(const std::string &path);
     // Size in bytes following links; SIZE_MAX when the path cannot be stat-ed.
     static size_t getFileSize(const std::string &path);
-    // Free bytes (superuser reserve included); SIZE_MAX when statvfs fails.
+    // Free bytes available to unprivileged users; SIZE_MAX when statvfs fails.
     static size_t getFreeSpace(const char *path);
     // Part before the last '/' or '\\'; "." without a separator.
     static std::string dirName(const std::string &path);

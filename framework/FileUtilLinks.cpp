@@ -45,7 +45,8 @@ std::string FileUtil::createTemporaryDirectory(const std::string &basePath, cons
         Debug(Debug::INFO) << "Created directory " << basePath << "\n";
     }
     const std::string runDir = basePath + "/" + hash;
-    if (!directoryExists(runDir.c_str()) && !makeDir(runDir.c_str(), 0777)) {
+    // Owner only: scripts and intermediates of a run are private to its user.
+    if (!directoryExists(runDir.c_str()) && !makeDir(runDir.c_str(), 0700)) {
         Debug(Debug::ERROR) << "Cannot create temporary subfolder " << runDir << ".\n";
         EXIT(EXIT_FAILURE);
     }

@@ -27,4 +27,30 @@ TEST(CommandCaller, NonNumericDepthIsFatal) {
     }
     unsetenv("QUELMO_CALL_DEPTH");
 }
+TEST(CommandCaller, ExportsTheDepthOfThisProcess) {
+    struct Case {
+        const char *inherited;
+        const char *exported;
+    };
+    const Case cases[] = {{nullptr, "0"}, {"4", "5"}, {" 7", "8"}};
+    for (const Case &c : cases) {
+        if (c.inherited == nullptr) {
+            unsetenv("QUELMO_CALL_DEPTH");
+        } else {
+            setenv("QUELMO_CALL_DEPTH", c.inherited, 1);
+        }
+        CommandCaller caller;
+        EXPECT_STREQ(getenv("QUELMO_CALL_DEPTH"), c.exported) << (c.inherited ? c.inherited : "unset");
+    }
+    unsetenv("QUELMO_CALL_DEPTH");
+}
+
+TEST(CommandCaller, SwitchesAreTrueOrRemoved) {
+    CommandCaller caller;
+    caller.addSwitch("QUELMO_TEST_SWITCH", true);
+    EXPECT_STREQ(getenv("QUELMO_TEST_SWITCH"), "TRUE");
+    caller.addSwitch("QUELMO_TEST_SWITCH", false);
+    EXPECT_EQ(getenv("QUELMO_TEST_SWITCH"), nullptr);
+    unsetenv("QUELMO_CALL_DEPTH");
+}
 } // namespace

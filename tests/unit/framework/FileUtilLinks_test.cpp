@@ -23,6 +23,9 @@ TEST_F(FileUtilLinksTest, runDirectoryAndLatestLink) {
     EXPECT_EQ(messages, "Path " + tmp + " does not exist or is not a directory.\nCreated directory " + tmp + "\n");
     EXPECT_EQ(run1, tmp + "/1234");
     EXPECT_TRUE(FileUtil::directoryExists(run1.c_str()));
+    struct stat runStat;
+    ASSERT_EQ(stat(run1.c_str(), &runStat), 0);
+    EXPECT_EQ(runStat.st_mode & 0777, 0700u) << "a run directory is private to its owner";
     EXPECT_EQ(linkContent(tmp + "/latest"), "1234");
     EXPECT_EQ(FileUtil::getHashFromSymLink(tmp + "/latest"), "1234");
 

@@ -1,0 +1,56 @@
+# The run directory of a workflow command: named by the hash of inputs and
+# options with a `latest` link, private to its owner, locked while a run uses
+# it; --force-reuse only takes over a directory made for the linked hash;
+# thread binding and a bad nesting depth are refused before anything is made.
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$QUELMO_E2E_LIB"
+. "$HERE/workflow.inc"
+
+expect_status 0 "$QUELMO" createdb "$PROTEINS" db -v 1
+
+OMP_PROC_BIND=true expect_status 1 "$QUELMO" search db db res tmp
+expect_contains err "Calling program has OMP_PROC_BIND set in its environment. Please unset OMP_PROC_BIND."
+[ ! -e tmp ] || fail "a refused run created its temporary directory"
+QUELMO_CALL_DEPTH=abc expect_status 1 "$QUELMO" search db db res tmp
+expect_contains err "Invalid non-numeric value for environment variable QUELMO_CALL_DEPTH!"
+
+OMP_PROC_BIND=false expect_status 0 "$QUELMO" search db db res tmp
+first=$(run_dir tmp)
+[ -d "$first" ] || fail "tmp/latest does not name a directory"
+[ "$(stat -c %a "$first")" = 700 ] || fail "run directory mode is $(stat -c %a "$first"), not 700"
+[ -x "$first/blastp.sh" ] || fail "the script was not written into the run directory"
+
+# A finished run is refused by the script's output check.
+expect_status 1 "$QUELMO" search db db res tmp
+expect_contains out "res.dbtype exists already!"
+[ "$(run_dir tmp)" = "$first" ] || fail "the same command line got another run directory"
+
+# Other options: another directory, and latest follows it.
+expect_status 0 "$QUELMO" search db db res2 tmp -e 0.1
+second=$(run_dir tmp)
+[ "$second" != "$first" ] || fail "other options reused the run directory"
+# A changed input: another directory.
+touch -d '2001-01-01 00:00' db
+expect_status 0 "$QUELMO" search db db res3 tmp -e 0.1 --remove-tmp-files 0
+[ "$(run_dir tmp)" != "$second" ] || fail "a changed input reused the run directory"
+third=$(run_dir tmp)
+
+# --force-reuse takes the linked directory although the options differ...
+expect_status 0 "$QUELMO" search db db res4 tmp -e 0.5 --force-reuse
+[ "$(run_dir tmp)" = "$third" ] || fail "--force-reuse did not reuse tmp/latest"
+# ...needs the link...
+mkdir empty
+expect_status 1 "$QUELMO" search db db res5 empty --force-reuse
+expect_contains err "Could not get path of empty/latest"
+# ...and refuses a directory whose recorded hash differs.
+echo 42 > "$third/.hash"
+expect_status 1 "$QUELMO" search db db res5 tmp --force-reuse
+expect_contains err "was not made for this run"
+[ ! -e res5.dbtype ] || fail "a refused run wrote its result"
+echo -n "$(basename "$third")" > "$third/.hash"
+
+# A directory in use is refused while the lock is held.
+expect_status 1 flock "$third/.lock" "$QUELMO" search db db res6 tmp --force-reuse
+expect_contains err "is in use by another run"
+expect_status 0 "$QUELMO" search db db res6 tmp --force-reuse
+finish

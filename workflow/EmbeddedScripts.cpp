@@ -1,0 +1,30 @@
+// Table of the embedded workflow scripts (workflow/*.sh).
+#include "EmbeddedScripts.h"
+
+#include <cstdlib>
+
+#include "Debug.h"
+#include "embedded_data.h"
+
+namespace {
+#define SCRIPT(file, symbol)                                                                                           \
+    { file, symbol, symbol##_len }
+const EmbeddedScript SCRIPTS[] = {
+    SCRIPT("blastp.sh", blastp_sh),
+    SCRIPT("blastpgp.sh", blastpgp_sh),
+    SCRIPT("translated_search.sh", translated_search_sh),
+    SCRIPT("blastn.sh", blastn_sh),
+    SCRIPT("easysearch.sh", easysearch_sh),
+};
+#undef SCRIPT
+} // namespace
+
+const EmbeddedScript &EmbeddedScripts::get(const std::string &name) {
+    for (const EmbeddedScript &script : SCRIPTS) {
+        if (name == script.name) {
+            return script;
+        }
+    }
+    Debug(Debug::ERROR) << "No built-in workflow script " << name << "\n";
+    EXIT(EXIT_FAILURE);
+}

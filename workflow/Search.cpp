@@ -1,0 +1,131 @@
+// The search command: settles the search mode from the database types, the
+// options for that mode and the script that runs it (one of the amino-acid
+// search scripts, wrapped by the translated or the nucleotide wrapper for
+// nucleotide inputs), then hands the process over to that script.
+#include <algorithm>
+#include <cfloat>
+#include <cstdlib>
+
+#include "CommandCaller.h"
+#include "DBReader.h"
+#include "Dbtype.h"
+#include "Debug.h"
+#include "FileUtil.h"
+#include "Parameters.h"
+#include "PrefilteringIndexReader.h"
+#include "SearchMode.h"
+#include "SearchVariables.h"
+#include "Util.h"
+#include "WorkflowRun.h"
+
+namespace {
+void markHelp(Parameters &par) {
+    par.PARAM_C.addCategory(Parameters::CAT_EXPERT);
+    par.PARAM_COV_MODE.addCategory(Parameters::CAT_EXPERT);
+    par.PARAM_MIN_SEQ_ID.addCategory(Parameters::CAT_EXPERT);
+    for (const std::vector<QuelmoParameter *> *list : {&par.extractorfs, &par.extractframes, &par.splitsequence}) {
+        for (QuelmoParameter *option : *list) {
+            option->addCategory(Parameters::CAT_EXPERT);
+        }
+    }
+    par.PARAM_COMPRESSED.removeCategory(Parameters::CAT_EXPERT);
+    par.PARAM_THREADS.removeCategory(Parameters::CAT_EXPERT);
+    par.PARAM_V.removeCategory(Parameters::CAT_EXPERT);
+}
+
+[[noreturn]] void refuseWithUsage(Parameters &par, const Command &command, const char *message) {
+    par.printUsageMessage(command, 0);
+    Debug(Debug::ERROR) << message;
+    EXIT(EXIT_FAILURE);
+}
+
+struct Target {
+    std::string db;
+    int dbType;
+    int srcDbType;
+    bool hasIndex;
+};
+
+Target findTarget(Parameters &par) {
+    Target target;
+    const std::string index = PrefilteringIndexReader::searchForIndex(par.db2.path);
+    target.db = index.empty() ? par.db2.path : index;
+    target.dbType = FileUtil::parseDbType(par.db2.path.c_str());
+    target.srcDbType = -1;
+    target.hasIndex = !index.empty() || Dbtype::base(target.dbType) == Dbtype::Index;
+    if (target.hasIndex) {
+        DBReader<unsigned int> reader(target.db.c_str(), (target.db + ".index").c_str(), par.threads,
+                                      DBReader<unsigned int>::LoadData);
+        reader.open(DBReader<unsigned int>::OrderNatural);
+        const IndexMeta meta = PrefilteringIndexReader::getMetadata(&reader);
+        target.dbType = meta.seqType;
+        target.srcDbType = meta.srcSeqType;
+        reader.close();
+    }
+    return target;
+}
+} // namespace
+
+int search(int argc, const char **argv, const Command &command) {
+    using namespace SearchModeFlags;
+    CommandCaller::refuseThreadBinding();
+    Parameters &par = Parameters::getInstance();
+    setSearchDefaults(&par);
+    markHelp(par);
+    par.parseParameters(argc, argv, command, false, 0, 0);
+
+    const Target target = findTarget(par);
+    const int queryDbType = FileUtil::parseDbType(par.db1.path.c_str());
+    if (queryDbType == -1 || target.dbType == -1) {
+        Debug(Debug::ERROR) << "Please recreate your database or add a .dbtype file to your sequence/profile "
+                               "database.\n";
+        EXIT(EXIT_FAILURE);
+    }
+    const int flags = computeSearchMode(queryDbType, target.dbType, target.srcDbType, par.searchType);
+    const bool nucleotideSearch = (flags & QUERY_NUCLEOTIDE) && (flags & TARGET_NUCLEOTIDE);
+    if (nucleotideSearch) {
+        setNuclSearchDefaults(&par);
+    } else {
+        par.PARAM_STRAND.addCategory(Parameters::CAT_EXPERT);
+    }
+    if (!par.exhaustiveSearch && (flags & TARGET_PROFILE) && !par.PARAM_K.wasSet) {
+        par.kmerSize = ((flags & QUERY_AMINO_ACID) && par.PARAM_NUM_ITERATIONS.wasSet) ? 0 : 5;
+    }
+    if (par.alignmentMode == 4) {
+        if (flags & (QUERY_PROFILE | TARGET_PROFILE)) {
+            refuseWithUsage(par, command, "Cannot use ungapped alignment mode with profile databases\n");
+        }
+        if (par.lcaSearch) {
+            refuseWithUsage(par, command, "Cannot use ungapped alignment mode with lca search\n");
+        }
+    }
+    if (par.numIterations > 1) {
+        par.addBacktrace = true;
+        if (flags & QUERY_PROFILE) {
+            if (par.PARAM_REALIGN.wasSet) {
+                refuseWithUsage(par, command, "Cannot realign query profiles.\n");
+            }
+            par.realign = false;
+        }
+    }
+    par.printParameters(command.name, argc, argv, *command.options);
+
+    CommandCaller caller;
+    const std::string runDir = WorkflowRun::prepareRunDirectory(par, command, *command.options, par.db4.path);
+    std::vector<std::string> args = par.positionalArgs;
+    args[1] = target.db;
+    args[3] = runDir;
+
+    SearchVariables variables(par, caller, runDir);
+    variables.exportCommon();
+    const std::string inner = variables.exportInnerScript(flags);
+    std::string executed = WorkflowRun::writeScript(runDir, inner);
+    if (flags & (QUERY_TRANSLATED | TARGET_TRANSLATED)) {
+        variables.exportTranslatedWrapper(flags, target.hasIndex, executed);
+        executed = WorkflowRun::writeScript(runDir, "translated_search.sh");
+    } else if (nucleotideSearch) {
+        variables.exportNucleotideWrapper(target.hasIndex, executed);
+        executed = WorkflowRun::writeScript(runDir, "blastn.sh");
+    }
+    caller.execProgram(executed.c_str(), args);
+}

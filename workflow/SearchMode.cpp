@@ -1,0 +1,119 @@
+// The search mode table and the search defaults.
+#include "SearchMode.h"
+
+#include <cstdlib>
+
+#include "Dbtype.h"
+#include "Debug.h"
+#include "Parameters.h"
+
+namespace {
+const char *typeName(int dbtype) {
+    if (dbtype < 0 || Dbtype::base(dbtype) > 20) {
+        return "Unknown";
+    }
+    return Dbtype::name(dbtype);
+}
+
+struct ModeRow {
+    int query;
+    int target;
+    int result;
+};
+} // namespace
+
+int computeSearchMode(int queryDbType, int targetDbType, int targetSrcDbType, int searchType) {
+    using namespace SearchModeFlags;
+    const int q = Dbtype::base(queryDbType);
+    const int t = Dbtype::base(targetDbType);
+    const int aa = Dbtype::Aminoacid;
+    const int nucl = Dbtype::Nucleotide;
+    const int prof = Dbtype::Profile;
+    if (targetSrcDbType == -1) {
+        static const ModeRow rows[] = {
+            {aa, aa, QUERY_AMINO_ACID | TARGET_AMINO_ACID},   {prof, aa, QUERY_PROFILE | TARGET_AMINO_ACID},
+            {aa, prof, QUERY_AMINO_ACID | TARGET_PROFILE},    {nucl, prof, QUERY_TRANSLATED | TARGET_PROFILE},
+            {nucl, aa, QUERY_TRANSLATED | TARGET_AMINO_ACID}, {aa, nucl, QUERY_AMINO_ACID | TARGET_TRANSLATED}};
+        for (const ModeRow &row : rows) {
+            if (row.query == q && row.target == t) {
+                return row.result;
+            }
+        }
+        if (q == nucl && t == nucl) {
+            if (searchType == 2 || searchType == 4) {
+                return QUERY_TRANSLATED | TARGET_TRANSLATED;
+            }
+            if (searchType == 3) {
+                return QUERY_NUCLEOTIDE | TARGET_NUCLEOTIDE;
+            }
+            if (searchType == 0) {
+                Debug(Debug::WARNING)
+                    << "It is unclear from the input if a translated or nucleotide search should be performed\n"
+                       "Please provide the parameter --search-type 2 (translated), 3 (nucleotide) or 4 (translated "
+                       "nucleotide backtrace)\n";
+                EXIT(EXIT_FAILURE);
+            }
+            Debug(Debug::ERROR) << "--search-type 1 (amino acid) can not used in combination with a nucleotide "
+                                   "database\n The only possible options --search-types 2 (translated), 3 "
+                                   "(nucleotide) or 4 (translated nucleotide backtrace)\n";
+            EXIT(EXIT_FAILURE);
+        }
+    } else {
+        const int s = Dbtype::base(targetSrcDbType);
+        struct IndexRow {
+            int query;
+            int target;
+            int source;
+            int result;
+        };
+        static const IndexRow rows[] = {
+            {aa, aa, aa, QUERY_AMINO_ACID | TARGET_AMINO_ACID},
+            {prof, aa, aa, QUERY_PROFILE | TARGET_AMINO_ACID},
+            {prof, aa, nucl, QUERY_PROFILE | TARGET_TRANSLATED},
+            {aa, prof, prof, QUERY_AMINO_ACID | TARGET_PROFILE},
+            {nucl, prof, prof, QUERY_TRANSLATED | TARGET_PROFILE},
+            {nucl, aa, aa, QUERY_TRANSLATED | TARGET_AMINO_ACID},
+            {nucl, nucl, nucl, QUERY_NUCLEOTIDE | TARGET_NUCLEOTIDE},
+            {nucl, aa, nucl, QUERY_TRANSLATED | TARGET_TRANSLATED},
+            {aa, aa, nucl, QUERY_AMINO_ACID | TARGET_TRANSLATED},
+        };
+        for (const IndexRow &row : rows) {
+            if (row.query == q && row.target == t && row.source == s) {
+                return row.result;
+            }
+        }
+    }
+    Debug(Debug::ERROR) << "Invalid input database and --search-type combination\n"
+                        << "queryDbType: " << typeName(queryDbType) << "\n"
+                        << "targetDbType: " << typeName(targetDbType) << "\n"
+                        << "targetSrcDbType: " << typeName(targetSrcDbType) << "\n"
+                        << "searchMode: " << searchType << "\n";
+    EXIT(EXIT_FAILURE);
+}
+
+void setSearchDefaults(Parameters *p) {
+    p->spacedKmerMode = 1;
+    p->alignmentMode = 2;
+    p->evalThr = 0.001;
+    p->minLength = 30;
+    p->maxLength = 32734;
+    p->sensitivity = 5.7f;
+    p->orfStartMode = 1;
+    p->eProfile = 0.1;
+}
+
+void setNuclSearchDefaults(Parameters *p) {
+    if (p->alignmentMode != 4) {
+        p->alignmentMode = 3;
+    }
+    p->exactKmerMatching = 1;
+    if (!p->PARAM_STRAND.wasSet) {
+        p->strand = 2;
+    }
+    if (!p->PARAM_K.wasSet) {
+        p->kmerSize = 15;
+    }
+    if (!p->PARAM_MAX_SEQ_LEN.wasSet) {
+        p->maxSeqLen = 10000;
+    }
+}

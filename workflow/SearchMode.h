@@ -1,0 +1,29 @@
+// What a search compares, from the database types of query and target, the
+// type a target index was built from and --search-type; and the option
+// defaults of the search workflows. Shared by search and taxonomy.
+#ifndef QUELMO_SEARCH_MODE_H
+#define QUELMO_SEARCH_MODE_H
+
+class Parameters;
+
+namespace SearchModeFlags {
+constexpr int QUERY_AMINO_ACID = 1;
+constexpr int TARGET_AMINO_ACID = 2;
+constexpr int QUERY_TRANSLATED = 4;
+constexpr int TARGET_TRANSLATED = 8;
+constexpr int QUERY_PROFILE = 16;
+constexpr int TARGET_PROFILE = 32;
+constexpr int QUERY_NUCLEOTIDE = 64;
+constexpr int TARGET_NUCLEOTIDE = 128;
+} // namespace SearchModeFlags
+
+// targetSrcDbType is -1 when the target has no index. Ends the process on a
+// combination that cannot be searched.
+int computeSearchMode(int queryDbType, int targetDbType, int targetSrcDbType, int searchType);
+
+void setSearchDefaults(Parameters *p);
+// Nucleotide against nucleotide: exact k-mers, both strands, long k-mers and
+// sequence pieces of 10000 letters unless the user chose otherwise.
+void setNuclSearchDefaults(Parameters *p);
+
+#endif

@@ -1,0 +1,115 @@
+// Run directories and the hand-over of a workflow command to its script.
+#include "WorkflowRun.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "Command.h"
+#include "Debug.h"
+#include "EmbeddedScripts.h"
+#include "FileUtil.h"
+#include "Parameters.h"
+#include "Util.h"
+
+namespace {
+const char *const HASH_RECORD = ".hash";
+const char *const LOCK_FILE = ".lock";
+
+std::string readRecord(const std::string &path) {
+    FILE *file = fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        return std::string();
+    }
+    char buffer[64];
+    const size_t length = fread(buffer, 1, sizeof(buffer) - 1, file);
+    fclose(file);
+    return std::string(buffer, length);
+}
+
+// A directory may only be taken over when it is a run directory made for
+// this hash: anything else (a link planted as `latest`, a user's directory of
+// that name) would get scripts written and files deleted in it.
+void checkRecordedHash(const std::string &runDir, const std::string &hash) {
+    if (!FileUtil::directoryExists(runDir.c_str())) {
+        return;
+    }
+    const std::string recorded = readRecord(runDir + "/" + HASH_RECORD);
+    if (recorded != hash) {
+        Debug(Debug::ERROR) << "Run directory " << runDir << " was not made for this run (its recorded hash "
+                            << (recorded.empty() ? std::string("is missing") : "is " + recorded)
+                            << "). Remove it or choose another temporary directory.\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
+// The lock lives as long as this descriptor: it is kept open on purpose and
+// not closed on exec, so the script and every step inherit it and the lock
+// goes away only when the last of them ends.
+void lockRunDirectory(const std::string &runDir) {
+    const std::string lockPath = runDir + "/" + LOCK_FILE;
+    const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd == -1) {
+        Debug(Debug::ERROR) << "Could not write file " << lockPath << "!\n";
+        EXIT(EXIT_FAILURE);
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            Debug(Debug::ERROR) << "Run directory " << runDir << " is in use by another run.\n";
+        } else {
+            Debug(Debug::ERROR) << "Could not lock " << lockPath << "!\n";
+        }
+        EXIT(EXIT_FAILURE);
+    }
+}
+} // namespace
+
+std::string WorkflowRun::prepareRunDirectory(Parameters &par, const Command &command,
+                                             const std::vector<QuelmoParameter *> &options,
+                                             const std::string &tmpBase) {
+    std::string hash;
+    if (par.forceReuse) {
+        hash = FileUtil::getHashFromSymLink(tmpBase + "/latest");
+    } else {
+        hash = SSTR(par.hashParameter(command.dbArguments, par.positionalArgs, options));
+    }
+    checkRecordedHash(tmpBase + "/" + hash, hash);
+    const std::string runDir = FileUtil::createTemporaryDirectory(tmpBase, hash);
+    const std::string record = runDir + "/" + HASH_RECORD;
+    if (!FileUtil::fileExists(record.c_str())) {
+        FileUtil::writeFile(record, hash.data(), hash.size());
+    }
+    lockRunDirectory(runDir);
+    return runDir;
+}
+
+std::string WorkflowRun::prepareRunDirectoryLast(Parameters &par, const Command &command,
+                                                 const std::vector<QuelmoParameter *> &options) {
+    std::string &last = par.positionalArgs.back();
+    last = prepareRunDirectory(par, command, options, last);
+    return last;
+}
+
+std::string WorkflowRun::writeScript(const std::string &runDir, const std::string &name) {
+    const EmbeddedScript &script = EmbeddedScripts::get(name);
+    const std::string path = runDir + "/" + name;
+    FileUtil::writeFile(path, script.text, script.length);
+    return path;
+}
+
+void WorkflowRun::runScript(CommandCaller &caller, const std::string &runDir, const std::string &name,
+                            const std::vector<std::string> &args) {
+    const std::string path = writeScript(runDir, name);
+    caller.execProgram(path.c_str(), args);
+}
+
+void WorkflowRun::exportCommonVariables(CommandCaller &caller, Parameters &par) {
+    caller.addSwitch("REMOVE_TMP", par.removeTmpFiles);
+    caller.addVariable("RUNNER", par.mpiRunner);
+    caller.addVariable("VERBOSITY", par.createParameterString(par.onlyVerbosity));
+    caller.addVariable("VERBOSITY_PAR", par.createParameterString(par.onlyVerbosity));
+    caller.addVariable("THREADS_PAR", par.createParameterString(par.threadsAndVerbosity));
+    caller.addVariable("VERB_COMP_PAR", par.createParameterString(par.verbosityAndCompression));
+    caller.addVariable("THREADS_COMP_PAR", par.createParameterString(par.threadsAndCompression));
+}

@@ -1,0 +1,42 @@
+// The steps every workflow command shares after it settled its options: the
+// run directory under the temporary directory (named by the hash of inputs and
+// options, with the `latest` link, private to its owner, locked while a run
+// uses it) and the hand-over of the process to one embedded script.
+#ifndef QUELMO_WORKFLOW_RUN_H
+#define QUELMO_WORKFLOW_RUN_H
+
+#include <string>
+#include <vector>
+
+#include "CommandCaller.h"
+
+struct Command;
+struct QuelmoParameter;
+class Parameters;
+
+namespace WorkflowRun {
+// Run directory below tmpBase for this command line: named by the parameter
+// hash over the command's inputs and `options`, or with --force-reuse by the
+// directory that tmpBase/latest names. An existing directory must carry the
+// hash it was made for; the directory stays locked until the process (and the
+// script that replaces it) ends.
+std::string prepareRunDirectory(Parameters &par, const Command &command, const std::vector<QuelmoParameter *> &options,
+                                const std::string &tmpBase);
+
+// Replaces the last positional argument (the temporary directory) by the run
+// directory made for it.
+std::string prepareRunDirectoryLast(Parameters &par, const Command &command,
+                                    const std::vector<QuelmoParameter *> &options);
+
+// Writes the embedded script `name` into runDir and returns its path.
+std::string writeScript(const std::string &runDir, const std::string &name);
+
+// Writes the script and replaces the process by it with args as $1 ... $n.
+[[noreturn]] void runScript(CommandCaller &caller, const std::string &runDir, const std::string &name,
+                            const std::vector<std::string> &args);
+
+// The common variables: REMOVE_TMP, RUNNER and the small parameter strings.
+void exportCommonVariables(CommandCaller &caller, Parameters &par);
+} // namespace WorkflowRun
+
+#endif

@@ -1,0 +1,141 @@
+#!/bin/sh -e
+# Sequence search: prefilter and alignment, or several passes of rising
+# sensitivity where each pass only searches the queries still without a hit.
+# $1 query, $2 target (or its index), $3 result, $4 run directory.
+set -f
+fail() {
+    echo "Error: $1"
+    exit 1
+}
+
+notExists() {
+    [ ! -f "$1" ]
+}
+
+# Prefilter result listing every target for every query: the data file is the
+# target's index, whose lines read as hit lines keyed by the target.
+fake_pref() {
+    QDB="$1"
+    TDB="$2"
+    RES="$3"
+    TINDEX="$(cd "$(dirname "${TDB}.index")" && pwd)/$(basename "${TDB}.index")"
+    SIZE="$(wc -c < "${TDB}.index" | tr -d ' ')"
+    ln -sf "${TINDEX}" "${RES}"
+    awk -v size="${SIZE}" 'BEGIN { OFS = "\t" } { print $1, 0, size }' "${QDB}.index" > "${RES}.index"
+    printf '\007\000\000\000' > "${RES}.dbtype"
+}
+
+[ "$#" -ne 4 ] && echo "Please provide <queryDB> <targetDB> <outDB> <tmp>" && exit 1
+[ ! -f "$1.dbtype" ] && echo "$1.dbtype not found!" && exit 1
+[ ! -f "$2.dbtype" ] && echo "$2.dbtype not found!" && exit 1
+[ -f "$3.dbtype" ] && echo "$3.dbtype exists already!" && exit 1
+[ ! -d "$4" ] && echo "tmp directory $4 not found!" && mkdir -p "$4"
+
+INPUT="$1"
+TARGET="$2"
+TMP_PATH="$4"
+STEPS="${STEPS:-1}"
+MERGED="${TMP_PATH}/aln_0"
+STEP=0
+while [ "$STEP" -lt "$STEPS" ]; do
+    # The sensitivity of this pass, read from SENSE_<step> without eval.
+    SENS="$(awk -v name="SENSE_${STEP}" 'BEGIN { print ENVIRON[name] }')"
+    PREF="${TMP_PATH}/pref_${STEP}"
+    if notExists "${PREF}.dbtype"; then
+        case "${PREFMODE}" in
+        EXHAUSTIVE)
+            fake_pref "${INPUT}" "${TARGET}" "${PREF}"
+            ;;
+        UNGAPPED)
+            # shellcheck disable=SC2086
+            $RUNNER "$QUELMO" ungappedprefilter "${INPUT}" "${TARGET}" "${PREF}" ${UNGAPPEDPREFILTER_PAR} \
+                || fail "Ungapped prefilter died"
+            ;;
+        UNGAPPED_AND_GAPPED)
+            ;;
+        *)
+            # shellcheck disable=SC2086
+            $RUNNER "$QUELMO" prefilter "${INPUT}" "${TARGET}" "${PREF}" ${PREFILTER_PAR} -s "${SENS}" \
+                || fail "Prefilter died"
+            ;;
+        esac
+    fi
+
+    if [ "$STEPS" -eq 1 ]; then
+        if notExists "$3.dbtype"; then
+            if [ "${PREFMODE}" = "UNGAPPED_AND_GAPPED" ]; then
+                # shellcheck disable=SC2086
+                $RUNNER "$QUELMO" ungappedprefilter "${INPUT}" "${TARGET}" "$3" ${UNGAPPEDPREFILTER_PAR} \
+                    || fail "Alignment died"
+            else
+                # shellcheck disable=SC2086
+                $RUNNER "$QUELMO" "${ALIGN_MODULE}" "${INPUT}" "${TARGET}" "${PREF}" "$3" ${ALIGNMENT_PAR} \
+                    || fail "Alignment died"
+            fi
+        fi
+        break
+    fi
+
+    ALN="${TMP_PATH}/aln_${STEP}"
+    if notExists "${ALN}.dbtype"; then
+        # shellcheck disable=SC2086
+        $RUNNER "$QUELMO" "${ALIGN_MODULE}" "${INPUT}" "${TARGET}" "${PREF}" "${ALN}" ${ALIGNMENT_PAR} \
+            || fail "Alignment died"
+    fi
+
+    if [ "$STEP" -gt 0 ] && notExists "${ALN}.hasmerged"; then
+        if [ "$STEP" -lt $((STEPS - 1)) ]; then
+            # shellcheck disable=SC2086
+            "$QUELMO" mergedbs "$1" "${TMP_PATH}/aln_merge_new" "${MERGED}" "${ALN}" ${VERB_COMP_PAR} \
+                || fail "Mergedbs died"
+            # shellcheck disable=SC2086
+            "$QUELMO" rmdb "${TMP_PATH}/aln_merge" ${VERBOSITY}
+            # shellcheck disable=SC2086
+            "$QUELMO" mvdb "${TMP_PATH}/aln_merge_new" "${TMP_PATH}/aln_merge" ${VERBOSITY}
+            touch "${ALN}.hasmerged"
+        else
+            # shellcheck disable=SC2086
+            "$QUELMO" mergedbs "$1" "$3" "${MERGED}" "${ALN}" ${VERB_COMP_PAR} \
+                || fail "Mergedbs died"
+            break
+        fi
+    fi
+
+    if [ "$STEP" -gt 0 ]; then
+        MERGED="${TMP_PATH}/aln_merge"
+    fi
+
+    if [ "$STEP" -lt $((STEPS - 1)) ]; then
+        ORDER="${TMP_PATH}/order_${STEP}"
+        awk '$3 < 2 { print $1 }' "${ALN}.index" > "${ORDER}" || fail "Awk step ${STEP} died"
+        if [ ! -s "${ORDER}" ]; then
+            # shellcheck disable=SC2086
+            "$QUELMO" mvdb "${MERGED}" "$3" ${VERBOSITY}
+            break
+        fi
+        if notExists "${TMP_PATH}/input_${STEP}.dbtype"; then
+            # shellcheck disable=SC2086
+            "$QUELMO" createsubdb "${ORDER}" "${INPUT}" "${TMP_PATH}/input_${STEP}" ${VERBOSITY} --subdb-mode 1 \
+                || fail "Order step ${STEP} died"
+        fi
+    fi
+    INPUT="${TMP_PATH}/input_${STEP}"
+    STEP=$((STEP + 1))
+done
+
+if [ -n "${REMOVE_TMP}" ]; then
+    STEP=0
+    while [ "$STEP" -lt "$STEPS" ]; do
+        # shellcheck disable=SC2086
+        "$QUELMO" rmdb "${TMP_PATH}/pref_${STEP}" ${VERBOSITY}
+        # shellcheck disable=SC2086
+        "$QUELMO" rmdb "${TMP_PATH}/aln_${STEP}" ${VERBOSITY}
+        # shellcheck disable=SC2086
+        "$QUELMO" rmdb "${TMP_PATH}/input_${STEP}" ${VERBOSITY}
+        rm -f "${TMP_PATH}/order_${STEP}"
+        STEP=$((STEP + 1))
+    done
+    # shellcheck disable=SC2086
+    "$QUELMO" rmdb "${TMP_PATH}/aln_merge" ${VERBOSITY}
+    rm -f "${TMP_PATH}/blastp.sh"
+fi

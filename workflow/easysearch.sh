@@ -1,0 +1,90 @@
+#!/bin/sh -e
+# Search from files to a hit table: the query files (and a target file)
+# become databases, the search workflow aligns them and convertalis writes
+# the table. $@ are the query files; the rest comes in variables.
+set -f
+fail() {
+    echo "Error: $1"
+    exit 1
+}
+
+notExists() {
+    [ ! -f "$1" ]
+}
+
+if notExists "${TMP_PATH}/query.dbtype"; then
+    # shellcheck disable=SC2086
+    "$QUELMO" createdb "$@" "${TMP_PATH}/query" ${CREATEDB_QUERY_PAR} || fail "query createdb died"
+fi
+
+if notExists "${TARGET}.dbtype"; then
+    # The type file is written last: a data file alone may be from a run that
+    # was interrupted while converting.
+    if notExists "${TMP_PATH}/target.dbtype"; then
+        # shellcheck disable=SC2086
+        "$QUELMO" createdb "${TARGET}" "${TMP_PATH}/target" ${CREATEDB_PAR} || fail "target createdb died"
+    fi
+    TARGET="${TMP_PATH}/target"
+    if [ -n "${GPU}" ]; then
+        if notExists "${TMP_PATH}/target_pad.dbtype"; then
+            # shellcheck disable=SC2086
+            "$QUELMO" makepaddedseqdb "${TMP_PATH}/target" "${TMP_PATH}/target_pad" ${MAKEPADDEDSEQDB_PAR} \
+                || fail "makepaddedseqdb died"
+        fi
+        TARGET="${TMP_PATH}/target_pad"
+    fi
+fi
+
+if [ -n "${LINSEARCH}" ] && notExists "${TARGET}.linidx"; then
+    # shellcheck disable=SC2086
+    "$QUELMO" createlinindex "${TARGET}" "${TMP_PATH}/index_tmp" ${CREATELININDEX_PAR} || fail "createlinindex died"
+fi
+
+INTERMEDIATE="${TMP_PATH}/result"
+if notExists "${INTERMEDIATE}.dbtype"; then
+    # shellcheck disable=SC2086
+    "$QUELMO" "${SEARCH_MODULE}" "${TMP_PATH}/query" "${TARGET}" "${INTERMEDIATE}" "${TMP_PATH}/search_tmp" \
+        ${SEARCH_PAR} || fail "Search died"
+fi
+
+if [ -n "${GREEDY_BEST_HITS}" ]; then
+    if notExists "${TMP_PATH}/result_best.dbtype"; then
+        # shellcheck disable=SC2086
+        $RUNNER "$QUELMO" summarizeresult "${TMP_PATH}/result" "${TMP_PATH}/result_best" ${SUMMARIZE_PAR} \
+            || fail "Search died"
+    fi
+    INTERMEDIATE="${TMP_PATH}/result_best"
+fi
+
+# shellcheck disable=SC2086
+"$QUELMO" convertalis "${TMP_PATH}/query" "${TARGET}${INDEXEXT}" "${INTERMEDIATE}" "${RESULTS}" ${CONVERT_PAR} \
+    || fail "Convert Alignments died"
+
+if [ -n "${REMOVE_TMP}" ]; then
+    if [ -n "${GREEDY_BEST_HITS}" ]; then
+        # shellcheck disable=SC2086
+        "$QUELMO" rmdb "${TMP_PATH}/result_best" ${VERBOSITY}
+    fi
+    # shellcheck disable=SC2086
+    "$QUELMO" rmdb "${TMP_PATH}/result" ${VERBOSITY}
+    if [ -z "${LEAVE_INPUT}" ]; then
+        if [ -f "${TMP_PATH}/target" ]; then
+            # shellcheck disable=SC2086
+            "$QUELMO" rmdb "${TMP_PATH}/target" ${VERBOSITY}
+            # shellcheck disable=SC2086
+            "$QUELMO" rmdb "${TMP_PATH}/target_h" ${VERBOSITY}
+        fi
+        if [ -f "${TMP_PATH}/target_pad" ]; then
+            # shellcheck disable=SC2086
+            "$QUELMO" rmdb "${TMP_PATH}/target_pad" ${VERBOSITY}
+            # shellcheck disable=SC2086
+            "$QUELMO" rmdb "${TMP_PATH}/target_pad_h" ${VERBOSITY}
+        fi
+        # shellcheck disable=SC2086
+        "$QUELMO" rmdb "${TMP_PATH}/query" ${VERBOSITY}
+        # shellcheck disable=SC2086
+        "$QUELMO" rmdb "${TMP_PATH}/query_h" ${VERBOSITY}
+    fi
+    rm -rf "${TMP_PATH}/search_tmp"
+    rm -f "${TMP_PATH}/easysearch.sh"
+fi
