@@ -242,25 +242,9 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
     r.qCov = queryCov(qStart, qEnd);
     r.tCov = SmithWaterman::computeCov((unsigned int)tStart, (unsigned int)tEnd, (unsigned int)Lt);
     r.evalue = evaluer->computeEvalue(r.score, F);
-    int q = qStart, t = tStart, ids = 0;
-    for (int k = 0; k < r.cigarLen; ++k) {
-        const char op = SmithWaterman::cigar_int_to_op(r.cigar[k]);
-        const uint32_t n = SmithWaterman::cigar_int_to_len(r.cigar[k]);
-        for (uint32_t l = 0; l < n; ++l) {
-            if (op == 'M') {
-                ids += (qCodes[q] == tCodes[t]);
-                backtrace.push_back('M');
-                ++q;
-                ++t;
-            } else if (op == 'I') {
-                backtrace.push_back('I');
-                ++q;
-            } else {
-                backtrace.push_back('D');
-                ++t;
-            }
-        }
-    }
+    int ids = 0;
+    SmithWaterman::expandCigar(r.cigar, r.cigarLen, qStart, tStart, backtrace,
+                               [&](int32_t q, int32_t t) { ids += (qCodes[q] == tCodes[t]); });
     r.identicalCount = ids;
     return r;
 }

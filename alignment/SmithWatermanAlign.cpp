@@ -217,28 +217,11 @@ s_align SmithWaterman::ssw_align_private(const unsigned char *dbSeq, const int8_
     size_t columns = 0;
     if (type == 6) {
         if (r.cigar != nullptr && r.cigarLen > 0) {
-            int32_t q = r.qStartPos;
-            int32_t t = r.dbStartPos;
-            for (int32_t c = 0; c < r.cigarLen; ++c) {
-                const char op = cigar_int_to_op(r.cigar[c]);
-                const uint32_t n = cigar_int_to_len(r.cigar[c]);
-                for (uint32_t k = 0; k < n; ++k) {
-                    if (op == 'M') {
-                        const unsigned int tc = std::min<unsigned int>(dbSeq[t], A - 1);
-                        identities += (profile->querySequence[q] == dbSeq[t]);
-                        scorePerColumn[columns++] = profile->scores[q + queryLength * tc];
-                        backtrace.push_back('M');
-                        ++q;
-                        ++t;
-                    } else if (op == 'I') {
-                        backtrace.push_back('I');
-                        ++q;
-                    } else {
-                        backtrace.push_back('D');
-                        ++t;
-                    }
-                }
-            }
+            expandCigar(r.cigar, r.cigarLen, r.qStartPos, r.dbStartPos, backtrace, [&](int32_t q, int32_t t) {
+                const unsigned int tc = std::min<unsigned int>(dbSeq[t], A - 1);
+                identities += (profile->querySequence[q] == dbSeq[t]);
+                scorePerColumn[columns++] = profile->scores[q + queryLength * tc];
+            });
         }
     } else {
         computerBacktrace(profile, dbSeq, r, backtrace, identities, scorePerColumn, columns);
@@ -437,30 +420,13 @@ void SmithWaterman::computerBacktrace(const s_profile *query, const unsigned cha
     }
     const int A = query->alphabetSize;
     const int L = query->queryLength;
-    int32_t q = result.qStartPos;
-    int32_t t = result.dbStartPos;
-    for (int32_t c = 0; c < result.cigarLen; ++c) {
-        const char op = cigar_int_to_op(result.cigar[c]);
-        const uint32_t n = cigar_int_to_len(result.cigar[c]);
-        for (uint32_t k = 0; k < n; ++k) {
-            if (op == 'M') {
-                const unsigned int tc = std::min<unsigned int>(dbSeq[t], A - 1);
-                aaIds += (dbSeq[t] == query->querySequence[q]);
-                // a profile query scores by its own row of the target residue
-                scorePerCol[mStatesCnt++] =
-                    queryIsProfile
-                        ? query->scores[q + (size_t)L * tc]
-                        : (int8_t)(query->compositionBias[q] + query->scores[query->querySequence[q] * A + tc]);
-                backtrace.push_back('M');
-                ++q;
-                ++t;
-            } else if (op == 'I') {
-                backtrace.push_back('I');
-                ++q;
-            } else {
-                backtrace.push_back('D');
-                ++t;
-            }
-        }
-    }
+    expandCigar(
+        result.cigar, result.cigarLen, result.qStartPos, result.dbStartPos, backtrace, [&](int32_t q, int32_t t) {
+            const unsigned int tc = std::min<unsigned int>(dbSeq[t], A - 1);
+            aaIds += (dbSeq[t] == query->querySequence[q]);
+            // a profile query scores by its own row of the target residue
+            scorePerCol[mStatesCnt++] =
+                queryIsProfile ? query->scores[q + (size_t)L * tc]
+                               : (int8_t)(query->compositionBias[q] + query->scores[query->querySequence[q] * A + tc]);
+        });
 }

@@ -143,6 +143,32 @@ class SmithWaterman {
     static int computeCorrelationScore(const int8_t *scores, size_t n);
     static char cigar_int_to_op(uint32_t cigar_int);
     static uint32_t cigar_int_to_len(uint32_t cigar_int);
+    // Walks a CIGAR path from (qStart, tStart): appends one 'M', 'I' or 'D'
+    // per column to backtrace and calls onMatch(q, t) on every match column.
+    template <typename OnMatch>
+    static void expandCigar(const uint32_t *cigar, int32_t cigarLen, int32_t qStart, int32_t tStart,
+                            std::string &backtrace, OnMatch onMatch) {
+        int32_t q = qStart;
+        int32_t t = tStart;
+        for (int32_t c = 0; c < cigarLen; ++c) {
+            const char op = cigar_int_to_op(cigar[c]);
+            const uint32_t n = cigar_int_to_len(cigar[c]);
+            for (uint32_t k = 0; k < n; ++k) {
+                if (op == 'M') {
+                    onMatch(q, t);
+                    backtrace.push_back('M');
+                    ++q;
+                    ++t;
+                } else if (op == 'I') {
+                    backtrace.push_back('I');
+                    ++q;
+                } else {
+                    backtrace.push_back('D');
+                    ++t;
+                }
+            }
+        }
+    }
     static int16_t sse2_extract_epi16(__m128i v, int pos);
     static void printVector(__m128i v);
     static void printVectorUS(__m128i v);

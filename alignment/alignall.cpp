@@ -7,10 +7,6 @@
 #include <string>
 #include <vector>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include "Alignment.h"
 #include "BaseMatrix.h"
 #include "Command.h"
@@ -22,6 +18,7 @@
 #include "Itoa.h"
 #include "Matcher.h"
 #include "NucleotideMatrix.h"
+#include "ParallelEntries.h"
 #include "Parameters.h"
 #include "Sequence.h"
 #include "SubstitutionMatrix.h"
@@ -36,6 +33,70 @@ void mapMember(Sequence &seq, DBReader<unsigned int> &reader, unsigned int key, 
     const char *data = reader.getData(id, thread);
     seq.mapSequence(id, key, data, (unsigned int)reader.getSeqLen(id));
 }
+
+// What one thread keeps: its aligner, two sequence slots and buffers.
+struct GroupAligner {
+    const Parameters &par;
+    const unsigned int swMode;
+    Matcher matcher;
+    Sequence query;
+    Sequence target;
+    std::vector<unsigned int> members;
+    std::string line;
+
+    GroupAligner(const Parameters &par, int seqType, BaseMatrix *matrix, EvalueComputation *evaluer, int gapOpen,
+                 int gapExtend, unsigned int swMode)
+        : par(par), swMode(swMode),
+          matcher(seqType, seqType, (int)par.maxSeqLen, matrix, evaluer, par.compBiasCorr != 0, par.compBiasCorrScale,
+                  gapOpen, gapExtend, 0.0f, par.zdrop),
+          query(par.maxSeqLen, seqType, matrix, 0, false, par.compBiasCorr != 0),
+          target(par.maxSeqLen, seqType, matrix, 0, false, par.compBiasCorr != 0) {
+        members.reserve(300);
+    }
+
+    void alignGroup(DBReader<unsigned int> &seqReader, DBReader<unsigned int> &resultReader, DBWriter &writer,
+                    size_t id, unsigned int thread) {
+        const unsigned int key = resultReader.getDbKey(id);
+        const char *data = resultReader.getData(id, (int)thread);
+        members.clear();
+        for (const char *p = data; *p != '\0';) {
+            char k[256];
+            Util::parseKey(p, k);
+            members.push_back((unsigned int)strtoul(k, nullptr, 10));
+            while (*p != '\n' && *p != '\0')
+                ++p;
+            if (*p == '\n') ++p;
+        }
+        writer.writeStart(thread);
+        for (size_t i = 0; i < members.size(); ++i) {
+            mapMember(query, seqReader, members[i], (int)thread);
+            matcher.initQuery(&query);
+            char prefix[16];
+            char *end = Itoa::u32toa_sse2(members[i], prefix);
+            *(end - 1) = '\t';
+            const size_t prefixLen = (size_t)(end - prefix);
+            for (size_t j = 0; j < members.size(); ++j) {
+                mapMember(target, seqReader, members[j], (int)thread);
+                if (!Util::canBeCovered(par.covThr, par.covMode, (float)query.length, (float)target.length)) {
+                    continue;
+                }
+                const bool isIdentity = par.addSelfMatches && query.id == target.id;
+                Matcher::result_t res =
+                    matcher.getSWResult(&target, INT_MAX, false, par.covMode, par.covThr, par.evalThr, swMode,
+                                        (unsigned int)par.seqIdMode, isIdentity, false);
+                if (Alignment::checkCriteria(res, isIdentity, par.evalThr, par.minSeqId, par.minAlnLen, par.covMode,
+                                             par.covThr)) {
+                    line.assign(prefix, prefixLen);
+                    const size_t offset = line.size();
+                    line.resize(offset + 256 + 2 * res.backtrace.size());
+                    const size_t len = Matcher::resultToBuffer(&line[offset], res, par.addBacktrace, true, false);
+                    writer.writeAdd(line.data(), offset + len, thread);
+                }
+            }
+        }
+        writer.writeEnd(key, thread);
+    }
+};
 } // namespace
 
 int alignall(int argc, const char **argv, const Command &command) {
@@ -86,65 +147,12 @@ int alignall(int argc, const char **argv, const Command &command) {
         const size_t first = pass * chunk;
         const size_t count = std::min(chunk, total - first);
         Debug::Progress progress(count);
-#pragma omp parallel
-        {
-            int thread = 0;
-#ifdef _OPENMP
-            thread = omp_get_thread_num();
-#endif
-            Matcher matcher(seqType, seqType, (int)par.maxSeqLen, matrix, &evaluer, par.compBiasCorr != 0,
-                            par.compBiasCorrScale, gapOpen, gapExtend, 0.0f, par.zdrop);
-            Sequence query(par.maxSeqLen, seqType, matrix, 0, false, par.compBiasCorr != 0);
-            Sequence target(par.maxSeqLen, seqType, matrix, 0, false, par.compBiasCorr != 0);
-            std::vector<unsigned int> members;
-            members.reserve(300);
-            std::string line;
-
-#pragma omp for schedule(dynamic, 1)
-            for (size_t id = first; id < first + count; ++id) {
-                progress.updateProgress();
-                const unsigned int key = resultReader.getDbKey(id);
-                const char *data = resultReader.getData(id, thread);
-                members.clear();
-                for (const char *p = data; *p != '\0';) {
-                    char k[256];
-                    Util::parseKey(p, k);
-                    members.push_back((unsigned int)strtoul(k, nullptr, 10));
-                    while (*p != '\n' && *p != '\0')
-                        ++p;
-                    if (*p == '\n') ++p;
-                }
-                writer.writeStart((unsigned int)thread);
-                for (size_t i = 0; i < members.size(); ++i) {
-                    mapMember(query, seqReader, members[i], thread);
-                    matcher.initQuery(&query);
-                    char prefix[16];
-                    char *end = Itoa::u32toa_sse2(members[i], prefix);
-                    *(end - 1) = '\t';
-                    const size_t prefixLen = (size_t)(end - prefix);
-                    for (size_t j = 0; j < members.size(); ++j) {
-                        mapMember(target, seqReader, members[j], thread);
-                        if (!Util::canBeCovered(par.covThr, par.covMode, (float)query.length, (float)target.length)) {
-                            continue;
-                        }
-                        const bool isIdentity = par.addSelfMatches && query.id == target.id;
-                        Matcher::result_t res =
-                            matcher.getSWResult(&target, INT_MAX, false, par.covMode, par.covThr, par.evalThr, swMode,
-                                                (unsigned int)par.seqIdMode, isIdentity, false);
-                        if (Alignment::checkCriteria(res, isIdentity, par.evalThr, par.minSeqId, par.minAlnLen,
-                                                     par.covMode, par.covThr)) {
-                            line.assign(prefix, prefixLen);
-                            const size_t offset = line.size();
-                            line.resize(offset + 256 + 2 * res.backtrace.size());
-                            const size_t len =
-                                Matcher::resultToBuffer(&line[offset], res, par.addBacktrace, true, false);
-                            writer.writeAdd(line.data(), offset + len, (unsigned int)thread);
-                        }
-                    }
-                }
-                writer.writeEnd(key, (unsigned int)thread);
-            }
-        }
+        ParallelEntries::run(
+            par.threads, first, count, progress, ParallelEntries::Schedule::Dynamic, 1,
+            [&](unsigned int) { return GroupAligner(par, seqType, matrix, &evaluer, gapOpen, gapExtend, swMode); },
+            [&](GroupAligner &aligner, size_t id, unsigned int thread) {
+                aligner.alignGroup(seqReader, resultReader, writer, id, thread);
+            });
         resultReader.remapData();
     }
     writer.close(false, true);

@@ -8,11 +8,8 @@
 #include "DBWriter.h"
 #include "Dbtype.h"
 #include "Debug.h"
+#include "ParallelEntries.h"
 #include "Parameters.h"
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 int doCompression(int argc, const char **argv, const Command &command, bool compress) {
     Parameters &par = Parameters::getInstance();
@@ -44,22 +41,16 @@ int doCompression(int argc, const char **argv, const Command &command, bool comp
     writer.open();
     Debug::Progress progress(reader.getSize());
 
-    const long entries = static_cast<long>(reader.getSize());
-#pragma omp parallel num_threads(par.threads)
-    {
-        unsigned int thread = 0;
-#ifdef _OPENMP
-        thread = static_cast<unsigned int>(omp_get_thread_num());
-#endif
-#pragma omp for schedule(static)
-        for (long id = 0; id < entries; id++) {
-            progress.updateProgress();
+    struct NoState {};
+    ParallelEntries::run(
+        par.threads, 0, reader.getSize(), progress, ParallelEntries::Schedule::Static, 1,
+        [](unsigned int) { return NoState(); },
+        [&](NoState &, size_t id, unsigned int thread) {
             const unsigned int key = reader.getDbKey(id);
             const char *data = reader.getData(id, static_cast<int>(thread));
             const size_t length = reader.getEntryLen(id);
             writer.writeData(data, length == 0 ? 0 : length - 1, key, thread);
-        }
-    }
+        });
     writer.close(false, true);
     reader.close();
     return EXIT_SUCCESS;

@@ -9,14 +9,11 @@
 #include "Dbtype.h"
 #include "Debug.h"
 #include "Matcher.h"
+#include "ParallelEntries.h"
 #include "Parameters.h"
 
 #include <string>
 #include <vector>
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 int convertca3m(int argc, const char **argv, const Command &command) {
     Parameters &par = Parameters::getInstance();
@@ -37,34 +34,31 @@ int convertca3m(int argc, const char **argv, const Command &command) {
     writer.open();
     Debug::Progress progress(msas.getSize());
 
-    const long entries = static_cast<long>(msas.getSize());
-#pragma omp parallel num_threads(par.threads)
-    {
-        unsigned int thread = 0;
-#ifdef _OPENMP
-        thread = static_cast<unsigned int>(omp_get_thread_num());
-#endif
+    struct State {
         std::vector<Matcher::result_t> results;
-        results.reserve(1000);
-        std::string line;
         std::vector<char> buffer;
-#pragma omp for schedule(dynamic, 10)
-        for (long j = 0; j < entries; j++) {
-            progress.updateProgress();
-            results.clear();
+    };
+    ParallelEntries::run(
+        par.threads, 0, msas.getSize(), progress, ParallelEntries::Schedule::Dynamic, 10,
+        [](unsigned int) {
+            State state;
+            state.results.reserve(1000);
+            return state;
+        },
+        [&](State &state, size_t j, unsigned int thread) {
+            state.results.clear();
             const size_t length = msas.getEntryLen(j);
             const char *data = msas.getData(j, static_cast<int>(thread));
             unsigned int key = 0;
-            CompressedA3M::extractMatcherResults(key, results, data, length, sequences, true);
+            CompressedA3M::extractMatcherResults(key, state.results, data, length, sequences, true);
             writer.writeStart(thread);
-            for (const Matcher::result_t &res : results) {
-                buffer.resize(1024 + res.backtrace.size());
-                size_t n = Matcher::resultToBuffer(buffer.data(), res, true, true, false);
-                writer.writeAdd(buffer.data(), n, thread);
+            for (const Matcher::result_t &res : state.results) {
+                state.buffer.resize(1024 + res.backtrace.size());
+                size_t n = Matcher::resultToBuffer(state.buffer.data(), res, true, true, false);
+                writer.writeAdd(state.buffer.data(), n, thread);
             }
             writer.writeEnd(key, thread);
-        }
-    }
+        });
     writer.close(false, true);
     sequences.close();
     msas.close();

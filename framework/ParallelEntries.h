@@ -1,0 +1,59 @@
+#ifndef QUELMO_PARALLEL_ENTRIES_H
+#define QUELMO_PARALLEL_ENTRIES_H
+// The loop of every threaded handler over database entries: each OpenMP
+// thread builds its own working state once (aligner, sequences, buffers),
+// then takes entries from the shared range and counts each one on the
+// progress bar. The thread number doubles as the writer slot.
+#include <cstddef>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "Debug.h"
+
+namespace ParallelEntries {
+
+inline unsigned int threadId() {
+#ifdef _OPENMP
+    return static_cast<unsigned int>(omp_get_thread_num());
+#else
+    return 0;
+#endif
+}
+
+// Static hands every thread one block of equal size, so which slot writes an
+// entry depends only on the thread count; Dynamic hands out `chunk` entries
+// at a time, for entries of very different cost.
+enum class Schedule { Static, Dynamic };
+
+// Runs body(state, id, thread) for every id in [first, first + count) on
+// `threads` threads; state = makeState(thread) is made once per thread (it
+// may be a type that can neither be copied nor moved).
+template <typename MakeState, typename Body>
+void run(int threads, size_t first, size_t count, Debug::Progress &progress, Schedule schedule, size_t chunk,
+         MakeState makeState, Body body) {
+    const size_t end = first + count;
+#pragma omp parallel num_threads(threads)
+    {
+        const unsigned int thread = threadId();
+        auto state = makeState(thread);
+        if (schedule == Schedule::Static) {
+#pragma omp for schedule(static)
+            for (size_t id = first; id < end; ++id) {
+                progress.updateProgress();
+                body(state, id, thread);
+            }
+        } else {
+#pragma omp for schedule(dynamic, chunk)
+            for (size_t id = first; id < end; ++id) {
+                progress.updateProgress();
+                body(state, id, thread);
+            }
+        }
+    }
+}
+
+} // namespace ParallelEntries
+
+#endif
