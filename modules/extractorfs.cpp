@@ -108,10 +108,7 @@ int extractorfs(int argc, const char **argv, const Command &command) {
                     protein[residues] = '\n';
                     sequences.writeData(protein.data(), residues + 1, key, thread);
                 } else {
-                    sequences.writeStart(thread);
-                    sequences.writeAdd(bases.first, bases.second, thread);
-                    sequences.writeAdd("\n", 1, thread);
-                    sequences.writeEnd(key, thread);
+                    SequencePieces::writeLine(sequences, bases.first, bases.second, key, thread);
                 }
                 const size_t headerLength =
                     Orf::writeOrfHeader(header, key, from, to, location.hasIncompleteStart, location.hasIncompleteEnd);

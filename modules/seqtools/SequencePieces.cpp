@@ -63,6 +63,13 @@ void renumberWithHeaders(const std::string &data, const std::string &index, cons
     headers.join();
 }
 
+void writeLine(DBWriter &writer, const char *data, size_t length, unsigned int key, unsigned int thread) {
+    writer.writeStart(thread);
+    writer.writeAdd(data, length, thread);
+    writer.writeAdd("\n", 1, thread);
+    writer.writeEnd(key, thread);
+}
+
 void reverseComplement(const char *in, size_t length, char *out) {
     const unsigned char *table = Orf::iupacReverseComplementTable;
     for (size_t i = 0; i < length; ++i) {

@@ -17,6 +17,7 @@
 #include <omp.h>
 #endif
 
+class DBWriter;
 class TranslateNucl;
 
 namespace SequencePieces {
@@ -52,6 +53,9 @@ void threadBlock(DBReader<unsigned int> &reader, unsigned int thread, unsigned i
 // the piece database gets a .lookup naming each piece's source key.
 void renumberWithHeaders(const std::string &data, const std::string &index, const std::string &headerData,
                          const std::string &headerIndex, const std::string &lookupSource);
+
+// One entry: the bytes, a newline and the NUL.
+void writeLine(DBWriter &writer, const char *data, size_t length, unsigned int key, unsigned int thread);
 
 // out[i] = complement of in[length-1-i]; bytes without a complement become N.
 void reverseComplement(const char *in, size_t length, char *out);
