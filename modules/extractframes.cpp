@@ -25,8 +25,8 @@ struct FrameOutput {
     bool translate;
 };
 
-// Writes frame `offset` of one strand of L residues; positions are mapped back to the forward strand for the reverse one.
-// An untranslated frame without residues (L <= offset) is not written.
+// Writes frame `offset` of one strand of L residues; positions are mapped back to the forward strand for the reverse
+// one. An untranslated frame without residues (L <= offset) is not written.
 void writeFrame(FrameOutput &out, unsigned int key, const char *strand, size_t length, size_t offset, bool reverse,
                 std::vector<char> &protein, unsigned int thread) {
     if (length <= offset) {
@@ -57,11 +57,9 @@ void writeFrame(FrameOutput &out, unsigned int key, const char *strand, size_t l
 } // namespace
 
 int extractframes(int argc, const char **argv, const Command &command) {
-    Parameters &par = Parameters::getInstance();
-    par.parseParameters(argc, argv, command, true, 0, 0);
     SequencePieces::Reader input =
-        SequencePieces::openReader(par.db1.path, par.db1.indexPath, par.threads, DBReader<unsigned int>::LoadData,
-                                   DBReader<unsigned int>::OrderNatural);
+        SequencePieces::parseAndOpenInput(argc, argv, command, DBReader<unsigned int>::OrderNatural);
+    Parameters &par = Parameters::getInstance();
     DBReader<unsigned int> &reader = *input;
 
     const unsigned int threads = static_cast<unsigned int>(std::max(1, par.threads));

@@ -29,11 +29,9 @@ bool keepByEdge(int mode, bool incomplete) {
 } // namespace
 
 int extractorfs(int argc, const char **argv, const Command &command) {
-    Parameters &par = Parameters::getInstance();
-    par.parseParameters(argc, argv, command, true, 0, 0);
     SequencePieces::Reader input =
-        SequencePieces::openReader(par.db1.path, par.db1.indexPath, par.threads, DBReader<unsigned int>::LoadData,
-                                   DBReader<unsigned int>::OrderNatural);
+        SequencePieces::parseAndOpenInput(argc, argv, command, DBReader<unsigned int>::OrderNatural);
+    Parameters &par = Parameters::getInstance();
     DBReader<unsigned int> &reader = *input;
     // Only required to exist: ORF headers do not depend on the contig headers.
     SequencePieces::Reader headers =

@@ -38,11 +38,9 @@ void buildCodonTable(const SubstitutionMatrix &matrix, char rows[21][4]) {
 } // namespace
 
 int translateaa(int argc, const char **argv, const Command &command) {
-    Parameters &par = Parameters::getInstance();
-    par.parseParameters(argc, argv, command, true, 0, 0);
     SequencePieces::Reader input =
-        SequencePieces::openReader(par.db1.path, par.db1.indexPath, par.threads, DBReader<unsigned int>::LoadData,
-                                   DBReader<unsigned int>::OrderByOffset);
+        SequencePieces::parseAndOpenInput(argc, argv, command, DBReader<unsigned int>::OrderByOffset);
+    Parameters &par = Parameters::getInstance();
     DBReader<unsigned int> &reader = *input;
     DBWriter writer(par.db2.path.c_str(), par.db2.indexPath.c_str(), par.threads,
                     SequencePieces::writerMode(par.compressed), Dbtype::Nucleotide);

@@ -17,11 +17,9 @@
 #include <vector>
 
 int translatenucs(int argc, const char **argv, const Command &command) {
-    Parameters &par = Parameters::getInstance();
-    par.parseParameters(argc, argv, command, true, 0, 0);
     SequencePieces::Reader input =
-        SequencePieces::openReader(par.db1.path, par.db1.indexPath, par.threads, DBReader<unsigned int>::LoadData,
-                                   DBReader<unsigned int>::OrderByOffset);
+        SequencePieces::parseAndOpenInput(argc, argv, command, DBReader<unsigned int>::OrderByOffset);
+    Parameters &par = Parameters::getInstance();
     DBReader<unsigned int> &reader = *input;
     SequencePieces::Reader headers;
     if (par.addOrfStop) {

@@ -1,9 +1,11 @@
 // Shared steps of the piece-cutting sequence tools.
 #include "SequencePieces.h"
 
+#include "Command.h"
 #include "DBWriter.h"
 #include "Debug.h"
 #include "Orf.h"
+#include "Parameters.h"
 #include "TranslateNucl.h"
 #include "Util.h"
 
@@ -18,6 +20,12 @@ Reader openReader(const std::string &data, const std::string &index, int threads
     Reader reader(new DBReader<unsigned int>(data.c_str(), index.c_str(), threads, dataMode));
     reader->open(sortMode);
     return reader;
+}
+
+Reader parseAndOpenInput(int argc, const char **argv, const Command &command, int sortMode) {
+    Parameters &par = Parameters::getInstance();
+    par.parseParameters(argc, argv, command, true, 0, 0);
+    return openReader(par.db1.path, par.db1.indexPath, par.threads, DBReader<unsigned int>::LoadData, sortMode);
 }
 
 size_t writerMode(int compressed) {

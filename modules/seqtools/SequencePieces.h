@@ -17,6 +17,7 @@
 #include <omp.h>
 #endif
 
+class Command;
 class DBWriter;
 class TranslateNucl;
 
@@ -26,6 +27,10 @@ typedef std::unique_ptr<DBReader<unsigned int>> Reader;
 
 // An opened reader of data/index with one slot per thread.
 Reader openReader(const std::string &data, const std::string &index, int threads, int dataMode, int sortMode);
+
+// Parses the command line (parameter table printed) and opens the first
+// database with its data mapped, in the given order.
+Reader parseAndOpenInput(int argc, const char **argv, const Command &command, int sortMode);
 
 // Writer mode for --compressed.
 size_t writerMode(int compressed);
