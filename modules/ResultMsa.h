@@ -1,0 +1,123 @@
+// Shared pieces of the commands that turn search results into query-centred
+// MSAs: the --qid threshold list, the sequence type of a database opened
+// through IndexReader, the query/target type checks with their size lines, and
+// the per-thread gatherer that reads one result entry into member sequences and
+// alignments (realigning the hits that carry no backtrace).
+#ifndef QUELMO_RESULT_MSA_H
+#define QUELMO_RESULT_MSA_H
+
+#include "Matcher.h"
+#include "MsaFilter.h"
+#include "MultipleAlignment.h"
+#include "Sequence.h"
+
+#include <string>
+#include <vector>
+
+class BaseMatrix;
+class EvalueComputation;
+class Parameters;
+class SubstitutionMatrix;
+class IndexReader;
+template <typename T> class DBReader;
+
+namespace ResultMsa {
+
+// Comma list of identities, each as float * 100 truncated, sorted ascending.
+std::vector<int> parseQidList(const std::string &qid);
+
+// Sequence type of the data an IndexReader serves (for a precomputed index
+// the type of the indexed sequences, not the index type).
+int sequenceType(const IndexReader &reader);
+
+// Prints the two size lines; a missing type or two profiles end the process.
+void checkTypesAndPrintSizes(const DBReader<unsigned int> &query, int queryType, const DBReader<unsigned int> &target,
+                             int targetType);
+
+// Number of fields of one line (runs of TAB and blank separate them), at most 255.
+size_t countFields(const char *line);
+const char *nextLine(const char *line);
+
+// What the gatherer keeps of a line whose target is the query itself (same
+// database): nothing, or the line handed to a callback.
+struct GatherOptions {
+    bool sameDatabase = false;
+    // Lines whose e-value (field 4; 0 when absent) is not below this are dropped.
+    bool applyEvalue = false;
+    double evalueBelow = 0.0;
+    // Self lines of the same database are collected here when not null.
+    std::vector<Matcher::result_t> *selfResults = nullptr;
+};
+
+class Gatherer {
+  public:
+    Gatherer(size_t maxSeqLen, int querySeqType, int targetSeqType, BaseMatrix *matrix, EvalueComputation *evaluer,
+             bool compBiasCorr, float compBiasCorrScale, int gapOpen, int gapExtend, int zdrop);
+    ~Gatherer();
+    Gatherer(const Gatherer &) = delete;
+    Gatherer &operator=(const Gatherer &) = delete;
+
+    // Reads the lines of one result entry for the query mapped in `query`.
+    // Targets come from `targets` (reader slot `thread`).
+    void gather(const char *entry, unsigned int queryKey, Sequence &query, DBReader<unsigned int> &targets, int thread,
+                const GatherOptions &options);
+    void clear();
+
+    Sequence target;
+    std::vector<unsigned int> keys;
+    std::vector<std::vector<unsigned char>> members;
+    std::vector<Matcher::result_t> results;
+
+  private:
+    Matcher matcher;
+};
+
+// What every worker of an MSA command shares read-only.
+struct Setup {
+    size_t maxSeqLen;
+    size_t maxSetSize;
+    int queryType;
+    int targetType;
+    SubstitutionMatrix *matrix;
+    EvalueComputation *evaluer;
+    bool compBiasCorr;
+    float compBiasCorrScale;
+    int gapOpen;
+    int gapExtend;
+    int zdrop;
+};
+
+// The amino-acid matrix (bit factor 2, score bias -0.2), the e-value statistics
+// over the target residues and the Setup made from them and the options.
+class Shared {
+  public:
+    Shared(const Parameters &par, DBReader<unsigned int> &targets, size_t maxSeqLen, size_t maxSetSize, int queryType,
+           int targetType);
+    ~Shared();
+    Shared(const Shared &) = delete;
+    Shared &operator=(const Shared &) = delete;
+
+    SubstitutionMatrix *matrix;
+    EvalueComputation *evaluer;
+    Setup setup;
+};
+
+// The per-thread objects that build and filter the MSA of one query.
+struct Worker {
+    explicit Worker(const Setup &setup);
+    // Maps the query of a result entry; false (with a warning) when it is absent.
+    bool mapQuery(DBReader<unsigned int> &queries, unsigned int queryKey, int thread);
+
+    Sequence query;
+    Gatherer gatherer;
+    MultipleAlignment aligner;
+    MsaFilter filter;
+};
+
+// A result line with backtrace must stay inside both sequences: its backtrace
+// may not step past the query or the target. Ends the process otherwise.
+void checkBacktrace(const Matcher::result_t &result, unsigned int queryKey, size_t queryLength, size_t targetLength);
+
+} // namespace ResultMsa
+
+#endif
