@@ -1,0 +1,37 @@
+// K-mer extraction of the linear-time matching: every sequence becomes one
+// whole-sequence record (optional) and at most m selected windows, the ones
+// whose 16-bit k-mer hash is smallest, with m growing linearly with the
+// length. The selection depends only on the sequence itself, so the same
+// sequence selects the same k-mers in every split, index or query run.
+//
+// TYPE 0: amino acids and profiles (Indexer code of the window); TYPE 1:
+// nucleotides (canonical 2-bit code, strand in bit 63, palindromes skipped);
+// TYPE 2: up to --pick-n-sim-kmer similar k-mers per window.
+#ifndef QUELMO_KMER_EXTRACTION_H
+#define QUELMO_KMER_EXTRACTION_H
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "DBReader.h"
+#include "KmerPosition.h"
+
+class BaseMatrix;
+class Parameters;
+
+// Appends the records whose 16-bit hash lies in [hashStartRange,
+// hashEndRange] to kmerArray (capacity kmerArraySize records); with a null
+// array only counts records per hash value into hashDistribution (65536
+// counters). Returns (records placed, k-mer length in force afterwards).
+template <int TYPE, typename T>
+std::pair<size_t, size_t> fillKmerPositionArray(KmerPosition<T> *kmerArray, size_t kmerArraySize,
+                                                DBReader<unsigned int> &reader, Parameters &par, BaseMatrix *matrix,
+                                                bool hashWholeSequence, size_t hashStartRange, size_t hashEndRange,
+                                                size_t *hashDistribution);
+
+// Specificity score of each 5-mer of nucleotide codes (first base in the
+// highest two bits), used to lengthen k-mers of low-complexity windows.
+extern const float *const markov5Scores;
+
+#endif
