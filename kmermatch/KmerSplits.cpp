@@ -18,10 +18,8 @@ template <typename T>
 std::vector<std::pair<size_t, size_t>> setupKmerSplits(Parameters &par, BaseMatrix *matrix,
                                                        DBReader<unsigned int> &reader, size_t kmersPerSplit,
                                                        size_t splits) {
-    std::vector<std::pair<size_t, size_t>> ranges;
     if (splits < 2) {
-        ranges.emplace_back(0, SIZE_MAX);
-        return ranges;
+        return std::vector<std::pair<size_t, size_t>>(1, std::make_pair<size_t, size_t>(0, SIZE_MAX));
     }
     Debug(Debug::INFO) << "Not enough memory to process at once need to split\n";
     std::vector<size_t> counts(65536, 0);
@@ -38,11 +36,16 @@ std::vector<std::pair<size_t, size_t>> setupKmerSplits(Parameters &par, BaseMatr
                            << (largest + 1) * sizeof(KmerPosition<T>) << " bytes\n";
         EXIT(EXIT_FAILURE);
     }
+    return cutHashRanges(counts, kmersPerSplit);
+}
+
+std::vector<std::pair<size_t, size_t>> cutHashRanges(const std::vector<size_t> &counts, size_t kmersPerSplit) {
+    std::vector<std::pair<size_t, size_t>> ranges;
     size_t start = 0;
     size_t sum = 0;
-    for (size_t bucket = 0; bucket < 65536; bucket++) {
+    for (size_t bucket = 0; bucket < counts.size(); bucket++) {
         sum += counts[bucket];
-        if (sum >= kmersPerSplit) {
+        if (sum >= kmersPerSplit && bucket > start) {
             ranges.emplace_back(start, bucket - 1);
             start = bucket;
             sum = counts[bucket];

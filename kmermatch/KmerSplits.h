@@ -36,6 +36,10 @@ std::vector<std::pair<size_t, size_t>> setupKmerSplits(Parameters &par, BaseMatr
                                                        DBReader<unsigned int> &reader, size_t kmersPerSplit,
                                                        size_t splits);
 
+// Greedy cut of the per-bucket record counts: a range closes before the
+// bucket that brings its sum to kmersPerSplit.
+std::vector<std::pair<size_t, size_t>> cutHashRanges(const std::vector<size_t> &counts, size_t kmersPerSplit);
+
 // Writes records [0, count) of an array sorted by centre, member and diagonal
 // (stopping at the first empty record), then the marker with the settings.
 template <int TYPE, typename Entry, typename T>
