@@ -1,0 +1,289 @@
+// convertalis: turns an alignment result database into text for people and
+// other tools: a tab-separated hit table of chosen columns (optionally with a
+// header line), a fixed 14-column layout, SAM or a self-contained HTML page;
+// one flat file, or with --db-output one database entry per query.
+#include "BaseMatrix.h"
+#include "Command.h"
+#include "DBReader.h"
+#include "DBWriter.h"
+#include "Dbtype.h"
+#include "Debug.h"
+#include "EvalueComputation.h"
+#include "FileUtil.h"
+#include "IndexReader.h"
+#include "MappingReader.h"
+#include "NcbiTaxonomy.h"
+#include "NucleotideMatrix.h"
+#include "Parameters.h"
+#include "PrefilteringIndexReader.h"
+#include "Sequence.h"
+#include "SubstitutionMatrix.h"
+#include "Util.h"
+#include "result/AlignmentRows.h"
+#include "result/ConvertRun.h"
+#include "result/TaxonColumns.h"
+
+#include <algorithm>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+namespace {
+// Decides whether the hits are amino-acid, translated or nucleotide ones and
+// builds the matrix and gap costs of their scoring system.
+void chooseScoring(ConvertRun &run, const Parameters &par, const IndexReader &targetReader, int &gapOpen,
+                   int &gapExtend) {
+    run.queryNucl = Dbtype::base(run.querySeqs->getDbtype()) == Dbtype::Nucleotide;
+    run.targetNucl = Dbtype::base(run.targetSeqs->getDbtype()) == Dbtype::Nucleotide;
+    bool nucleotide = false;
+    run.translated = run.needSequences;
+    if (!run.needSequences) {
+        nucleotide = run.queryNucl && run.targetNucl;
+        run.translated = false;
+    } else if (!run.targetNucl) {
+        run.translated = run.queryNucl;
+    } else if (!run.queryNucl) {
+        run.translated = true;
+    } else if (targetReader.getDbtype() == Dbtype::Index) {
+        IndexReader probe(run.targetPath, par.threads, IndexReader::SEQUENCE_DATA, 0, 2);
+        nucleotide = Dbtype::base(probe.sequenceReader->getDbtype()) != 0;
+        run.translated = !nucleotide;
+    } else if (par.searchType == 0) {
+        Debug(Debug::WARNING) << "It is unclear from the input if a translated or nucleotide search was performed\n "
+                                 "Please provide the parameter --search-type 2 (translated) or 3 (nucleotide)\n";
+        EXIT(EXIT_FAILURE);
+    } else if (par.searchType == 2) {
+        run.translated = true;
+    } else {
+        nucleotide = true;
+    }
+    if (nucleotide) {
+        run.translated = false;
+        run.matrix = new NucleotideMatrix(par.subMat.values.nucleotides().c_str(), 1.0f, 0.0f);
+        gapOpen = par.gapOpen.values.nucleotides();
+        gapExtend = par.gapExtend.values.nucleotides();
+    } else {
+        run.matrix = new SubstitutionMatrix(par.subMat.values.aminoacids().c_str(), 2.0f, 0.0f);
+        gapOpen = par.gapOpen.values.aminoacids();
+        gapExtend = par.gapExtend.values.aminoacids();
+    }
+}
+
+// Fills the query of entry i; on a database shared with the targets the
+// reader's per-thread buffer is copied before any target read replaces it.
+void readQuery(const ConvertRun &run, ConvertScratch &scratch, unsigned int key, int thread, QueryView &q) {
+    q.key = key;
+    q.seq = nullptr;
+    q.seqLen = 0;
+    scratch.queryConsensus.clear();
+    if (run.needSequences) {
+        const size_t id = run.querySeqs->getId(key);
+        const char *data = run.querySeqs->getData(id, thread);
+        q.seqLen = run.querySeqs->getSeqLen(id);
+        if (run.queryProfile) {
+            Sequence::extractProfileConsensus(data, run.querySeqs->getEntryLen(id), *run.matrix,
+                                              scratch.queryConsensus);
+            q.seq = scratch.queryConsensus.c_str();
+            q.seqLen = scratch.queryConsensus.size();
+        } else if (run.sameDatabase) {
+            scratch.querySeqCopy.assign(data, q.seqLen);
+            q.seq = scratch.querySeqCopy.c_str();
+        } else {
+            q.seq = data;
+        }
+    }
+    const size_t headerId = run.queryHeaders->getId(key);
+    q.header = run.queryHeaders->getData(headerId, thread);
+    q.headerLen = run.queryHeaders->getSeqLen(headerId);
+    q.accession = Util::parseFastaHeader(q.header);
+    if (run.sameDatabase && run.needFullHeaders) {
+        scratch.queryHeaderCopy.assign(q.header, q.headerLen);
+        q.header = scratch.queryHeaderCopy.c_str();
+    }
+}
+
+[[noreturn]] void failMissingBacktrace(const ConvertRun &run) {
+    Debug(Debug::ERROR) << "Backtrace cigar is missing in the alignment result. Please recompute the alignment with "
+                           "the -a flag.\nCommand: quelmo align "
+                        << run.queryPath << " " << run.targetPath << " " << run.alignmentPath << " "
+                        << "alnNew -a\n";
+    EXIT(EXIT_FAILURE);
+}
+
+void convertEntry(const ConvertRun &run, ConvertScratch &scratch, DBReader<unsigned int> &alignments, size_t i,
+                  int thread) {
+    QueryView query;
+    readQuery(run, scratch, alignments.getDbKey(i), thread, query);
+    std::string &out = scratch.entry;
+    if (run.formatMode == 3) {
+        appendHtmlQueryOpening(query, out);
+    }
+    const char *data = alignments.getData(i, thread);
+    while (*data != '\0') {
+        const Matcher::result_t r = Matcher::parseAlignmentRecord(data, true);
+        if (run.needBacktrace && r.backtrace.empty()) {
+            failMissingBacktrace(run);
+        }
+        const TargetView target = readTarget(run, scratch, r.dbKey, thread);
+        const HitCounts counts = countHit(r);
+        switch (run.formatMode) {
+        case 0:
+            if (run.columns.empty()) {
+                appendFixedLine(query, target, r, counts, false, out);
+            } else {
+                appendColumns(run, scratch, query, target, r, counts, out);
+            }
+            break;
+        case 1:
+            appendSamRecord(run, scratch, query, target, r, counts, out);
+            break;
+        case 2:
+            appendFixedLine(query, target, r, counts, true, out);
+            break;
+        case 3:
+            appendHtmlHit(run, scratch, query, target, r, counts, out);
+            break;
+        default:
+            Debug(Debug::ERROR) << "Not implemented yet";
+            EXIT(EXIT_FAILURE);
+        }
+        while (*data != '\n' && *data != '\0') {
+            ++data;
+        }
+        if (*data == '\n') {
+            ++data;
+        }
+    }
+    if (run.formatMode == 3) {
+        appendHtmlQueryClosing(out);
+    }
+}
+} // namespace
+
+int convertalignments(int argc, const char **argv, const Command &command) {
+    Parameters &par = Parameters::getInstance();
+    par.parseParameters(argc, argv, command, true, 0, 0);
+
+    ConvertRun run;
+    run.queryPath = par.db1.path;
+    run.targetPath = par.db2.path;
+    run.alignmentPath = par.db3.path;
+    run.sameDatabase = run.queryPath == run.targetPath;
+    run.formatMode = par.formatMode;
+    const bool headerLine = run.formatMode == 4;
+    if (headerLine) {
+        run.formatMode = 0;
+    }
+    run.columns = Parameters::getOutputFormat(run.formatMode, par.formatOutput, run.needSequences, run.needBacktrace,
+                                              run.needFullHeaders, run.needLookup, run.needSource,
+                                              run.needTaxonomyMapping, run.needTaxonomy);
+
+    const std::string taxonomyDb = PrefilteringIndexReader::dbPathWithoutIndex(run.targetPath);
+    if (run.needTaxonomy) {
+        run.taxonomy = NcbiTaxonomy::openTaxonomy(taxonomyDb);
+        requireTaxonNames(run.taxonomy);
+    }
+    if (run.needTaxonomy || run.needTaxonomyMapping) {
+        run.taxonMapping = new MappingReader(taxonomyDb, true);
+    }
+    if (run.needLookup) {
+        run.queryKeyToSet = readKeyToSet(run.queryPath + ".lookup");
+        run.targetKeyToSet = readKeyToSet(run.targetPath + ".lookup");
+    }
+    if (run.needSource) {
+        run.querySetToSource = readSetToSource(run.queryPath + ".source");
+        run.targetSetToSource = readSetToSource(run.targetPath + ".source");
+    }
+
+    const int preload = par.dbLoadMode == 2 ? 0 : IndexReader::PRELOAD_INDEX | IndexReader::PRELOAD_DATA;
+    const int seqDataMode = run.needSequences ? DBReader<unsigned int>::LoadData : 0;
+    IndexReader querySeqReader(run.queryPath, par.threads, IndexReader::SOURCE_SEQUENCE_DATA, preload, seqDataMode);
+    IndexReader queryHeaderReader(run.queryPath, par.threads, IndexReader::SOURCE_HEADER_DATA, preload,
+                                  DBReader<unsigned int>::LoadData);
+    IndexReader *targetSeqReader = &querySeqReader;
+    IndexReader *targetHeaderReader = &queryHeaderReader;
+    if (!run.sameDatabase) {
+        targetSeqReader =
+            new IndexReader(run.targetPath, par.threads, IndexReader::SOURCE_SEQUENCE_DATA, preload, seqDataMode);
+        targetHeaderReader = new IndexReader(run.targetPath, par.threads, IndexReader::SOURCE_HEADER_DATA, preload,
+                                             DBReader<unsigned int>::LoadData);
+    }
+    run.querySeqs = querySeqReader.sequenceReader;
+    run.queryHeaders = queryHeaderReader.sequenceReader;
+    run.targetSeqs = targetSeqReader->sequenceReader;
+    run.targetHeaders = targetHeaderReader->sequenceReader;
+
+    int gapOpen = 0;
+    int gapExtend = 0;
+    chooseScoring(run, par, *targetSeqReader, gapOpen, gapExtend);
+    if (run.needSequences) {
+        run.queryProfile = Dbtype::base(run.querySeqs->getDbtype()) == Dbtype::Profile;
+        run.targetProfile = Dbtype::base(run.targetSeqs->getDbtype()) == Dbtype::Profile;
+        run.evaluer = new EvalueComputation(run.targetSeqs->getAminoAcidDBSize(), run.matrix, gapOpen, gapExtend);
+    }
+
+    DBReader<unsigned int> alignments(run.alignmentPath.c_str(), par.db3.indexPath.c_str(), par.threads,
+                                      DBReader<unsigned int>::LoadData);
+    alignments.open(DBReader<unsigned int>::OrderByOffset);
+
+    const unsigned int slots =
+        static_cast<unsigned int>(std::max<size_t>(1, std::min<size_t>(par.threads, alignments.getSize())));
+    const std::string &outPath = par.db4.path;
+    const std::string outIndex = par.db4.indexPath;
+    const bool dbOutput = par.dbOutput;
+    DBWriter writer(outPath.c_str(), outIndex.c_str(), slots,
+                    dbOutput && par.compressed == 1 ? DBWriter::ModeCompressed : DBWriter::ModePlain,
+                    dbOutput ? Dbtype::Generic : Dbtype::Omit);
+    writer.open();
+    TranslateNucl translateNucl(static_cast<TranslateNucl::GenCode>(par.translationTable));
+    run.translateNucl = &translateNucl;
+
+    if (run.formatMode == 1) {
+        writeSamHeader(run, alignments, writer);
+    } else if (run.formatMode == 3) {
+        writePagePrelude(writer);
+    } else if (headerLine && !run.columns.empty()) {
+        std::string header;
+        for (const std::string &item : Util::split(par.formatOutput, ",")) {
+            header.append(header.empty() ? "" : "\t").append(item);
+        }
+        header.push_back('\n');
+        writer.writeData(header.data(), header.size(), 0, 0, false, false);
+    }
+
+    Debug::Progress progress(alignments.getSize());
+#pragma omp parallel num_threads(slots)
+    {
+        int thread = 0;
+#ifdef _OPENMP
+        thread = omp_get_thread_num();
+#endif
+        ConvertScratch scratch;
+#pragma omp for schedule(dynamic, 10)
+        for (size_t i = 0; i < alignments.getSize(); ++i) {
+            progress.updateProgress();
+            scratch.entry.clear();
+            convertEntry(run, scratch, alignments, i, thread);
+            writer.writeData(scratch.entry.data(), scratch.entry.size(), alignments.getDbKey(i),
+                             static_cast<unsigned int>(thread), dbOutput, true);
+        }
+    }
+
+    if (run.formatMode == 3) {
+        writePageClosing(writer);
+    }
+    writer.close(true, true);
+    if (!dbOutput) {
+        FileUtil::remove(outIndex.c_str());
+    }
+    alignments.close();
+    if (!run.sameDatabase) {
+        delete targetSeqReader;
+        delete targetHeaderReader;
+    }
+    delete run.evaluer;
+    delete run.matrix;
+    delete run.taxonMapping;
+    delete run.taxonomy;
+    return EXIT_SUCCESS;
+}

@@ -1,0 +1,130 @@
+// Shared state of one convertalis run and the per-thread scratch texts, with
+// the functions that render one hit (tab-separated columns, the fixed
+// layouts, a SAM record, an HTML hit) and the opening and closing texts of
+// the SAM and HTML outputs. Everything in ConvertRun is fixed before the
+// parallel pass and only read during it.
+#ifndef QUELMO_CONVERTRUN_H
+#define QUELMO_CONVERTRUN_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DBReader.h"
+#include "Matcher.h"
+#include "TranslateNucl.h"
+#include "result/HitCounts.h"
+
+class BaseMatrix;
+class DBWriter;
+class EvalueComputation;
+class MappingReader;
+class NcbiTaxonomy;
+
+struct ConvertRun {
+    std::string queryPath;
+    std::string targetPath;
+    std::string alignmentPath;
+    int formatMode = 0;
+    std::vector<int> columns;
+    bool needSequences = false;
+    bool needBacktrace = false;
+    bool needFullHeaders = false;
+    bool needLookup = false;
+    bool needSource = false;
+    bool needTaxonomyMapping = false;
+    bool needTaxonomy = false;
+
+    DBReader<unsigned int> *querySeqs = nullptr;
+    DBReader<unsigned int> *queryHeaders = nullptr;
+    DBReader<unsigned int> *targetSeqs = nullptr;
+    DBReader<unsigned int> *targetHeaders = nullptr;
+    BaseMatrix *matrix = nullptr;
+    EvalueComputation *evaluer = nullptr;
+    TranslateNucl *translateNucl = nullptr;
+    MappingReader *taxonMapping = nullptr;
+    NcbiTaxonomy *taxonomy = nullptr;
+
+    bool queryNucl = false;
+    bool targetNucl = false;
+    bool translated = false;
+    bool queryProfile = false;
+    bool targetProfile = false;
+    bool sameDatabase = false;
+
+    std::map<unsigned int, unsigned int> queryKeyToSet;
+    std::map<unsigned int, unsigned int> targetKeyToSet;
+    std::map<unsigned int, std::string> querySetToSource;
+    std::map<unsigned int, std::string> targetSetToSource;
+};
+
+// The query of the entry being converted.
+struct QueryView {
+    unsigned int key = 0;
+    const char *seq = nullptr; // letters (consensus for a profile), or null
+    size_t seqLen = 0;
+    const char *header = nullptr;
+    size_t headerLen = 0;
+    std::string accession;
+};
+
+// One target as read for a hit.
+struct TargetView {
+    const char *seq = nullptr;
+    size_t seqLen = 0;
+    const char *header = nullptr;
+    size_t headerLen = 0;
+    std::string accession;
+};
+
+struct ConvertScratch {
+    std::string entry;
+    std::string queryConsensus;
+    std::string targetConsensus;
+    std::string queryHeaderCopy;
+    std::string querySeqCopy;
+    std::string cigar;
+    std::string reverseComplement;
+    std::string row;
+    ConvertScratch() {
+        entry.reserve(1 << 20);
+        for (std::string *s :
+             {&queryConsensus, &targetConsensus, &queryHeaderCopy, &querySeqCopy, &cigar, &reverseComplement, &row}) {
+            s->reserve(1024);
+        }
+    }
+};
+
+// Reads the target of a hit: header and accession always, sequence data (and
+// a profile's consensus) when the run needs sequences.
+TargetView readTarget(const ConvertRun &run, ConvertScratch &scratch, unsigned int dbKey, int thread);
+
+// Mode 0 with columns: the chosen columns, TAB-separated, LF at the end.
+void appendColumns(const ConvertRun &run, ConvertScratch &scratch, const QueryView &query, const TargetView &target,
+                   const Matcher::result_t &r, const HitCounts &counts, std::string &out);
+// Mode 2 (14 columns) or mode 0 without columns (the first 12).
+void appendFixedLine(const QueryView &query, const TargetView &target, const Matcher::result_t &r,
+                     const HitCounts &counts, bool fourteen, std::string &out);
+
+// SAM: header into writer slot 0 before the pass, one record per hit.
+void writeSamHeader(const ConvertRun &run, DBReader<unsigned int> &alignments, DBWriter &writer);
+void appendSamRecord(const ConvertRun &run, ConvertScratch &scratch, const QueryView &query, const TargetView &target,
+                     const Matcher::result_t &r, const HitCounts &counts, std::string &out);
+
+// HTML page: prelude into slot 0, one record per query, closing into the last slot.
+void writePagePrelude(DBWriter &writer);
+void writePageClosing(DBWriter &writer);
+void appendHtmlQueryOpening(const QueryView &query, std::string &out);
+void appendHtmlQueryClosing(std::string &out);
+void appendHtmlHit(const ConvertRun &run, ConvertScratch &scratch, const QueryView &query, const TargetView &target,
+                   const Matcher::result_t &r, const HitCounts &counts, std::string &out);
+
+// Appends an alignment row after checking that it lies inside its sequence;
+// a row that would read outside ends the run with an error.
+void appendAlignmentRow(const ConvertRun &run, const char *seq, size_t seqLen, int offset, bool targetRow, bool reverse,
+                        bool translate, const std::string &plainBacktrace, std::string &out);
+
+// printf into a growing text: results of any length are kept.
+void appendFormat(std::string &out, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+#endif

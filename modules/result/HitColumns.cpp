@@ -1,0 +1,310 @@
+// Tab-separated output of convertalis: the chosen columns and the two fixed
+// layouts, plus the target reader and the checked alignment rows shared with
+// the SAM and HTML outputs.
+#include "result/ConvertRun.h"
+
+#include "BaseMatrix.h"
+#include "Debug.h"
+#include "Itoa.h"
+#include "MappingReader.h"
+#include "Parameters.h"
+#include "Sequence.h"
+#include "Util.h"
+#include "result/AlignmentRows.h"
+#include "result/TaxonColumns.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <fmt/format.h>
+#include <iterator>
+
+void appendFormat(std::string &out, const char *format, ...) {
+    char small[512];
+    va_list args;
+    va_start(args, format);
+    const int n = vsnprintf(small, sizeof(small), format, args);
+    va_end(args);
+    if (n < 0) {
+        return;
+    }
+    if (static_cast<size_t>(n) < sizeof(small)) {
+        out.append(small, static_cast<size_t>(n));
+        return;
+    }
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(n) + 1);
+    va_start(args, format);
+    vsnprintf(&out[at], static_cast<size_t>(n) + 1, format, args);
+    va_end(args);
+    out.resize(at + static_cast<size_t>(n));
+}
+
+TargetView readTarget(const ConvertRun &run, ConvertScratch &scratch, unsigned int dbKey, int thread) {
+    TargetView t;
+    const size_t headerId = run.targetHeaders->getId(dbKey);
+    t.header = run.targetHeaders->getData(headerId, thread);
+    t.headerLen = run.targetHeaders->getSeqLen(headerId);
+    t.accession = Util::parseFastaHeader(t.header);
+    scratch.targetConsensus.clear();
+    if (run.needSequences) {
+        const size_t seqId = run.targetSeqs->getId(dbKey);
+        const char *data = run.targetSeqs->getData(seqId, thread);
+        t.seqLen = run.targetSeqs->getSeqLen(seqId);
+        if (run.targetProfile) {
+            Sequence::extractProfileConsensus(data, run.targetSeqs->getEntryLen(seqId), *run.matrix,
+                                              scratch.targetConsensus);
+            t.seq = scratch.targetConsensus.c_str();
+            t.seqLen = scratch.targetConsensus.size();
+        } else {
+            t.seq = data;
+        }
+    }
+    return t;
+}
+
+namespace {
+[[noreturn]] void failOutside(const ConvertRun &run, const char *what, long position, size_t seqLen) {
+    Debug(Debug::ERROR) << "The alignment in " << run.alignmentPath << " reaches outside the " << what
+                        << " sequence (position " << position << ", length " << seqLen
+                        << "). The alignment database does not belong to " << run.queryPath << " and " << run.targetPath
+                        << ".\n";
+    EXIT(EXIT_FAILURE);
+}
+} // namespace
+
+void appendAlignmentRow(const ConvertRun &run, const char *seq, size_t seqLen, int offset, bool targetRow, bool reverse,
+                        bool translate, const std::string &plainBacktrace, std::string &out) {
+    const size_t residues = rowResidueCount(plainBacktrace, targetRow);
+    if (seq == nullptr || !rowFitsSequence(seqLen, offset, residues, reverse, translate)) {
+        failOutside(run, targetRow ? "target" : "query", offset, seqLen);
+    }
+    printSeqBasedOnAln(out, seq, static_cast<unsigned int>(offset), plainBacktrace, targetRow, reverse, translate,
+                       *run.translateNucl);
+}
+
+namespace {
+inline void appendUnsigned(std::string &out, unsigned int v) {
+    char buffer[16];
+    char *end = Itoa::u32toa_sse2(v, buffer);
+    out.append(buffer, static_cast<size_t>(end - buffer - 1));
+}
+
+inline void appendSigned(std::string &out, int v) {
+    char buffer[16];
+    char *end = Itoa::i32toa_sse2(v, buffer);
+    out.append(buffer, static_cast<size_t>(end - buffer - 1));
+}
+
+inline void appendFixed3(std::string &out, float v) {
+    fmt::format_to(std::back_inserter(out), "{:.3f}", v);
+}
+
+// The first `length` letters of a sequence; a length beyond the data is refused.
+void appendPrefix(const ConvertRun &run, const char *what, const char *seq, size_t seqLen, int length,
+                  std::string &out) {
+    if (length < 0 || seq == nullptr || static_cast<size_t>(length) > seqLen) {
+        failOutside(run, what, length, seqLen);
+    }
+    out.append(seq, static_cast<size_t>(length));
+}
+
+const std::string &setName(const std::map<unsigned int, std::string> &table, unsigned int set) {
+    static const std::string empty;
+    auto it = table.find(set);
+    return it == table.end() ? empty : it->second;
+}
+
+unsigned int setOf(const std::map<unsigned int, unsigned int> &table, unsigned int key) {
+    auto it = table.find(key);
+    return it == table.end() ? 0 : it->second;
+}
+} // namespace
+
+void appendColumns(const ConvertRun &run, ConvertScratch &scratch, const QueryView &query, const TargetView &target,
+                   const Matcher::result_t &r, const HitCounts &counts, std::string &out) {
+    unsigned int taxon = 0;
+    if (run.taxonMapping != nullptr) {
+        taxon = run.taxonMapping->lookup(r.dbKey);
+    }
+    std::string plain;
+    bool expanded = false;
+    auto plainBacktrace = [&]() -> const std::string & {
+        if (!expanded) {
+            plain = Matcher::uncompressAlignment(r.backtrace);
+            expanded = true;
+        }
+        return plain;
+    };
+    const bool qReverse = r.qStartPos > r.qEndPos;
+    const bool tReverse = r.dbStartPos > r.dbEndPos;
+    for (size_t i = 0; i < run.columns.size(); ++i) {
+        if (i > 0) {
+            out.push_back('\t');
+        }
+        switch (run.columns[i]) {
+        case FormatColumn::QUERY:
+            out.append(query.accession);
+            break;
+        case FormatColumn::TARGET:
+            out.append(target.accession);
+            break;
+        case FormatColumn::EVALUE:
+            fmt::format_to(std::back_inserter(out), "{:.3E}", r.eval);
+            break;
+        case FormatColumn::GAPOPEN:
+            appendUnsigned(out, counts.gapOpen);
+            break;
+        case FormatColumn::PIDENT:
+            appendFixed3(out, 100.0f * r.seqId);
+            break;
+        case FormatColumn::FIDENT:
+            appendFixed3(out, r.seqId);
+            break;
+        case FormatColumn::NIDENT:
+            appendUnsigned(out, counts.identical);
+            break;
+        case FormatColumn::QSTART:
+            appendSigned(out, r.qStartPos + 1);
+            break;
+        case FormatColumn::QEND:
+            appendSigned(out, r.qEndPos + 1);
+            break;
+        case FormatColumn::QLEN:
+            appendUnsigned(out, static_cast<unsigned int>(r.qLen));
+            break;
+        case FormatColumn::TSTART:
+            appendSigned(out, r.dbStartPos + 1);
+            break;
+        case FormatColumn::TEND:
+            appendSigned(out, r.dbEndPos + 1);
+            break;
+        case FormatColumn::TLEN:
+            appendUnsigned(out, static_cast<unsigned int>(r.dbLen));
+            break;
+        case FormatColumn::ALNLEN:
+            appendUnsigned(out, counts.alnLength);
+            break;
+        case FormatColumn::RAW:
+            appendSigned(out, rawScore(*run.evaluer, r.score));
+            break;
+        case FormatColumn::BITS:
+            appendSigned(out, r.score);
+            break;
+        case FormatColumn::CIGAR:
+            if (run.queryNucl && run.targetNucl && run.translated) {
+                scratch.cigar.clear();
+                appendTripledCigar(scratch.cigar, r.backtrace);
+                out.append(scratch.cigar);
+            } else {
+                out.append(r.backtrace);
+            }
+            break;
+        case FormatColumn::QSEQ:
+            appendPrefix(run, "query", query.seq, query.seqLen, r.qLen, out);
+            break;
+        case FormatColumn::TSEQ:
+            appendPrefix(run, "target", target.seq, target.seqLen, r.dbLen, out);
+            break;
+        case FormatColumn::QHEADER:
+            out.append(query.header, query.headerLen);
+            break;
+        case FormatColumn::THEADER:
+            out.append(target.header, target.headerLen);
+            break;
+        case FormatColumn::QALN:
+            appendAlignmentRow(run, query.seq, query.seqLen, r.qStartPos, false, qReverse,
+                               run.queryNucl && run.translated, plainBacktrace(), out);
+            break;
+        case FormatColumn::TALN:
+            appendAlignmentRow(run, target.seq, target.seqLen, r.dbStartPos, true, tReverse,
+                               run.targetNucl && run.translated, plainBacktrace(), out);
+            break;
+        case FormatColumn::QFRAME:
+            appendSigned(out, readingFrame(r.qStartPos, r.qEndPos, r.qLen));
+            break;
+        case FormatColumn::TFRAME:
+            appendSigned(out, readingFrame(r.dbStartPos, r.dbEndPos, r.dbLen));
+            break;
+        case FormatColumn::MISMATCH:
+            appendUnsigned(out, counts.mismatch);
+            break;
+        case FormatColumn::QCOV:
+            appendFixed3(out, r.qcov);
+            break;
+        case FormatColumn::TCOV:
+            appendFixed3(out, r.dbcov);
+            break;
+        case FormatColumn::EMPTY:
+            out.push_back('-');
+            break;
+        case FormatColumn::QSET:
+            out.append(setName(run.querySetToSource, setOf(run.queryKeyToSet, query.key)));
+            break;
+        case FormatColumn::QSETID:
+            appendUnsigned(out, setOf(run.queryKeyToSet, query.key));
+            break;
+        case FormatColumn::TSET:
+            out.append(setName(run.targetSetToSource, setOf(run.targetKeyToSet, r.dbKey)));
+            break;
+        case FormatColumn::TSETID:
+            appendUnsigned(out, setOf(run.targetKeyToSet, r.dbKey));
+            break;
+        case FormatColumn::TAXID:
+            appendUnsigned(out, taxon);
+            break;
+        case FormatColumn::TAXNAME:
+            appendTaxonName(run.taxonomy, taxon, out);
+            break;
+        case FormatColumn::TAXLIN:
+            appendTaxonLineage(run.taxonomy, taxon, out);
+            break;
+        case FormatColumn::QORFSTART:
+            appendSigned(out, r.queryOrfStartPos);
+            break;
+        case FormatColumn::QORFEND:
+            appendSigned(out, r.queryOrfEndPos);
+            break;
+        case FormatColumn::TORFSTART:
+            appendSigned(out, r.dbOrfStartPos);
+            break;
+        case FormatColumn::TORFEND:
+            appendSigned(out, r.dbOrfEndPos);
+            break;
+        case FormatColumn::PPOS: {
+            float fraction = 0.0f;
+            if (!r.backtrace.empty()) {
+                const std::string &bt = plainBacktrace();
+                // Both walks must stay inside their sequences.
+                if (query.seq == nullptr ||
+                    !rowFitsSequence(query.seqLen, r.qStartPos, rowResidueCount(bt, false), false, false)) {
+                    failOutside(run, "query", r.qStartPos, query.seqLen);
+                }
+                if (target.seq == nullptr ||
+                    !rowFitsSequence(target.seqLen, r.dbStartPos, rowResidueCount(bt, true), false, false)) {
+                    failOutside(run, "target", r.dbStartPos, target.seqLen);
+                }
+                fraction = positiveFraction(bt, query.seq, r.qStartPos, target.seq, r.dbStartPos, *run.matrix);
+            }
+            appendFixed3(out, fraction);
+            break;
+        }
+        }
+    }
+    out.push_back('\n');
+}
+
+void appendFixedLine(const QueryView &query, const TargetView &target, const Matcher::result_t &r,
+                     const HitCounts &counts, bool fourteen, std::string &out) {
+    const int mismatch = static_cast<int>(counts.mismatch);
+    if (fourteen) {
+        appendFormat(out, "%s\t%s\t%1.3f\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%.2E\t%d\t%d\t%d\n", query.accession.c_str(),
+                     target.accession.c_str(), r.seqId, static_cast<int>(counts.alnLength), mismatch,
+                     static_cast<int>(counts.gapOpen), r.qStartPos + 1, r.qEndPos + 1, r.dbStartPos + 1, r.dbEndPos + 1,
+                     r.eval, r.score, r.qLen, r.dbLen);
+    } else {
+        appendFormat(out, "%s\t%s\t%1.3f\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%.2E\t%d\n", query.accession.c_str(),
+                     target.accession.c_str(), r.seqId, static_cast<int>(counts.alnLength), mismatch,
+                     static_cast<int>(counts.gapOpen), r.qStartPos + 1, r.qEndPos + 1, r.dbStartPos + 1, r.dbEndPos + 1,
+                     r.eval, r.score);
+    }
+}

@@ -1,0 +1,131 @@
+// Per-hit quantities of the result conversion.
+#include "result/HitCounts.h"
+
+#include "BaseMatrix.h"
+#include "EvalueComputation.h"
+#include "Itoa.h"
+
+#include <cstdlib>
+
+namespace {
+// Walks the runs of a stored backtrace: onRun(count, letter).
+template <typename F> void forEachRun(const std::string &backtrace, F onRun) {
+    unsigned int count = 0;
+    for (char c : backtrace) {
+        if (c >= '0' && c <= '9') {
+            count = count * 10 + static_cast<unsigned int>(c - '0');
+        } else {
+            onRun(count, c);
+            count = 0;
+        }
+    }
+}
+} // namespace
+
+HitCounts countHit(const Matcher::result_t &r) {
+    HitCounts h{0, 0, 0, 0};
+    long mismatch;
+    if (!r.backtrace.empty()) {
+        unsigned int matched = 0;
+        forEachRun(r.backtrace, [&h, &matched](unsigned int count, char c) {
+            h.alnLength += count;
+            if (c == 'M') {
+                matched += count;
+            } else if (c == 'I' || c == 'D') {
+                h.gapOpen++;
+            }
+        });
+        const float product = static_cast<float>(h.alnLength) * r.seqId;
+        h.identical = static_cast<unsigned int>(static_cast<double>(product) + 0.5);
+        mismatch = static_cast<long>(matched) - static_cast<long>(h.identical);
+    } else {
+        h.alnLength = static_cast<unsigned int>(r.alnLength);
+        const int qs = r.qStartPos == -1 ? 0 : r.qStartPos;
+        const int ds = r.dbStartPos == -1 ? 0 : r.dbStartPos;
+        const int span = std::min(std::abs(r.qEndPos - qs), std::abs(r.dbEndPos - ds));
+        const float product = static_cast<float>(span) * (1.0f - r.seqId);
+        mismatch = static_cast<long>(static_cast<double>(product) + 0.5);
+    }
+    h.mismatch = mismatch < 0 ? 0 : static_cast<unsigned int>(mismatch);
+    return h;
+}
+
+int rawScore(const EvalueComputation &evaluer, int bitScore) {
+    return static_cast<int>(evaluer.computeRawScoreFromBitScore(bitScore) + 0.5);
+}
+
+int readingFrame(int start, int end, int length) {
+    if (start <= end) {
+        return ((start - 1) % 3) + 1;
+    }
+    const unsigned int u = static_cast<unsigned int>(length - start);
+    return -static_cast<int>(u % 3 + 1);
+}
+
+int mappingQuality(int raw) {
+    const double t = 4.343 * static_cast<double>(raw);
+    if (t >= 250.0) {
+        return 254;
+    }
+    const int q = static_cast<int>(t) + 4;
+    return q < 0 ? 0 : (q > 254 ? 254 : q);
+}
+
+void appendTripledCigar(std::string &out, const std::string &backtrace) {
+    char digits[16];
+    forEachRun(backtrace, [&out, &digits](unsigned int count, char c) {
+        if (c != 'M' && c != 'I' && c != 'D') {
+            return;
+        }
+        char *end = Itoa::u32toa_sse2(count * 3, digits);
+        out.append(digits, static_cast<size_t>(end - digits - 1));
+        out.push_back(c);
+    });
+}
+
+void appendRunLengthCigar(std::string &out, const std::string &backtrace) {
+    char digits[16];
+    unsigned int run = 0;
+    char state = 0;
+    auto flush = [&]() {
+        if (run > 0) {
+            char *end = Itoa::u32toa_sse2(run, digits);
+            out.append(digits, static_cast<size_t>(end - digits - 1));
+            out.push_back(state);
+        }
+    };
+    // Expands on the fly so that plain and run-length input give one form.
+    forEachRun(backtrace, [&](unsigned int count, char c) {
+        const unsigned int n = count == 0 ? 1 : count;
+        if (c != state) {
+            flush();
+            state = c;
+            run = 0;
+        }
+        run += n;
+    });
+    flush();
+}
+
+float positiveFraction(const std::string &plainBacktrace, const char *query, int qStart, const char *target, int tStart,
+                       const BaseMatrix &matrix) {
+    int q = qStart;
+    int t = tStart;
+    unsigned int positives = 0;
+    unsigned int columns = 0;
+    for (char c : plainBacktrace) {
+        if (c == 'M') {
+            const unsigned char a = matrix.letterToCode[static_cast<unsigned char>(query[q])];
+            const unsigned char b = matrix.letterToCode[static_cast<unsigned char>(target[t])];
+            positives += matrix.scoreMatrix[a][b] > 0;
+            columns++;
+            q++;
+            t++;
+        } else if (c == 'I') {
+            q++;
+        } else if (c == 'D') {
+            t++;
+        }
+    }
+    return columns == 0 ? 0.0f : static_cast<float>(positives) / static_cast<float>(columns);
+}

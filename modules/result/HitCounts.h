@@ -1,0 +1,53 @@
+// Quantities convertalis derives from one alignment result record: column
+// counts from its backtrace (or estimates without one), the raw score behind
+// the bit score, reading frames, SAM mapping quality, tripled CIGAR runs and
+// the fraction of positive-scoring matched columns.
+#ifndef QUELMO_HITCOUNTS_H
+#define QUELMO_HITCOUNTS_H
+
+#include <string>
+
+#include "Matcher.h"
+
+class BaseMatrix;
+class EvalueComputation;
+
+struct HitCounts {
+    unsigned int alnLength;
+    unsigned int gapOpen;
+    unsigned int identical;
+    // Matched columns minus identical ones. An identity that was not measured
+    // on the backtrace can make the difference negative; it is reported as 0.
+    unsigned int mismatch;
+};
+
+// With a backtrace (runs: optional count, absent meaning 0, then one
+// letter): length = sum of counts, gap openings = number of I and D runs,
+// identical = trunc(float(length) * seqId + 0.5). Without one: the stored
+// length, no gaps, no identities, mismatches estimated from the shorter span.
+HitCounts countHit(const Matcher::result_t &r);
+
+// trunc((bits * ln 2 + ln K) / lambda + 0.5).
+int rawScore(const EvalueComputation &evaluer, int bitScore);
+
+// Frame of a hit on a sequence of the given length: forward ((start - 1) rem
+// 3) + 1, reverse -((len - start) mod 3 + 1).
+int readingFrame(int start, int end, int length);
+
+// trunc(4.343 * raw) + 4, kept in [0, 254]: raw 0 gives 4, 58 and above 254;
+// a negative raw score gives 0 or little more, never a wrapped high value.
+int mappingQuality(int raw);
+
+// Appends the backtrace with each M, I and D run length times three (an
+// absent count reads as 0); other runs are dropped.
+void appendTripledCigar(std::string &out, const std::string &backtrace);
+
+// Appends the backtrace in run-length form (every run with its count).
+void appendRunLengthCigar(std::string &out, const std::string &backtrace);
+
+// Positive-scoring pairs among the M columns of the plain backtrace, walking
+// query from qStart and target from tStart; 0 without M columns.
+float positiveFraction(const std::string &plainBacktrace, const char *query, int qStart, const char *target, int tStart,
+                       const BaseMatrix &matrix);
+
+#endif
