@@ -16,7 +16,6 @@
 #include "NucleotideMatrix.h"
 #include "Parameters.h"
 #include "PrefilteringIndexReader.h"
-#include "Sequence.h"
 #include "SubstitutionMatrix.h"
 #include "Util.h"
 #include "result/AlignmentRows.h"
@@ -75,26 +74,15 @@ void readQuery(const ConvertRun &run, ConvertScratch &scratch, unsigned int key,
     q.key = key;
     q.seq = nullptr;
     q.seqLen = 0;
-    scratch.queryConsensus.clear();
     if (run.needSequences) {
-        const size_t id = run.querySeqs->getId(key);
-        const char *data = run.querySeqs->getData(id, thread);
-        q.seqLen = run.querySeqs->getSeqLen(id);
-        if (run.queryProfile) {
-            Sequence::extractProfileConsensus(data, run.querySeqs->getEntryLen(id), *run.matrix,
-                                              scratch.queryConsensus);
-            q.seq = scratch.queryConsensus.c_str();
-            q.seqLen = scratch.queryConsensus.size();
-        } else if (run.sameDatabase) {
-            scratch.querySeqCopy.assign(data, q.seqLen);
+        q.seq = sequenceLetters(*run.querySeqs, *run.matrix, run.queryProfile, key, thread, scratch.queryConsensus,
+                                q.seqLen);
+        if (run.sameDatabase && !run.queryProfile) {
+            scratch.querySeqCopy.assign(q.seq, q.seqLen);
             q.seq = scratch.querySeqCopy.c_str();
-        } else {
-            q.seq = data;
         }
     }
-    const size_t headerId = run.queryHeaders->getId(key);
-    q.header = run.queryHeaders->getData(headerId, thread);
-    q.headerLen = run.queryHeaders->getSeqLen(headerId);
+    q.header = headerText(*run.queryHeaders, key, thread, q.headerLen);
     q.accession = Util::parseFastaHeader(q.header);
     if (run.sameDatabase && run.needFullHeaders) {
         scratch.queryHeaderCopy.assign(q.header, q.headerLen);

@@ -95,6 +95,13 @@ struct ConvertScratch {
     }
 };
 
+// Letters of one sequence entry: the entry's data, or for a profile its
+// consensus built into `consensus`.
+const char *sequenceLetters(DBReader<unsigned int> &reader, const BaseMatrix &matrix, bool profile, unsigned int key,
+                            int thread, std::string &consensus, size_t &length);
+// Header line of one entry and its length without the line feed.
+const char *headerText(DBReader<unsigned int> &reader, unsigned int key, int thread, size_t &length);
+
 // Reads the target of a hit: header and accession always, sequence data (and
 // a profile's consensus) when the run needs sequences.
 TargetView readTarget(const ConvertRun &run, ConvertScratch &scratch, unsigned int dbKey, int thread);

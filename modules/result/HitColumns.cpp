@@ -39,25 +39,33 @@ void appendFormat(std::string &out, const char *format, ...) {
     out.resize(at + static_cast<size_t>(n));
 }
 
+const char *sequenceLetters(DBReader<unsigned int> &reader, const BaseMatrix &matrix, bool profile, unsigned int key,
+                            int thread, std::string &consensus, size_t &length) {
+    const size_t id = reader.getId(key);
+    const char *data = reader.getData(id, thread);
+    consensus.clear();
+    if (!profile) {
+        length = reader.getSeqLen(id);
+        return data;
+    }
+    Sequence::extractProfileConsensus(data, reader.getEntryLen(id), matrix, consensus);
+    length = consensus.size();
+    return consensus.c_str();
+}
+
+const char *headerText(DBReader<unsigned int> &reader, unsigned int key, int thread, size_t &length) {
+    const size_t id = reader.getId(key);
+    length = reader.getSeqLen(id);
+    return reader.getData(id, thread);
+}
+
 TargetView readTarget(const ConvertRun &run, ConvertScratch &scratch, unsigned int dbKey, int thread) {
     TargetView t;
-    const size_t headerId = run.targetHeaders->getId(dbKey);
-    t.header = run.targetHeaders->getData(headerId, thread);
-    t.headerLen = run.targetHeaders->getSeqLen(headerId);
+    t.header = headerText(*run.targetHeaders, dbKey, thread, t.headerLen);
     t.accession = Util::parseFastaHeader(t.header);
-    scratch.targetConsensus.clear();
     if (run.needSequences) {
-        const size_t seqId = run.targetSeqs->getId(dbKey);
-        const char *data = run.targetSeqs->getData(seqId, thread);
-        t.seqLen = run.targetSeqs->getSeqLen(seqId);
-        if (run.targetProfile) {
-            Sequence::extractProfileConsensus(data, run.targetSeqs->getEntryLen(seqId), *run.matrix,
-                                              scratch.targetConsensus);
-            t.seq = scratch.targetConsensus.c_str();
-            t.seqLen = scratch.targetConsensus.size();
-        } else {
-            t.seq = data;
-        }
+        t.seq = sequenceLetters(*run.targetSeqs, *run.matrix, run.targetProfile, dbKey, thread, scratch.targetConsensus,
+                                t.seqLen);
     }
     return t;
 }

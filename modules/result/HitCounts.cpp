@@ -8,15 +8,20 @@
 #include <cstdlib>
 
 namespace {
-// Walks the runs of a stored backtrace: onRun(count, letter).
+// Walks the runs of a stored backtrace: onRun(count, letter). A letter
+// without a count is one column, as in the plain form, so plain and
+// run-length backtraces give the same counts.
 template <typename F> void forEachRun(const std::string &backtrace, F onRun) {
     unsigned int count = 0;
+    bool counted = false;
     for (char c : backtrace) {
         if (c >= '0' && c <= '9') {
             count = count * 10 + static_cast<unsigned int>(c - '0');
+            counted = true;
         } else {
-            onRun(count, c);
+            onRun(counted ? count : 1, c);
             count = 0;
+            counted = false;
         }
     }
 }
@@ -94,15 +99,13 @@ void appendRunLengthCigar(std::string &out, const std::string &backtrace) {
             out.push_back(state);
         }
     };
-    // Expands on the fly so that plain and run-length input give one form.
     forEachRun(backtrace, [&](unsigned int count, char c) {
-        const unsigned int n = count == 0 ? 1 : count;
         if (c != state) {
             flush();
             state = c;
             run = 0;
         }
-        run += n;
+        run += count;
     });
     flush();
 }

@@ -21,7 +21,7 @@ struct HitCounts {
     unsigned int mismatch;
 };
 
-// With a backtrace (runs: optional count, absent meaning 0, then one
+// With a backtrace (runs: optional count, absent meaning 1, then one
 // letter): length = sum of counts, gap openings = number of I and D runs,
 // identical = trunc(float(length) * seqId + 0.5). Without one: the stored
 // length, no gaps, no identities, mismatches estimated from the shorter span.
@@ -39,10 +39,11 @@ int readingFrame(int start, int end, int length);
 int mappingQuality(int raw);
 
 // Appends the backtrace with each M, I and D run length times three (an
-// absent count reads as 0); other runs are dropped.
+// absent count reads as 1); other runs are dropped.
 void appendTripledCigar(std::string &out, const std::string &backtrace);
 
-// Appends the backtrace in run-length form (every run with its count).
+// Appends the backtrace in run-length form, neighbouring runs of one letter
+// joined and every run with its count.
 void appendRunLengthCigar(std::string &out, const std::string &backtrace);
 
 // Positive-scoring pairs among the M columns of the plain backtrace, walking
