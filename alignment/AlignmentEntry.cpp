@@ -40,12 +40,6 @@ size_t countColumns(const char *line, const char **cols, size_t maxCols) {
     return n;
 }
 
-unsigned int parseKeyAt(const char *line) {
-    char key[256];
-    Util::parseKey(line, key);
-    return (unsigned int)strtoul(key, nullptr, 10);
-}
-
 const char *nextLine(const char *p) {
     while (*p != '\n' && *p != '\0')
         ++p;
@@ -54,7 +48,8 @@ const char *nextLine(const char *p) {
 
 void mapTarget(Sequence &seq, DBReader<unsigned int> *reader, unsigned int key, int thread) {
     const size_t id = reader->getId(key);
-    const char *data = reader->getData(id, thread);
+    size_t length = 0;
+    const char *data = reader->getCheckedSequence(id, thread, length);
     if (data == nullptr) {
         Debug(Debug::ERROR)
             << "Sequence " << key
@@ -62,7 +57,7 @@ void mapTarget(Sequence &seq, DBReader<unsigned int> *reader, unsigned int key, 
                "Please check your database.\n";
         EXIT(EXIT_FAILURE);
     }
-    seq.mapSequence(id, key, data, (unsigned int)reader->getSeqLen(id));
+    seq.mapSequence(id, key, data, (unsigned int)length);
 }
 } // namespace
 
@@ -107,7 +102,8 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
             const unsigned int queryDbKey = prefilterReader->getDbKey(id);
             if (*data != '\0') {
                 const size_t queryId = queryReader->getId(queryDbKey);
-                const char *querySeqData = queryReader->getData(queryId, thread_idx);
+                size_t checkedLength = 0;
+                const char *querySeqData = queryReader->getCheckedSequence(queryId, thread_idx, checkedLength);
                 if (querySeqData == nullptr) {
                     Debug(Debug::ERROR)
                         << "Query sequence " << queryDbKey
@@ -115,7 +111,7 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                            "Please check your database.\n";
                     EXIT(EXIT_FAILURE);
                 }
-                const unsigned int queryLen = (unsigned int)queryReader->getSeqLen(queryId);
+                const unsigned int queryLen = (unsigned int)checkedLength;
                 if (wrappedScoring) {
                     wrapped.assign(querySeqData, queryLen);
                     wrapped.append(querySeqData, queryLen);
@@ -127,9 +123,11 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
 
                 unsigned int passed = 0;
                 unsigned int rejected = 0;
-                const char *line = data;
+                // An empty sequence has no alignment: it never reaches the kernel.
+                const char *line = queryLen == 0 ? "" : data;
                 while (*line != '\0' && passed < (unsigned int)maxAccept && rejected < (unsigned int)maxReject) {
-                    const unsigned int dbKey = parseKeyAt(line);
+                    const unsigned int dbKey =
+                        Matcher::parseTargetKey(line, queryDbKey, prefilterReader->getDataFileName());
                     const char *cols[10];
                     const size_t columns = countColumns(line, cols, 10);
                     int diagonal = 0;
@@ -139,6 +137,10 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                         isReverse = bidirectionalPrefilter && strtol(cols[1], nullptr, 10) < 0;
                     }
                     mapTarget(dbSeq, targetReader, dbKey, thread_idx);
+                    if (dbSeq.length == 0) {
+                        line = nextLine(line);
+                        continue;
+                    }
                     if (!Util::canBeCovered((float)lengthCoverageThreshold, coverageMode, (float)queryLen,
                                             (float)dbSeq.length)) {
                         ++rejected;
@@ -216,8 +218,12 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                     unsigned int rejected = 0;
                     for (const char *line = data; *line != '\0' && rejected < (unsigned int)maxReject;
                          line = nextLine(line)) {
-                        const unsigned int dbKey = parseKeyAt(line);
+                        const unsigned int dbKey =
+                            Matcher::parseTargetKey(line, queryDbKey, prefilterReader->getDataFileName());
                         mapTarget(dbSeq, targetReader, dbKey, thread_idx);
+                        if (dbSeq.length == 0) {
+                            continue;
+                        }
                         Matcher::result_t res = realigner->getSWResult(
                             &dbSeq, INT_MAX, false, coverageMode, realignCoverageThreshold, best.eval,
                             (unsigned int)lcaEngineMode, (unsigned int)seqIdMode, false, false);

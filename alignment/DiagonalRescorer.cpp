@@ -118,16 +118,17 @@ void DiagonalRescorer::scoreOverlap(const char *q, const char *t, unsigned int n
     }
 }
 
-void DiagonalRescorer::rescoreEntry(const char *data, unsigned int queryKey, unsigned int thread, Workspace &ws,
-                                    std::string &out) const {
+void DiagonalRescorer::rescoreEntry(const char *data, unsigned int queryKey, const char *resultName,
+                                    unsigned int thread, Workspace &ws, std::string &out) const {
     out.clear();
     if (*data == '\0') {
         return;
     }
     const int *complement = bidirectional ? static_cast<NucleotideMatrix *>(matrix)->complementCodes : nullptr;
     const size_t queryId = queryReader->getId(queryKey);
-    const char *querySeq = queryReader->getData(queryId, thread);
-    const int qLen = (int)queryReader->getSeqLen(queryId);
+    size_t checkedLength = 0;
+    const char *querySeq = queryReader->getCheckedSequence(queryId, thread, checkedLength);
+    const int qLen = (int)checkedLength;
     int L = qLen;
     if (par.wrappedScoring) {
         ws.doubled.assign(querySeq, (size_t)qLen);
@@ -152,6 +153,7 @@ void DiagonalRescorer::rescoreEntry(const char *data, unsigned int queryKey, uns
     // prefilter lines: exactly three words
     ws.hits.clear();
     for (const char *line = data; *line != '\0';) {
+        const unsigned int targetKey = Matcher::parseTargetKey(line, queryKey, resultName);
         const char *words[3];
         size_t n = 0;
         const char *p = line;
@@ -169,7 +171,7 @@ void DiagonalRescorer::rescoreEntry(const char *data, unsigned int queryKey, uns
             EXIT(EXIT_FAILURE);
         }
         hit_t h;
-        h.targetId = (unsigned int)strtoul(words[0], nullptr, 10);
+        h.targetId = targetKey;
         h.score = (int)strtol(words[1], nullptr, 10);
         h.diagonal = (short)strtol(words[2], nullptr, 10);
         ws.hits.push_back(h);
@@ -203,8 +205,9 @@ void DiagonalRescorer::rescoreHit(const hit_t &hit, const Query &query, unsigned
     const char *qText = reverseHit ? query.revComp : query.seq;
     const size_t targetId = targetReader->getId(hit.targetId);
     const bool isIdentity = query.id == targetId && (sameDb || par.addSelfMatches);
-    const char *targetSeq = targetReader->getData(targetId, thread);
-    const int tLen = (int)targetReader->getSeqLen(targetId);
+    size_t targetLength = 0;
+    const char *targetSeq = targetReader->getCheckedSequence(targetId, thread, targetLength);
+    const int tLen = (int)targetLength;
     if (!Util::canBeCovered(par.covThr, par.covMode, (float)query.qLen, (float)tLen)) {
         return;
     }

@@ -36,9 +36,10 @@ class DiagonalRescorer {
         std::string line;
     };
 
-    // Rescores the prefilter entry `data` of queryKey; out receives its lines.
-    void rescoreEntry(const char *data, unsigned int queryKey, unsigned int thread, Workspace &ws,
-                      std::string &out) const;
+    // Rescores the prefilter entry `data` of queryKey (from the database
+    // resultName, named in errors); out receives its lines.
+    void rescoreEntry(const char *data, unsigned int queryKey, const char *resultName, unsigned int thread,
+                      Workspace &ws, std::string &out) const;
 
   private:
     // The query as the hits see it: doubled for wrapped scoring, and its

@@ -30,8 +30,9 @@ const char ALIGNMENT_MODE_HELP[] =
 
 void mapMember(Sequence &seq, DBReader<unsigned int> &reader, unsigned int key, int thread) {
     const size_t id = reader.getId(key);
-    const char *data = reader.getData(id, thread);
-    seq.mapSequence(id, key, data, (unsigned int)reader.getSeqLen(id));
+    size_t length = 0;
+    const char *data = reader.getCheckedSequence(id, thread, length);
+    seq.mapSequence(id, key, data, (unsigned int)length);
 }
 
 // What one thread keeps: its aligner, two sequence slots and buffers.
@@ -60,9 +61,7 @@ struct GroupAligner {
         const char *data = resultReader.getData(id, (int)thread);
         members.clear();
         for (const char *p = data; *p != '\0';) {
-            char k[256];
-            Util::parseKey(p, k);
-            members.push_back((unsigned int)strtoul(k, nullptr, 10));
+            members.push_back(Matcher::parseTargetKey(p, key, resultReader.getDataFileName()));
             while (*p != '\n' && *p != '\0')
                 ++p;
             if (*p == '\n') ++p;
@@ -70,6 +69,10 @@ struct GroupAligner {
         writer.writeStart(thread);
         for (size_t i = 0; i < members.size(); ++i) {
             mapMember(query, seqReader, members[i], (int)thread);
+            // An empty sequence has no alignment: it never reaches the kernel.
+            if (query.length == 0) {
+                continue;
+            }
             matcher.initQuery(&query);
             char prefix[16];
             char *end = Itoa::u32toa_sse2(members[i], prefix);
@@ -77,7 +80,8 @@ struct GroupAligner {
             const size_t prefixLen = (size_t)(end - prefix);
             for (size_t j = 0; j < members.size(); ++j) {
                 mapMember(target, seqReader, members[j], (int)thread);
-                if (!Util::canBeCovered(par.covThr, par.covMode, (float)query.length, (float)target.length)) {
+                if (target.length == 0 ||
+                    !Util::canBeCovered(par.covThr, par.covMode, (float)query.length, (float)target.length)) {
                     continue;
                 }
                 const bool isIdentity = par.addSelfMatches && query.id == target.id;

@@ -111,8 +111,9 @@ int alignbykmer(int argc, const char **argv, const Command &command) {
                 const char *data = resultReader.getData(id, thread);
                 const unsigned int queryKey = resultReader.getDbKey(id);
                 const size_t queryId = qdbr->getId(queryKey);
-                const char *qData = qdbr->getData(queryId, thread);
-                const unsigned int qLen = (unsigned int)qdbr->getSeqLen(queryId);
+                size_t checkedLength = 0;
+                const char *qData = qdbr->getCheckedSequence(queryId, thread, checkedLength);
+                const unsigned int qLen = (unsigned int)checkedLength;
                 w.out.clear();
                 // positions are stored in 16 bits
                 const bool queryFits = qLen < 65535;
@@ -121,16 +122,15 @@ int alignbykmer(int argc, const char **argv, const Command &command) {
                     w.aligner.indexQuery(w.query);
                 }
                 for (const char *p = data; queryFits && *p != '\0';) {
-                    char key[256];
-                    Util::parseKey(p, key);
-                    const unsigned int targetKey = (unsigned int)strtoul(key, nullptr, 10);
+                    const unsigned int targetKey = Matcher::parseTargetKey(p, queryKey, resultReader.getDataFileName());
                     while (*p != '\n' && *p != '\0')
                         ++p;
                     if (*p == '\n') ++p;
                     const size_t targetId = tdbr->getId(targetKey);
-                    const char *tData = tdbr->getData(targetId, thread);
-                    const unsigned int tLen = (unsigned int)tdbr->getSeqLen(targetId);
-                    if (tLen >= 65535) continue;
+                    size_t targetLength = 0;
+                    const char *tData = tdbr->getCheckedSequence(targetId, thread, targetLength);
+                    const unsigned int tLen = (unsigned int)targetLength;
+                    if (tLen >= 65535 || tLen == 0 || qLen == 0) continue;
                     w.target.mapSequence(targetId, targetKey, tData, tLen);
                     const bool isIdentity = queryId == targetId && (sameDb || par.addSelfMatches);
                     const KmerAligner::Result pr = w.aligner.align(w.query, (int)qLen, w.target, (int)tLen, w.bt);

@@ -90,7 +90,8 @@ int doRescorediagonal(Parameters &par, DBWriter &resultWriter, DBReader<unsigned
             },
             [&](State &state, size_t id, unsigned int thread) {
                 const unsigned int queryKey = resultReader.getDbKey(id);
-                rescorer.rescoreEntry(resultReader.getData(id, (int)thread), queryKey, thread, state.ws, state.out);
+                rescorer.rescoreEntry(resultReader.getData(id, (int)thread), queryKey, resultReader.getDataFileName(),
+                                      thread, state.ws, state.out);
                 resultWriter.writeData(state.out.c_str(), state.out.size(), queryKey, thread);
             });
         resultReader.remapData();

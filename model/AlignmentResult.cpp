@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include <fast_float/fast_float.h>
@@ -232,6 +233,25 @@ AlignmentResultIO::result_t AlignmentResultIO::parseAlignmentRecord(const char *
         r.backtrace = readCompressed ? bt : uncompressAlignment(bt);
     }
     return r;
+}
+
+unsigned int AlignmentResultIO::parseTargetKey(const char *line, unsigned int entryKey, const char *dbName) {
+    uint64_t key = 0;
+    size_t digits = 0;
+    for (; line[digits] >= '0' && line[digits] <= '9' && key <= UINT32_MAX; ++digits) {
+        key = key * 10 + static_cast<uint64_t>(line[digits] - '0');
+    }
+    const char end = line[digits];
+    if (digits == 0 || key > UINT32_MAX || (end != '\t' && end != ' ' && end != '\n' && end != '\0')) {
+        const char *lineEnd = line;
+        while (*lineEnd != '\n' && *lineEnd != '\0' && lineEnd - line < 64) {
+            ++lineEnd;
+        }
+        Debug(Debug::ERROR) << "Corrupt result entry " << entryKey << " in database " << dbName << ": the line \""
+                            << std::string(line, lineEnd) << "\" does not start with a target key\n";
+        EXIT(EXIT_FAILURE);
+    }
+    return static_cast<unsigned int>(key);
 }
 
 void AlignmentResultIO::readAlignmentResults(std::vector<result_t> &result, const char *data, bool readCompressed) {

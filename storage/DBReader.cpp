@@ -114,6 +114,9 @@ template <typename T> int DBReader<T>::open(int accessType) {
     }
     compressed = isCompressed(dbtype) ? 1 : 0;
     padded = (getExtendedDbtype(dbtype) & DbtypeFlag::Padded) ? 1 : 0;
+    if ((dataMode & LoadData) && !externalIndex && !compressed && !padded) {
+        checkEntriesInData();
+    }
     if (compressed || padded) {
         compressedBuffers = new char *[threads];
         compressedBufferSizes = new size_t[threads];

@@ -219,6 +219,12 @@ template <typename T> class DBReader : public MemoryTracker {
     size_t getOffset(size_t id);
     size_t getEntryLen(size_t id);
     size_t getSeqLen(size_t id);
+    // The data of sequence entry id with its residue count in seqLen, checked
+    // before any kernel sees it: a sequence entry holds at least its closing
+    // LF and NUL, and no LF or NUL comes before the announced end (profiles
+    // are binary and only get the length). A corrupt entry ends the process
+    // with the invalid-read error.
+    const char *getCheckedSequence(size_t id, int thread, size_t &seqLen);
     size_t getAminoAcidDBSize();
     size_t findNextOffsetid(size_t id);
     void touchData(size_t id);
@@ -299,6 +305,9 @@ template <typename T> class DBReader : public MemoryTracker {
     void loadLookup();
     void buildIdMaps(const unsigned int *localToPos);
     void failLocalId(const char *what, size_t id) const;
+    // Every plain entry must lie inside the data file holding its offset: a
+    // corrupt index is reported at open, before any entry reaches a kernel.
+    void checkEntriesInData() const;
     void failIndexLine(size_t line, const char *reason) const;
 
     int threads;

@@ -14,6 +14,7 @@
 
 #include <zstd.h>
 
+#include "Dbtype.h"
 #include "Debug.h"
 #include "Util.h"
 
@@ -210,6 +211,39 @@ template <typename T> char *DBReader<T>::getDataByDBKey(T key, int thread) {
     return getDataByOffset(getIndex(id)->offset);
 }
 
+template <typename T> void DBReader<T>::checkEntriesInData() const {
+    bool inside = true;
+    size_t bad = 0;
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(&& : inside) if (size > 1000000)
+    for (size_t i = 0; i < size; ++i) {
+        const size_t offset = index[i].offset;
+        const size_t length = index[i].length;
+        bool ok;
+        if (length == 0) {
+            ok = offset <= totalDataSize;
+        } else {
+            // The data file holding offset: the last one starting at or before
+            // it. A linked entry (createdb --createdb-mode 1) counts a NUL
+            // that the FASTA file does not hold: its last byte may be the end.
+            const size_t *next = std::upper_bound(dataFileOffsets + 1, dataFileOffsets + dataFileCnt + 1, offset);
+            ok = offset < totalDataSize && length - 1 <= *next - offset;
+        }
+        if (!ok) {
+#pragma omp critical(dbreader_bad_entry)
+            bad = std::max(bad, i + 1);
+        }
+        inside = inside && ok;
+    }
+    if (!inside) {
+        const Index &entry = index[bad - 1];
+        Debug(Debug::ERROR) << "Invalid database read for database data file=" << dataFileName
+                            << ", database index=" << indexFileName << "\n";
+        Debug(Debug::ERROR) << "Entry " << entry.id << " at offset " << entry.offset << " with length " << entry.length
+                            << " does not lie inside the data (size " << totalDataSize << ")\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
 template <typename T> void DBReader<T>::failLocalId(const char *what, size_t id) const {
     Debug(Debug::ERROR) << "Invalid database read for id=" << id << ", database index=" << indexFileName << "\n";
     Debug(Debug::ERROR) << what << ": local id (" << id << ") >= db size (" << size << ")\n";
@@ -239,6 +273,24 @@ template <typename T> size_t DBReader<T>::getSeqLen(size_t id) {
         return (std::max<size_t>(length, 1) - 1) / 25;
     }
     return std::max<size_t>(length, 2) - 2;
+}
+
+template <typename T> const char *DBReader<T>::getCheckedSequence(size_t id, int thread, size_t &seqLen) {
+    const char *data = getData(id, thread);
+    seqLen = getSeqLen(id);
+    if (Dbtype::base(dbtype) == Dbtype::Profile) {
+        return data;
+    }
+    const size_t length = getIndex(id)->length;
+    const bool fits = length >= 2 && memchr(data, '\0', seqLen) == nullptr && memchr(data, '\n', seqLen) == nullptr;
+    if (!fits) {
+        Debug(Debug::ERROR) << "Invalid database read for database data file=" << dataFileName
+                            << ", database index=" << indexFileName << "\n";
+        Debug(Debug::ERROR) << "Entry " << getDbKey(id) << " with index length " << length
+                            << " does not hold a sequence of that length\n";
+        EXIT(EXIT_FAILURE);
+    }
+    return data;
 }
 
 template <typename T> size_t DBReader<T>::getAminoAcidDBSize() {

@@ -19,7 +19,7 @@ expect_same aln.txt aln1.txt
 # complement (n2 is the reverse complement of a copy of n0); the target
 # coordinates of such a hit run backwards
 printf '2\t-50\t0\n1\t40\t0\n\000' > bpref
-printf '0\t0\t18\n' > bpref.index
+printf '0\t0\t16\n' > bpref.index
 printf '\016\000\000\000' > bpref.dbtype
 expect_status 0 "$QUELMO" align n n bpref baln -a
 dump_db baln > baln.txt

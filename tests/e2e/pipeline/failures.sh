@@ -63,8 +63,17 @@ ls | grep '^left' > .leftover
 [ -s .leftover ] && fail "failed createdb left: $(head -3 .leftover)"
 
 # A failed run into the name of an earlier, finished output must not leave the
-# old type file beside new partial files.
+# old type file beside new partial files (the run fails after it started
+# writing: a prefilter hit names a target that is not in the database).
 expect_status 0 "$QUELMO" align db db pref again --threads 1
-expect_status 1 "$QUELMO" align cut/db db pref again --threads 1
+expect_status 1 "$QUELMO" align db db unknown/pref again --threads 1
 [ -e again.dbtype ] && fail "failed rerun left again.dbtype behind"
+# A run refused when it opens its inputs (the data file is cut short) writes
+# nothing: the earlier output stays whole.
+expect_status 0 "$QUELMO" align db db pref kept --threads 1
+dump kept >kept.before
+expect_status 1 "$QUELMO" align cut/db db pref kept --threads 1
+expect_contains "$T/err" "Invalid database read"
+dump kept >kept.after
+expect_same kept.before kept.after
 finish
