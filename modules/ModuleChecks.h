@@ -2,6 +2,7 @@
 #ifndef QUELMO_MODULECHECKS_H
 #define QUELMO_MODULECHECKS_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,20 @@ std::string firstField(const char *line);
 // The leading decimal digits of a field as a key (no digits give 0); false
 // when they do not fit into 32 bits.
 bool leadingKey(const std::string &field, unsigned int &key);
+// Bytes of an entry without its terminating NUL, from its stored length.
+inline size_t withoutNul(size_t storedLength) {
+    return storedLength > 0 ? storedLength - 1 : 0;
+}
+// Makes each thread's text buffer for ParallelEntries::run, with room
+// reserved up front.
+struct TextBuffer {
+    size_t reserve;
+    std::string operator()(unsigned int) const {
+        std::string text;
+        text.reserve(reserve);
+        return text;
+    }
+};
 } // namespace ModuleChecks
 
 #endif

@@ -10,14 +10,11 @@
 #include "FileUtil.h"
 #include "IndexReader.h"
 #include "ModuleChecks.h"
+#include "ParallelEntries.h"
 #include "Parameters.h"
 #include "Util.h"
 
 #include <string>
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace {
 unsigned int headerKind(int idxSeqSrc, const std::string &db) {
@@ -40,6 +37,54 @@ std::string identifier(DBReader<unsigned int> &headers, unsigned int key, bool f
     }
     return Util::parseFastaHeader(header);
 }
+// The rows of one result entry: query identifier, target identifier, then
+// the rest of the line.
+struct TsvRows {
+    DBReader<unsigned int> &queryHeaders;
+    DBReader<unsigned int> &targetHeaders;
+    bool hasTarget;
+    bool fullHeader;
+    bool firstSeqAsRepr;
+    int column;
+
+    void append(const char *entry, unsigned int key, unsigned int thread, std::string &text) const {
+        std::string query = identifier(queryHeaders, key, fullHeader, thread);
+        const char *starts[255];
+        bool first = true;
+        for (const char *line = entry; line != nullptr && *line != '\0'; line = EntryLines::nextLine(line)) {
+            const char *end = EntryLines::lineEnd(line);
+            std::string target;
+            const char *rest = line;
+            if (column > 0) {
+                if (EntryLines::columns(line, starts, 255) < static_cast<size_t>(column)) {
+                    Debug(Debug::WARNING) << "Not enough columns!\n";
+                    continue;
+                }
+                const char *field = starts[column - 1];
+                const std::string fieldText(field, EntryLines::fieldEnd(field) - field);
+                if (hasTarget) {
+                    unsigned int targetKey = 0;
+                    ModuleChecks::leadingKey(fieldText, targetKey);
+                    target = identifier(targetHeaders, targetKey, fullHeader, thread);
+                } else {
+                    target = fieldText;
+                }
+                if (column == 1) {
+                    rest = EntryLines::fieldEnd(field);
+                }
+            }
+            if (first && firstSeqAsRepr) {
+                query = target;
+            }
+            first = false;
+            text.append(query).append(1, '\t').append(target);
+            if (column != 1) {
+                text.append(1, '\t');
+            }
+            text.append(rest, end - rest).append(1, '\n');
+        }
+    }
+};
 } // namespace
 
 int createtsv(int argc, const char **argv, const Command &command) {
@@ -74,61 +119,15 @@ int createtsv(int argc, const char **argv, const Command &command) {
                     flat ? DBWriter::ModePlain : par.compressed, flat ? Dbtype::Omit : Dbtype::Generic);
     writer.open();
 
-    const int column = par.targetColumn;
+    TsvRows rows = {qHeaders, tHeaders, hasTarget, par.fullHeader, par.firstSeqAsRepr, par.targetColumn};
     Debug::Progress progress(results.getSize());
-#pragma omp parallel
-    {
-        int thread = 0;
-#ifdef _OPENMP
-        thread = omp_get_thread_num();
-#endif
-        std::string text;
-        text.reserve(10240);
-        const char *starts[255];
-#pragma omp for schedule(dynamic, 1000)
-        for (size_t i = 0; i < results.getSize(); ++i) {
-            progress.updateProgress();
-            const unsigned int key = results.getDbKey(i);
-            std::string query = identifier(qHeaders, key, par.fullHeader, thread);
-            bool first = true;
-            for (const char *line = results.getData(i, thread); line != nullptr && *line != '\0';
-                 line = EntryLines::nextLine(line)) {
-                const char *end = EntryLines::lineEnd(line);
-                std::string target;
-                const char *rest = line;
-                if (column > 0) {
-                    const size_t found = EntryLines::columns(line, starts, 255);
-                    if (found < static_cast<size_t>(column)) {
-                        Debug(Debug::WARNING) << "Not enough columns!\n";
-                        continue;
-                    }
-                    const char *field = starts[column - 1];
-                    const std::string fieldText(field, EntryLines::fieldEnd(field) - field);
-                    if (hasTarget) {
-                        unsigned int targetKey = 0;
-                        ModuleChecks::leadingKey(fieldText, targetKey);
-                        target = identifier(tHeaders, targetKey, par.fullHeader, thread);
-                    } else {
-                        target = fieldText;
-                    }
-                    if (column == 1) {
-                        rest = EntryLines::fieldEnd(field);
-                    }
-                }
-                if (first && par.firstSeqAsRepr) {
-                    query = target;
-                }
-                first = false;
-                text.append(query).append(1, '\t').append(target);
-                if (column != 1) {
-                    text.append(1, '\t');
-                }
-                text.append(rest, end - rest).append(1, '\n');
-            }
-            writer.writeData(text.c_str(), text.size(), key, thread, !flat);
-            text.clear();
-        }
-    }
+    ParallelEntries::run(par.threads, 0, results.getSize(), progress, ParallelEntries::Schedule::Dynamic, 1000,
+                         ModuleChecks::TextBuffer{10240}, [&](std::string &text, size_t i, unsigned int thread) {
+                             const unsigned int key = results.getDbKey(i);
+                             rows.append(results.getData(i, thread), key, thread, text);
+                             writer.writeData(text.c_str(), text.size(), key, thread, !flat);
+                             text.clear();
+                         });
     writer.close(flat, true);
     if (flat) {
         FileUtil::remove((output + ".index").c_str());

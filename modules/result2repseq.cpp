@@ -5,12 +5,9 @@
 #include "DBWriter.h"
 #include "Debug.h"
 #include "ModuleChecks.h"
+#include "ParallelEntries.h"
 #include "Parameters.h"
 #include "Util.h"
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 int result2repseq(int argc, const char **argv, const Command &command) {
     Parameters &par = Parameters::getInstance();
@@ -33,27 +30,21 @@ int result2repseq(int argc, const char **argv, const Command &command) {
     DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), par.threads, par.compressed, outType);
     writer.open();
     Debug::Progress progress(results.getSize());
-#pragma omp parallel
-    {
-        unsigned int thread = 0;
-#ifdef _OPENMP
-        thread = static_cast<unsigned int>(omp_get_thread_num());
-#endif
-#pragma omp for schedule(dynamic, 100)
-        for (size_t i = 0; i < results.getSize(); ++i) {
-            progress.updateProgress();
+    ParallelEntries::run(
+        par.threads, 0, results.getSize(), progress, ParallelEntries::Schedule::Dynamic, 100,
+        [](unsigned int) { return 0; },
+        [&](int &, size_t i, unsigned int thread) {
             const char *entry = results.getData(i, thread);
             if (*entry == '\0') {
-                continue;
+                return;
             }
             unsigned int first = 0;
             ModuleChecks::leadingKey(ModuleChecks::firstField(entry), first);
             const size_t id = sequences.getId(first);
             const size_t length = sequences.getEntryLen(id);
-            const char *sequence = sequences.getData(id, thread);
-            writer.writeData(sequence, length > 0 ? length - 1 : 0, results.getDbKey(i), thread);
-        }
-    }
+            writer.writeData(sequences.getData(id, thread), ModuleChecks::withoutNul(length), results.getDbKey(i),
+                             thread);
+        });
     writer.close(true, true);
     results.close();
     sequences.close();

@@ -1,0 +1,206 @@
+// renamedbkeys: a copy of a database in which the entries a key map lists
+// carry new keys; unlisted entries are left out. The companions that hold
+// keys (header database, .lookup, _mapping) are rewritten under the new keys,
+// the others copied or linked. The clustering update gives new sequences
+// their old keys with it.
+#include "Command.h"
+#include "DBReader.h"
+#include "DBWriter.h"
+#include "Debug.h"
+#include "FileUtil.h"
+#include "Parameters.h"
+#include "SubsetEntries.h"
+#include "Util.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace {
+typedef std::pair<unsigned int, unsigned int> KeyPair;
+
+unsigned int leadingDigits(const char *p) {
+    unsigned long long value = 0;
+    while (*p >= '0' && *p <= '9') {
+        value = value * 10 + static_cast<unsigned int>(*p - '0');
+        if (value > UINT32_MAX) {
+            return UINT32_MAX;
+        }
+        p++;
+    }
+    return static_cast<unsigned int>(value);
+}
+
+// (old key, new key) per map line; a line without a second field is skipped
+// with a warning. New keys must be unique: two entries under one key would
+// make the output's entries and companions ambiguous.
+std::vector<KeyPair> readKeyMap(const std::string &path) {
+    if (!FileUtil::fileExists(path.c_str())) {
+        Debug(Debug::ERROR) << "File " << path << " does not exist.\n";
+        EXIT(EXIT_FAILURE);
+    }
+    FILE *file = FileUtil::openFileOrDie(path.c_str(), "r", true);
+    std::vector<KeyPair> pairs;
+    std::unordered_set<unsigned int> seen;
+    char *line = nullptr;
+    size_t capacity = 0;
+    while (getline(&line, &capacity, file) != -1) {
+        const char *p = line;
+        while (*p == ' ' || *p == '\t') {
+            p++;
+        }
+        const char *first = p;
+        while (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\n') {
+            p++;
+        }
+        if (*p != ' ' && *p != '\t') {
+            Debug(Debug::WARNING) << "Not enough columns in mapping file\n";
+            continue;
+        }
+        while (*p == ' ' || *p == '\t') {
+            p++;
+        }
+        const KeyPair pair(leadingDigits(first), leadingDigits(p));
+        if (!seen.insert(pair.second).second) {
+            Debug(Debug::ERROR) << "New key " << pair.second << " is given twice in " << path << "\n";
+            EXIT(EXIT_FAILURE);
+        }
+        pairs.push_back(pair);
+    }
+    free(line);
+    fclose(file);
+    return pairs;
+}
+
+void copyEntry(unsigned int oldKey, unsigned int newKey, DBReader<unsigned int> &reader, DBWriter &writer, int mode) {
+    const size_t id = reader.getId(oldKey);
+    if (id == UINT_MAX) {
+        Debug(Debug::ERROR) << "Key " << oldKey << " not found in database\n";
+        EXIT(EXIT_FAILURE);
+    }
+    SubsetEntries::write(reader, id, writer, newKey, mode);
+}
+
+FILE *openOutput(const std::string &path) {
+    return FileUtil::openAndDelete(path.c_str(), "w");
+}
+
+void writeOrDie(FILE *file, const std::string &text, const std::string &path) {
+    if (fwrite(text.data(), 1, text.size(), file) != text.size()) {
+        Debug(Debug::ERROR) << "Cannot write to file " << path << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
+void closeOrDie(FILE *file, const std::string &path) {
+    if (fclose(file) != 0) {
+        Debug(Debug::ERROR) << "Cannot close file " << path << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+} // namespace
+
+int renamedbkeys(int argc, const char **argv, const Command &command) {
+    Parameters &par = Parameters::getInstance();
+    par.parseParameters(argc, argv, command, true, 0, 0);
+    const std::vector<KeyPair> keyMap = readKeyMap(par.db1.path);
+    const std::string &in = par.db2.path;
+    const std::string &out = par.db3.path;
+    const int mode = par.subdbMode;
+
+    const bool hasLookup = FileUtil::fileExists((in + ".lookup").c_str());
+    DBReader<unsigned int> reader(in.c_str(), par.db2.indexPath.c_str(), 1,
+                                  DBReader<unsigned int>::LoadData |
+                                      (hasLookup ? DBReader<unsigned int>::LoadLookupByKey : 0));
+    reader.open(DBReader<unsigned int>::OrderNatural);
+
+    const bool hasMapping = FileUtil::fileExists((in + "_mapping").c_str());
+    std::vector<KeyPair> mapping;
+    if (hasMapping && !Util::readMapping(in + "_mapping", mapping)) {
+        std::stable_sort(mapping.begin(), mapping.end(),
+                         [](const KeyPair &a, const KeyPair &b) { return a.first < b.first; });
+    }
+
+    const bool hasHeaders = FileUtil::fileExists(par.db2.headerDbtypePath.c_str());
+    std::unique_ptr<DBReader<unsigned int>> headers;
+    std::unique_ptr<DBWriter> headerWriter;
+    if (hasHeaders) {
+        headers.reset(new DBReader<unsigned int>(par.db2.headerPath.c_str(), par.db2.headerIndexPath.c_str(), 1,
+                                                 DBReader<unsigned int>::LoadData));
+        headers->open(DBReader<unsigned int>::OrderNatural);
+        headerWriter.reset(new DBWriter(par.db3.headerPath.c_str(), par.db3.headerIndexPath.c_str(), 1,
+                                        DBWriter::ModePlain, Dbtype::Omit));
+        headerWriter->open();
+    }
+    DBWriter writer(out.c_str(), par.db3.indexPath.c_str(), 1, DBWriter::ModePlain, Dbtype::Omit);
+    writer.open();
+
+    std::vector<DBReader<unsigned int>::LookupEntry> lookup;
+    std::vector<KeyPair> newMapping;
+    for (const KeyPair &pair : keyMap) {
+        copyEntry(pair.first, pair.second, reader, writer, mode);
+        if (hasLookup) {
+            const size_t lookupId = reader.getLookupIdByKey(pair.first);
+            if (lookupId != SIZE_MAX) {
+                lookup.emplace_back(pair.second, reader.getLookupEntryName(lookupId),
+                                    reader.getLookupFileNumber(lookupId));
+            } else {
+                Debug(Debug::WARNING) << "Key " << pair.first << " has no line in " << in << ".lookup\n";
+            }
+        }
+        if (hasMapping) {
+            std::vector<KeyPair>::const_iterator it =
+                std::lower_bound(mapping.begin(), mapping.end(), pair.first,
+                                 [](const KeyPair &entry, unsigned int key) { return entry.first < key; });
+            if (it != mapping.end() && it->first == pair.first) {
+                newMapping.emplace_back(pair.second, it->second);
+            }
+        }
+        if (hasHeaders) {
+            copyEntry(pair.first, pair.second, *headers, *headerWriter, mode);
+        }
+    }
+    writer.close(false, true);
+    SubsetEntries::finish(reader, in, out, mode);
+
+    if (hasMapping) {
+        std::stable_sort(newMapping.begin(), newMapping.end(),
+                         [](const KeyPair &a, const KeyPair &b) { return a.first < b.first; });
+        const std::string path = out + "_mapping";
+        FILE *file = openOutput(path);
+        for (const KeyPair &pair : newMapping) {
+            writeOrDie(file, std::to_string(pair.first) + "\t" + std::to_string(pair.second) + "\n", path);
+        }
+        closeOrDie(file, path);
+    }
+    if (hasLookup) {
+        std::sort(lookup.begin(), lookup.end(), DBReader<unsigned int>::LookupEntry::compareById);
+        const std::string path = out + ".lookup";
+        FILE *file = openOutput(path);
+        std::string text;
+        for (const DBReader<unsigned int>::LookupEntry &entry : lookup) {
+            text.clear();
+            DBReader<unsigned int>::lookupEntryToBuffer(text, entry);
+            writeOrDie(file, text, path);
+        }
+        closeOrDie(file, path);
+    }
+    if (hasHeaders) {
+        headerWriter->close(false, true);
+        SubsetEntries::finish(*headers, par.db2.headerPath, par.db3.headerPath, mode);
+        headers->close();
+    }
+    const DBFiles::Files withoutKeys =
+        DBFiles::SourceFile | DBFiles::TaxonomyNames | DBFiles::TaxonomyNodes | DBFiles::TaxonomyMerged;
+    if (mode == SubsetEntries::IndexOnly) {
+        DBReader<unsigned int>::softlinkDb(in, out, withoutKeys);
+    } else {
+        DBReader<unsigned int>::copyDb(in, out, withoutKeys);
+    }
+    reader.close();
+    return EXIT_SUCCESS;
+}
