@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "DBReader.h"
+#include "Debug.h"
 
 void readU16(const char **ptr, uint16_t &result) {
     const unsigned char *p = (const unsigned char *)*ptr;
@@ -70,6 +71,12 @@ void CompressedA3M::hitToBuffer(unsigned int targetId, const Matcher::result_t &
     buffer.push_back((char)((targetId >> 8) & 0xff));
     buffer.push_back((char)((targetId >> 16) & 0xff));
     buffer.push_back((char)((targetId >> 24) & 0xff));
+    // Starts and run counts are 16-bit fields: a longer target cannot be stored.
+    if (hit.dbStartPos < 0 || hit.dbStartPos + 1 > 65535 || hit.backtrace.size() + hit.qStartPos / 127 > 65535) {
+        Debug(Debug::ERROR) << "Alignment with target " << hit.dbKey
+                            << " does not fit a compressed A3M record (positions above 65535)\n";
+        EXIT(EXIT_FAILURE);
+    }
     appendU16(buffer, (uint16_t)(hit.dbStartPos + 1));
     const size_t countPos = buffer.size();
     appendU16(buffer, 0);
@@ -108,17 +115,34 @@ void CompressedA3M::hitToBuffer(unsigned int targetId, const Matcher::result_t &
 }
 
 std::string CompressedA3M::extractA3M(const char *data, size_t dataSize, DBReader<unsigned int> &sequenceReader,
-                                      DBReader<unsigned int> &headerReader, int thread) {
+                                      DBReader<unsigned int> &headerReader, int thread, bool *valid) {
     std::string out;
     size_t L = 0;
     size_t offset = skipHead(data, dataSize, &out, L);
+    if (valid != nullptr) {
+        *valid = true;
+    }
     while (dataSize > 0 && offset + 1 < dataSize) {
         const char *p = data + offset;
-        uint32_t id;
-        uint16_t start, n;
-        readU32(&p, id);
-        readU16(&p, start);
-        readU16(&p, n);
+        uint32_t id = 0;
+        uint16_t start = 0, n = 0;
+        // A record must lie inside the entry and name a stored member.
+        bool fits = offset + 8 <= dataSize;
+        if (fits) {
+            readU32(&p, id);
+            readU16(&p, start);
+            readU16(&p, n);
+            fits =
+                offset + 8 + 2 * (size_t)n <= dataSize && id < sequenceReader.getSize() && id < headerReader.getSize();
+        }
+        if (!fits) {
+            if (valid == nullptr) {
+                Debug(Debug::ERROR) << "Invalid compressed A3M record at byte " << offset << "\n";
+                EXIT(EXIT_FAILURE);
+            }
+            *valid = false;
+            return out;
+        }
         const char *seq = sequenceReader.getData(id, thread);
         const size_t seqLen = strlen(seq);
         const char *header = headerReader.getData(id, thread);

@@ -22,8 +22,10 @@ class CompressedA3M {
   public:
     static void hitToBuffer(unsigned int targetId, const Matcher::result_t &hit, std::string &buffer);
 
+    // A record that runs past the entry or names a member beyond the readers
+    // ends the process, or, with `valid`, clears it and returns the text so far.
     static std::string extractA3M(const char *data, size_t dataSize, DBReader<unsigned int> &sequenceReader,
-                                  DBReader<unsigned int> &headerReader, int thread);
+                                  DBReader<unsigned int> &headerReader, int thread, bool *valid = nullptr);
 
     static void extractMatcherResults(unsigned int &key, std::vector<Matcher::result_t> &results, const char *data,
                                       size_t dataSize, DBReader<unsigned int> &sequenceReader, bool skipFirst);

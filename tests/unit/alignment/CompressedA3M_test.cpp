@@ -113,3 +113,35 @@ TEST(CompressedA3M, RebuildsRowsAndResults) {
     EXPECT_TRUE(res.empty());
     EXPECT_EQ(CompressedA3M::extractA3M(bare.data(), bare.size(), *db.seqs, *db.headers, 0), bare);
 }
+
+TEST(CompressedA3M, RefusesStartsBeyondSixteenBits) {
+    std::string out;
+    EXPECT_EXIT(CompressedA3M::hitToBuffer(0, hit(0, 70000, "MM"), out), testing::ExitedWithCode(1),
+                "does not fit a compressed A3M record");
+}
+
+TEST(CompressedA3M, DamagedRecordsAreReportedNotRead) {
+    SeqDb db;
+    const std::string head = ">q\nABCDEFGHIJKL\n;";
+    struct Case {
+        const char *what;
+        std::string entry;
+    };
+    std::string truncatedRuns = head;
+    CompressedA3M::hitToBuffer(1, hit(0, 0, "MMMM"), truncatedRuns);
+    truncatedRuns.resize(truncatedRuns.size() - 1);
+    std::string unknownMember = head;
+    CompressedA3M::hitToBuffer(7, hit(0, 0, "MMMM"), unknownMember);
+    const Case cases[] = {{"record cut in its runs", truncatedRuns},
+                          {"record cut in its fixed part", head + std::string("\x01\x00\x00", 3)},
+                          {"member beyond the readers", unknownMember}};
+    for (const Case &c : cases) {
+        bool valid = true;
+        const std::string text =
+            CompressedA3M::extractA3M(c.entry.data(), c.entry.size(), *db.seqs, *db.headers, 0, &valid);
+        EXPECT_FALSE(valid) << c.what;
+        EXPECT_EQ(text, ">q\nABCDEFGHIJKL\n") << c.what;
+    }
+    EXPECT_EXIT(CompressedA3M::extractA3M(truncatedRuns.data(), truncatedRuns.size(), *db.seqs, *db.headers, 0),
+                testing::ExitedWithCode(1), "Invalid compressed A3M record");
+}
