@@ -1,0 +1,99 @@
+// result2rbh: the last step of the reciprocal-best-hit workflow. Each input
+// entry is a merged, score-sorted result of A against B and B against A: its
+// first scored line is A's best hit, and the lines right after it with the
+// same score are B sequences whose best hit is A. Only those lines are kept.
+#include "Command.h"
+#include "DBReader.h"
+#include "DBWriter.h"
+#include "Debug.h"
+#include "Parameters.h"
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+namespace {
+// Second column as a signed decimal; false when the line has none or it does
+// not start with a digit after an optional "-".
+bool lineScore(const char *line, long &score) {
+    const char *p = line;
+    while (*p == ' ' || *p == '\t') {
+        ++p;
+    }
+    while (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\0') {
+        ++p;
+    }
+    while (*p == ' ' || *p == '\t') {
+        ++p;
+    }
+    const bool negative = *p == '-';
+    if (negative) {
+        ++p;
+    }
+    if (*p < '0' || *p > '9') {
+        return false;
+    }
+    long v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        v = v * 10 + (*p - '0');
+    }
+    score = negative ? -v : v;
+    return true;
+}
+
+void keepReciprocalLines(const char *data, std::string &out) {
+    long reference = 0;
+    while (*data != '\0') {
+        const char *end = data;
+        while (*end != '\n' && *end != '\0') {
+            ++end;
+        }
+        if (*end == '\n') {
+            ++end;
+        }
+        long score = 0;
+        const bool scored = lineScore(data, score);
+        if (reference != 0) {
+            if (!scored || score != reference) {
+                return;
+            }
+            out.append(data, end);
+        } else if (scored) {
+            reference = score;
+        }
+        data = end;
+    }
+}
+} // namespace
+
+int result2rbh(int argc, const char **argv, const Command &command) {
+    Parameters &par = Parameters::getInstance();
+    par.parseParameters(argc, argv, command, true, 0, 0);
+
+    DBReader<unsigned int> reader(par.db1.path.c_str(), par.db1.indexPath.c_str(), par.threads,
+                                  DBReader<unsigned int>::LoadData);
+    reader.open(DBReader<unsigned int>::OrderByOffset);
+    DBWriter writer(par.db2.path.c_str(), par.db2.indexPath.c_str(), static_cast<unsigned int>(par.threads),
+                    static_cast<size_t>(par.compressed), reader.getDbtype());
+    writer.open();
+    Debug::Progress progress(reader.getSize());
+#pragma omp parallel
+    {
+        unsigned int thread = 0;
+#ifdef _OPENMP
+        thread = static_cast<unsigned int>(omp_get_thread_num());
+#endif
+        std::string out;
+        out.reserve(100000);
+#pragma omp for schedule(dynamic, 1)
+        for (size_t i = 0; i < reader.getSize(); ++i) {
+            progress.updateProgress();
+            keepReciprocalLines(reader.getData(i, static_cast<int>(thread)), out);
+            writer.writeData(out.data(), out.size(), reader.getDbKey(i), thread);
+            out.clear();
+        }
+    }
+    writer.close(true, true);
+    reader.close();
+    return EXIT_SUCCESS;
+}
