@@ -5,17 +5,19 @@
 #include <string>
 
 namespace {
-// "$1" .. "$128", built once and shared by every parser.
+// "$1" .. "$128", built once and shared by every parser. Never destroyed:
+// when one thread ends the process with a fatal error, others may still be
+// compiling or evaluating expressions that point at these names.
 const std::vector<std::string> &columnNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> n;
-        n.reserve(ExpressionParser::COLUMN_VARIABLES);
+    static const std::vector<std::string> *names = [] {
+        std::vector<std::string> *n = new std::vector<std::string>();
+        n->reserve(ExpressionParser::COLUMN_VARIABLES);
         for (size_t k = 1; k <= ExpressionParser::COLUMN_VARIABLES; k++) {
-            n.push_back("$" + std::to_string(k));
+            n->push_back("$" + std::to_string(k));
         }
         return n;
     }();
-    return names;
+    return *names;
 }
 } // namespace
 
