@@ -89,11 +89,14 @@ void Debug::Progress::drawInteractiveCount(size_t pos) {
 
 void Debug::Progress::writeBarPieces(size_t pos) {
     const size_t total = totalEntries;
-    if (pos == 0) {
-        Debug(Debug::INFO) << "[";
-    }
     // Each position writes only the cells it completes, so the bar gets
-    // exactly 65 cells whatever order the threads take positions in.
+    // exactly 65 cells whatever order the threads take positions in. What one
+    // position writes goes out in one piece: cells of other threads cannot
+    // land inside the closing "] count time".
+    std::string piece;
+    if (pos == 0) {
+        piece.push_back('[');
+    }
     int from = 0;
     int to = 0;
     if (total == 1) {
@@ -102,16 +105,17 @@ void Debug::Progress::writeBarPieces(size_t pos) {
         from = barCell(pos - 1);
         to = barCell(pos);
     }
-    for (int cell = from; cell < to; cell++) {
-        Debug(Debug::INFO) << "=";
-        fflush(stdout);
-    }
+    piece.append((size_t)(to > from ? to - from : 0), '=');
     if (pos == total - 1) {
-        Debug(Debug::INFO) << "] ";
-        Debug(Debug::INFO) << buildItemString(pos);
-        Debug(Debug::INFO) << " ";
-        Debug(Debug::INFO) << timer.lapProgress();
-        Debug(Debug::INFO) << "\n";
+        piece.append("] ");
+        piece.append(buildItemString(pos));
+        piece.push_back(' ');
+        piece.append(timer.lapProgress());
+        piece.push_back('\n');
+    }
+    if (!piece.empty()) {
+        Debug(Debug::INFO) << piece;
+        fflush(stdout);
     }
 }
 

@@ -3,6 +3,8 @@
 . "$QUELMO_E2E_LIB"
 
 dna() { for i in $(seq 1 "$1"); do printf '>d%s\nACGTACGTNN\n' "$i"; done; }
+# one 100-letter record with $1 nucleotide letters (ACGT), the rest M
+pct() { printf '>r\n'; head -c "$1" /dev/zero | tr '\0' 'A' | sed 's/AAAA/ACGT/g'; head -c "$((100 - $1))" /dev/zero | tr '\0' 'M'; printf '\n'; }
 # name | input writer | options | expected type
 rows=(
   "dna_fixture|cat $QUELMO_FIXTURES/import/dna_excerpt.fa||Nucleotide"
@@ -11,6 +13,9 @@ rows=(
   "protein_among_first_ten|dna 5; printf '>p\nMKVLWQEEEE\n'; dna 4||Aminoacid"
   "empty_record_among_first_ten|dna 3; printf '>e\n'; dna 3||Aminoacid"
   "lower_case_dna|printf '>l\nacgtnacgtu\n'||Nucleotide"
+  "exactly_90_percent_nucleotide|pct 90||Aminoacid"
+  "91_percent_nucleotide|pct 91||Nucleotide"
+  "91_percent_then_90_percent|pct 91; pct 90||Aminoacid"
   "forced_amino_acid|dna 3|--dbtype 1|Aminoacid"
   "forced_nucleotide|printf '>p\nMKVLWQ\n'|--dbtype 2|Nucleotide"
 )

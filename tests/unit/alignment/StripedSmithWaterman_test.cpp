@@ -171,6 +171,101 @@ TEST(StripedSmithWaterman, EqualOpenAndExtendCostsInTheWidePass) {
     }
 }
 
+// Query = flank + block A + insertion + block B + flank, target = flank + A + B
+// + flank: the best path crosses the insertion with one vertical gap that is
+// longer than a segment, so it is carried across several lane boundaries
+// (the prefix maximum of the 8-bit and 16-bit passes, lazy F of the biased
+// 8-bit pass). Every row keeps its score inside one pass width.
+TEST(StripedSmithWaterman, VerticalGapsLongerThanASegment) {
+    struct Row {
+        const char *pass;
+        bool profiles; // profile against profile: the biased passes
+        int block, insertion, flank;
+        int lanes; // of the pass the score stays in
+        int gapOpen, gapExtend;
+    } rows[] = {
+        {"8-bit offset", false, 20, 60, 150, 32, 11, 1},
+        {"8-bit offset, other gap costs", false, 16, 60, 150, 32, 6, 1},
+        {"16-bit", false, 150, 200, 200, 16, 11, 1},
+        {"8-bit biased", true, 20, 60, 150, 32, 11, 1},
+        {"16-bit biased", true, 150, 200, 200, 16, 11, 1},
+    };
+    Engine e;
+    std::mt19937 rng(17);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.pass);
+        const auto a = randomCodes(rng, row.block);
+        const auto b = randomCodes(rng, row.block);
+        std::vector<uint8_t> q = randomCodes(rng, row.flank), t = randomCodes(rng, row.flank);
+        q.insert(q.end(), a.begin(), a.end());
+        t.insert(t.end(), a.begin(), a.end());
+        const auto insertion = randomCodes(rng, row.insertion);
+        q.insert(q.end(), insertion.begin(), insertion.end());
+        q.insert(q.end(), b.begin(), b.end());
+        t.insert(t.end(), b.begin(), b.end());
+        const auto qTail = randomCodes(rng, row.flank), tTail = randomCodes(rng, row.flank);
+        q.insert(q.end(), qTail.begin(), qTail.end());
+        t.insert(t.end(), tTail.begin(), tTail.end());
+
+        const int L = (int)q.size(), T = (int)t.size();
+        ReferenceAlignment ref = SmithWatermanReference::align(q.data(), L, t.data(), T, e.mat.data(), e.A, row.gapOpen,
+                                                               row.gapExtend, true);
+        // the fixture does what it says: one insertion run longer than a segment
+        const int segLen = (L + row.lanes - 1) / row.lanes;
+        size_t longest = 0, run = 0;
+        for (char c : ref.backtrace) {
+            run = c == 'I' ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        ASSERT_GT(longest, (size_t)segLen);
+        ASSERT_LT(ref.score, row.lanes == 32 ? 230 : 32000);
+        ASSERT_GE(ref.score, row.lanes == 32 ? 0 : 300);
+
+        if (!row.profiles) {
+            checkPair(e, q, t, row.gapOpen, row.gapExtend);
+            continue;
+        }
+        // both profiles are the matrix rows, so the average is the matrix score
+        std::vector<int8_t> qp((size_t)e.A * L), tp((size_t)e.A * T);
+        for (int r = 0; r < e.A; ++r) {
+            for (int p = 0; p < L; ++p)
+                qp[(size_t)r * L + p] = e.mat[(size_t)r * e.A + q[p]];
+            for (int p = 0; p < T; ++p)
+                tp[(size_t)r * T + p] = e.mat[(size_t)r * e.A + t[p]];
+        }
+        SmithWaterman pp(2000, e.A, false, 1.0f, 2);
+        pp.initQueryProfile(q.data(), q.data(), L, 2, 0, qp.data(), nullptr);
+        std::string bt;
+        s_align r = pp.ssw_align(t.data(), t.data(), tp.data(), T, bt, (uint8_t)row.gapOpen, (uint8_t)row.gapExtend, 2,
+                                 1e300, nullptr, 0, 0.0f, 0.0f, L / 2, 1);
+        EXPECT_EQ((int64_t)r.score, ref.score);
+        EXPECT_EQ(r.qStartPos, ref.qStart);
+        EXPECT_EQ(r.qEndPos, ref.qEnd);
+        EXPECT_EQ(r.dbStartPos, ref.dbStart);
+        EXPECT_EQ(r.dbEndPos, ref.dbEnd);
+        delete[] r.cigar;
+    }
+}
+
+// The 32-bit pass is scalar; its row has an exact answer instead of the
+// reference (whose full matrices would be large): W/W scores 11, A/W -3.
+TEST(StripedSmithWaterman, VerticalGapInTheWidePass) {
+    Engine e;
+    std::vector<uint8_t> q(1520, 18), t(3040, 18);
+    q.insert(q.end(), 200, 0);
+    q.insert(q.end(), 1520, 18);
+    std::string bt;
+    s_align r = e.run(q, t, 2, bt);
+    EXPECT_TRUE(e.sw.lastPassWasWide());
+    EXPECT_EQ(r.score, 3040u * 11u - 11u - 199u);
+    EXPECT_EQ(r.qStartPos, 0);
+    EXPECT_EQ(r.qEndPos, 3239);
+    EXPECT_EQ(r.dbStartPos, 0);
+    EXPECT_EQ(r.dbEndPos, 3039);
+    EXPECT_EQ(bt, std::string(1520, 'M') + std::string(200, 'I') + std::string(1520, 'M'));
+    delete[] r.cigar;
+}
+
 TEST(StripedSmithWaterman, ScoresBeyondSixteenBitsAreExact) {
     Engine e;
     // W/W scores 11: 3,200 of them reach 35,200 and saturate the 16-bit cells

@@ -1,6 +1,7 @@
 // Candidate selection: histogram threshold and the stable counting sort.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -139,4 +140,50 @@ TEST(Selection, OversizedIndexListIsCountedNotFatalForTheQuery) {
     EXPECT_EQ(hits.first[0].targetId, 5u);
     EXPECT_EQ(matcher.getStatistics()->overflow, 1u);
     EXPECT_EQ(matcher.getStatistics()->droppedRecords, big);
+}
+
+TEST(Selection, HitsOfEveryBufferFlushAreKept) {
+    // k = 2 over 20 letters, query "ABCDEFG": six k-mers whose lists hold
+    // 900,000 entries of 1,000 busy targets each, so the 2,000,000-entry hit
+    // buffer takes two lists and is flushed twice. Target 5000 + b appears only
+    // in the two lists of batch b, on one diagonal: the records reduced at
+    // every flush must survive the later ones.
+    BaseMatrix matrix;
+    fillTestMatrix(matrix, 21, 3);
+    for (int a = 0; a < 21; a++)
+        matrix.letterToCode[static_cast<unsigned char>('A' + a)] = static_cast<unsigned char>(a);
+    const size_t busy = 900000;
+    const size_t lists[6] = {0 + 1 * 20, 1 + 2 * 20, 2 + 3 * 20, 3 + 4 * 20, 4 + 5 * 20, 5 + 6 * 20};
+    std::vector<IndexEntryLocal> entries;
+    entries.reserve(6 * (busy + 1));
+    std::vector<size_t> offsets(401, 0);
+    size_t list = 0;
+    for (size_t k = 0; k < 400; k++) {
+        offsets[k] = entries.size();
+        if (list < 6 && lists[list] == k) {
+            for (size_t i = 0; i < busy; i++)
+                entries.push_back(
+                    IndexEntryLocal(static_cast<unsigned int>(10 + i % 1000), static_cast<unsigned short>(i / 1000)));
+            entries.push_back(IndexEntryLocal(static_cast<unsigned int>(5000 + list / 2),
+                                              static_cast<unsigned short>(40000 + list % 2)));
+            list++;
+        }
+    }
+    offsets[400] = entries.size();
+    IndexTable table(20, 2, true);
+    table.attachExternalData(entries.size(), 6000, entries.data(), offsets.data());
+    QueryMatcher matcher(&table, nullptr, &matrix, &matrix, 0, 2, 6000, 100, 2000, false, 1.0f, false, 0, true);
+    Sequence query(100, 0, &matrix, 2, false, false);
+    const std::string text = "ABCDEFG";
+    query.mapSequence(0, 0, text.c_str(), 7);
+    const std::pair<hit_t *, size_t> hits = matcher.matchQuery(&query, QueryMatcher::NO_IDENTITY, false);
+    EXPECT_EQ(matcher.getStatistics()->overflow, 1u);
+    EXPECT_EQ(matcher.getStatistics()->droppedRecords, 0u);
+    ASSERT_EQ(hits.second, 1003u);
+    std::vector<unsigned int> rare;
+    for (size_t i = 0; i < hits.second; i++) {
+        if (hits.first[i].targetId >= 5000) rare.push_back(hits.first[i].targetId);
+    }
+    std::sort(rare.begin(), rare.end());
+    EXPECT_EQ(rare, (std::vector<unsigned int>{5000, 5001, 5002}));
 }
