@@ -43,7 +43,8 @@ void cutRegion(const char *sequence, const GffFeature &feature, std::string &reg
     } else {
         region.resize(length);
         for (size_t i = 0; i < length; ++i) {
-            region[i] = static_cast<char>(Orf::iupacReverseComplementTable[static_cast<unsigned char>(first[length - 1 - i])]);
+            region[i] =
+                static_cast<char>(Orf::iupacReverseComplementTable[static_cast<unsigned char>(first[length - 1 - i])]);
         }
     }
     region.push_back('\n');
@@ -151,9 +152,10 @@ int gff2db(int argc, const char **argv, const Command &command) {
     const std::string sequenceDb = files.back();
     files.pop_back();
 
-    SequencePieces::Reader sequences = SequencePieces::openReader(
-        sequenceDb, sequenceDb + ".index", par.threads,
-        DBReader<unsigned int>::LoadData | DBReader<unsigned int>::LoadLookupByName, DBReader<unsigned int>::OrderNatural);
+    SequencePieces::Reader sequences =
+        SequencePieces::openReader(sequenceDb, sequenceDb + ".index", par.threads,
+                                   DBReader<unsigned int>::LoadData | DBReader<unsigned int>::LoadLookupByName,
+                                   DBReader<unsigned int>::OrderNatural);
     SequencePieces::Reader sequenceHeaders =
         SequencePieces::openReader(sequenceDb + "_h", sequenceDb + "_h.index", par.threads,
                                    DBReader<unsigned int>::LoadData, DBReader<unsigned int>::OrderNatural);
