@@ -15,6 +15,11 @@ const EmbeddedScript SCRIPTS[] = {
     SCRIPT("translated_search.sh", translated_search_sh),
     SCRIPT("blastn.sh", blastn_sh),
     SCRIPT("easysearch.sh", easysearch_sh),
+    SCRIPT("cascaded_clustering.sh", cascaded_clustering_sh),
+    SCRIPT("clustering.sh", clustering_sh),
+    SCRIPT("nucleotide_clustering.sh", nucleotide_clustering_sh),
+    SCRIPT("tessaly.sh", tessaly_sh),
+    SCRIPT("easycluster.sh", easycluster_sh),
 };
 #undef SCRIPT
 } // namespace
