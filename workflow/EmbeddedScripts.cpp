@@ -20,6 +20,7 @@ const EmbeddedScript SCRIPTS[] = {
     SCRIPT("nucleotide_clustering.sh", nucleotide_clustering_sh),
     SCRIPT("tessaly.sh", tessaly_sh),
     SCRIPT("easycluster.sh", easycluster_sh),
+    SCRIPT("createindex.sh", createindex_sh),
 };
 #undef SCRIPT
 } // namespace

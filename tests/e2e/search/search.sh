@@ -20,10 +20,11 @@ same_db res res1
 # Ungapped alignment rescoring and the exhaustive prefilter mode.
 expect_status 0 "$QUELMO" search db db resUngapped tmp --alignment-mode 4
 check_db resUngapped 5
-expect_status 0 "$QUELMO" search db db resAll tmp --prefilter-mode 2 -e 10000
+expect_status 0 "$QUELMO" search db db resAll tmp --prefilter-mode 2 -e 10000 --remove-tmp-files 1
 check_alns resAll db db
 n=$(wc -l < db.index)
 awk -F'\t' '$3 > 1' resAll.index | wc -l | grep -qx "$n" || fail "the exhaustive mode left a query without hits"
+ls "$(run_dir tmp)" | grep -q -e '^pref_0' -e '^blastp.sh$' && fail "--remove-tmp-files 1 left the prefilter result or the script"
 
 # Refusals of the search mode.
 expect_status 0 "$QUELMO" createdb "$DNA" ndb -v 1

@@ -1,0 +1,57 @@
+#!/bin/sh -e
+# Precomputed index of a database: for nucleotide databases the translated
+# reading frames or the sequence pieces are indexed, attached to $1.
+# $1 database, $2 run directory.
+set -f
+fail() {
+    echo "Error: $1"
+    exit 1
+}
+
+notExists() {
+    [ ! -f "$1" ]
+}
+
+[ "$#" -ne 2 ] && echo "Please provide <sequenceDB> <tmp>" && exit 1
+[ ! -f "$1.dbtype" ] && echo "$1.dbtype not found!" && exit 1
+[ ! -d "$2" ] && echo "tmp directory $2 not found!" && mkdir -p "$2"
+
+INPUT="$1"
+TMP_PATH="$2"
+if [ -n "${TRANSLATED}" ]; then
+    if notExists "${TMP_PATH}/orfs_aa.dbtype"; then
+        if [ -n "${ORF_SKIP}" ]; then
+            # shellcheck disable=SC2086
+            "$QUELMO" extractframes "${INPUT}" "${TMP_PATH}/orfs_aa" ${EXTRACT_FRAMES_PAR} || fail "extractframes died"
+        else
+            # shellcheck disable=SC2086
+            "$QUELMO" extractorfs "${INPUT}" "${TMP_PATH}/orfs_aa" ${ORF_PAR} || fail "extractorfs died"
+        fi
+    fi
+    # shellcheck disable=SC2086
+    "$QUELMO" "${INDEXER}" "${TMP_PATH}/orfs_aa" "${INPUT}" ${INDEX_PAR} || fail "indexdb died"
+    if [ -n "${REMOVE_TMP}" ]; then
+        # shellcheck disable=SC2086
+        "$QUELMO" rmdb "${TMP_PATH}/orfs_aa" ${VERBOSITY}
+        # shellcheck disable=SC2086
+        "$QUELMO" rmdb "${TMP_PATH}/orfs_aa_h" ${VERBOSITY}
+        rm -f "${TMP_PATH}/createindex.sh"
+    fi
+elif [ -n "${LIN_NUCL}" ] || [ -n "${NUCL}" ]; then
+    if notExists "${TMP_PATH}/nucl_split_seq.dbtype"; then
+        # shellcheck disable=SC2086
+        "$QUELMO" splitsequence "${INPUT}" "${TMP_PATH}/nucl_split_seq" ${SPLIT_SEQ_PAR} || fail "splitsequence died"
+    fi
+    # shellcheck disable=SC2086
+    "$QUELMO" "${INDEXER}" "${TMP_PATH}/nucl_split_seq" "${INPUT}" ${INDEX_PAR} || fail "indexdb died"
+    if [ -n "${REMOVE_TMP}" ]; then
+        # shellcheck disable=SC2086
+        "$QUELMO" rmdb "${TMP_PATH}/nucl_split_seq" ${VERBOSITY}
+        # shellcheck disable=SC2086
+        "$QUELMO" rmdb "${TMP_PATH}/nucl_split_seq_h" ${VERBOSITY}
+        rm -f "${TMP_PATH}/createindex.sh"
+    fi
+else
+    # shellcheck disable=SC2086
+    "$QUELMO" "${INDEXER}" "${INPUT}" "${INPUT}" ${INDEX_PAR} || fail "indexdb died"
+fi
