@@ -21,6 +21,9 @@ const EmbeddedScript SCRIPTS[] = {
     SCRIPT("tessaly.sh", tessaly_sh),
     SCRIPT("easycluster.sh", easycluster_sh),
     SCRIPT("createindex.sh", createindex_sh),
+    SCRIPT("rbh.sh", rbh_sh),
+    SCRIPT("easyrbh.sh", easyrbh_sh),
+    SCRIPT("map.sh", map_sh),
 };
 #undef SCRIPT
 } // namespace

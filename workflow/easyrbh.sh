@@ -1,0 +1,75 @@
+#!/bin/sh -e
+# Reciprocal best hits from files to a hit table: createdb, rbh, convertalis.
+# $1 is the query file; the rest comes in variables.
+set -f
+fail() {
+    echo "Error: $1"
+    exit 1
+}
+
+notExists() {
+    [ ! -f "$1" ]
+}
+
+if notExists "${TMP_PATH}/query.dbtype"; then
+    # shellcheck disable=SC2086
+    "$QUELMO" createdb "$1" "${TMP_PATH}/query" ${CREATEDB_QUERY_PAR} || fail "query createdb died"
+fi
+QUERY="${TMP_PATH}/query"
+if [ -n "${GPU}" ]; then
+    if notExists "${TMP_PATH}/query_pad.dbtype"; then
+        # shellcheck disable=SC2086
+        "$QUELMO" makepaddedseqdb "${TMP_PATH}/query" "${TMP_PATH}/query_pad" ${MAKEPADDEDSEQDB_PAR} \
+            || fail "makepaddedseqdb died"
+    fi
+    QUERY="${TMP_PATH}/query_pad"
+fi
+
+if notExists "${TARGET}.dbtype"; then
+    # The type file is written last: a data file alone may be left by an
+    # interrupted conversion.
+    if notExists "${TMP_PATH}/target.dbtype"; then
+        # shellcheck disable=SC2086
+        "$QUELMO" createdb "${TARGET}" "${TMP_PATH}/target" ${CREATEDB_PAR} || fail "target createdb died"
+    fi
+    TARGET="${TMP_PATH}/target"
+    if [ -n "${GPU}" ]; then
+        if notExists "${TMP_PATH}/target_pad.dbtype"; then
+            # shellcheck disable=SC2086
+            "$QUELMO" makepaddedseqdb "${TMP_PATH}/target" "${TMP_PATH}/target_pad" ${MAKEPADDEDSEQDB_PAR} \
+                || fail "makepaddedseqdb died"
+        fi
+        TARGET="${TMP_PATH}/target_pad"
+    fi
+fi
+
+if notExists "${TMP_PATH}/result.dbtype"; then
+    # shellcheck disable=SC2086
+    "$QUELMO" rbh "${QUERY}" "${TARGET}" "${TMP_PATH}/result" "${TMP_PATH}/rbh_tmp" ${SEARCH_PAR} \
+        || fail "Search died"
+fi
+
+# shellcheck disable=SC2086
+"$QUELMO" convertalis "${QUERY}" "${TARGET}" "${TMP_PATH}/result" "${RESULTS}" ${CONVERT_PAR} \
+    || fail "Convert Alignments died"
+
+if [ -n "${REMOVE_TMP}" ]; then
+    # shellcheck disable=SC2086
+    "$QUELMO" rmdb "${TMP_PATH}/result" ${VERBOSITY}
+    if [ -z "${LEAVE_INPUT}" ]; then
+        for DB in target target_pad query_pad; do
+            if [ -f "${TMP_PATH}/${DB}" ]; then
+                # shellcheck disable=SC2086
+                "$QUELMO" rmdb "${TMP_PATH}/${DB}" ${VERBOSITY}
+                # shellcheck disable=SC2086
+                "$QUELMO" rmdb "${TMP_PATH}/${DB}_h" ${VERBOSITY}
+            fi
+        done
+        # shellcheck disable=SC2086
+        "$QUELMO" rmdb "${TMP_PATH}/query" ${VERBOSITY}
+        # shellcheck disable=SC2086
+        "$QUELMO" rmdb "${TMP_PATH}/query_h" ${VERBOSITY}
+    fi
+    rm -rf "${TMP_PATH}/rbh_tmp"
+    rm -f "${TMP_PATH}/easyrbh.sh"
+fi
