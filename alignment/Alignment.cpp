@@ -77,7 +77,8 @@ Alignment::Alignment(const std::string &querySeqDB, const std::string &targetSeq
     targetIndexReader =
         new IndexReader(targetSeqDB, threads, dataKind, preloadMode, DBReader<unsigned int>::LoadData, "");
     targetReader = targetIndexReader->sequenceReader;
-    targetSeqType = targetIndexReader->getDbtype();
+    // The type of the sequences served (an index reader reports the index).
+    targetSeqType = targetReader->getDbtype();
     if (querySeqDB == targetSeqDB) {
         sameQueryTargetDb = true;
         queryIndexReader = targetIndexReader;
@@ -87,7 +88,7 @@ Alignment::Alignment(const std::string &querySeqDB, const std::string &targetSeq
         queryIndexReader = new IndexReader(querySeqDB, threads, dataKind, par.dbLoadMode == 2 ? 0 : 2,
                                            DBReader<unsigned int>::LoadData, "");
         queryReader = queryIndexReader->sequenceReader;
-        querySeqType = queryIndexReader->getDbtype();
+        querySeqType = queryReader->getDbtype();
     }
     const bool nucleotideQuery = Dbtype::base(querySeqType) == Dbtype::Nucleotide;
 

@@ -17,10 +17,7 @@ IndexReader::IndexReader(const std::string &name, int threads, unsigned int kind
         index->open(DBReader<unsigned int>::OrderNatural);
         if (PrefilteringIndexReader::checkIfIndexFile(index)) {
             PrefilteringIndexReader::printSummary(index);
-            // The type of the sequences served, not of the index: aligners
-            // pick their scoring from it.
-            const IndexMeta meta = PrefilteringIndexReader::getMetadata(index);
-            seqType = (kinds & SOURCE_SEQUENCE_DATA) ? meta.srcSeqType : meta.seqType;
+            seqType = PrefilteringIndexReader::getMetadata(index).seqType;
             const bool touchIndex = (preload & PRELOAD_INDEX) != 0;
             const bool touchData = (preload & PRELOAD_DATA) != 0;
             const bool includeData = (dataMode & DBReader<unsigned int>::LoadData) != 0;
@@ -47,6 +44,7 @@ IndexReader::IndexReader(const std::string &name, int threads, unsigned int kind
             if (sequenceReader == nullptr) {
                 Debug(Debug::INFO) << "Index does not contain plain sequences. Using normal database instead.\n";
             }
+            seqType = Dbtype::Index;
             if (sequenceReader != nullptr) {
                 return;
             }

@@ -1,17 +1,17 @@
 # createindex attaches a precomputed index to a database: a search through
 # the index gives the same result as one without it; nucleotide databases
 # need a search type and are indexed as reading frames or as pieces; a profile
-# database needs -s.
+# database needs -s. Short k-mers (-k 5) keep the index tables small.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/../workflow/workflow.inc"
 
 expect_status 0 "$QUELMO" createdb "$PROTEINS" q -v 1
 expect_status 0 "$QUELMO" createdb "$PROTEINS" db -v 1
-expect_status 0 "$QUELMO" search q db plain tmp
-expect_status 0 "$QUELMO" createindex db tmp
+expect_status 0 "$QUELMO" search q db plain tmp -k 5
+expect_status 0 "$QUELMO" createindex db tmp -k 5
 [ -f db.idx.dbtype ] || fail "no index db.idx"
-expect_status 0 "$QUELMO" search q db indexed tmp
+expect_status 0 "$QUELMO" search q db indexed tmp -k 5
 same_db plain indexed
 
 expect_status 0 "$QUELMO" createdb "$QUELMO_FIXTURES/alignment/nucl_small.fa" ndb -v 1
@@ -20,16 +20,16 @@ expect_contains out "Database ndb is a nucleotide database."
 expect_contains out "Please provide the parameter --search-type 2 (translated) or 3 (nucleotide)"
 [ ! -e ndb.idx.dbtype ] || fail "a refused createindex wrote an index"
 # Translated: the reading frames are indexed, then removed.
-expect_status 0 "$QUELMO" createindex ndb tmpn --search-type 2 --remove-tmp-files 1
+expect_status 0 "$QUELMO" createindex ndb tmpn --search-type 2 --remove-tmp-files 1 -k 5
 [ -f ndb.idx.dbtype ] || fail "no index ndb.idx"
 ls "$(run_dir tmpn)" | grep -q orfs_aa && fail "--remove-tmp-files 1 left the reading frames"
 
 # A profile database: refused without -s, accepted with it.
 expect_status 0 "$QUELMO" createdb "$QUELMO_FIXTURES/alignment/scope_small.fa" small -v 1
-expect_status 0 "$QUELMO" search small small aln tmp -a
+expect_status 0 "$QUELMO" search small small aln tmp -a -k 5
 expect_status 0 "$QUELMO" result2profile small small aln prof
-expect_status 1 "$QUELMO" createindex prof tmpp
+expect_status 1 "$QUELMO" createindex prof tmpp -k 5
 expect_contains err "Please adjust the sensitivity of your target profile index with -s."
-expect_status 0 "$QUELMO" createindex prof tmpp -s 7
+expect_status 0 "$QUELMO" createindex prof tmpp -s 7 -k 5
 [ -f prof.idx.dbtype ] || fail "no index prof.idx"
 finish
