@@ -24,6 +24,7 @@ const EmbeddedScript SCRIPTS[] = {
     SCRIPT("rbh.sh", rbh_sh),
     SCRIPT("easyrbh.sh", easyrbh_sh),
     SCRIPT("map.sh", map_sh),
+    SCRIPT("update_clustering.sh", update_clustering_sh),
 };
 #undef SCRIPT
 } // namespace

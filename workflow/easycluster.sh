@@ -56,7 +56,7 @@ mv -f "${TMP_PATH}/rep_seq.fasta" "${RESULTS}_rep_seq.fasta"
 mv -f "${TMP_PATH}/cluster.tsv" "${RESULTS}_cluster.tsv"
 
 if [ -n "${REMOVE_TMP}" ]; then
-    for DB in input input_h clu_seqs clu_rep clu; do
+    for DB in input input_h clu_seqs clu_seqs_h clu_rep clu_rep_h clu; do
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP_PATH}/${DB}" ${VERBOSITY_PAR}
     done
