@@ -3,9 +3,10 @@
 // the lanes, applied in one walk down the segments, with the round by round
 // lazy-F loop kept for gapOpen < gapExtend), on 32 unsigned 8-bit lanes or
 // 16 signed 16-bit lanes, and an exact 32-bit scalar pass for the rare pairs whose score
-// does not fit 16 bits. A pass returns the best end cell (first target column
-// that reaches the maximum, smallest query position of that column) and the
-// second-best column outside a mask around it.
+// does not fit 16 bits. The three vector passes share one column loop
+// (stripedColumn) and the gap carries, templated on their lane arithmetic. A pass returns the best end cell (first
+// target column that reaches the maximum, smallest query position of that column) and the second-best column outside a
+// mask around it.
 #include "StripedSmithWaterman.h"
 
 #include <algorithm>
@@ -75,6 +76,106 @@ inline void columnMaxima16(const __m128i *in, uint8_t *out) {
     }
     _mm_storeu_si128((__m128i *)out, _mm_max_epu8(_mm_unpacklo_epi64(y[0], y[1]), _mm_unpackhi_epi64(y[0], y[1])));
 }
+
+// Lane arithmetic of the three striped passes. shiftIn moves lane k - 1 of
+// the last segment to lane k and gives lane 0 the H of row -1 (0).
+struct BiasedBytes { // 32 unsigned bytes, profile scores biased by `bias`
+    static vec zeroH() { return zero(); }
+    static vec shiftIn(vec v) { return shift_u8(v); }
+    static vec max(vec a, vec b) { return max_u8(a, b); }
+    static vec subs(vec a, vec b) { return subs_u8(a, b); }
+    static bool anyGt(vec a, vec b) { return any_gt_u8(a, b); }
+};
+struct OffsetBytes { // 32 signed bytes holding H - 128
+    static vec zeroH() { return set1_u8(0x80); }
+    static vec shiftIn(vec v) {
+        return _mm256_or_si256(shift_u8(v), _mm256_setr_epi8((char)0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    }
+    static vec max(vec a, vec b) { return max_i8(a, b); }
+    static vec subs(vec a, vec b) { return subs_i8(a, b); }
+    static bool anyGt(vec a, vec b) { return any_gt_i8(a, b); }
+    static vec prefixGap(vec f, const vec *decay) {
+        const vec flip = set1_u8(0x80);
+        return _mm256_xor_si256(prefix_gap_u8(_mm256_xor_si256(f, flip), decay), flip);
+    }
+};
+struct Words { // 16 signed 16-bit lanes; gap subtractions saturate at 0
+    static vec zeroH() { return zero(); }
+    static vec shiftIn(vec v) { return shift_i16(v); }
+    static vec max(vec a, vec b) { return max_i16(a, b); }
+    static vec subs(vec a, vec b) { return subs_u16(a, b); }
+    static bool anyGt(vec a, vec b) { return any_gt_i16(a, b); }
+    static vec prefixGap(vec f, const vec *decay) { return prefix_gap_u16(f, decay); }
+};
+
+// The column loop shared by the striped passes: H, E and F of every query
+// position of one target column from the previous column's H (load) into
+// store, E updated in place; returns the per-lane column maximum and the F
+// that leaves the last segment. addCell(vH, s) adds the profile scores of
+// segment s to the diagonal H.
+template <typename Lanes, typename AddCell>
+inline vec stripedColumn(const vec *pvHLoad, vec *pvHStore, vec *pvE, int32_t segLen, vec vGapO, vec vGapE,
+                         AddCell addCell, vec &vMaxColumn) {
+    vec vF = Lanes::zeroH();
+    vMaxColumn = Lanes::zeroH();
+    vec vH = Lanes::shiftIn(load(pvHLoad + segLen - 1));
+    for (int32_t s = 0; s < segLen; ++s) {
+        vH = addCell(vH, s);
+        vec e = load(pvE + s);
+        vH = Lanes::max(vH, e);
+        vH = Lanes::max(vH, vF);
+        vMaxColumn = Lanes::max(vMaxColumn, vH);
+        store(pvHStore + s, vH);
+        vec h = Lanes::subs(vH, vGapO);
+        store(pvE + s, Lanes::max(Lanes::subs(e, vGapE), h));
+        vF = Lanes::max(Lanes::subs(vF, vGapE), h);
+        vH = load(pvHLoad + s);
+    }
+    return vF;
+}
+
+// Vertical gaps across the lane boundaries, exact when gapOpen >= gapExtend
+// (a gap value raised into H then opens nothing new): nothing to carry
+// unless some lane's incoming gap beats what its own first H opens;
+// otherwise the incoming gaps of all lanes at once by a prefix maximum over
+// the lanes, applied in one walk down the segments.
+template <typename Lanes>
+inline void carryGapsByPrefix(vec vF, vec *pvHStore, int32_t segLen, vec vGapO, vec vGapE, const vec *vDecay,
+                              vec &vMaxColumn) {
+    if (!Lanes::anyGt(Lanes::shiftIn(vF), Lanes::subs(load(pvHStore), vGapO))) {
+        return;
+    }
+    vF = Lanes::prefixGap(vF, vDecay);
+    for (int32_t s = 0; s < segLen; ++s) {
+        vec vH = load(pvHStore + s);
+        if (!Lanes::anyGt(vF, Lanes::subs(vH, vGapO))) break;
+        vH = Lanes::max(vH, vF);
+        vMaxColumn = Lanes::max(vMaxColumn, vH);
+        store(pvHStore + s, vH);
+        vF = Lanes::subs(vF, vGapE);
+    }
+}
+
+// Lazy F: carry F across the segment boundaries, round by round, until it
+// can no longer raise any H.
+template <typename Lanes>
+inline void carryGapsLazily(vec vF, vec *pvHStore, int32_t segLen, vec vGapO, vec vGapE, vec &vMaxColumn) {
+    vF = Lanes::shiftIn(vF);
+    int32_t s = 0;
+    vec vH = load(pvHStore);
+    while (Lanes::anyGt(vF, Lanes::subs(vH, vGapO))) {
+        vH = Lanes::max(vH, vF);
+        vMaxColumn = Lanes::max(vMaxColumn, vH);
+        store(pvHStore + s, vH);
+        vF = Lanes::subs(vF, vGapE);
+        if (++s >= segLen) {
+            s = 0;
+            vF = Lanes::shiftIn(vF);
+        }
+        vH = load(pvHStore + s);
+    }
+}
 } // namespace
 
 // Recurrence per target column i, for the query positions p of all lanes:
@@ -125,48 +226,24 @@ SmithWaterman::sw_sse2_byte(const unsigned char *dbSeq, const vec *dbProfile, in
     const int32_t end = reverse ? -1 : dbLen;
     const int32_t step = reverse ? -1 : 1;
     for (int32_t i = begin; i != end; i += step) {
-        vec vF = zero();
-        vec vMaxColumn = zero();
-        vec vH = shift_u8(load(pvHLoad + segLen - 1));
         const vec *vP = queryProfileByte + clampCode(dbSeq[i], alphabetSize) * segLen;
         vec vTarget = zero();
         if (type == 6) {
             vTarget = load(dbProfile + i);
         }
-        for (int32_t s = 0; s < segLen; ++s) {
-            vec cell = load(vP + s);
-            if (type == 6) {
-                // average of query and target profile scores, both biased
-                cell = avg_u8(cell, lookup32(vTarget, load(qConsensus + s)));
-            }
-            vH = subs_u8(adds_u8(vH, cell), vBias);
-            vec e = load(pvE + s);
-            vH = max_u8(vH, e);
-            vH = max_u8(vH, vF);
-            vMaxColumn = max_u8(vMaxColumn, vH);
-            store(pvHStore + s, vH);
-            vec h = subs_u8(vH, vGapO);
-            store(pvE + s, max_u8(subs_u8(e, vGapE), h));
-            vF = max_u8(subs_u8(vF, vGapE), h);
-            vH = load(pvHLoad + s);
-        }
-
-        // Lazy F: carry F across the segment boundaries until it can no
-        // longer raise any H.
-        vF = shift_u8(vF);
-        int32_t s = 0;
-        vH = load(pvHStore);
-        while (any_gt_u8(vF, subs_u8(vH, vGapO))) {
-            vH = max_u8(vH, vF);
-            vMaxColumn = max_u8(vMaxColumn, vH);
-            store(pvHStore + s, vH);
-            vF = subs_u8(vF, vGapE);
-            if (++s >= segLen) {
-                s = 0;
-                vF = shift_u8(vF);
-            }
-            vH = load(pvHStore + s);
-        }
+        vec vMaxColumn;
+        const vec vF = stripedColumn<BiasedBytes>(
+            pvHLoad, pvHStore, pvE, segLen, vGapO, vGapE,
+            [&](vec vH, int32_t s) {
+                vec cell = load(vP + s);
+                if (type == 6) {
+                    // average of query and target profile scores, both biased
+                    cell = avg_u8(cell, lookup32(vTarget, load(qConsensus + s)));
+                }
+                return subs_u8(adds_u8(vH, cell), vBias);
+            },
+            vMaxColumn);
+        carryGapsLazily<BiasedBytes>(vF, pvHStore, segLen, vGapO, vGapE, vMaxColumn);
 
         vMaxScore = max_u8(vMaxScore, vMaxColumn);
         if (any_ne(vMaxMark, vMaxScore)) {
@@ -244,8 +321,6 @@ SmithWaterman::sw_sse2_byte_offset(const unsigned char *dbSeq, int8_t reverse, i
         std::memset(maxColumn, 0, (size_t)std::max(dbLen, 0) * sizeof(uint8_t));
     }
     const vec vZero = set1_u8(0x80); // H = 0
-    const vec vLane0 = _mm256_setr_epi8((char)0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                        0, 0, 0, 0, 0, 0, 0, 0);
     const vec vFlip = set1_u8(0x80);
     vec *pvHLoad = hLoad;
     vec *pvHStore = hStore;
@@ -273,54 +348,15 @@ SmithWaterman::sw_sse2_byte_offset(const unsigned char *dbSeq, int8_t reverse, i
     const int32_t end = reverse ? -1 : dbLen;
     const int32_t step = reverse ? -1 : 1;
     for (int32_t i = begin; i != end; i += step) {
-        vec vF = vZero;
-        vec vMaxColumn = vZero;
-        // lane k takes lane k - 1 of the previous column's last vector, lane 0 takes H = 0
-        vec vH = _mm256_or_si256(shift_u8(load(pvHLoad + segLen - 1)), vLane0);
         const vec *vP = queryProfileSigned + clampCode(dbSeq[i], alphabetSize) * segLen;
-        for (int32_t s = 0; s < segLen; ++s) {
-            vH = adds_i8(vH, load(vP + s));
-            vec e = load(pvE + s);
-            vH = max_i8(vH, e);
-            vH = max_i8(vH, vF);
-            vMaxColumn = max_i8(vMaxColumn, vH);
-            store(pvHStore + s, vH);
-            vec h = subs_i8(vH, vGapO);
-            store(pvE + s, max_i8(subs_i8(e, vGapE), h));
-            vF = max_i8(subs_i8(vF, vGapE), h);
-            vH = load(pvHLoad + s);
-        }
+        vec vMaxColumn;
+        const vec vF = stripedColumn<OffsetBytes>(
+            pvHLoad, pvHStore, pvE, segLen, vGapO, vGapE, [&](vec vH, int32_t s) { return adds_i8(vH, load(vP + s)); },
+            vMaxColumn);
         if (prefixGaps) {
-            // Nothing to carry unless some lane's incoming gap beats what its
-            // own first H opens; otherwise the exact incoming gaps of all
-            // lanes at once, applied in one walk down the segments.
-            vec vFIn = _mm256_or_si256(shift_u8(vF), vLane0);
-            if (any_gt_i8(vFIn, subs_i8(load(pvHStore), vGapO))) {
-                vF = _mm256_xor_si256(prefix_gap_u8(_mm256_xor_si256(vF, vFlip), vDecay), vFlip);
-                for (int32_t s = 0; s < segLen; ++s) {
-                    vH = load(pvHStore + s);
-                    if (!any_gt_i8(vF, subs_i8(vH, vGapO))) break;
-                    vH = max_i8(vH, vF);
-                    vMaxColumn = max_i8(vMaxColumn, vH);
-                    store(pvHStore + s, vH);
-                    vF = subs_i8(vF, vGapE);
-                }
-            }
+            carryGapsByPrefix<OffsetBytes>(vF, pvHStore, segLen, vGapO, vGapE, vDecay, vMaxColumn);
         } else {
-            vF = _mm256_or_si256(shift_u8(vF), vLane0);
-            int32_t s = 0;
-            vH = load(pvHStore);
-            while (any_gt_i8(vF, subs_i8(vH, vGapO))) {
-                vH = max_i8(vH, vF);
-                vMaxColumn = max_i8(vMaxColumn, vH);
-                store(pvHStore + s, vH);
-                vF = subs_i8(vF, vGapE);
-                if (++s >= segLen) {
-                    s = 0;
-                    vF = _mm256_or_si256(shift_u8(vF), vLane0);
-                }
-                vH = load(pvHStore + s);
-            }
+            carryGapsLazily<OffsetBytes>(vF, pvHStore, segLen, vGapO, vGapE, vMaxColumn);
         }
         // a new best only when some cell of this column beats the best so far
         if (any_gt_i8(vMaxColumn, vMaxScore)) {
@@ -422,7 +458,7 @@ SmithWaterman::sw_sse2_word(const unsigned char *dbSeq, const vec *dbProfile, in
     const vec vBias16 = set1_i16(bias);
     const vec vLowByte = set1_i16(0x00FF);
     vec vMaxScore = zero(); // the best so far in every lane
-    // Incoming gaps of all lanes by a prefix maximum, see sw_sse2_byte_offset.
+    // Incoming gaps of all lanes by a prefix maximum, see carryGapsByPrefix.
     // Its walk tests each cell before raising it; the round by round loop
     // below tests after the raise, which stops a gap too early when
     // gapOpen == gapExtend.
@@ -436,52 +472,33 @@ SmithWaterman::sw_sse2_word(const unsigned char *dbSeq, const vec *dbProfile, in
     const int32_t end = reverse ? -1 : dbLen;
     const int32_t step = reverse ? -1 : 1;
     for (int32_t i = begin; i != end; i += step) {
-        vec vF = zero();
-        vec vMaxColumn = zero();
-        vec vH = shift_i16(load(pvHLoad + segLen - 1));
         const vec *vP = queryProfileWord + clampCode(dbSeq[i], alphabetSize) * segLen;
         vec vTarget = zero();
         if (type == 6) {
             vTarget = load(dbProfile + i);
         }
-        for (int32_t s = 0; s < segLen; ++s) {
-            vec cell = load(vP + s);
-            if (type == 6) {
-                vec t = _mm256_and_si256(lookup32(vTarget, load(qConsensus + s)), vLowByte);
-                cell = _mm256_sub_epi16(_mm256_avg_epu16(_mm256_add_epi16(cell, vBias16), t), vBias16);
-            }
-            vH = adds_i16(vH, cell);
-            vec e = load(pvE + s);
-            vH = max_i16(vH, e);
-            vH = max_i16(vH, vF);
-            vMaxColumn = max_i16(vMaxColumn, vH);
-            store(pvHStore + s, vH);
-            vec h = subs_u16(vH, vGapO);
-            store(pvE + s, max_i16(subs_u16(e, vGapE), h));
-            vF = max_i16(subs_u16(vF, vGapE), h);
-            vH = load(pvHLoad + s);
-        }
+        vec vMaxColumn;
+        vec vF = stripedColumn<Words>(
+            pvHLoad, pvHStore, pvE, segLen, vGapO, vGapE,
+            [&](vec vH, int32_t s) {
+                vec cell = load(vP + s);
+                if (type == 6) {
+                    vec t = _mm256_and_si256(lookup32(vTarget, load(qConsensus + s)), vLowByte);
+                    cell = _mm256_sub_epi16(_mm256_avg_epu16(_mm256_add_epi16(cell, vBias16), t), vBias16);
+                }
+                return adds_i16(vH, cell);
+            },
+            vMaxColumn);
 
         if (prefixGaps) {
-            vec vFIn = shift_i16(vF);
-            if (any_gt_i16(vFIn, subs_u16(load(pvHStore), vGapO))) {
-                vF = prefix_gap_u16(vF, vDecay);
-                for (int32_t s = 0; s < segLen; ++s) {
-                    vH = load(pvHStore + s);
-                    if (!any_gt_i16(vF, subs_u16(vH, vGapO))) break;
-                    vH = max_i16(vH, vF);
-                    vMaxColumn = max_i16(vMaxColumn, vH);
-                    store(pvHStore + s, vH);
-                    vF = subs_u16(vF, vGapE);
-                }
-            }
+            carryGapsByPrefix<Words>(vF, pvHStore, segLen, vGapO, vGapE, vDecay, vMaxColumn);
         } else {
             // Lazy F: at most one round per lane.
             for (int k = 0; k < 16; ++k) {
                 vF = shift_i16(vF);
                 bool done = false;
                 for (int32_t s = 0; s < segLen; ++s) {
-                    vH = max_i16(load(pvHStore + s), vF);
+                    const vec vH = max_i16(load(pvHStore + s), vF);
                     vMaxColumn = max_i16(vMaxColumn, vH);
                     store(pvHStore + s, vH);
                     vF = subs_u16(vF, vGapE);
