@@ -116,11 +116,15 @@ float positiveFraction(const std::string &plainBacktrace, const char *query, int
     int t = tStart;
     unsigned int positives = 0;
     unsigned int columns = 0;
+    // Letters the matrix does not know score as its last code (X or N).
+    const unsigned int last = static_cast<unsigned int>(matrix.alphabetSize - 1);
+    auto code = [&matrix, last](char letter) {
+        const unsigned int c = matrix.letterToCode[static_cast<unsigned char>(letter)];
+        return c < last ? c : last;
+    };
     for (char c : plainBacktrace) {
         if (c == 'M') {
-            const unsigned char a = matrix.letterToCode[static_cast<unsigned char>(query[q])];
-            const unsigned char b = matrix.letterToCode[static_cast<unsigned char>(target[t])];
-            positives += matrix.scoreMatrix[a][b] > 0;
+            positives += matrix.scoreMatrix[code(query[q])][code(target[t])] > 0;
             columns++;
             q++;
             t++;

@@ -1,0 +1,128 @@
+// Piece-to-contig mapping and chaining of alignment results.
+#include "result/OrfOffsets.h"
+
+#include "DBReader.h"
+
+#include <algorithm>
+
+void updateOffset(const char *data, std::vector<Matcher::result_t> &results, const Orf::SequenceLocation *qloc,
+                  DBReader<unsigned int> &targetPieceHeaders, bool mapTarget, bool nucleotideSearch, int thread) {
+    const size_t first = results.size();
+    Matcher::readAlignmentResults(results, data, true);
+    const int scale = nucleotideSearch ? 1 : 3;
+    const int endExtra = nucleotideSearch ? 0 : 2;
+    for (size_t i = first; i < results.size(); ++i) {
+        Matcher::result_t &r = results[i];
+        r.queryOrfStartPos = -1;
+        r.queryOrfEndPos = -1;
+        r.dbOrfStartPos = -1;
+        r.dbOrfEndPos = -1;
+        if (qloc == nullptr || mapTarget) {
+            const char *header = targetPieceHeaders.getDataByDBKey(r.dbKey, thread);
+            const Orf::SequenceLocation t = Orf::parseOrfHeader(header);
+            if (t.id != UINT32_MAX) {
+                const int f = static_cast<int>(t.from);
+                r.dbKey = t.id;
+                r.dbOrfStartPos = f;
+                r.dbOrfEndPos = static_cast<int>(t.to);
+                if (t.strand == Orf::STRAND_PLUS) {
+                    r.dbStartPos = f + scale * r.dbStartPos;
+                    r.dbEndPos = f + scale * r.dbEndPos + endExtra;
+                } else {
+                    r.dbStartPos = f - scale * r.dbStartPos;
+                    r.dbEndPos = f - scale * r.dbEndPos - endExtra;
+                }
+            } else if (!nucleotideSearch) {
+                // A whole target aligned translated: codons to nucleotides.
+                r.dbStartPos = scale * r.dbStartPos;
+                r.dbEndPos = scale * r.dbEndPos + endExtra;
+            }
+        }
+        if (qloc != nullptr) {
+            const int from = static_cast<int>(qloc->from);
+            r.queryOrfStartPos = from;
+            r.queryOrfEndPos = static_cast<int>(qloc->to);
+            if (qloc->strand == Orf::STRAND_PLUS) {
+                r.qStartPos = from + scale * r.qStartPos;
+                r.qEndPos = from + scale * r.qEndPos + endExtra;
+            } else {
+                r.qStartPos = from - scale * r.qStartPos;
+                r.qEndPos = from - scale * r.qEndPos - endExtra;
+            }
+        }
+    }
+}
+
+void updateLengths(std::vector<Matcher::result_t> &results, unsigned int qLen, DBReader<unsigned int> *targetLengths) {
+    for (Matcher::result_t &r : results) {
+        if (qLen != UINT32_MAX) {
+            r.qLen = static_cast<int>(qLen);
+        }
+        if (targetLengths != nullptr) {
+            r.dbLen = static_cast<int>(targetLengths->getSeqLen(targetLengths->getId(r.dbKey)));
+        }
+    }
+}
+
+namespace {
+struct Span {
+    int qmin, qmax, dbmin, dbmax;
+    bool qReverse, dbReverse;
+    explicit Span(const Matcher::result_t &h)
+        : qmin(std::min(h.qStartPos, h.qEndPos)), qmax(std::max(h.qStartPos, h.qEndPos)),
+          dbmin(std::min(h.dbStartPos, h.dbEndPos)), dbmax(std::max(h.dbStartPos, h.dbEndPos)),
+          qReverse(h.qStartPos > h.qEndPos), dbReverse(h.dbStartPos > h.dbEndPos) {}
+    int diagonal() const { return qmin - dbmin; }
+};
+} // namespace
+
+void chainAlignmentHits(std::vector<Matcher::result_t> &results, std::vector<Matcher::result_t> &chained) {
+    if (results.size() < 2) {
+        chained.insert(chained.end(), results.begin(), results.end());
+        return;
+    }
+    std::stable_sort(results.begin(), results.end(), Matcher::compareHitsByPosAndStrand);
+    // The open region holds forward spans while open and its strands apart.
+    Matcher::result_t region;
+    bool open = false;
+    bool qReverse = false;
+    bool dbReverse = false;
+    int diagonal = 0;
+    auto close = [&]() {
+        if (qReverse) {
+            std::swap(region.qStartPos, region.qEndPos);
+        }
+        if (dbReverse) {
+            std::swap(region.dbStartPos, region.dbEndPos);
+        }
+        chained.push_back(region);
+        open = false;
+    };
+    for (const Matcher::result_t &h : results) {
+        const Span s(h);
+        if (open) {
+            const bool sameRun = h.dbKey == region.dbKey && s.qReverse == qReverse && s.dbReverse == dbReverse &&
+                                 s.diagonal() == diagonal;
+            const bool continues = region.dbEndPos >= s.dbmin && s.dbmax >= region.dbEndPos &&
+                                   region.qEndPos >= s.qmin && s.qmax >= region.qEndPos;
+            if (sameRun && continues) {
+                region.qStartPos = std::min(region.qStartPos, s.qmin);
+                region.qEndPos = std::max(region.qEndPos, s.qmax);
+                region.dbStartPos = std::min(region.dbStartPos, s.dbmin);
+                region.dbEndPos = std::max(region.dbEndPos, s.dbmax);
+                continue;
+            }
+            close();
+        }
+        region = h;
+        region.qStartPos = s.qmin;
+        region.qEndPos = s.qmax;
+        region.dbStartPos = s.dbmin;
+        region.dbEndPos = s.dbmax;
+        qReverse = s.qReverse;
+        dbReverse = s.dbReverse;
+        diagonal = s.diagonal();
+        open = true;
+    }
+    close();
+}

@@ -1,0 +1,41 @@
+// Mapping of alignment results between pieces of sequences (ORFs, frames,
+// fragments) and the sequences they were cut from (contigs), and the chaining
+// of hits that continue each other on one diagonal. Used by offsetalignment.
+#ifndef QUELMO_ORFOFFSETS_H
+#define QUELMO_ORFOFFSETS_H
+
+#include <vector>
+
+#include "Matcher.h"
+#include "Orf.h"
+
+template <typename T> class DBReader;
+
+// How the pieces were aligned.
+struct PieceSearchKind {
+    bool nucleotide = false;    // positions count nucleotides
+    bool translated = false;    // positions count codons
+    bool translatedAln = false; // backtrace runs count codons too
+};
+
+// Appends the records of one alignment entry (backtraces as written) to
+// results and maps the appended ones onto their contigs: the query when
+// qloc is given, the target when qloc is null or mapTarget is set. Target
+// pieces whose header is no ORF header keep key and positions. Translated
+// positions: start s -> from + 3s, end e -> from + 3e + 2 (minus strand:
+// from - 3s, from - 3e - 2). The four ORF columns receive the pieces' spans.
+void updateOffset(const char *data, std::vector<Matcher::result_t> &results, const Orf::SequenceLocation *qloc,
+                  DBReader<unsigned int> &targetPieceHeaders, bool mapTarget, bool nucleotideSearch, int thread);
+
+// qLen of every record (unless qLen is all ones) and, with a target length
+// reader, dbLen from the target contig's length.
+void updateLengths(std::vector<Matcher::result_t> &results, unsigned int qLen, DBReader<unsigned int> *targetLengths);
+
+// Sorts the hits by target, strands and diagonal and joins each run of hits
+// that overlap and extend one another on the same diagonal into one region
+// (the first hit's values, the union of the spans). A hit that does not
+// continue the open region, because of another target, strand or diagonal or
+// a gap, closes it and opens a region of its own.
+void chainAlignmentHits(std::vector<Matcher::result_t> &results, std::vector<Matcher::result_t> &chained);
+
+#endif

@@ -1,0 +1,218 @@
+// Key-range transposition of result lines.
+#include "result/Transposition.h"
+
+#include "DBWriter.h"
+#include "Debug.h"
+#include "Itoa.h"
+#include "Util.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+namespace {
+inline int threadNumber() {
+#ifdef _OPENMP
+    return omp_get_thread_num();
+#else
+    return 0;
+#endif
+}
+
+struct Line {
+    const char *begin;    // first byte of the line
+    const char *afterKey; // first byte after the first column
+    const char *end;      // one past its line feed (or its last byte)
+};
+
+// Splits an entry into lines; onLine(line, key) for each, key being the
+// leading digits of the first column (none give 0), low 32 bits.
+template <typename F> void forEachLine(const char *data, F onLine) {
+    while (*data != '\0') {
+        const char *p = data;
+        uint32_t key = 0;
+        while (*p >= '0' && *p <= '9') {
+            key = key * 10 + static_cast<uint32_t>(*p - '0');
+            ++p;
+        }
+        while (*p != '\t' && *p != ' ' && *p != '\n' && *p != '\0') {
+            ++p;
+        }
+        const char *end = p;
+        while (*end != '\n' && *end != '\0') {
+            ++end;
+        }
+        if (*end == '\n') {
+            ++end;
+        }
+        onLine(Line{data, p, end}, key);
+        data = end;
+    }
+}
+
+size_t decimalLength(unsigned int v) {
+    char buffer[16];
+    return static_cast<size_t>(Itoa::u32toa_sse2(v, buffer) - buffer - 1);
+}
+
+[[noreturn]] void failKeyAbove(unsigned int key, unsigned int lastKey) {
+    Debug(Debug::ERROR) << "A result line names key " << key << ", above the largest key " << lastKey
+                        << " of the database it refers to.\n";
+    EXIT(EXIT_FAILURE);
+}
+} // namespace
+
+unsigned int largestFirstColumnKey(DBReader<unsigned int> &input, unsigned int threads) {
+    std::atomic<unsigned int> largest(0);
+#pragma omp parallel num_threads(threads)
+    {
+        unsigned int local = 0;
+        const int thread = threadNumber();
+#pragma omp for schedule(dynamic, 100)
+        for (size_t i = 0; i < input.getSize(); ++i) {
+            forEachLine(input.getData(i, thread),
+                        [&local](const Line &, unsigned int key) { local = std::max(local, key); });
+        }
+        unsigned int seen = largest.load();
+        while (local > seen && !largest.compare_exchange_weak(seen, local)) {
+        }
+    }
+    return largest.load();
+}
+
+void transposeByFirstColumn(DBReader<unsigned int> &input, const TranspositionSetup &setup, const KeyWriter &writeKey) {
+    const size_t keys = static_cast<size_t>(setup.lastKey) + 1;
+    const unsigned int threads = setup.threads;
+    Debug(Debug::INFO) << "Computing offsets.\n";
+    // count[K] bytes of key K, then start offsets, then write cursors.
+    std::vector<std::atomic<uint64_t>> offsets(keys + 1);
+    for (auto &o : offsets) {
+        o.store(0, std::memory_order_relaxed);
+    }
+    // Bytes of one regrouped line; a last line without line feed gets one.
+    auto lineSize = [&setup](const Line &line, size_t entryKeyLength) -> uint64_t {
+        size_t rest = static_cast<size_t>(line.end - line.afterKey) + (line.end[-1] != '\n');
+        if (setup.prefixEntryKey) {
+            return rest + entryKeyLength;
+        }
+        // Without the first column its separator goes too.
+        return *line.afterKey == '\t' || *line.afterKey == ' ' ? rest - 1 : rest;
+    };
+    {
+        Debug::Progress progress(input.getSize());
+#pragma omp parallel for schedule(dynamic, 100) num_threads(threads)
+        for (size_t i = 0; i < input.getSize(); ++i) {
+            progress.updateProgress();
+            const size_t entryKeyLength = decimalLength(input.getDbKey(i));
+            forEachLine(input.getData(i, threadNumber()), [&](const Line &line, unsigned int key) {
+                if (key > setup.lastKey) {
+                    failKeyAbove(key, setup.lastKey);
+                }
+                offsets[key].fetch_add(lineSize(line, entryKeyLength), std::memory_order_relaxed);
+            });
+        }
+    }
+    const size_t memory = Util::computeMemory(setup.splitMemoryLimit);
+    const size_t table = 8 * (keys + 1);
+    const uint64_t budget = memory > table ? memory - table : 0;
+    // Ranges of consecutive keys: (last key, byte size).
+    std::vector<std::pair<unsigned int, uint64_t>> ranges;
+    uint64_t accumulated = 0;
+    for (size_t j = 0; j < keys; ++j) {
+        const uint64_t c = offsets[j].load(std::memory_order_relaxed);
+        if (accumulated + c > budget && j != 0) {
+            ranges.emplace_back(static_cast<unsigned int>(j - 1), accumulated);
+            accumulated = c;
+        } else {
+            accumulated += c;
+        }
+    }
+    ranges.emplace_back(setup.lastKey, accumulated);
+    // Counts to start offsets; offsets[keys] holds the total.
+    uint64_t sum = 0;
+    for (size_t j = 0; j <= keys; ++j) {
+        const uint64_t c = offsets[j].load(std::memory_order_relaxed);
+        offsets[j].store(sum, std::memory_order_relaxed);
+        sum += c;
+    }
+    std::vector<uint64_t> starts(keys + 1);
+    for (size_t j = 0; j <= keys; ++j) {
+        starts[j] = offsets[j].load(std::memory_order_relaxed);
+    }
+
+    std::vector<std::pair<std::string, std::string>> parts;
+    unsigned int first = 0;
+    uint64_t base = 0;
+    for (size_t r = 0; r < ranges.size(); ++r) {
+        const unsigned int last = ranges[r].first;
+        const uint64_t size = ranges[r].second;
+        char *buffer = static_cast<char *>(malloc(size > 0 ? size : 1));
+        Util::checkAllocation(buffer, "Cannot allocate tmpData memory");
+        Debug(Debug::INFO) << "\nReading results.\n";
+        {
+            Debug::Progress progress(input.getSize());
+#pragma omp parallel for schedule(dynamic, 10) num_threads(threads)
+            for (size_t i = 0; i < input.getSize(); ++i) {
+                progress.updateProgress();
+                const unsigned int entryKey = input.getDbKey(i);
+                char keyText[16];
+                const size_t keyLength = static_cast<size_t>(Itoa::u32toa_sse2(entryKey, keyText) - keyText - 1);
+                forEachLine(input.getData(i, threadNumber()), [&](const Line &line, unsigned int key) {
+                    if (key < first || key > last) {
+                        return;
+                    }
+                    const uint64_t n = lineSize(line, keyLength);
+                    char *to = buffer + (offsets[key].fetch_add(n, std::memory_order_relaxed) - base);
+                    const char *from = line.afterKey;
+                    if (setup.prefixEntryKey) {
+                        memcpy(to, keyText, keyLength);
+                        to += keyLength;
+                    } else if (*from == '\t' || *from == ' ') {
+                        ++from;
+                    }
+                    const size_t copied = static_cast<size_t>(line.end - from);
+                    memcpy(to, from, copied);
+                    if (line.end[-1] != '\n') {
+                        to[copied] = '\n';
+                    }
+                });
+            }
+        }
+        for (size_t j = first; j <= last; ++j) {
+            offsets[j].store(starts[j], std::memory_order_relaxed);
+        }
+        std::string data = setup.outData;
+        std::string index = setup.outIndex;
+        if (ranges.size() > 1) {
+            data = setup.outData + "_" + std::to_string(r);
+            index = data + ".index";
+            parts.emplace_back(data, index);
+        }
+        Debug(Debug::INFO) << "\nOutput database: " << data << "\n";
+        DBWriter writer(data.c_str(), index.c_str(), threads, static_cast<size_t>(setup.compressed), setup.dbtype);
+        writer.open();
+        {
+            Debug::Progress progress(static_cast<size_t>(last) - first + 1);
+#pragma omp parallel for schedule(dynamic, 100) num_threads(threads)
+            for (size_t k = first; k <= last; ++k) {
+                progress.updateProgress();
+                const char *begin = buffer + (starts[k] - base);
+                const char *end = buffer + (starts[k + 1] - base);
+                writeKey(static_cast<unsigned int>(k), begin, end, static_cast<unsigned int>(threadNumber()), writer);
+            }
+        }
+        Debug(Debug::INFO) << "\n";
+        writer.close(ranges.size() > 1, true);
+        base += size;
+        free(buffer);
+        first = last + 1;
+    }
+    if (parts.size() > 1) {
+        DBWriter::mergeResults(setup.outData, setup.outIndex, parts, false);
+    }
+}

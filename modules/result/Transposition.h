@@ -1,0 +1,40 @@
+// Regrouping of the lines of a database by the key in their first column,
+// within a memory budget: per-key byte counts, consecutive key ranges whose
+// regrouped bytes fit the budget, one pass over the whole input per range,
+// one finished part database per range, and a merge of the parts at the end.
+// Used by swapresults, swapdb and transitivealign.
+#ifndef QUELMO_TRANSPOSITION_H
+#define QUELMO_TRANSPOSITION_H
+
+#include <functional>
+#include <string>
+
+#include "DBReader.h"
+
+class DBWriter;
+
+struct TranspositionSetup {
+    // Lines whose first column is above this key are refused.
+    unsigned int lastKey = 0;
+    // true: the first column is replaced by the key of the entry that held
+    // the line; false: the first column and its separator are removed.
+    bool prefixEntryKey = true;
+    std::string outData;
+    std::string outIndex;
+    int dbtype = 0;
+    unsigned int threads = 1;
+    int compressed = 0;
+    size_t splitMemoryLimit = 0;
+};
+
+// Called once for every key of every range with the key's regrouped lines
+// (possibly none); the callback writes whatever entry the key should have.
+typedef std::function<void(unsigned int key, const char *begin, const char *end, unsigned int thread, DBWriter &writer)>
+    KeyWriter;
+
+void transposeByFirstColumn(DBReader<unsigned int> &input, const TranspositionSetup &setup, const KeyWriter &writeKey);
+
+// Largest first-column key of all lines of the input.
+unsigned int largestFirstColumnKey(DBReader<unsigned int> &input, unsigned int threads);
+
+#endif

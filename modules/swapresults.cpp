@@ -1,0 +1,262 @@
+// swapresults and swapdb: transpose a result database so that the entry of
+// every key named in a first column lists the entries that named it.
+// swapresults rewrites prefilter and alignment lines for the other direction
+// (positions, lengths and the gap letters of the backtrace exchanged, e-value
+// recomputed against the query database, diagonal negated) and sorts them;
+// swapdb copies the rest of each line unchanged.
+#include "BaseMatrix.h"
+#include "Command.h"
+#include "DBReader.h"
+#include "DBWriter.h"
+#include "Dbtype.h"
+#include "Debug.h"
+#include "EvalueComputation.h"
+#include "IndexReader.h"
+#include "Matcher.h"
+#include "NucleotideMatrix.h"
+#include "Parameters.h"
+#include "SubstitutionMatrix.h"
+#include "result/Transposition.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+// Columns of a line as result lines count them: runs of tabs and blanks
+// separate, a separator right before the line end opens one more column.
+size_t countColumns(const char *line, const char *end) {
+    size_t columns = 0;
+    const char *p = line;
+    while (p < end && *p != '\n' && columns < 255) {
+        while (p < end && (*p == ' ' || *p == '\t')) {
+            ++p;
+        }
+        if (p >= end || *p == '\n') {
+            if (p > line && (p[-1] == ' ' || p[-1] == '\t') && columns > 0) {
+                ++columns;
+            }
+            break;
+        }
+        ++columns;
+        while (p < end && *p != ' ' && *p != '\t' && *p != '\n') {
+            ++p;
+        }
+    }
+    return columns;
+}
+
+struct LineFormat {
+    bool alignment = false;
+    bool backtrace = false;
+};
+
+LineFormat detectFormat(DBReader<unsigned int> &input) {
+    LineFormat f;
+    for (size_t i = 0; i < input.getSize(); ++i) {
+        const char *data = input.getData(i, 0);
+        if (*data == '\0') {
+            continue;
+        }
+        if (*data != '\n') {
+            const size_t columns = countColumns(data, data + strlen(data));
+            f.alignment = columns > 9;
+            f.backtrace = columns > 10;
+        }
+        break;
+    }
+    return f;
+}
+
+long signedDigits(const char *p) {
+    const bool negative = *p == '-';
+    if (negative) {
+        ++p;
+    }
+    long v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        v = v * 10 + (*p - '0');
+    }
+    return negative ? -v : v;
+}
+
+// Prefilter hit "key score diagonal" seen from the other side.
+Matcher::result_t swappedPrefilterHit(const char *line, const char *end) {
+    const size_t columns = countColumns(line, end);
+    if (columns != 3) {
+        Debug(Debug::ERROR) << "Invalid prefilter input: cols = " << columns
+                            << " wordCnt[0]: " << std::string(line, std::find(line, end, '\n')) << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+    const char *words[3];
+    const char *p = line;
+    for (size_t w = 0; w < 3; ++w) {
+        while (*p == ' ' || *p == '\t') {
+            ++p;
+        }
+        words[w] = p;
+        while (*p != ' ' && *p != '\t' && *p != '\n') {
+            ++p;
+        }
+    }
+    Matcher::result_t r;
+    r.dbKey = static_cast<unsigned int>(strtoul(words[0], nullptr, 10));
+    r.score = static_cast<int>(signedDigits(words[1]));
+    r.eval = -static_cast<double>(static_cast<float>(r.score));
+    r.alnLength = static_cast<uint16_t>(static_cast<int16_t>(-signedDigits(words[2])));
+    return r;
+}
+
+void exchangeGapLetters(std::string &backtrace) {
+    for (char &c : backtrace) {
+        c = c == 'I' ? 'D' : (c == 'D' ? 'I' : c);
+    }
+}
+
+struct SwapRun {
+    LineFormat format;
+    EvalueComputation *evaluer = nullptr;
+    double evalThr = 0;
+    std::vector<unsigned char> targetPresent;
+    std::vector<std::vector<Matcher::result_t>> records;
+    std::vector<std::string> texts;
+    std::vector<std::string> lines;
+};
+
+void writeSwappedKey(SwapRun &run, unsigned int key, const char *begin, const char *end, unsigned int thread,
+                     DBWriter &writer) {
+    std::vector<Matcher::result_t> &records = run.records[thread];
+    std::string &text = run.texts[thread];
+    bool dropped = false;
+    for (const char *line = begin; line < end;) {
+        const char *next = std::find(line, end, '\n');
+        next = next < end ? next + 1 : end;
+        if (run.format.alignment) {
+            Matcher::result_t r = Matcher::parseAlignmentRecord(line, true);
+            const double raw = run.evaluer->computeRawScoreFromBitScore(r.score);
+            r.eval = run.evaluer->computeEvalue(raw, r.dbLen);
+            std::swap(r.qStartPos, r.dbStartPos);
+            std::swap(r.qEndPos, r.dbEndPos);
+            std::swap(r.qLen, r.dbLen);
+            if (run.format.backtrace) {
+                exchangeGapLetters(r.backtrace);
+            }
+            if (r.eval > run.evalThr) {
+                dropped = true;
+            } else {
+                records.push_back(std::move(r));
+            }
+        } else {
+            records.push_back(swappedPrefilterHit(line, next));
+        }
+        line = next;
+    }
+    if (records.empty()) {
+        if (run.targetPresent[key] || dropped) {
+            writer.writeData("", 0, key, thread);
+        }
+        return;
+    }
+    std::sort(records.begin(), records.end(), Matcher::compareHits);
+    std::string &buffer = run.lines[thread];
+    for (const Matcher::result_t &r : records) {
+        if (run.format.alignment) {
+            buffer.resize(256 + r.backtrace.size());
+            text.append(buffer.data(), Matcher::resultToBuffer(&buffer[0], r, run.format.backtrace, false, false));
+        } else {
+            text.append(std::to_string(r.dbKey)).push_back('\t');
+            text.append(std::to_string(r.score)).push_back('\t');
+            text.append(std::to_string(static_cast<int16_t>(r.alnLength))).push_back('\n');
+        }
+    }
+    writer.writeData(text.data(), text.size(), key, thread);
+    text.clear();
+    records.clear();
+}
+
+TranspositionSetup setupFor(const Parameters &par, const std::string &out, const std::string &outIndex, int dbtype,
+                            unsigned int lastKey) {
+    TranspositionSetup s;
+    s.lastKey = lastKey;
+    s.outData = out;
+    s.outIndex = outIndex;
+    s.dbtype = dbtype;
+    s.threads = static_cast<unsigned int>(par.threads);
+    s.compressed = par.compressed;
+    s.splitMemoryLimit = par.splitMemoryLimit;
+    return s;
+}
+} // namespace
+
+int swapresults(int argc, const char **argv, const Command &command) {
+    Parameters &par = Parameters::getInstance();
+    par.parseParameters(argc, argv, command, true, 0, 0);
+    const int preload = par.dbLoadMode == 2 ? 0 : IndexReader::PRELOAD_INDEX;
+    SwapRun run;
+    std::unique_ptr<BaseMatrix> matrix;
+    unsigned int lastKey = 0;
+    size_t queryResidues = 0;
+    int gapOpen, gapExtend;
+    {
+        IndexReader query(par.db1.path, par.threads, IndexReader::SEQUENCE_DATA, preload,
+                          DBReader<unsigned int>::LoadData);
+        queryResidues = query.sequenceReader->getAminoAcidDBSize();
+        IndexReader target(par.db2.path, par.threads, IndexReader::SEQUENCE_DATA, preload,
+                           DBReader<unsigned int>::LoadData);
+        DBReader<unsigned int> &targets = *target.sequenceReader;
+        lastKey = targets.getLastKey();
+        run.targetPresent.assign(static_cast<size_t>(lastKey) + 1, 0);
+        for (size_t i = 0; i < targets.getSize(); ++i) {
+            run.targetPresent[targets.getDbKey(i)] = 1;
+        }
+        if (Dbtype::base(targets.getDbtype()) == Dbtype::Nucleotide) {
+            matrix.reset(new NucleotideMatrix(par.subMat.values.nucleotides().c_str(), 1.0f, 0.0f));
+            gapOpen = par.gapOpen.values.nucleotides();
+            gapExtend = par.gapExtend.values.nucleotides();
+        } else {
+            matrix.reset(new SubstitutionMatrix(par.subMat.values.aminoacids().c_str(), 2.0f, 0.0f));
+            gapOpen = par.gapOpen.values.aminoacids();
+            gapExtend = par.gapExtend.values.aminoacids();
+        }
+    }
+    EvalueComputation evaluer(queryResidues, matrix.get(), gapOpen, gapExtend);
+    run.evaluer = &evaluer;
+    run.evalThr = par.evalThr;
+
+    DBReader<unsigned int> input(par.db3.path.c_str(), par.db3.indexPath.c_str(), par.threads,
+                                 DBReader<unsigned int>::LoadData);
+    input.open(DBReader<unsigned int>::OrderPhysical);
+    run.format = detectFormat(input);
+    run.records.resize(static_cast<size_t>(par.threads));
+    run.texts.resize(static_cast<size_t>(par.threads));
+    run.lines.resize(static_cast<size_t>(par.threads));
+    for (size_t t = 0; t < run.records.size(); ++t) {
+        run.records[t].reserve(300);
+        run.texts[t].reserve(100000);
+    }
+    const TranspositionSetup setup = setupFor(par, par.db4.path, par.db4.indexPath, input.getDbtype(), lastKey);
+    transposeByFirstColumn(input, setup,
+                           [&run](unsigned int key, const char *begin, const char *end, unsigned int thread,
+                                  DBWriter &writer) { writeSwappedKey(run, key, begin, end, thread, writer); });
+    input.close();
+    return EXIT_SUCCESS;
+}
+
+int swapdb(int argc, const char **argv, const Command &command) {
+    Parameters &par = Parameters::getInstance();
+    par.parseParameters(argc, argv, command, true, 0, 0);
+    DBReader<unsigned int> input(par.db1.path.c_str(), par.db1.indexPath.c_str(), par.threads,
+                                 DBReader<unsigned int>::LoadData);
+    input.open(DBReader<unsigned int>::OrderPhysical);
+    const unsigned int lastKey = largestFirstColumnKey(input, static_cast<unsigned int>(par.threads));
+    const TranspositionSetup setup = setupFor(par, par.db2.path, par.db2.indexPath, input.getDbtype(), lastKey);
+    transposeByFirstColumn(
+        input, setup, [](unsigned int key, const char *begin, const char *end, unsigned int thread, DBWriter &writer) {
+            if (end > begin) {
+                writer.writeData(begin, static_cast<size_t>(end - begin), key, thread);
+            }
+        });
+    input.close();
+    return EXIT_SUCCESS;
+}

@@ -1,0 +1,56 @@
+# offsetalignment maps hits of ORF pieces back onto their contigs: plus and
+# minus strand, translated and nucleotide positions, target pieces onto
+# target contigs, per-contig entries, --merge-query 0, and chaining.
+. "$QUELMO_E2E_LIB"
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$HERE/../align/dbdump.inc"
+export QUELMO_FORCE_MERGE=1
+bases() { awk -v n="$1" 'BEGIN { s = ""; while (length(s) < n) s = s "ACGTTGCA"; print substr(s, 1, n) }'; }
+printf '>c0\n%s\n>c1\n%s\n>c2\n%s\n' "$(bases 600)" "$(bases 300)" "$(bases 90)" > contigs.fa
+expect_status 0 "$QUELMO" createdb contigs.fa c
+# query pieces: key 0 on contig 0 from 100 (plus), key 1 on contig 0 from 500
+# (minus), key 2 on contig 1 from 10; contig 2 has no piece
+printf '>0\t100+29\nMKVLAWTTPL\n>0\t500-29\nMKVLAWTTPL\n>1\t10+29\nMKVLAWTTPL\n' > pieces.fa
+expect_status 0 "$QUELMO" createdb pieces.fa qo
+printf '>p1\nMKVLAWTTPLGG\n' > prot.fa
+expect_status 0 "$QUELMO" createdb prot.fa p
+# piece alignments against the protein (positions count codons)
+printf '0\t0\t40\t0.900\t1.000E-10\t0\t9\t10\t0\t9\t12\t3M1I2D4M\n1\t0\t30\t0.800\t1.000E-05\t0\t9\t10\t1\t10\t12\t10M\n2\t0\t20\t0.700\t1.000E-03\t2\t5\t10\t2\t5\t12\t4M\n' > aln.tsv
+expect_status 0 "$QUELMO" tsv2db aln.tsv aln --output-dbtype 5
+expect_status 0 "$QUELMO" offsetalignment c qo p p aln res --search-type 2 --threads 2
+dump_db res > got
+printf '0\t40\t0.900\t1.000E-10\t100\t129\t600\t0\t9\t12\t100\t129\t-1\t-1\t3M1I2D4M\n0\t30\t0.800\t1.000E-05\t500\t471\t600\t1\t10\t12\t500\t471\t-1\t-1\t10M\n0\t20\t0.700\t1.000E-03\t16\t27\t300\t2\t5\t12\t10\t39\t-1\t-1\t4M\n' > want
+expect_same got want
+[ "$(cut -f1 res.index | tr '\n' ' ')" = "0 1 2 " ] || fail "one entry per contig, contig 2 empty"
+# translated nucleotide alignment: the backtrace runs count codons too
+# (targets are then the same pieces of the nucleotide contigs)
+expect_status 0 "$QUELMO" offsetalignment c qo c qo aln out4 --search-type 4
+dump_db out4 | head -n 1 | cut -f 1,8,9,10,15 > got
+[ "$(cat got)" = "$(printf '0\t100\t129\t600\t9M3I6D12M')" ] || fail "codon backtrace: $(cat got)"
+expect_status 0 "$QUELMO" offsetalignment c qo c qo aln out2 --search-type 2
+[ "$(dump_db out2 | head -n 1 | cut -f 15)" = "3M1I2D4M" ] || fail "backtrace kept with --search-type 2"
+# one entry per piece, under the contig key
+expect_status 0 "$QUELMO" offsetalignment c qo p p aln out0 --search-type 2 --merge-query 0
+[ "$(cut -f1 out0.index | sort -n | tr '\n' ' ')" = "0 0 1 " ] || fail "per-piece entries"
+dump_db out0 | awk -F'\t' '$7 != 10 { exit 1 }' || fail "lengths kept without merging"
+
+# nucleotide search: pieces of nucleotide contigs on both sides
+printf '>0\t100+49\n%s\n>0\t500-49\n%s\n' "$(bases 50)" "$(bases 50)" > npieces.fa
+expect_status 0 "$QUELMO" createdb npieces.fa no
+printf '0\t1\t40\t0.900\t1.000E-10\t5\t45\t50\t5\t45\t50\t41M\n' > naln.tsv
+expect_status 0 "$QUELMO" tsv2db naln.tsv naln --output-dbtype 5
+expect_status 0 "$QUELMO" offsetalignment c no c no naln nout --search-type 3
+dump_db nout | cut -f 1,5-14 > got
+printf '0\t105\t145\t600\t495\t455\t600\t100\t149\t500\t451\n' > want
+expect_same got want
+
+# chaining: overlapping hits on one diagonal join; another diagonal stays apart
+printf '0\t0\t40\t0.900\t1.000E-10\t10\t60\t10\t110\t160\t300\t51M\n0\t0\t30\t0.800\t1.000E-05\t50\t100\t10\t150\t200\t300\t51M\n0\t0\t20\t0.700\t1.000E-03\t5\t20\t10\t50\t65\t300\t16M\n' > chain.tsv
+printf '>0\t0+299\n%s\n' "$(bases 300)" > whole.fa
+expect_status 0 "$QUELMO" createdb whole.fa w
+expect_status 0 "$QUELMO" tsv2db chain.tsv chain --output-dbtype 5
+expect_status 0 "$QUELMO" offsetalignment c w c w chain chained --search-type 3 --chain-alignments 1
+dump_db chained | cut -f 2,5,6,8,9 > got
+printf '40\t10\t100\t110\t200\n20\t5\t20\t50\t65\n' > want
+expect_same got want
+finish
