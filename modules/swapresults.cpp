@@ -16,6 +16,7 @@
 #include "NucleotideMatrix.h"
 #include "Parameters.h"
 #include "SubstitutionMatrix.h"
+#include "result/ResultLines.h"
 #include "result/Transposition.h"
 
 #include <algorithm>
@@ -24,28 +25,7 @@
 #include <vector>
 
 namespace {
-// Columns of a line as result lines count them: runs of tabs and blanks
-// separate, a separator right before the line end opens one more column.
-size_t countColumns(const char *line, const char *end) {
-    size_t columns = 0;
-    const char *p = line;
-    while (p < end && *p != '\n' && columns < 255) {
-        while (p < end && (*p == ' ' || *p == '\t')) {
-            ++p;
-        }
-        if (p >= end || *p == '\n') {
-            if (p > line && (p[-1] == ' ' || p[-1] == '\t') && columns > 0) {
-                ++columns;
-            }
-            break;
-        }
-        ++columns;
-        while (p < end && *p != ' ' && *p != '\t' && *p != '\n') {
-            ++p;
-        }
-    }
-    return columns;
-}
+using ResultLines::countColumns;
 
 struct LineFormat {
     bool alignment = false;
@@ -69,18 +49,6 @@ LineFormat detectFormat(DBReader<unsigned int> &input) {
     return f;
 }
 
-long signedDigits(const char *p) {
-    const bool negative = *p == '-';
-    if (negative) {
-        ++p;
-    }
-    long v = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        v = v * 10 + (*p - '0');
-    }
-    return negative ? -v : v;
-}
-
 // Prefilter hit "key score diagonal" seen from the other side.
 Matcher::result_t swappedPrefilterHit(const char *line, const char *end) {
     const size_t columns = countColumns(line, end);
@@ -89,22 +57,12 @@ Matcher::result_t swappedPrefilterHit(const char *line, const char *end) {
                             << " wordCnt[0]: " << std::string(line, std::find(line, end, '\n')) << "\n";
         EXIT(EXIT_FAILURE);
     }
-    const char *words[3];
-    const char *p = line;
-    for (size_t w = 0; w < 3; ++w) {
-        while (*p == ' ' || *p == '\t') {
-            ++p;
-        }
-        words[w] = p;
-        while (*p != ' ' && *p != '\t' && *p != '\n') {
-            ++p;
-        }
-    }
+    const hit_t h = ResultLines::parsePrefilterHit(line);
     Matcher::result_t r;
-    r.dbKey = static_cast<unsigned int>(strtoul(words[0], nullptr, 10));
-    r.score = static_cast<int>(signedDigits(words[1]));
+    r.dbKey = h.targetId;
+    r.score = h.score;
     r.eval = -static_cast<double>(static_cast<float>(r.score));
-    r.alnLength = static_cast<uint16_t>(static_cast<int16_t>(-signedDigits(words[2])));
+    r.alnLength = static_cast<uint16_t>(static_cast<int16_t>(-h.diagonal));
     return r;
 }
 
@@ -165,9 +123,7 @@ void writeSwappedKey(SwapRun &run, unsigned int key, const char *begin, const ch
             buffer.resize(256 + r.backtrace.size());
             text.append(buffer.data(), Matcher::resultToBuffer(&buffer[0], r, run.format.backtrace, false, false));
         } else {
-            text.append(std::to_string(r.dbKey)).push_back('\t');
-            text.append(std::to_string(r.score)).push_back('\t');
-            text.append(std::to_string(static_cast<int16_t>(r.alnLength))).push_back('\n');
+            ResultLines::appendPrefilterHit(text, r.dbKey, r.score, static_cast<int16_t>(r.alnLength));
         }
     }
     writer.writeData(text.data(), text.size(), key, thread);
