@@ -34,12 +34,20 @@ for b in chromium chromium-browser google-chrome; do
     command -v "$b" > /dev/null && { browser=$b; break; }
 done
 [ -n "$browser" ] || { echo "SKIP: no headless browser installed"; finish; }
-dom() { # page.html -> its DOM after the scripts ran
+dom() { # page.html -> its DOM after the scripts ran, one tag per line
     flags="--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking"
-    flags="$flags --disable-component-update --disable-sync --user-data-dir=$T/profile-$1"
+    flags="$flags --disable-component-update --disable-sync --disable-dev-shm-usage"
     [ "$(id -u)" -eq 0 ] && flags="$flags --no-sandbox"
-    # shellcheck disable=SC2086
-    timeout 120 "$browser" $flags --dump-dom "file://$T/$1" 2> "$T/$1.browser.err" | tr '>' '\n'
+    # A browser start can fail on a loaded machine: up to three attempts, each
+    # with a fresh profile, until the dump holds the whole document.
+    for attempt in 1 2 3; do
+        # shellcheck disable=SC2086
+        timeout 300 "$browser" $flags --user-data-dir="$T/profile-$1-$attempt" --dump-dom "file://$T/$1" \
+            2> "$T/$1.browser.err" > "$T/$1.dump"
+        grep -q '</html>' "$T/$1.dump" && break
+    done
+    grep -q '</html>' "$T/$1.dump" || { fail "browser gave no document for $1"; sed 's/^/  browser: /' "$T/$1.browser.err" | tail -5 >&2; }
+    tr '>' '\n' < "$T/$1.dump"
 }
 dom page.html > page.dom
 [ "$(grep -c '^<li class=' page.dom)" -eq "$queries" ] || fail "page lists $(grep -c '^<li class=' page.dom) queries"
