@@ -16,6 +16,9 @@
 #include <omp.h>
 #endif
 
+#include <algorithm>
+#include <sstream>
+
 #include "Application.h"
 #include "Debug.h"
 #include "Parameters.h"
@@ -124,6 +127,29 @@ void readTwinValue(Parameters &par, const Command &command, QuelmoParameter &opt
                      std::string("Error in value parsing ") + option.name + "\n");
     }
     *static_cast<MultiParam<T> *>(option.value) = value;
+}
+
+std::string numberText(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// Values that pass an option's pattern but lie outside the range its help
+// text documents.
+void checkDocumentedRanges(Parameters &par, const Command &command) {
+    if (par.PARAM_E.wasSet && !(par.evalThr >= 0.0)) {
+        failWithHelp(par, command, Parameters::ALL_CATEGORIES,
+                     "-e " + numberText(par.evalThr) + " is outside its range 0.0-inf\n");
+    }
+    if (par.PARAM_ALPH_SIZE.wasSet) {
+        for (int size : {par.alphSize.values.aminoacids(), par.alphSize.values.nucleotides()}) {
+            if (size < 2 || size > 21) {
+                failWithHelp(par, command, Parameters::ALL_CATEGORIES,
+                             "--alph-size " + SSTR(size) + " is outside its range 2 to 21\n");
+            }
+        }
+    }
 }
 
 // Reads the value text of a non-boolean option into its member.
@@ -269,10 +295,20 @@ void Parameters::parseParameters(int argc, const char **argv, const Command &com
     }
 
     Debug::setDebugLevel(verbosity);
+    checkDocumentedRanges(*this, command);
     // QUELMO_NUM_THREADS without a leading number gives 0 threads; every
     // module needs at least one.
     if (threads < 1) {
         threads = Util::onlineProcessorCount();
+    }
+    // Each thread costs a stack and a writer slot (buffers, two files); far
+    // more threads than processors only exhaust them (100000 overflow the
+    // OpenMP runtime). Results do not depend on the thread count.
+    const int maxThreads = 4 * std::max(1, Util::onlineProcessorCount());
+    if (threads > maxThreads) {
+        Debug(Debug::WARNING) << "--threads " << threads << " is more than 4 per processor; using " << maxThreads
+                              << " threads\n";
+        threads = maxThreads;
     }
 #if defined(_OPENMP)
     omp_set_num_threads(threads);

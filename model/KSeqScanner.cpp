@@ -134,9 +134,11 @@ bool KSeqScanner::readUntil(bool lineMode, KSeqWrapper::KSeqText &text, int &del
 
 bool KSeqScanner::readRecord(KSeqWrapper::KSeqEntry &out) {
     int lineFeeds = 0;
+    size_t skipped = 0;
     if (lastMarker == 0) {
         int c;
         while ((c = getChar()) != -1 && c != '>' && c != '@') {
+            skipped += isWhiteSpace(c) ? 0 : 1;
         }
         if (c == -1) {
             return false;
@@ -220,5 +222,6 @@ bool KSeqScanner::readRecord(KSeqWrapper::KSeqEntry &out) {
     out.headerOffset = headerOffset;
     out.sequenceOffset = sequenceOffset;
     out.lineCount = lineFeeds;
+    out.skippedBytes = skipped;
     return true;
 }

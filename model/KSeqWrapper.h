@@ -37,6 +37,9 @@ class KSeqWrapper {
         size_t headerOffset;
         size_t sequenceOffset;
         int lineCount; // number of line feeds consumed by the sequence part
+        // Bytes other than white space skipped before this record's marker:
+        // text before the first header (0 for every later record).
+        size_t skippedBytes;
     };
 
     enum { KSEQ_FILE = 0, KSEQ_STREAM = 1, KSEQ_GZIP = 2, KSEQ_BZIP = 3, KSEQ_BUFFER = 4 };

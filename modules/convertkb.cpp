@@ -166,6 +166,12 @@ int convertkb(int argc, const char **argv, const Command &command) {
         }
     }
 
+    // Input without a single complete record is not a UniProtKB file; an
+    // empty database would pass for a successful conversion.
+    if (entryNumber == 0) {
+        Debug(Debug::ERROR) << "No UniProtKB entry found in the input files\n";
+        EXIT(EXIT_FAILURE);
+    }
     for (auto &writer : writers) {
         writer->close(false, true);
     }

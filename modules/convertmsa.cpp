@@ -150,6 +150,12 @@ int convertmsa(int argc, const char **argv, const Command &command) {
         }
         appendGapped(it->second, line, words[1]);
     }
+    // Input without a single complete alignment is not a Stockholm file; an
+    // empty database would pass for a successful conversion.
+    if (key == 0) {
+        Debug(Debug::ERROR) << "No Stockholm alignment found in " << par.db1.path << "\n";
+        EXIT(EXIT_FAILURE);
+    }
     writer.close(false, true);
     return EXIT_SUCCESS;
 }

@@ -27,6 +27,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
@@ -223,6 +224,11 @@ void removeUnfinishedOutputsAtExit() {
 
 enum class PassResult { Done, Recompute };
 
+bool isRegularFile(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 void warnCopyMode() {
     Debug(Debug::WARNING) << "Continue with --createdb-mode 0\n";
 }
@@ -308,6 +314,18 @@ PassResult runPass(Settings &s, Outputs &out, PassState &state, DBReader<unsigne
             progress.updateProgress();
             if (e.name.l == 0) {
                 Debug(Debug::ERROR) << "Fasta entry " << j << " is invalid\n";
+                failRun();
+            }
+            if (e.skippedBytes > 0) {
+                Debug(Debug::WARNING) << e.skippedBytes << " bytes before the first header of " << s.inputs[i]
+                                      << " are not part of any record and were ignored\n";
+            }
+            // A NUL ends every entry of a database: inside a record it would
+            // make readers disagree on its length.
+            if (memchr(e.sequence.s, '\0', e.sequence.l) != NULL || memchr(e.name.s, '\0', e.name.l) != NULL ||
+                memchr(e.comment.s, '\0', e.comment.l) != NULL) {
+                Debug(Debug::ERROR) << "Fasta entry " << j << " (" << e.name.s << ") of " << s.inputs[i]
+                                    << " holds a NUL byte\n";
                 failRun();
             }
             if (!s.linkMode) {
@@ -412,10 +430,13 @@ int createdb(int argc, const char **argv, const Command &command) {
         }
         s.linkMode = false;
     } else {
-        // Checked before anything is written, so a missing input leaves no output.
+        // Checked before anything is written, so a missing input leaves no
+        // output; checked without opening it, since a named pipe gives its
+        // data to the first reader only.
         for (const std::string &input : s.inputs) {
-            if (input != "stdin") {
-                fclose(FileUtil::openFileOrDie(input.c_str(), "r", true));
+            if (input != "stdin" && access(input.c_str(), R_OK) != 0) {
+                perror(input.c_str());
+                EXIT(EXIT_FAILURE);
             }
         }
     }
@@ -432,6 +453,10 @@ int createdb(int argc, const char **argv, const Command &command) {
         }
         if (s.inputs[0] == "stdin") {
             Debug(Debug::WARNING) << "Stdin can not be combined with --createdb-mode 1\n";
+            warnCopyMode();
+            s.linkMode = false;
+        } else if (!isRegularFile(s.inputs[0])) {
+            Debug(Debug::WARNING) << s.inputs[0] << " is not a regular file and can not be linked\n";
             warnCopyMode();
             s.linkMode = false;
         } else if (s.compressed) {

@@ -93,7 +93,10 @@ int tsv2db(int argc, const char **argv, const Command &command) {
         previousKey.swap(key);
         first = false;
     }
-    finishEntry();
+    // An empty table is an empty database, not one entry without a key.
+    if (!first) {
+        finishEntry();
+    }
     free(line);
     writer.close(false, true);
     fclose(in);

@@ -65,10 +65,66 @@ const char *dataOf(DBReader<unsigned int> *reader, unsigned int key) {
     return reader->getDataUncompressed(id);
 }
 
+// Bytes of block key (0 when absent).
+size_t blockLength(DBReader<unsigned int> *reader, unsigned int key) {
+    const size_t id = reader->getId(key);
+    return id == UINT_MAX ? 0 : reader->getEntryLen(id);
+}
+
+[[noreturn]] void failCorruptIndex(DBReader<unsigned int> *reader, const char *what) {
+    Debug(Debug::ERROR) << "Invalid database read for database data file=" << reader->getDataFileName()
+                        << ", database index=" << reader->getIndexFileName() << "\n";
+    Debug(Debug::ERROR) << "Corrupt index: " << what << "\n";
+    EXIT(EXIT_FAILURE);
+}
+
+// offsets[0..n] must start at 0, never decrease and end at last: each list
+// then lies inside its array.
+bool offsetsAscendTo(const size_t *offsets, size_t n, size_t last) {
+    if (offsets[0] != 0 || offsets[n] != last) {
+        return false;
+    }
+    bool ascending = true;
+#pragma omp parallel for schedule(static) reduction(&& : ascending) if (n > 1000000)
+    for (size_t i = 0; i < n; ++i) {
+        ascending = ascending && offsets[i] <= offsets[i + 1];
+    }
+    return ascending;
+}
+
+// What the k-mer table of a split promises and the kernels rely on: both
+// arrays as long as their counts, lists inside the entry array and every
+// entry naming one of the split's targets.
+void checkIndexTable(DBReader<unsigned int> *reader, unsigned int base, const IndexEntryLocal *entries,
+                     const size_t *offsets, size_t entriesNum, size_t targetCount, size_t tableSize) {
+    if (entriesNum > blockLength(reader, base + PrefilteringIndexReader::ENTRIES) / sizeof(IndexEntryLocal)) {
+        failCorruptIndex(reader, "the k-mer entry block is shorter than its entry count");
+    }
+    if (tableSize + 1 > blockLength(reader, base + PrefilteringIndexReader::ENTRIESOFFSETS) / sizeof(size_t)) {
+        failCorruptIndex(reader, "the k-mer offset block is shorter than the k-mer table");
+    }
+    if (!offsetsAscendTo(offsets, tableSize, entriesNum)) {
+        failCorruptIndex(reader, "the k-mer offsets do not ascend to the entry count");
+    }
+    bool known = true;
+#pragma omp parallel for schedule(static) reduction(&& : known) if (entriesNum > 1000000)
+    for (size_t i = 0; i < entriesNum; ++i) {
+        unsigned int target;
+        memcpy(&target, reinterpret_cast<const char *>(entries + i), sizeof(target));
+        known = known && target < targetCount;
+    }
+    if (!known) {
+        failCorruptIndex(reader, "a k-mer entry names a target beyond the target count");
+    }
+}
+
 size_t u64Of(DBReader<unsigned int> *reader, unsigned int key) {
     const char *data = dataOf(reader, key);
     if (data == nullptr) {
         reader->getData(reader->getSize(), 0);
+    }
+    if (blockLength(reader, key) < sizeof(size_t)) {
+        failCorruptIndex(reader, "a count block is shorter than 8 bytes");
     }
     size_t value;
     memcpy(&value, data, sizeof(value));
@@ -200,6 +256,13 @@ SequenceLookup *PrefilteringIndexReader::getSequenceLookup(unsigned int split, D
     size_t *offsets = reinterpret_cast<size_t *>(requiredData(reader, base + SEQINDEXSEQOFFSET));
     const size_t dataSize = u64Of(reader, base + SEQINDEXDATASIZE);
     const size_t count = u64Of(reader, base + SEQCOUNT);
+    if (count == SIZE_MAX || count + 1 > blockLength(reader, base + SEQINDEXSEQOFFSET) / sizeof(size_t) ||
+        dataSize > blockLength(reader, base + SEQINDEXDATA)) {
+        failCorruptIndex(reader, "a sequence block is shorter than its count or size");
+    }
+    if (!offsetsAscendTo(offsets, count, offsets[count]) || offsets[count] > dataSize) {
+        failCorruptIndex(reader, "the sequence offsets do not ascend inside the sequence data");
+    }
     if (loadMode == 1) {
         SequenceLookup *lookup = new SequenceLookup(count, dataSize);
         lookup->initLookupByExternalDataCopy(data, offsets);
@@ -227,6 +290,7 @@ IndexTable *PrefilteringIndexReader::getIndexTable(unsigned int split, DBReader<
     size_t *offsets = reinterpret_cast<size_t *>(requiredData(reader, base + ENTRIESOFFSETS));
     if (loadMode == 1) {
         IndexTable *table = new IndexTable(tableAlphabet, meta.kmerSize, false);
+        checkIndexTable(reader, base, entries, offsets, entriesNum, size, table->getTableSize());
         table->copyExternalData(entriesNum, size, entries, offsets);
         return table;
     }
@@ -237,6 +301,7 @@ IndexTable *PrefilteringIndexReader::getIndexTable(unsigned int split, DBReader<
         touchKey(reader, base + ENTRIESOFFSETS);
     }
     IndexTable *table = new IndexTable(tableAlphabet, meta.kmerSize, true);
+    checkIndexTable(reader, base, entries, offsets, entriesNum, size, table->getTableSize());
     table->attachExternalData(entriesNum, size, entries, offsets);
     return table;
 }

@@ -28,11 +28,27 @@ BaseMatrix *Prefiltering::getSubstitutionMatrix(const MultiParam<NuclAA<std::str
     return new SubstitutionMatrix(subMatFile.values.aminoacids().c_str(), bitFactor, -0.2f);
 }
 
+namespace {
+// A threshold at or below zero makes every k-mer similar to every other: the
+// prefilter then compares everything with everything and takes very long.
+void warnKmerThreshold(int threshold, const char *option) {
+    static bool warned = false;
+    if (!warned) {
+        warned = true;
+        Debug(Debug::WARNING) << "The k-mer threshold from " << option << " is " << threshold
+                              << ": every k-mer counts as similar and the prefilter will be very slow\n";
+    }
+}
+} // namespace
+
 int Prefiltering::getKmerThreshold(float sensitivity, bool isProfile, bool hasContextPseudoCnts,
                                    const SeqProf<int> &kmerScore, int kmerSize) {
     const int unset = 2147483647;
     const int fixed = isProfile ? kmerScore.profile() : kmerScore.sequence();
     if (fixed != unset) {
+        if (fixed < 0) {
+            warnKmerThreshold(fixed, "--k-score");
+        }
         return fixed;
     }
     double base, slope;
@@ -55,6 +71,9 @@ int Prefiltering::getKmerThreshold(float sensitivity, bool isProfile, bool hasCo
     }
     const double s = static_cast<double>(sensitivity);
     const float t = static_cast<float>(base - slope * s);
+    if (static_cast<int>(t) <= 0) {
+        warnKmerThreshold(static_cast<int>(t), "-s");
+    }
     return static_cast<int>(t);
 }
 
@@ -163,7 +182,8 @@ void Prefiltering::setupSplit(DBReader<unsigned int> &tdbr, int alphabetSize, in
     }
     const size_t sizeToSplit = splitMode == 1 ? qDbSize : tdbr.getSize();
     if (split == 0) {
-        const size_t chosen = std::min(optimalSplits, sizeToSplit);
+        // An empty database still runs as one split (and no estimate divides by 0).
+        const size_t chosen = std::max<size_t>(1, std::min(optimalSplits, sizeToSplit));
         if (chosen > static_cast<size_t>(INT_MAX)) {
             Debug(Debug::ERROR) << "optimalNumSplits is greater INT_MAX\n";
             EXIT(EXIT_FAILURE);
@@ -173,7 +193,7 @@ void Prefiltering::setupSplit(DBReader<unsigned int> &tdbr, int alphabetSize, in
     if (static_cast<size_t>(split) < optimalSplits && templateDBIsIndex) {
         Debug(Debug::WARNING) << "split was set to " << split << " but at least " << optimalSplits
                               << " are required. Please run with default paramerters\n";
-    } else if (static_cast<size_t>(split) > sizeToSplit) {
+    } else if (static_cast<size_t>(split) > std::max<size_t>(1, sizeToSplit)) {
         Debug(Debug::ERROR) << "split was set to " << split << " but the db to split has only " << sizeToSplit
                             << " sequences. Please run with default paramerters\n";
         EXIT(EXIT_FAILURE);

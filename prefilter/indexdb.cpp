@@ -64,6 +64,10 @@ int indexdb(int argc, const char **argv, const Command &command) {
         alnDb = db1Full + "_clu";
     }
     DBReader<unsigned int> *dbr1 = openDb(db1Full, par.db1.indexPath, par.threads);
+    if (dbr1->getSize() == 0) {
+        Debug(Debug::ERROR) << "Database " << db1Full << " has no entries: there is nothing to index\n";
+        EXIT(EXIT_FAILURE);
+    }
 
     const std::string &suffix = par.indexDbsuffix;
     std::string src = db1 + "_seq";

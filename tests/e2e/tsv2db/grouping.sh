@@ -32,7 +32,8 @@ done
 
 : > empty.tsv
 expect_status 0 "$QUELMO" tsv2db empty.tsv empty
-printf '0\t0\t1\n' > want.index
+# No line, no entry: an empty table is an empty database.
+: > want.index
 expect_same empty.index want.index
 expect_contains out "Consider setting --output-dbtype."
 [ "$(od -An -tu4 empty.dbtype | tr -d ' ')" = 12 ] || fail "default type is not 12"
