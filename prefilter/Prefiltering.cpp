@@ -40,24 +40,7 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
       compressed(par.compressed), taxonomyHook(nullptr), droppedRecords(0) {
     sameQTDB = isSameQTDB();
 
-    switch (baseType(querySeqType)) {
-    case Dbtype::Nucleotide:
-        kmerSubMat = getSubstitutionMatrix(subMatFiles, par.alphSize, 1.0f, true);
-        ungappedSubMat = kmerSubMat;
-        break;
-    case Dbtype::Profile:
-        kmerSubMat = getSubstitutionMatrix(subMatFiles, par.alphSize, 8.0f, false);
-        ungappedSubMat = getSubstitutionMatrix(subMatFiles, par.alphSize, 2.0f, false);
-        break;
-    case Dbtype::Aminoacid:
-        kmerSubMat = getSubstitutionMatrix(seedSubMatFiles, par.alphSize, 8.0f, false);
-        ungappedSubMat = getSubstitutionMatrix(subMatFiles, par.alphSize, 2.0f, false);
-        break;
-    default:
-        Debug(Debug::ERROR) << "Query sequence type not implemented!\n";
-        EXIT(EXIT_FAILURE);
-    }
-    alphabetSize = kmerSubMat->alphabetSize;
+    buildMatrices(par.alphSize);
 
     if (baseType(FileUtil::parseDbType(targetDB.c_str())) == Dbtype::Index) {
         if (dbLoadMode == 0) {
@@ -80,6 +63,13 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
                                 targetSeqType);
         kmerSize = meta.kmerSize;
         alphabetSize = meta.alphabetSize;
+        // The k-mer table was built over the index's alphabet: query k-mers
+        // must be generated over the same one, or their codes run past it.
+        if (baseType(querySeqType) != Dbtype::Nucleotide && kmerSubMat->alphabetSize != meta.alphabetSize) {
+            MultiParam<NuclAA<int>> indexAlphabet = par.alphSize;
+            indexAlphabet.values.first = meta.alphabetSize;
+            buildMatrices(indexAlphabet);
+        }
         spacedKmer = meta.spaced != 0;
         compBiasCorr = meta.compBiasCorr != 0;
         maxSeqLen = std::max(static_cast<size_t>(meta.maxSeqLength), par.maxSeqLen);
@@ -184,6 +174,31 @@ ScoreMatrix Prefiltering::getScoreMatrix(const BaseMatrix &matrix, size_t k) {
         }
     }
     return ExtendedSubstitutionMatrix::calcScoreMatrix(matrix, k);
+}
+
+void Prefiltering::buildMatrices(const MultiParam<NuclAA<int>> &alphSize) {
+    if (ungappedSubMat != kmerSubMat) {
+        delete ungappedSubMat;
+    }
+    delete kmerSubMat;
+    switch (baseType(querySeqType)) {
+    case Dbtype::Nucleotide:
+        kmerSubMat = getSubstitutionMatrix(subMatFiles, alphSize, 1.0f, true);
+        ungappedSubMat = kmerSubMat;
+        break;
+    case Dbtype::Profile:
+        kmerSubMat = getSubstitutionMatrix(subMatFiles, alphSize, 8.0f, false);
+        ungappedSubMat = getSubstitutionMatrix(subMatFiles, alphSize, 2.0f, false);
+        break;
+    case Dbtype::Aminoacid:
+        kmerSubMat = getSubstitutionMatrix(seedSubMatFiles, alphSize, 8.0f, false);
+        ungappedSubMat = getSubstitutionMatrix(subMatFiles, alphSize, 2.0f, false);
+        break;
+    default:
+        Debug(Debug::ERROR) << "Query sequence type not implemented!\n";
+        EXIT(EXIT_FAILURE);
+    }
+    alphabetSize = kmerSubMat->alphabetSize;
 }
 
 void Prefiltering::checkIndexCompatibility(const Parameters &par, int metaKmerSize, int metaAlphabetSize,

@@ -60,6 +60,8 @@ class Prefiltering {
                               const std::vector<std::pair<std::string, std::string>> &splitFiles);
     void printStatistics(const statistics_t &stats, std::vector<std::vector<int>> &resultLengths, size_t emptyResults,
                          size_t maxResults);
+    // The k-mer and ungapped matrices over the amino-acid alphabet alphSize.
+    void buildMatrices(const MultiParam<NuclAA<int>> &alphSize);
     void checkIndexCompatibility(const Parameters &par, int metaKmerSize, int metaAlphabetSize, int metaSpaced,
                                  int metaCompBiasCorr, int metaSplits, int passedTargetType);
     void releaseIndexTable();

@@ -8,7 +8,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 
 printf '>a\nMKVLAAGIVGLLLAQSACAQ\n>b\nMKVLAAGIVGLLLAQ\n' > two.fa
 expect_status 0 "$QUELMO" createdb two.fa two
-expect_status 0 "$QUELMO" prefilter two two pref
+expect_status 0 "$QUELMO" prefilter two two pref -k 5
 mkdir empty && : > empty/db && : > empty/db.index && cp two.dbtype empty/db.dbtype
 cp two_h two_h.index two_h.dbtype empty/ && for f in empty/two_h*; do mv "$f" "empty/db_h${f#empty/two_h}"; done
 printf '>a\nMKV\0LLA\n>b\nMMM\n' > nul.fa
@@ -29,7 +29,7 @@ refused convertkb junk.txt x                        "No UniProtKB entry found in
 
 # Values in range still run.
 expect_status 0 "$QUELMO" align two two pref aln -e 0
-expect_status 0 "$QUELMO" prefilter two two pref13 --alph-size aa:13,nucl:5
+expect_status 0 "$QUELMO" prefilter two two pref13 -k 5 --alph-size aa:13,nucl:5
 
 # An empty table is an empty database (no entry with an empty key).
 : > empty.tsv
@@ -44,16 +44,16 @@ expect_contains "$T/out" "8 bytes before the first header of before.fa are not p
 
 # A k-mer threshold of zero or less makes every k-mer similar: warned.
 SLOW="every k-mer counts as similar and the prefilter will be very slow"
-expect_status 0 "$QUELMO" prefilter two two slow1 -s 100
+expect_status 0 "$QUELMO" prefilter two two slow1 -k 5 -s 100
 expect_contains "$T/out" "The k-mer threshold from -s is"
 expect_contains "$T/out" "$SLOW"
-expect_status 0 "$QUELMO" prefilter two two slow2 --k-score -5
+expect_status 0 "$QUELMO" prefilter two two slow2 -k 5 --k-score -5
 expect_contains "$T/out" "The k-mer threshold from --k-score is -5: $SLOW"
-expect_status 0 "$QUELMO" prefilter two two fast
+expect_status 0 "$QUELMO" prefilter two two fast -k 5
 grep -qF "$SLOW" "$T/out" "$T/err" && fail "the default sensitivity was warned about"
 
 # Absurd thread counts are capped, with a warning, and give the same result.
-expect_status 0 "$QUELMO" prefilter two two many --threads 100000
+expect_status 0 "$QUELMO" prefilter two two many -k 5 --threads 100000
 expect_contains "$T/out" "--threads 100000 is more than 4 per processor; using"
 same_db pref many
 finish

@@ -9,7 +9,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/refused.inc"
 
 expect_status 0 "$QUELMO" createdb "$PROTEINS" db
-expect_status 0 "$QUELMO" prefilter db db pref --threads 1
+expect_status 0 "$QUELMO" prefilter db db pref --threads 1 -k 5
 expect_status 0 "$QUELMO" align db db pref aln --threads 1
 # Target entries with key 2 (a hit of query 2) broken in several ways.
 grep -q -P '^2\t' <(dbtool dump pref | sed -n '/^== 2$/,/^== 3$/p') || fail "fixture: query 2 does not hit itself"

@@ -8,14 +8,14 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 cp "$PROTEINS" in.fa
 expect_status 0 "$QUELMO" createdb in.fa db
 expect_status 0 "$QUELMO" createdb in.fa db2
-expect_status 0 "$QUELMO" prefilter db db pref
+expect_status 0 "$QUELMO" prefilter db db pref -k 5
 expect_status 0 "$QUELMO" align db db pref aln
 ln -s db_h.index link_to_header_index
 ln db hardlink_to_db
 
 CLASH="would overwrite the input file"
 refused createdb in.fa in.fa                      "$CLASH in.fa"
-refused prefilter db db2 db                       "$CLASH db"
+refused prefilter db db2 db -k 5                  "$CLASH db"
 refused align db db pref pref                     "$CLASH pref"
 refused align db db pref db.index                 "$CLASH db.index"
 refused compress db db                            "$CLASH db"

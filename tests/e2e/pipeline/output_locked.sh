@@ -7,7 +7,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/refused.inc"
 
 expect_status 0 "$QUELMO" createdb "$PROTEINS" db
-expect_status 0 "$QUELMO" prefilter db db pref
+expect_status 0 "$QUELMO" prefilter db db pref -k 5
 expect_status 0 "$QUELMO" align db db pref aln
 expect_status 0 "$QUELMO" align db db pref aln_ref
 expect_status 0 "$QUELMO" compress aln caln
@@ -15,7 +15,7 @@ touch db.lock pref.lock aln.lock caln.lock
 
 BUSY="is being written by another process"
 refused_run flock db.lock "$QUELMO" createdb "$PROTEINS" db       "Output db $BUSY"
-refused_run flock pref.lock "$QUELMO" prefilter db db pref        "Output pref $BUSY"
+refused_run flock pref.lock "$QUELMO" prefilter db db pref -k 5   "Output pref $BUSY"
 refused_run flock aln.lock "$QUELMO" align db db pref aln         "Output aln $BUSY"
 refused_run flock aln.lock "$QUELMO" align db db pref aln --threads 8 "Output aln $BUSY"
 refused_run flock caln.lock "$QUELMO" compress aln caln           "Output caln $BUSY"

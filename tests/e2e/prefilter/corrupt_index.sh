@@ -11,6 +11,10 @@ expect_status 0 "$QUELMO" createdb "$PROTEINS" db
 IDX="-k 5 --alph-size 8"
 expect_status 0 "$QUELMO" indexdb db db $IDX
 expect_status 0 "$QUELMO" prefilter db db.idx good $IDX
+# Without the index's settings on the command line the search takes them from
+# the index (k-mers over its 8 letters, not over the default 21).
+expect_status 0 "$QUELMO" prefilter db db.idx plain
+same_db good plain
 
 # patch DIR BLOCK OFFSET FORMAT VALUE: a copy of the index with one value of
 # one block overwritten (python struct format, little endian).
