@@ -177,6 +177,10 @@ MsaRows::Status MsaRows::read(const std::string &entry, unsigned int key, bool a
     count = 0;
     columns = 0;
     records.clear();
+    // A filter run on the previous MSA may have reordered the row pointers.
+    for (size_t r = 0; r < capacity; r++) {
+        rows[r] = block + r * stride;
+    }
     size_t start = 0;
     if (!entry.empty() && entry[0] == '#') {
         const size_t newline = entry.find('\n');

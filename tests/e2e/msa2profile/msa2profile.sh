@@ -58,6 +58,21 @@ expect_status 0 "$QUELMO" msa2profile msa ratio4 --match-mode 1 --match-ratio 0.
 [ "$(awk '$1 == 5 { print ($3 - 1) / 25 }' ratio5.index)" = 6 ] || fail "ratio 0.5 removed a half-gap column"
 [ "$(awk '$1 == 5 { print ($3 - 1) / 25 }' ratio4.index)" = 5 ] || fail "ratio 0.4 kept a half-gap column"
 
+# A filtered MSA reorders its rows; the next MSA read on the same thread must
+# not inherit that order.
+# (In the second MSA x and y are redundant: the filter keeps whichever comes first.)
+$MK two 11 '>q\nACDEFGHIKLMNPQRSTVWY\n>a\nACDEFGHIKLMNPQRSTVWY\n>c\nMCDEFGHIKLMNPQRSTAAA\n' \
+  '>p\nMKVLAAGIVGLLLAQSTWAE\n>x\nWRIHSEKTYPDDCCNNQQGG\n>y\nWRIHSEKTYPDDCCNNQQGA\n'
+$MK one 11 '>p\nMKVLAAGIVGLLLAQSTWAE\n>x\nWRIHSEKTYPDDCCNNQQGG\n>y\nWRIHSEKTYPDDCCNNQQGA\n'
+expect_status 0 "$QUELMO" msa2profile two twoprof --threads 1
+expect_status 0 "$QUELMO" msa2profile one oneprof --threads 1
+python3 - <<'PY' || fail "an MSA after a filtered one gives another profile than alone"
+def e(p):
+    data = open(p, 'rb').read()
+    return {int(l.split()[0]): data[int(l.split()[1]):int(l.split()[1]) + int(l.split()[2])] for l in open(p + '.index')}
+raise SystemExit(0 if e('twoprof')[1] == e('oneprof')[0] else 1)
+PY
+
 # A3M rules: lower-case letters are insertions, "ss_" rows are not rows.
 $MK a3mdb 11 '>q\nACDEF\n>ss_pred\nCCCCC\n>m\nAC-xyEF\n' '>q\nACDEF\n>m\nAC-EF\n'
 expect_status 0 "$QUELMO" msa2profile a3mdb a3mprof --msa-type 1 --threads 1
