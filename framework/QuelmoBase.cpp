@@ -674,7 +674,7 @@ std::vector<Command> buildBaseCommands() {
          "<i:queryDB> <i:indexDB> <o:prefilterDB>",
          0x1,
          {{"sequenceDB", DbAccess::Input, 0, &DbValidator::sequenceDb},
-          {"indexDB", DbAccess::Input, 0, &DbValidator::indexDb},
+          {"indexDB", DbAccess::Input, 0, &DbValidator::allDb},
           {"prefilterDB", DbAccess::Output, 0, &DbValidator::prefilterDb}}},
         {"kmerindexdb",
          kmerindexdb,

@@ -290,7 +290,10 @@ std::pair<size_t, size_t> fillKmerPositionArray(KmerPosition<T> *kmerArray, size
                     excess = static_cast<int>(below - m);
                 }
 
-                if (hashStartRange <= seqHash16 && seqHash16 <= hashEndRange) {
+                // without the whole-sequence hash the record would only be an
+                // all-ones k-mer that every user drops, and it would crowd the
+                // range of bucket 65535 with one record per sequence
+                if (hashWholeSequence && hashStartRange <= seqHash16 && seqHash16 <= hashEndRange) {
                     sink.add(seqHash, key, static_cast<T>(length), 0, seqHash16);
                 }
                 if (par.ignoreMultiKmer) {

@@ -17,16 +17,21 @@
 template <typename T>
 std::vector<std::pair<size_t, size_t>> setupKmerSplits(Parameters &par, BaseMatrix *matrix,
                                                        DBReader<unsigned int> &reader, size_t kmersPerSplit,
-                                                       size_t splits) {
+                                                       size_t splits, bool hashWholeSequence) {
     if (splits < 2) {
         return std::vector<std::pair<size_t, size_t>>(1, std::make_pair<size_t, size_t>(0, SIZE_MAX));
     }
     Debug(Debug::INFO) << "Not enough memory to process at once need to split\n";
     std::vector<size_t> counts(65536, 0);
-    if (Dbtype::base(reader.getDbtype()) == Dbtype::Nucleotide) {
-        fillKmerPositionArray<1, T>(nullptr, SIZE_MAX, reader, par, matrix, true, 0, SIZE_MAX, counts.data());
+    if (par.pickNSimKmer > 1) {
+        fillKmerPositionArray<2, T>(nullptr, SIZE_MAX, reader, par, matrix, hashWholeSequence, 0, SIZE_MAX,
+                                    counts.data());
+    } else if (Dbtype::base(reader.getDbtype()) == Dbtype::Nucleotide) {
+        fillKmerPositionArray<1, T>(nullptr, SIZE_MAX, reader, par, matrix, hashWholeSequence, 0, SIZE_MAX,
+                                    counts.data());
     } else {
-        fillKmerPositionArray<0, T>(nullptr, SIZE_MAX, reader, par, matrix, true, 0, SIZE_MAX, counts.data());
+        fillKmerPositionArray<0, T>(nullptr, SIZE_MAX, reader, par, matrix, hashWholeSequence, 0, SIZE_MAX,
+                                    counts.data());
     }
     reader.remapData();
     const size_t largest = *std::max_element(counts.begin(), counts.end());
@@ -56,9 +61,9 @@ std::vector<std::pair<size_t, size_t>> cutHashRanges(const std::vector<size_t> &
 }
 
 template std::vector<std::pair<size_t, size_t>> setupKmerSplits<short>(Parameters &, BaseMatrix *,
-                                                                       DBReader<unsigned int> &, size_t, size_t);
+                                                                       DBReader<unsigned int> &, size_t, size_t, bool);
 template std::vector<std::pair<size_t, size_t>> setupKmerSplits<int>(Parameters &, BaseMatrix *,
-                                                                     DBReader<unsigned int> &, size_t, size_t);
+                                                                     DBReader<unsigned int> &, size_t, size_t, bool);
 
 std::string doneMarkerName(const std::string &splitFile) {
     return splitFile + ".done";
@@ -325,13 +330,17 @@ void mergeKmerFilesAndOutput(DBWriter &writer, const std::vector<std::string> &f
                 appendHitLine(text, static_cast<unsigned int>(centre), 0, 0);
             }
         }
-        if (withCentres && e.id == centre) {
+        // the group header (count 0) is no hit; the centre's own records are
+        // no member lines of the k-mer matcher
+        if (e.score == 0 || (withCentres && e.id == centre)) {
             continue;
         }
         run.clear();
         run.push_back(e);
         while (!queue.empty() && queue.top().id == e.id && queue.top().rep == e.rep) {
-            run.push_back(queue.top());
+            if (queue.top().score != 0) {
+                run.push_back(queue.top());
+            }
             queue.pop();
         }
         int total = 0;
@@ -347,6 +356,12 @@ void mergeKmerFilesAndOutput(DBWriter &writer, const std::vector<std::string> &f
                 bestDiagonal = run[j].diagonal;
                 bestReverse = run[j].reverse;
             }
+        }
+        if (!withCentres) {
+            // the k-mer search reports the diagonal and strand of the last hit,
+            // as its single-pass writer does
+            bestDiagonal = run.back().diagonal;
+            bestReverse = run.back().reverse;
         }
         appendHitLine(text, e.id, bestReverse != 0 ? -total : total, bestDiagonal);
         hasLines = true;

@@ -30,11 +30,12 @@ class Parameters;
 
 // One range (0, all ones) when splits < 2; else consecutive ranges of 16-bit
 // hash values, the last one ending at 65536, each holding fewer than
-// kmersPerSplit records.
+// kmersPerSplit records. The counting pass extracts as the fill will, with
+// or without whole-sequence records.
 template <typename T>
 std::vector<std::pair<size_t, size_t>> setupKmerSplits(Parameters &par, BaseMatrix *matrix,
                                                        DBReader<unsigned int> &reader, size_t kmersPerSplit,
-                                                       size_t splits);
+                                                       size_t splits, bool hashWholeSequence);
 
 // Greedy cut of the per-bucket record counts: a range closes before the
 // bucket that brings its sum to kmersPerSplit.

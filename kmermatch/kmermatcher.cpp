@@ -90,7 +90,7 @@ template <int TYPE, typename T> int kmermatcherInner(Parameters &par, DBReader<u
     const size_t splits = static_cast<size_t>(std::ceil(static_cast<float>(bytes) / static_cast<float>(memoryLimit)));
     const size_t kmersPerSplit = std::max<size_t>(1025, std::min(bytes, memoryLimit) / sizeof(KmerPosition<T>) + 1);
     const std::vector<std::pair<size_t, size_t>> ranges =
-        setupKmerSplits<T>(par, matrix, reader, kmersPerSplit, splits);
+        setupKmerSplits<T>(par, matrix, reader, kmersPerSplit, splits, true);
     if (splits > 1) {
         Debug(Debug::INFO) << "Process file into " << ranges.size() << " parts\n";
     }
