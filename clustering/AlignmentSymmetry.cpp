@@ -2,6 +2,9 @@
 #include "AlignmentSymmetry.h"
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
+#include <vector>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +14,7 @@
 #include <omp.h>
 
 #include "Debug.h"
+#include "KeyLookup.h"
 #include "Util.h"
 
 namespace {
@@ -98,6 +102,8 @@ void AlignmentSymmetry::readInData(DBReader<unsigned int> *resultReader, DBReade
         checkScoreFormat(baseType);
     }
     const int threads = resultReader->getThreads();
+    const KeyLookup sequenceIds(*sequenceReader);
+    const KeyLookup resultIds(*resultReader);
     Debug::Progress progress(n);
     const size_t blockSize = 1000000;
     const size_t blocks = (n + blockSize - 1) / blockSize;
@@ -109,10 +115,10 @@ void AlignmentSymmetry::readInData(DBReader<unsigned int> *resultReader, DBReade
             const int thread = omp_get_thread_num();
             progress.updateProgress();
             const unsigned int key = sequenceReader->getDbKey(i);
-            const char *data = resultReader->getData(resultReader->getId(key), thread);
+            const char *data = resultReader->getData(resultIds.getId(key), thread);
             const size_t slots = elementOffsets[i + 1] - elementOffsets[i];
             if (*data == '\0') {
-                elementLookupTable[i][0] = sequenceReader->getId(key);
+                elementLookupTable[i][0] = static_cast<unsigned int>(i);
                 if (scoreLookupTable != nullptr) {
                     scoreLookupTable[i][0] = emptyEntryScore(baseType, similarityType);
                 }
@@ -127,7 +133,7 @@ void AlignmentSymmetry::readInData(DBReader<unsigned int> *resultReader, DBReade
                 char keyText[256];
                 Util::parseKey(data, keyText);
                 const unsigned int targetKey = static_cast<unsigned int>(std::strtoul(keyText, nullptr, 10));
-                const unsigned int targetId = sequenceReader->getId(targetKey);
+                const unsigned int targetId = sequenceIds.getId(targetKey);
                 if (targetId == UINT_MAX) {
                     Debug(Debug::ERROR) << "Element " << keyText
                                         << " contained in some alignment list, but not contained in the sequence "
@@ -195,7 +201,15 @@ size_t AlignmentSymmetry::findMissingLinks(unsigned int **elementLookupTable, si
 
 void AlignmentSymmetry::addMissingLinks(unsigned int **elementLookupTable, const size_t *oldOffsets,
                                         const size_t *newOffsets, size_t n, unsigned short **scoreLookupTable) {
+    // Threads claim the free slots of a list with an atomic cursor; sorting
+    // each list's added links by the listing sequence afterwards gives the
+    // order of a serial pass in ascending j.
+    std::vector<std::atomic<size_t>> fill(n);
+    for (size_t c = 0; c < n; c++) {
+        fill[c].store(oldOffsets[c + 1] - oldOffsets[c], std::memory_order_relaxed);
+    }
     Debug::Progress progress(n);
+#pragma omp parallel for schedule(dynamic, 1000)
     for (size_t j = 0; j < n; j++) {
         progress.updateProgress();
         const size_t oldLength = oldOffsets[j + 1] - oldOffsets[j];
@@ -207,7 +221,7 @@ void AlignmentSymmetry::addMissingLinks(unsigned int **elementLookupTable, const
         }
         for (size_t k = 0; k < oldLength; k++) {
             const unsigned int c = elementLookupTable[j][k];
-            if (c == FREE_SLOT || c > n) {
+            if (c == FREE_SLOT || c >= n) {
                 Debug(Debug::ERROR) << "currElm > dbSize in element list (addMissingLinks). This should not happen.\n";
                 EXIT(EXIT_FAILURE);
             }
@@ -217,10 +231,7 @@ void AlignmentSymmetry::addMissingLinks(unsigned int **elementLookupTable, const
             if (std::find(list, list + cOldLength, static_cast<unsigned int>(j)) != list + cOldLength) {
                 continue;
             }
-            size_t pos = cOldLength;
-            while (pos < cNewLength && list[pos] != FREE_SLOT) {
-                pos++;
-            }
+            const size_t pos = fill[c].fetch_add(1, std::memory_order_relaxed);
             if (pos >= cNewLength) {
                 Debug(Debug::ERROR) << "pos(" << pos << ") > newCurrElementSize(" << cNewLength
                                     << "). This should not happen.\n";
@@ -228,6 +239,31 @@ void AlignmentSymmetry::addMissingLinks(unsigned int **elementLookupTable, const
             }
             list[pos] = static_cast<unsigned int>(j);
             scoreLookupTable[c][pos] = scoreLookupTable[j][k];
+        }
+    }
+#pragma omp parallel
+    {
+        std::vector<std::pair<unsigned int, unsigned short>> added;
+#pragma omp for schedule(dynamic, 1000)
+        for (size_t c = 0; c < n; c++) {
+            const size_t oldLength = oldOffsets[c + 1] - oldOffsets[c];
+            const size_t end = fill[c].load(std::memory_order_relaxed);
+            if (end - oldLength < 2) {
+                continue;
+            }
+            added.clear();
+            for (size_t p = oldLength; p < end; p++) {
+                added.emplace_back(elementLookupTable[c][p], scoreLookupTable[c][p]);
+            }
+            // one listing sequence adds the same link twice only for a repeated
+            // line, whose copies come from one thread in line order
+            std::stable_sort(added.begin(), added.end(),
+                             [](const std::pair<unsigned int, unsigned short> &a,
+                                const std::pair<unsigned int, unsigned short> &b) { return a.first < b.first; });
+            for (size_t p = oldLength; p < end; p++) {
+                elementLookupTable[c][p] = added[p - oldLength].first;
+                scoreLookupTable[c][p] = added[p - oldLength].second;
+            }
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "AlignmentSymmetry.h"
 #include "ClusteringAlgorithms.h"
 #include "Debug.h"
+#include "KeyLookup.h"
 #include "Timer.h"
 #include "Util.h"
 
@@ -37,11 +38,12 @@ void ClusteringAlgorithms::readInClusterData(unsigned int **elementLookupTable, 
                                              size_t *elementOffsets, size_t totalElementCount) {
     Timer timer;
     const size_t n = sequenceCount;
+    const KeyLookup resultIds(*resultReader);
 #pragma omp parallel for schedule(dynamic, 1000) num_threads(threads)
     for (size_t i = 0; i < n; i++) {
         const int thread = omp_get_thread_num();
         const unsigned int key = sequenceReader->getDbKey(i);
-        const size_t id = resultReader->getId(key);
+        const size_t id = resultIds.getId(key);
         const char *data = resultReader->getData(id, thread);
         if (*data == '\0') {
             elementOffsets[i] = 1;
@@ -56,6 +58,8 @@ void ClusteringAlgorithms::readInClusterData(unsigned int **elementLookupTable, 
         sum += count;
     }
     elementOffsets[n] = sum;
+    // the counting passes touched every page of the result: release them
+    resultReader->remapData();
     setupPointers(elements, elementLookupTable, elementOffsets, n, totalElementCount);
 
     AlignmentSymmetry::readInData(resultReader, sequenceReader, elementLookupTable, nullptr, 0, elementOffsets);

@@ -15,6 +15,7 @@
 #include <omp.h>
 
 #include "Debug.h"
+#include "KeyLookup.h"
 #include "Util.h"
 
 // Repeatedly takes the largest remaining set (a sequence with its still
@@ -114,6 +115,8 @@ void ClusteringAlgorithms::greedyIncrementalLowMem(unsigned int *assignedcluster
     const size_t n = sequenceCount;
     const size_t batchSize = 100000;
     std::vector<std::vector<unsigned int>> batch(batchSize);
+    const KeyLookup sequenceIds(*sequenceReader);
+    const KeyLookup resultIds(*resultReader);
     for (size_t start = 0; start < n; start += batchSize) {
         const size_t end = std::min(start + batchSize, n);
         for (size_t j = start; j < end; j++) {
@@ -123,13 +126,13 @@ void ClusteringAlgorithms::greedyIncrementalLowMem(unsigned int *assignedcluster
         for (size_t j = start; j < end; j++) {
             const int thread = omp_get_thread_num();
             const unsigned int key = sequenceReader->getDbKey(j);
-            const char *data = resultReader->getData(resultReader->getId(key), thread);
+            const char *data = resultReader->getData(resultIds.getId(key), thread);
             std::vector<unsigned int> &keys = batch[j - start];
             while (*data != '\0') {
                 char keyText[256];
                 Util::parseKey(data, keyText);
                 const unsigned int hitKey = static_cast<unsigned int>(std::strtoul(keyText, nullptr, 10));
-                if (sequenceReader->getId(hitKey) == UINT_MAX) {
+                if (sequenceIds.getId(hitKey) == UINT_MAX) {
                     Debug(Debug::ERROR) << "Element " << keyText
                                         << " contained in some alignment list, but not contained in the sequence "
                                            "database!\n";
@@ -149,7 +152,7 @@ void ClusteringAlgorithms::greedyIncrementalLowMem(unsigned int *assignedcluster
                 continue;
             }
             for (unsigned int hitKey : keys) {
-                const unsigned int k = sequenceReader->getId(hitKey);
+                const unsigned int k = sequenceIds.getId(hitKey);
                 if (assignedcluster[k] == UNASSIGNED) {
                     assignedcluster[k] = static_cast<unsigned int>(j);
                 }
