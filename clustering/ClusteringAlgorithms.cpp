@@ -13,6 +13,7 @@
 
 #include "Debug.h"
 #include "ParallelSort.h"
+#include "StaticSplit.h"
 #include "Util.h"
 
 ClusteringAlgorithms::ClusteringAlgorithms(DBReader<unsigned int> *sequenceReader, DBReader<unsigned int> *resultReader,
@@ -118,13 +119,9 @@ ClusterPair *ClusteringAlgorithms::makePairs(unsigned int *assignedcluster) {
     ClusterPair *pairs = allocateOrDie<ClusterPair>(n, "pairs memory in ClusteringAlgorithms::execute");
 #pragma omp parallel num_threads(threads)
     {
-        const size_t t = static_cast<size_t>(omp_get_thread_num());
-        const size_t workers = static_cast<size_t>(omp_get_num_threads());
-        const size_t share = n / workers;
-        const size_t extra = n % workers;
-        const size_t start = t * share + std::min(t, extra);
-        const size_t end = start + share + (t < extra ? 1 : 0);
-        for (size_t j = start; j < end; j++) {
+        const std::pair<size_t, size_t> block =
+            staticBlock(n, static_cast<size_t>(omp_get_thread_num()), static_cast<size_t>(omp_get_num_threads()));
+        for (size_t j = block.first; j < block.second; j++) {
             const unsigned int key = sequenceReader->getDbKey(j);
             if (assignedcluster[j] == UNASSIGNED) {
                 // inconsistent input: report it, and keep the sequence as a
