@@ -157,8 +157,13 @@ std::pair<size_t, size_t> fillKmerPositionArray(KmerPosition<T> *kmerArray, size
     const size_t pickN = TYPE == 2 ? static_cast<size_t>(std::max(1, par.pickNSimKmer)) : 1;
     ScoreMatrix two, three;
     if (TYPE == 2) {
+        // similar k-mers are coded over the letters without the wildcard, like
+        // the exact k-mers of the index they are looked up in
+        const int fullAlphabet = matrix->alphabetSize;
+        matrix->alphabetSize = fullAlphabet - 1;
         two = ExtendedSubstitutionMatrix::calcScoreMatrix(*matrix, 2);
         three = ExtendedSubstitutionMatrix::calcScoreMatrix(*matrix, 3);
+        matrix->alphabetSize = fullAlphabet;
     }
     const size_t passSize = 100000000;
     const size_t passes = (entries + passSize - 1) / passSize;
@@ -180,7 +185,7 @@ std::pair<size_t, size_t> fillKmerPositionArray(KmerPosition<T> *kmerArray, size
         Indexer indexer(static_cast<size_t>(matrix->alphabetSize - 1), k);
         KmerGenerator *generator = nullptr;
         if (TYPE == 2) {
-            generator = new KmerGenerator(static_cast<size_t>(k), static_cast<size_t>(matrix->alphabetSize), 150);
+            generator = new KmerGenerator(static_cast<size_t>(k), static_cast<size_t>(matrix->alphabetSize - 1), 150);
             generator->setDivideStrategy(&three, &two);
         }
         const NucleotideMatrix *nucleotideMatrix = TYPE == 1 ? static_cast<const NucleotideMatrix *>(matrix) : nullptr;

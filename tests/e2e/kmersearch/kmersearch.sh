@@ -52,6 +52,11 @@ for kind in protein nucleotide; do
 done
 python3 "$DBTOOL" dump s_nucleotide | awk -F'\t' 'NF == 3 && $2 < 0' | grep -q . || fail "no reverse-strand hit"
 
+# similar k-mers are coded like the index's exact k-mers, so they find the same sequences
+expect_status 0 "$QUELMO" kmersearch protein protein.linidx sim_protein --pick-n-sim-kmer 3
+python3 "$DBTOOL" dump sim_protein | awk -F'\t' '!/^== / { hit[$1] = 1 } END { for (k in hit) n++; print n + 0 }' > hit_sim
+[ "$(cat hit_sim)" = "$(wc -l < protein.index | tr -d ' ')" ] || fail "similar k-mers miss query sequences"
+
 # query-centric results list the same pairs the other way round
 expect_status 0 "$QUELMO" kmersearch protein protein.linidx q_protein --result-direction 0
 python3 "$DBTOOL" dump s_protein | awk -F'\t' '/^== /{ key = substr($0, 4); next } { print $1, key, $2, -$3 }' | sort > t_pairs
