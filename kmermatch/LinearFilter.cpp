@@ -9,6 +9,7 @@
 
 #include <omp.h>
 
+#include "Command.h"
 #include "Debug.h"
 #include "NucleotideMatrix.h"
 #include "Parameters.h"
@@ -57,6 +58,13 @@ void setKmerLengthAndAlphabet(Parameters &par, size_t totalResidues, int dbtype)
     if (par.kmerPerSeq == 0) {
         par.kmerPerSeq = 20;
     }
+}
+
+void announceLinearFilterInput(Parameters &par, DBReader<unsigned int> &reader, int argc, const char **argv,
+                               const Command &command) {
+    setKmerLengthAndAlphabet(par, reader.getAminoAcidDBSize(), reader.getDbtype());
+    par.printParameters(command.name, argc, argv, *command.options);
+    Debug(Debug::INFO) << "Database size: " << reader.getSize() << " type: " << reader.getDbTypeName() << "\n";
 }
 
 namespace {

@@ -15,6 +15,7 @@
 
 class BaseMatrix;
 class Parameters;
+struct Command;
 
 // -c 0.8, --mask 0, --spaced-kmer-mode 0, -k 0, --alph-size aa:13,nucl:5,
 // --kmer-per-seq 0; set before parsing so the command line still wins.
@@ -23,6 +24,11 @@ void setLinearFilterDefault(Parameters *par);
 // Fills in -k (when 0), --alph-size, --spaced-kmer-pattern and
 // --kmer-per-seq (when 0) from the residue count and type of the database.
 void setKmerLengthAndAlphabet(Parameters &par, size_t totalResidues, int dbtype);
+
+// After option parsing: completes k and the alphabet from the opened input,
+// prints the parameter table and the database size line.
+void announceLinearFilterInput(Parameters &par, DBReader<unsigned int> &reader, int argc, const char **argv,
+                               const Command &command);
 
 // XXH64 of the eight little-endian bytes of value.
 uint64_t hashUInt64(uint64_t value, uint64_t seed);

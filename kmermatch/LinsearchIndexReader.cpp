@@ -26,15 +26,7 @@ bool LinsearchIndexReader::checkIfIndexFile(DBReader<unsigned int> *reader) {
 }
 
 std::string LinsearchIndexReader::searchForIndex(const std::string &db) {
-    const std::string index = indexName(db);
-    if (!FileUtil::fileExists((index + ".dbtype").c_str())) {
-        return "";
-    }
-    if (getenv("QUELMO_IGNORE_INDEX") != nullptr) {
-        Debug(Debug::WARNING) << "Ignoring precomputed index, since environment variable QUELMO_IGNORE_INDEX is set\n";
-        return "";
-    }
-    return index;
+    return PrefilteringIndexReader::usableIndex(indexName(db));
 }
 
 std::string LinsearchIndexReader::selectionSettings(const Parameters &par) {

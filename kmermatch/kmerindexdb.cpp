@@ -114,9 +114,7 @@ int kmerindexdb(int argc, const char **argv, const Command &command) {
     reader.open(DBReader<unsigned int>::OrderNatural);
     const int dbType = reader.getDbtype();
     const bool nucleotide = Dbtype::base(dbType) == Dbtype::Nucleotide;
-    setKmerLengthAndAlphabet(par, reader.getAminoAcidDBSize(), dbType);
-    par.printParameters(command.name, argc, argv, *command.options);
-    Debug(Debug::INFO) << "Database size: " << reader.getSize() << " type: " << reader.getDbTypeName() << "\n";
+    announceLinearFilterInput(par, reader, argc, argv, command);
     const std::string indexPath = LinsearchIndexReader::indexName(par.db2.path);
     if (checkExistingIndex(par, indexPath, dbType) == 1) {
         reader.close();

@@ -163,9 +163,7 @@ int kmermatcher(int argc, const char **argv, const Command &command) {
     DBReader<unsigned int> reader(par.db1.path.c_str(), par.db1.indexPath.c_str(), par.threads,
                                   DBReader<unsigned int>::LoadData);
     reader.open(DBReader<unsigned int>::OrderNatural);
-    setKmerLengthAndAlphabet(par, reader.getAminoAcidDBSize(), reader.getDbtype());
-    par.printParameters(command.name, argc, argv, *command.options);
-    Debug(Debug::INFO) << "Database size: " << reader.getSize() << " type: " << reader.getDbTypeName() << "\n";
+    announceLinearFilterInput(par, reader, argc, argv, command);
     const bool nucleotide = Dbtype::base(reader.getDbtype()) == Dbtype::Nucleotide;
     const bool shortPositions = fitsShortPositions(reader);
     if (nucleotide) {

@@ -15,7 +15,10 @@
 #include "Util.h"
 
 std::string PrefilteringIndexReader::searchForIndex(const std::string &db) {
-    const std::string index = indexName(db);
+    return usableIndex(indexName(db));
+}
+
+std::string PrefilteringIndexReader::usableIndex(const std::string &index) {
     if (!FileUtil::fileExists((index + ".dbtype").c_str())) {
         return "";
     }

@@ -66,6 +66,9 @@ class PrefilteringIndexReader {
 
     static std::string indexName(const std::string &db) { return db + ".idx"; }
     static std::string searchForIndex(const std::string &db);
+    // index when its type file exists and QUELMO_IGNORE_INDEX is unset (with a
+    // warning when it is set), else "".
+    static std::string usableIndex(const std::string &index);
     static std::string dbPathWithoutIndex(const std::string &path);
 
     static void createIndexFile(const std::string &outDb, DBReader<unsigned int> *dbr1, DBReader<unsigned int> *dbr2,

@@ -3,13 +3,7 @@
 # reproduces its input; the same output with one thread and many.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
-DBTOOL="$HERE/../pipeline/dbtool.py"
-# tsvdb NAME TYPE "key value|key value ...": a database from key/value lines
-tsvdb() {
-  printf '%s\n' "$3" | tr '|' '\n' | tr ' ' '\t' > "$1.tsv"
-  "$QUELMO" tsv2db "$1.tsv" "$1" --output-dbtype "$2" -v 1 || fail "tsv2db $1"
-}
-flat() { python3 "$DBTOOL" dump "$1" | tr '\n' ' '; }
+. "$HERE/../clust/clust.inc"
 
 tsvdb seq 0 "1 A|2 A|3 A|4 A|5 A|6 A|7 A"
 # step 1: A=1 {1 2 3}, B=4 {4 5}, C=6 {6}; step 2: A takes C over; 7 is in no cluster

@@ -4,12 +4,7 @@
 # with one thread and many, and a member the result lacks fails.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
-DBTOOL="$HERE/../pipeline/dbtool.py"
-tsvdb() {
-  printf '%s\n' "$3" | tr '|' '\n' | tr ' ' '\t' > "$1.tsv"
-  "$QUELMO" tsv2db "$1.tsv" "$1" --output-dbtype "$2" -v 1 || fail "tsv2db $1"
-}
-flat() { python3 "$DBTOOL" dump "$1" | tr '\n' ' '; }
+. "$HERE/../clust/clust.inc"
 
 tsvdb sets 6 "100 1|100 2|200 3|200 1|200 1|300 "
 tsvdb results 5 "1 x|2 y|2 z|3 w"
