@@ -25,8 +25,10 @@ unsigned int leadingNumber(const char *line) {
 void writeEntryOf(DBReader<unsigned int> &input, DBWriter &writer, unsigned int key, unsigned int thread) {
     const size_t id = input.getId(key);
     const char *data = input.getData(id, thread);
-    const size_t length = input.getEntryLen(id);
-    writer.writeData(data, length > 0 ? length - 1 : 0, key, thread);
+    // a compressed entry's stored length is that of its frame, not of its text
+    const size_t stored = input.getEntryLen(id);
+    const size_t length = input.isCompressed() ? std::strlen(data) : (stored > 0 ? stored - 1 : 0);
+    writer.writeData(data, length, key, thread);
 }
 
 // Representatives' records, then members' records shifted behind the

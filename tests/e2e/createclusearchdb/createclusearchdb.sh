@@ -29,6 +29,12 @@ python3 "$DBTOOL" check out_seq || fail "out_seq is not a sound database"
 cmp -s clu out_clu && cmp -s clu.index out_clu.index || fail "out_clu is not a copy of the clustering"
 [ -L out_seq.lookup ] && [ -f out.lookup ] || fail "lookup not carried over"
 
+# compressed input: the entries' text, not their frames, is split
+expect_status 0 "$QUELMO" compress seqs seqsz
+expect_status 0 "$QUELMO" createclusearchdb seqsz clu outz --db-suffix-list ""
+python3 "$DBTOOL" dump outz_seq > got_z
+expect_same want_seq got_z
+
 # no further suffixes: no header databases
 expect_status 0 "$QUELMO" createclusearchdb seqs clu bare --db-suffix-list ""
 [ -e bare_h ] && fail "headers written with an empty suffix list"

@@ -62,4 +62,10 @@ printf '>a\nMKVLAAGIVALLLAAGCSSSKEETPAATPAAAPAEEKAAS\n>b\nMKVLAAGIVALLLAAGCSSSKE
 expect_status 0 "$QUELMO" createdb pair.fa pair
 expect_status 0 "$QUELMO" kmermatcher pair pairm
 python3 "$DBTOOL" dump pairm | tr '\n' ' ' | grep -q '== 0 0	0	0 1	' || fail "identical sequences 0 and 1 are no pair"
+# sequences beyond 16-bit positions run with 32-bit records and give the same kind of result
+long=$(awk 'BEGIN { srand(3); s = ""; for (i = 0; i < 32765; i++) s = s substr("ACDEFGHIKLMNPQRSTVWY", int(rand() * 20) + 1, 1); print s }')
+printf '>l1\n%s\n>l2\n%s\n' "$long" "$long" > long.fa
+expect_status 0 "$QUELMO" createdb long.fa longdb
+expect_status 0 "$QUELMO" kmermatcher longdb longm
+python3 "$DBTOOL" dump longm | tr '\n' ' ' | grep -q '== 0 0	0	0 1	' || fail "long identical sequences are no pair"
 finish
