@@ -40,10 +40,13 @@ const CompanionRow companionRows[] = {
     {DBFiles::Ca3mHeaderIndex, "_header.ffindex"},
 };
 
-// The taxonomy companions hold keys of their database: they go wherever the
+// The taxonomy companions hold keys of their database, and the compressed-A3M
+// triple is stored entirely under suffixes of its name: they go wherever the
 // database goes, so that a later database of the same name never picks up
-// the mapping of an earlier one.
-const char *const taxonomySuffixes[] = {"_mapping", "_names.dmp", "_nodes.dmp", "_merged.dmp", "_taxonomy"};
+// the mapping (or the MSAs) of an earlier one.
+const char *const unitSuffixes[] = {"_mapping",          "_names.dmp",     "_nodes.dmp",     "_merged.dmp",
+                                    "_taxonomy",         "_ca3m.ffdata",   "_ca3m.ffindex",  "_sequence.ffdata",
+                                    "_sequence.ffindex", "_header.ffdata", "_header.ffindex"};
 
 void moveFile(const std::string &from, const std::string &to) {
     FileUtil::move(from.c_str(), to.c_str());
@@ -252,7 +255,7 @@ template <typename T> void DBReader<T>::moveDb(const std::string &src, const std
     for (const char *suffix : suffixes) {
         moveOrClear(src + suffix, dst + suffix, sourceExists);
     }
-    for (const char *suffix : taxonomySuffixes) {
+    for (const char *suffix : unitSuffixes) {
         moveOrClear(src + suffix, dst + suffix, sourceExists);
     }
 }
@@ -266,7 +269,7 @@ template <typename T> void DBReader<T>::removeDb(const std::string &db) {
     for (const char *suffix : suffixes) {
         removeIfPresent(db + suffix);
     }
-    for (const char *suffix : taxonomySuffixes) {
+    for (const char *suffix : unitSuffixes) {
         removeIfPresent(db + suffix);
     }
 }

@@ -1,16 +1,17 @@
 #!/bin/bash
-# mvdb moves data, index, type, lookup and the taxonomy companions; .source and
-# the header database stay. A mapping left under the destination by an
-# earlier database does not survive the move of one without a mapping.
+# mvdb moves data, index, type, lookup, the taxonomy companions and the
+# compressed-A3M files; .source and the header database stay. A mapping left
+# under the destination by an earlier database does not survive the move of
+# one without a mapping.
 . "$QUELMO_E2E_LIB"
 . "$(dirname "$QUELMO_E2E_LIB")/dbutil.inc"
 
 mkseqdb A 1 MKV h1
 printf 'a\0' > A.0; printf 'b\0' > A.1; rm A
 printf '1\t0\t2\n2\t2\t2\n' > A.index
-echo l > A.lookup; echo s > A.source; printf '1\t9606\n' > A_mapping; echo t > A_taxonomy
+echo l > A.lookup; echo s > A.source; printf '1\t9606\n' > A_mapping; echo t > A_taxonomy; echo c > A_ca3m.ffindex
 expect_status 0 "$QUELMO" mvdb A B
-for s in .0 .1 .index .dbtype .lookup _mapping _taxonomy; do
+for s in .0 .1 .index .dbtype .lookup _mapping _taxonomy _ca3m.ffindex; do
   [ -e "B$s" ] || fail "B$s missing"; [ -e "A$s" ] && fail "A$s left"
 done
 [ -e B ] && fail "a single data file B appeared"

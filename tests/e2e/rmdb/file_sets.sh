@@ -1,14 +1,14 @@
 #!/bin/bash
-# rmdb deletes a database with its taxonomy companions, so a later database
-# of the same name never picks up an old mapping; the header database is a
-# database of its own and stays.
+# rmdb deletes a database with its taxonomy companions and compressed-A3M
+# files, so a later database of the same name never picks up an old mapping;
+# the header database is a database of its own and stays.
 . "$QUELMO_E2E_LIB"
 . "$(dirname "$QUELMO_E2E_LIB")/dbutil.inc"
 
 mkseqdb A 1 MKV h1 2 MLL h2
-for s in .lookup .source _mapping _taxonomy _names.dmp _nodes.dmp _merged.dmp; do echo x > "A$s"; done
+for s in .lookup .source _mapping _taxonomy _names.dmp _nodes.dmp _merged.dmp _ca3m.ffdata _header.ffindex; do echo x > "A$s"; done
 expect_status 0 "$QUELMO" rmdb A
-for s in "" .index .dbtype .lookup .source _mapping _taxonomy _names.dmp _nodes.dmp _merged.dmp; do
+for s in "" .index .dbtype .lookup .source _mapping _taxonomy _names.dmp _nodes.dmp _merged.dmp _ca3m.ffdata _header.ffindex; do
   [ -e "A$s" ] && fail "rmdb left A$s"
 done
 for s in _h _h.index _h.dbtype; do [ -e "A$s" ] || fail "rmdb removed A$s"; done
