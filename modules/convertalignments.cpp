@@ -20,7 +20,6 @@
 #include "Util.h"
 #include "result/AlignmentRows.h"
 #include "result/ConvertRun.h"
-#include "result/TaxonColumns.h"
 
 #include <algorithm>
 #ifdef _OPENMP
@@ -169,7 +168,6 @@ int convertalignments(int argc, const char **argv, const Command &command) {
     const std::string taxonomyDb = PrefilteringIndexReader::dbPathWithoutIndex(run.targetPath);
     if (run.needTaxonomy) {
         run.taxonomy = NcbiTaxonomy::openTaxonomy(taxonomyDb);
-        requireTaxonNames(run.taxonomy);
     }
     if (run.needTaxonomy || run.needTaxonomyMapping) {
         run.taxonMapping = new MappingReader(taxonomyDb, true);

@@ -1,21 +1,24 @@
-// Taxonomy columns over the taxonomy tree. The tree in this build only knows
-// which taxa exist and their ancestry; it keeps no names, so the name and
-// lineage columns are refused before any output is written.
+// Taxonomy columns over the taxonomy tree: the scientific name of a taxon and
+// its lineage as names; "unclassified" when the target has no known taxon.
 #include "result/TaxonColumns.h"
 
-#include "Debug.h"
 #include "NcbiTaxonomy.h"
 
-void requireTaxonNames(const NcbiTaxonomy *) {
-    Debug(Debug::ERROR) << "The columns taxname and taxlineage need taxon names, which this build's taxonomy "
-                           "reader does not keep. Use the column taxid instead.\n";
-    EXIT(EXIT_FAILURE);
+namespace {
+const TaxonNode *nodeOf(const NcbiTaxonomy *taxonomy, unsigned int taxon) {
+    if (taxonomy == nullptr || taxon == 0) {
+        return nullptr;
+    }
+    return taxonomy->taxonNode(static_cast<int>(taxon), false);
+}
+} // namespace
+
+void appendTaxonName(const NcbiTaxonomy *taxonomy, unsigned int taxon, std::string &out) {
+    const TaxonNode *node = nodeOf(taxonomy, taxon);
+    out.append(node == nullptr ? "unclassified" : taxonomy->getString(node->nameIndex));
 }
 
-void appendTaxonName(const NcbiTaxonomy *, unsigned int, std::string &out) {
-    out.append("unclassified");
-}
-
-void appendTaxonLineage(const NcbiTaxonomy *, unsigned int, std::string &out) {
-    out.append("unclassified");
+void appendTaxonLineage(const NcbiTaxonomy *taxonomy, unsigned int taxon, std::string &out) {
+    const TaxonNode *node = nodeOf(taxonomy, taxon);
+    out.append(node == nullptr ? std::string("unclassified") : taxonomy->taxLineage(node, true));
 }

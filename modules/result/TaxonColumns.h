@@ -7,8 +7,6 @@
 
 class NcbiTaxonomy;
 
-// Ends the run when the tree cannot answer name or lineage questions.
-void requireTaxonNames(const NcbiTaxonomy *taxonomy);
 // Scientific name of the taxon, "unclassified" when there is none.
 void appendTaxonName(const NcbiTaxonomy *taxonomy, unsigned int taxon, std::string &out);
 // Lineage as names, "unclassified" when there is none.
