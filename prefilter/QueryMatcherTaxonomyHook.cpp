@@ -1,7 +1,5 @@
 // Taxonomy filter hook: one compiled expression per thread (each holds the
-// taxon under test), a shared read-only tree and key-to-taxon mapping. A
-// single taxon id is tested directly; any other text is rewritten so that
-// every taxon id N becomes a(N) ("belongs to N") and ',' becomes "||".
+// taxon under test), a shared read-only tree and key-to-taxon mapping.
 #include "QueryMatcherTaxonomyHook.h"
 
 #include <omp.h>
@@ -11,71 +9,9 @@
 #include <cstdlib>
 
 #include "Debug.h"
-#include "ExpressionParser.h"
 #include "MappingReader.h"
 #include "NcbiTaxonomy.h"
-
-class TaxonomyExpression {
-  public:
-    TaxonomyExpression(const std::string &text, NcbiTaxonomy *taxonomy)
-        : taxonomy(taxonomy), currentTaxon(0), parser(nullptr), taxonId(0) {
-        bool digitsOnly = !text.empty();
-        for (char c : text) {
-            digitsOnly &= (c >= '0' && c <= '9');
-        }
-        if (digitsOnly) {
-            taxonId = static_cast<int>(strtoull(text.c_str(), nullptr, 10));
-            return;
-        }
-        std::string rewritten;
-        for (size_t i = 0; i < text.size();) {
-            if (isdigit(static_cast<unsigned char>(text[i]))) {
-                size_t j = i;
-                while (j < text.size() && isdigit(static_cast<unsigned char>(text[j])))
-                    j++;
-                rewritten += "a(" + text.substr(i, j - i) + ")";
-                i = j;
-            } else {
-                rewritten += text[i] == ',' ? std::string("||") : std::string(1, text[i]);
-                i++;
-            }
-        }
-        te_variable a;
-        a.name = "a";
-        a.address = reinterpret_cast<const void *>(&TaxonomyExpression::acst);
-        a.type = TE_CLOSURE1;
-        a.context = this;
-        variables.push_back(a);
-        parser = new ExpressionParser(rewritten.c_str(), variables);
-        if (!parser->isOk()) {
-            Debug(Debug::ERROR) << "Invalid taxonomy expression " << text << "\n";
-            EXIT(EXIT_FAILURE);
-        }
-    }
-    ~TaxonomyExpression() { delete parser; }
-    TaxonomyExpression(const TaxonomyExpression &) = delete;
-    TaxonomyExpression &operator=(const TaxonomyExpression &) = delete;
-
-    static double acst(void *context, double x) {
-        TaxonomyExpression *e = static_cast<TaxonomyExpression *>(context);
-        return e->taxonomy->IsAncestor(static_cast<int>(x), e->currentTaxon) ? 1.0 : 0.0;
-    }
-
-    bool passes(int taxon) {
-        if (parser == nullptr) {
-            return taxonomy->IsAncestor(taxonId, taxon);
-        }
-        currentTaxon = taxon;
-        const double value = parser->evaluate();
-        return value != 0.0 || std::isnan(value);
-    }
-
-    NcbiTaxonomy *taxonomy;
-    int currentTaxon;
-    ExpressionParser *parser;
-    std::vector<te_variable> variables;
-    int taxonId;
-};
+#include "TaxonomyExpression.h"
 
 QueryMatcherTaxonomyHook::QueryMatcherTaxonomyHook(const std::string &targetPath, DBReader<unsigned int> *reader,
                                                    const std::string &expressionString, int threadCount)

@@ -6,7 +6,7 @@ PKGS="build-essential cmake ninja-build pkg-config git
 zlib1g-dev libbz2-dev libzstd-dev libfmt-dev libfast-float-dev libips4o-dev
 libgtest-dev libbenchmark-dev libparasail-dev
 hhsuite-data emboss-data python3 hmmer
-samtools chromium
+samtools chromium kraken2
 qemu-user"
 missing=""
 for p in $PKGS; do

@@ -16,57 +16,15 @@
 #include "MappingReader.h"
 #include "NcbiTaxonomy.h"
 #include "Parameters.h"
+#include "TaxonomyLines.h"
 #include "Util.h"
 
 namespace {
 
-// Fields of one hit line, split at runs of blanks, at most 255 of them.
-size_t splitHitLine(const char *line, const char **fields, size_t maxFields) {
-    size_t count = 0;
-    const char *p = line;
-    while (*p != '\n' && *p != '\0' && count < maxFields) {
-        while (*p == ' ' || *p == '\t')
-            p++;
-        if (*p == '\n' || *p == '\0') break;
-        fields[count++] = p;
-        while (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\0')
-            p++;
-    }
-    return count;
-}
-
-unsigned int leadingKey(const char *p) {
-    unsigned int key = 0;
-    while (*p >= '0' && *p <= '9') {
-        key = key * 10u + static_cast<unsigned int>(*p - '0');
-        p++;
-    }
-    return key;
-}
-
-int leadingInt(const std::string &text) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && text[i] == '-') {
-        negative = true;
-        i++;
-    }
-    long value = 0;
-    bool digits = false;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        digits = true;
-        if (value < INT_MAX) value = value * 10 + (text[i] - '0');
-        i++;
-    }
-    if (!digits) return 0;
-    value = std::min<long>(value, INT_MAX);
-    return static_cast<int>(negative ? -value : value);
-}
-
 std::vector<int> blockedTaxa(const std::string &list, const NcbiTaxonomy &taxonomy) {
     std::vector<int> blocked;
     for (const std::string &item : Util::split(list, ",")) {
-        const int taxon = leadingInt(item);
+        const int taxon = TaxonomyLines::leadingInt(item.c_str());
         if (taxon == 0) {
             Debug(Debug::WARNING) << "Cannot block root taxon 0\n";
             continue;
@@ -96,31 +54,6 @@ std::vector<int> blockedTaxa(const std::string &list, const NcbiTaxonomy &taxono
 }
 
 } // namespace
-
-// The taxonomy result line of one node: id, rank, name, then the requested
-// ranks and the lineage when asked for.
-std::string taxonomyResultLine(const NcbiTaxonomy &taxonomy, const TaxonNode *node,
-                               const std::vector<std::string> &ranks, int lineageMode) {
-    std::string line = std::to_string(node->taxonId);
-    line += '\t';
-    line += taxonomy.rankOf(node);
-    line += '\t';
-    line += taxonomy.nameOf(node);
-    if (!ranks.empty()) {
-        line += '\t';
-        const std::vector<std::string> names = taxonomy.AtRanks(node, ranks);
-        for (size_t i = 0; i < names.size(); i++) {
-            if (i > 0) line += ';';
-            line += names[i];
-        }
-    }
-    if (lineageMode == 1 || lineageMode == 2) {
-        line += '\t';
-        line += taxonomy.taxLineage(node, lineageMode == 1);
-    }
-    line += '\n';
-    return line;
-}
 
 int dolca(int argc, const char **argv, const Command &command, bool majority) {
     Parameters &par = Parameters::getInstance();
@@ -153,9 +86,8 @@ int dolca(int argc, const char **argv, const Command &command, bool majority) {
     const std::vector<std::string> ranks = NcbiTaxonomy::parseRanks(par.lcaRanks);
     const std::vector<int> blocked = blockedTaxa(par.blacklist, *taxonomy);
 
-    std::string unclassified = "0\tno rank\tunclassified";
-    if (!ranks.empty()) unclassified += '\t';
-    if (par.taxLineage > 0) unclassified += '\t';
+    std::string unclassified;
+    TaxonomyLines::appendUnclassified(unclassified, ranks, par.taxLineage);
     unclassified += '\n';
 
     uint64_t withoutTaxon = 0, withTaxon = 0;
@@ -168,7 +100,9 @@ int dolca(int argc, const char **argv, const Command &command, bool majority) {
 #endif
         std::vector<int> taxa;
         std::vector<WeightedTaxHit> hits;
-        const char *fields[255];
+        std::string line;
+        line.reserve(4096);
+        const char *fields[TaxonomyLines::MAX_FIELDS];
         uint64_t localWithout = 0, localWith = 0;
 
 #pragma omp for schedule(dynamic, 10)
@@ -185,8 +119,8 @@ int dolca(int argc, const char **argv, const Command &command, bool majority) {
                     p++;
                     continue;
                 }
-                const size_t count = splitHitLine(p, fields, 255);
-                const unsigned int targetKey = count > 0 ? leadingKey(fields[0]) : 0;
+                const size_t count = TaxonomyLines::splitFields(p, fields, TaxonomyLines::MAX_FIELDS);
+                const unsigned int targetKey = count > 0 ? TaxonomyLines::leadingKey(fields[0]) : 0;
                 const unsigned int taxon = mapping->lookup(targetKey);
                 if (taxon == 0) {
                     localWithout++;
@@ -214,9 +148,7 @@ int dolca(int argc, const char **argv, const Command &command, bool majority) {
                         hits.emplace_back(static_cast<int>(taxon), value, voteMode);
                     }
                 }
-                while (*p != '\n' && *p != '\0')
-                    p++;
-                if (*p == '\n') p++;
+                p = TaxonomyLines::nextLine(p);
             }
 
             const TaxonNode *node = nullptr;
@@ -230,7 +162,9 @@ int dolca(int argc, const char **argv, const Command &command, bool majority) {
             if (node == nullptr) {
                 writer.writeData(unclassified.c_str(), unclassified.size(), key, thread);
             } else {
-                const std::string line = taxonomyResultLine(*taxonomy, node, ranks, par.taxLineage);
+                line.clear();
+                TaxonomyLines::appendTaxon(line, *taxonomy, node, ranks, par.taxLineage);
+                line += '\n';
                 writer.writeData(line.c_str(), line.size(), key, thread);
             }
         }

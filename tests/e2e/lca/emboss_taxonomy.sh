@@ -2,18 +2,11 @@
 # lca and majoritylca on the full NCBI taxonomy dump that Debian's emboss-data
 # ships: the binary image written by createbintaxonomy answers exactly like the
 # dump files, and well-known taxa meet where biology says they do.
+HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
+. "$HERE/../taxonomy/taxdb.bash"
 DUMP=/usr/share/EMBOSS/data/TAXONOMY
 [ -f "$DUMP/nodes.dmp" ] || { fail "emboss-data is not installed ($DUMP)"; finish; }
-
-entries() { # db: "key<TAB>text" per entry in key order (data may be split per thread)
-    if [ -f "$1" ]; then cp "$1" "$1.joined"; else
-        for i in $(seq 0 1000); do [ -f "$1.$i" ] || break; cat "$1.$i"; done > "$1.joined"
-    fi
-    sort -n -k1,1 "$1.index" | while read -r key off len; do
-        printf '%s\t' "$key"; dd if="$1.joined" bs=1 skip="$off" count=$((len - 1)) 2>/dev/null
-    done
-}
 
 printf '>human\nMKV\n>mouse\nMKI\n>ecoli\nMKL\n>none\nMKA\n' > t.fa
 expect_status 0 "$QUELMO" createdb t.fa tdb
