@@ -175,7 +175,8 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                 const std::string &arg = positionalArgs[p];
                 if (descriptor.validator == &DbValidator::directory) {
                     if (!FileUtil::directoryExists(arg.c_str())) {
-                        if (FileUtil::makeDir(arg.c_str())) {
+                        // Temporary directories hold scripts and intermediates: private.
+                        if (FileUtil::makeDir(arg.c_str(), 0700)) {
                             Debug(Debug::INFO) << "Create directory " << arg << "\n";
                         } else {
                             failCheck(*this, command, argc, argv, "Cannot create temporary directory " + arg + "\n");

@@ -25,6 +25,10 @@ const EmbeddedScript SCRIPTS[] = {
     SCRIPT("easyrbh.sh", easyrbh_sh),
     SCRIPT("map.sh", map_sh),
     SCRIPT("update_clustering.sh", update_clustering_sh),
+    SCRIPT("taxonomy.sh", taxonomy_sh),
+    SCRIPT("taxpercontig.sh", taxpercontig_sh),
+    SCRIPT("easy-taxonomy.sh", easy_taxonomy_sh),
+    SCRIPT("createtaxdb.sh", createtaxdb_sh),
 };
 #undef SCRIPT
 } // namespace

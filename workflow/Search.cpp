@@ -39,31 +39,6 @@ void markHelp(Parameters &par) {
     EXIT(EXIT_FAILURE);
 }
 
-struct Target {
-    std::string db;
-    int dbType;
-    int srcDbType;
-    bool hasIndex;
-};
-
-Target findTarget(Parameters &par) {
-    Target target;
-    const std::string index = PrefilteringIndexReader::searchForIndex(par.db2.path);
-    target.db = index.empty() ? par.db2.path : index;
-    target.dbType = FileUtil::parseDbType(par.db2.path.c_str());
-    target.srcDbType = -1;
-    target.hasIndex = !index.empty() || Dbtype::base(target.dbType) == Dbtype::Index;
-    if (target.hasIndex) {
-        DBReader<unsigned int> reader(target.db.c_str(), (target.db + ".index").c_str(), par.threads,
-                                      DBReader<unsigned int>::LoadData);
-        reader.open(DBReader<unsigned int>::OrderNatural);
-        const IndexMeta meta = PrefilteringIndexReader::getMetadata(&reader);
-        target.dbType = meta.seqType;
-        target.srcDbType = meta.srcSeqType;
-        reader.close();
-    }
-    return target;
-}
 } // namespace
 
 int search(int argc, const char **argv, const Command &command) {
@@ -74,7 +49,7 @@ int search(int argc, const char **argv, const Command &command) {
     markHelp(par);
     par.parseParameters(argc, argv, command, false, 0, 0);
 
-    const Target target = findTarget(par);
+    const SearchTarget target = findSearchTarget(par);
     const int queryDbType = FileUtil::parseDbType(par.db1.path.c_str());
     if (queryDbType == -1 || target.dbType == -1) {
         Debug(Debug::ERROR) << "Please recreate your database or add a .dbtype file to your sequence/profile "

@@ -3,9 +3,12 @@
 
 #include <cstdlib>
 
+#include "DBReader.h"
 #include "Dbtype.h"
 #include "Debug.h"
+#include "FileUtil.h"
 #include "Parameters.h"
+#include "PrefilteringIndexReader.h"
 
 namespace {
 const char *typeName(int dbtype) {
@@ -116,4 +119,23 @@ void setNuclSearchDefaults(Parameters *p) {
     if (!p->PARAM_MAX_SEQ_LEN.wasSet) {
         p->maxSeqLen = 10000;
     }
+}
+
+SearchTarget findSearchTarget(Parameters &par) {
+    SearchTarget target;
+    const std::string index = PrefilteringIndexReader::searchForIndex(par.db2.path);
+    target.db = index.empty() ? par.db2.path : index;
+    target.dbType = FileUtil::parseDbType(par.db2.path.c_str());
+    target.srcDbType = -1;
+    target.hasIndex = !index.empty() || Dbtype::base(target.dbType) == Dbtype::Index;
+    if (target.hasIndex) {
+        DBReader<unsigned int> reader(target.db.c_str(), (target.db + ".index").c_str(), par.threads,
+                                      DBReader<unsigned int>::LoadData);
+        reader.open(DBReader<unsigned int>::OrderNatural);
+        const IndexMeta meta = PrefilteringIndexReader::getMetadata(&reader);
+        target.dbType = meta.seqType;
+        target.srcDbType = meta.srcSeqType;
+        reader.close();
+    }
+    return target;
 }

@@ -4,7 +4,19 @@
 #ifndef QUELMO_SEARCH_MODE_H
 #define QUELMO_SEARCH_MODE_H
 
+#include <string>
+
 class Parameters;
+
+// The target a search reads: the database, or the precomputed index found for
+// it, with the types the index says it was built from (srcDbType -1: none).
+struct SearchTarget {
+    std::string db;
+    int dbType;
+    int srcDbType;
+    bool hasIndex;
+};
+SearchTarget findSearchTarget(Parameters &par);
 
 namespace SearchModeFlags {
 constexpr int QUERY_AMINO_ACID = 1;

@@ -1,0 +1,68 @@
+// easy-taxonomy: query files and a target with taxonomy to the per-query taxon
+// table, the taxonomy report, the per-target top-hit summary and the top-hit
+// alignments, through createdb, the taxonomy workflow and the converters.
+#include <cfloat>
+#include <cstdlib>
+
+#include "CommandCaller.h"
+#include "Parameters.h"
+#include "WorkflowRun.h"
+
+void setEasyTaxonomyDefaults(Parameters *p) {
+    p->removeTmpFiles = true;
+    p->createdbMode = 1;
+    p->writeLookup = 0;
+}
+
+void setEasyTaxonomyMustPassAlong(Parameters *p) {
+    p->PARAM_REMOVE_TMP_FILES.wasSet = true;
+    p->PARAM_CREATEDB_MODE.wasSet = true;
+    p->PARAM_WRITE_LOOKUP.wasSet = true;
+}
+
+void setTaxonomyDefaults(Parameters *p);
+void setTaxonomyMustPassAlong(Parameters *p);
+
+int easytaxonomy(int argc, const char **argv, const Command &command) {
+    CommandCaller::refuseThreadBinding();
+    Parameters &par = Parameters::getInstance();
+    for (const std::vector<QuelmoParameter *> *list : {&par.createdb, &par.searchWorkflow, &par.convertalis, &par.createtsv}) {
+        for (QuelmoParameter *option : *list) {
+            option->addCategory(Parameters::CAT_EXPERT);
+        }
+    }
+    for (QuelmoParameter *option : {&par.PARAM_S, &par.PARAM_E, &par.PARAM_COMPRESSED, &par.PARAM_THREADS, &par.PARAM_V}) {
+        option->removeCategory(Parameters::CAT_EXPERT);
+    }
+    setTaxonomyDefaults(&par);
+    setEasyTaxonomyDefaults(&par);
+    par.parseParameters(argc, argv, command, true, ParseMode::VariadicInputs, 0);
+    setTaxonomyMustPassAlong(&par);
+    setEasyTaxonomyMustPassAlong(&par);
+
+    std::vector<std::string> files = par.positionalArgs;
+    const std::string runDir = WorkflowRun::prepareRunDirectory(par, command, *command.options, files.back());
+    files.pop_back();
+    CommandCaller caller;
+    caller.addVariable("RESULTS", files.back());
+    files.pop_back();
+    caller.addVariable("TARGET", files.back());
+    files.pop_back();
+    caller.addVariable("TMP_PATH", runDir);
+    caller.addSwitch("REMOVE_TMP", par.removeTmpFiles);
+    caller.addVariable("RUNNER", par.mpiRunner);
+    caller.addVariable("VERBOSITY", par.createParameterString(par.onlyVerbosity));
+    par.taxOutputMode = 2;
+    par.PARAM_TAX_OUTPUT_MODE.wasSet = true;
+    caller.addVariable("TAXONOMY_PAR", par.createParameterString(par.taxonomy, true));
+    caller.addVariable("CREATEDB_QUERY_PAR", par.createParameterString(par.createdb));
+    caller.addVariable("CONVERT_PAR", par.createParameterString(par.convertalis));
+    caller.addVariable("TAXONOMYREPORT_PAR", par.createParameterString(par.taxonomyreport));
+    caller.addVariable("CREATETSV_PAR", par.createParameterString(par.createtsv));
+    par.evalThr = FLT_MAX;
+    caller.addVariable("SWAPRESULT_PAR", par.createParameterString(par.swapresults));
+    par.pickIdFrom = 1;
+    caller.addVariable("ADDTAXONOMY_PAR", par.createParameterString(par.addtaxonomy));
+    caller.addVariable("THREADS_COMP_PAR", par.createParameterString(par.threadsAndCompression));
+    WorkflowRun::runScript(caller, runDir, "easy-taxonomy.sh", files);
+}
