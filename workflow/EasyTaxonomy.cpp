@@ -26,12 +26,14 @@ void setTaxonomyMustPassAlong(Parameters *p);
 int easytaxonomy(int argc, const char **argv, const Command &command) {
     CommandCaller::refuseThreadBinding();
     Parameters &par = Parameters::getInstance();
-    for (const std::vector<QuelmoParameter *> *list : {&par.createdb, &par.searchWorkflow, &par.convertalis, &par.createtsv}) {
+    for (const std::vector<QuelmoParameter *> *list :
+         {&par.createdb, &par.searchWorkflow, &par.convertalis, &par.createtsv}) {
         for (QuelmoParameter *option : *list) {
             option->addCategory(Parameters::CAT_EXPERT);
         }
     }
-    for (QuelmoParameter *option : {&par.PARAM_S, &par.PARAM_E, &par.PARAM_COMPRESSED, &par.PARAM_THREADS, &par.PARAM_V}) {
+    for (QuelmoParameter *option :
+         {&par.PARAM_S, &par.PARAM_E, &par.PARAM_COMPRESSED, &par.PARAM_THREADS, &par.PARAM_V}) {
         option->removeCategory(Parameters::CAT_EXPERT);
     }
     setTaxonomyDefaults(&par);

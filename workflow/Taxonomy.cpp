@@ -24,9 +24,9 @@ void setTaxonomyDefaults(Parameters *p) {
 }
 
 void setTaxonomyMustPassAlong(Parameters *p) {
-    for (QuelmoParameter *option : {&p->PARAM_SPACED_KMER_MODE, &p->PARAM_S, &p->PARAM_E, &p->PARAM_MAX_ACCEPT,
-                                    &p->PARAM_MAX_REJECTED, &p->PARAM_ALIGNMENT_MODE, &p->PARAM_ORF_START_MODE,
-                                    &p->PARAM_MIN_LENGTH, &p->PARAM_MAX_LENGTH}) {
+    for (QuelmoParameter *option :
+         {&p->PARAM_SPACED_KMER_MODE, &p->PARAM_S, &p->PARAM_E, &p->PARAM_MAX_ACCEPT, &p->PARAM_MAX_REJECTED,
+          &p->PARAM_ALIGNMENT_MODE, &p->PARAM_ORF_START_MODE, &p->PARAM_MIN_LENGTH, &p->PARAM_MAX_LENGTH}) {
         option->wasSet = true;
     }
 }
@@ -38,7 +38,8 @@ int taxonomy(int argc, const char **argv, const Command &command) {
     for (QuelmoParameter *option : par.searchWorkflow) {
         option->addCategory(Parameters::CAT_EXPERT);
     }
-    for (QuelmoParameter *option : {&par.PARAM_S, &par.PARAM_E, &par.PARAM_COMPRESSED, &par.PARAM_THREADS, &par.PARAM_V}) {
+    for (QuelmoParameter *option :
+         {&par.PARAM_S, &par.PARAM_E, &par.PARAM_COMPRESSED, &par.PARAM_THREADS, &par.PARAM_V}) {
         option->removeCategory(Parameters::CAT_EXPERT);
     }
     setTaxonomyDefaults(&par);

@@ -1,0 +1,63 @@
+#!/bin/bash
+# easy-taxonomy writes the per-query taxa, the report, the top-hit summary and
+# the top-hit alignments; taxonomy keeps both outputs with --tax-output-mode 2,
+# resumes after an interruption, and classifies contigs through their ORFs.
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$QUELMO_E2E_LIB"
+. "$HERE/taxdb.bash"
+. "$HERE/../workflow/workflow.inc"
+EXAMPLE="$HERE/../../../examples/example.fa"
+# Target: the first 8 example domains; queries: copies of domains 1, 5 and 8.
+awk '/^>/ { n++ } n <= 8' "$EXAMPLE" > t.fa
+awk '/^>/ { n++ } n == 1 || n == 5 || n == 8' "$EXAMPLE" > q.fa
+expect_status 0 "$QUELMO" createdb t.fa tdb
+for f in nodes names merged; do cp "$QUELMO_FIXTURES/taxonomy/$f.dmp" "tdb_$f.dmp"; done
+printf '0\t21\n1\t21\n2\t22\n3\t23\n4\t32\n5\t32\n6\t40\n' > tdb_mapping
+
+expect_status 0 "$QUELMO" easy-taxonomy q.fa tdb res tmp --threads 2
+printf 'd1dlwa_\t21\tspecies\tS21\nd4i0va_\t32\tspecies\tS32\nd4hswa_\t0\tno rank\tunclassified\n' > want
+expect_same res_lca.tsv want
+grep -qP '^33.3333\t1\t1\tno rank\t0\tunclassified$' res_report || fail "report: $(cat res_report)"
+grep -qP '^d4i0va_\t1\t' res_tophit_report && grep -qP '\t32\tspecies\tS32$' res_tophit_report ||
+    fail "top-hit report: $(cat res_tophit_report)"
+[ "$(cut -f1,2 res_tophit_aln | sort -u | wc -l)" -ge 3 ] || fail "top-hit alignments: $(cat res_tophit_aln)"
+[ -z "$(find tmp -name '*.dbtype')" ] || fail "intermediate databases left: $(find tmp -name '*.dbtype')"
+expect_status 0 "$QUELMO" easy-taxonomy q.fa tdb krona tmp --threads 2 --report-mode 1
+grep -q '</node></krona></div></body></html>$' krona_report || fail "--report-mode 1 wrote no Krona page"
+
+# taxonomy on databases: both outputs, the lca-mode 2 warning, top-hit mode.
+expect_status 0 "$QUELMO" createdb q.fa qdb
+expect_status 0 "$QUELMO" taxonomy qdb tdb tax tmp --tax-output-mode 2 --lca-mode 2 --threads 2
+expect_contains out "2bLCA was replaced by approximate 2bLCA"
+[ -f tax.dbtype ] && [ -f tax_aln.dbtype ] || fail "--tax-output-mode 2 did not keep both results"
+entries tax | cut -f2 | tr '\n' ' ' | grep -qx "21 32 0 " || fail "taxonomy: $(entries tax)"
+expect_status 0 "$QUELMO" taxonomy qdb tdb top tmp --lca-mode 4 --threads 2
+entries top | cut -f2 | tr '\n' ' ' | grep -qx "21 32 0 " || fail "top-hit mode: $(entries top)"
+
+# Resume: killed when the nested search starts its (lca) alignment, rerun does
+# only what is left and gives the same result.
+: > "$STEP_LOG"
+KILL_AT=lcaalign expect_status 1 "$QUELMO" taxonomy qdb tdb resumed tmpr --threads 2 --mpi-runner "$RUNNER_OPT"
+expect_contains out "First search died"
+[ ! -e resumed.dbtype ] || fail "the killed run wrote its result"
+: > "$STEP_LOG"
+expect_status 0 "$QUELMO" taxonomy qdb tdb resumed tmpr --threads 2 --mpi-runner "$RUNNER_OPT"
+[ "$(tr '\n' ' ' < "$STEP_LOG")" = "lcaalign " ] || fail "the rerun ran '$(tr '\n' ' ' < "$STEP_LOG")' instead of only lcaalign"
+[ "$(entries resumed)" = "$(entries tax)" ] || fail "resumed result differs"
+
+# Contigs: two domains written back as DNA (fixed codons) inside random
+# flanks; each contig gets the taxon of its ORF.
+awk 'BEGIN { srand(3); split("ACGT", b, "")
+  c["a"]="GCT"; c["r"]="CGT"; c["n"]="AAC"; c["d"]="GAT"; c["c"]="TGC"; c["q"]="CAG"; c["e"]="GAA"; c["g"]="GGT"
+  c["h"]="CAC"; c["i"]="ATC"; c["l"]="CTG"; c["k"]="AAA"; c["m"]="ATG"; c["f"]="TTC"; c["p"]="CCG"; c["s"]="TCT"
+  c["t"]="ACC"; c["w"]="TGG"; c["y"]="TAC"; c["v"]="GTT"; c["x"]="GCT" }
+  /^>/ { n++; next } { seq[n] = seq[n] $0 }
+  END { for (k = 1; k <= 5; k += 4) { dna = "ATG"; for (i = 1; i <= length(seq[k]); i++) dna = dna c[substr(seq[k], i, 1)]
+      flank = ""; for (i = 0; i < 60; i++) flank = flank b[int(rand() * 4) + 1]
+      printf ">contig%d\n%sTAA%s\n", k, dna, flank } }' t.fa > contigs.fa
+expect_status 0 "$QUELMO" createdb contigs.fa cdb
+expect_status 0 "$QUELMO" taxonomy cdb tdb ctax tmpc --threads 2 --tax-lineage 1
+# Contig 0 carries domain 1 (S21); both contigs get a line with the vote counts.
+entries ctax | awk -F'\t' '$1 == 0 { print $2, $5, $6 }' | grep -qx "21 1 1" || fail "taxpercontig: $(entries ctax)"
+[ "$(entries ctax | awk -F'\t' 'NF >= 9' | wc -l)" = 2 ] || fail "taxpercontig lines: $(entries ctax)"
+finish
