@@ -34,12 +34,17 @@ std::vector<std::string> allEntries(DBReader<unsigned int> *reader) {
 TEST(IndexReader, ServesIndexCopiesAndPlainDatabases) {
     char dir[] = "/tmp/quelmo-idxreader-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
+    // The index of even three sequences is large: remove it however the test ends.
+    struct Cleanup {
+        std::string path;
+        ~Cleanup() { (void)system(("rm -rf '" + path + "'").c_str()); }
+    } cleanup{dir};
     const std::string db = std::string(dir) + "/db";
     const std::vector<std::string> seqs = {"MKVLAAGIVGLLLAAPAFA\n", "MSTNPKPQRKTKRNTNRRPQDVKFPGG\n",
                                            "GSHMSLFDFFKNKGSAAATTPAETPPVEE\n"};
     writeDb(db, seqs, Dbtype::Aminoacid);
     writeDb(db + "_h", {"a first\n", "b second\n", "c third\n"}, Dbtype::Generic);
-    const std::string cmd = std::string(QUELMO_BINARY) + " indexdb " + db + " " + db + " -v 0 --threads 1";
+    const std::string cmd = std::string(QUELMO_BINARY) + " indexdb " + db + " " + db + " -k 5 -v 0 --threads 1";
     ASSERT_EQ(system(cmd.c_str()), 0);
 
     IndexReader plain(db, 1, IndexReader::SEQUENCE_DATA);
