@@ -68,4 +68,8 @@ printf '>l1\n%s\n>l2\n%s\n' "$long" "$long" > long.fa
 expect_status 0 "$QUELMO" createdb long.fa longdb
 expect_status 0 "$QUELMO" kmermatcher longdb longm
 python3 "$DBTOOL" dump longm | tr '\n' ' ' | grep -q '== 0 0	0	0 1	' || fail "long identical sequences are no pair"
+# an empty database gives an empty result
+: > empty; : > empty.index; printf '\000\000\000\000' > empty.dbtype
+expect_status 0 "$QUELMO" kmermatcher empty emptym
+[ -f emptym.dbtype ] && [ ! -s emptym.index ] || fail "empty input does not give an empty result"
 finish

@@ -80,4 +80,11 @@ expect_status 1 "$QUELMO" kmersearch protein protein noindex
 expect_contains err "Create index before calling kmersearch with quelmo createlinindex."
 expect_status 1 "$QUELMO" kmersearch nucleotide protein.linidx mixed
 expect_contains err "Dbtype of query and target database do not match !"
+# an empty query database and an empty index give empty results
+: > none; : > none.index; printf '\001\000\000\000' > none.dbtype
+: > none_h; : > none_h.index; printf '\014\000\000\000' > none_h.dbtype
+expect_status 0 "$QUELMO" kmerindexdb none none
+expect_status 0 "$QUELMO" kmersearch none none.linidx none_vs_none
+expect_status 0 "$QUELMO" kmersearch nucleotide none.linidx all_vs_none
+[ ! -s none_vs_none.index ] && [ ! -s all_vs_none.index ] || fail "empty inputs give entries"
 finish
