@@ -9,6 +9,8 @@
 #include "KSeqWrapper.h"
 #include "MultipleAlignment.h"
 #include "PSSMCalculator.h"
+#include "Parameters.h"
+#include "ResultMsa.h"
 #include "Sequence.h"
 #include "Util.h"
 
@@ -293,4 +295,35 @@ size_t MsaRows::removeGappyColumns(float ratio, bool keepRemoved, std::vector<ui
         }
     }
     return removedCount;
+}
+
+namespace {
+Parameters &parseMsaOptions(int argc, const char **argv, const Command &command) {
+    Parameters &par = Parameters::getInstance();
+    par.msaType = 2;
+    par.parseParameters(argc, argv, command, true, 0, Parameters::CAT_PROFILE);
+    return par;
+}
+} // namespace
+
+MsaCommand::MsaCommand(int argc, const char **argv, const Command &command, std::vector<uint32_t> *recordCounts)
+    : par(parseMsaOptions(argc, argv, command)), qid(ResultMsa::parseQidList(par.qid)),
+      input(par.db1.path, par.msaType, par.threads), width(0), capacity(0) {
+    Debug(Debug::INFO) << "Finding maximum sequence length and set size.\n";
+    input.sizePass(width, capacity, recordCounts);
+}
+
+bool readMsaEntry(MsaInput &input, MsaRows &rows, size_t id, int thread, std::string &text, bool skipQuery,
+                  bool dropQueryGaps) {
+    const unsigned int key = input.reader->getDbKey(id);
+    MsaRows::Status status = MsaRows::FAILED;
+    if (input.entryText(id, thread, text)) {
+        status = rows.read(text, key, input.a3mRules(), skipQuery, dropQueryGaps);
+    }
+    if (status == MsaRows::EMPTY) {
+        Debug(Debug::WARNING) << "Empty msa " << id << "! Skipping entry.\n";
+    } else if (status == MsaRows::FAILED) {
+        Debug(Debug::WARNING) << "Invalid msa " << id << "! Skipping entry.\n";
+    }
+    return status == MsaRows::OK;
 }

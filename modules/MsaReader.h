@@ -14,6 +14,7 @@ class BaseMatrix;
 class KSeqBuffer;
 class Sequence;
 class Parameters;
+struct Command;
 template <typename T> class DBReader;
 
 // The MSA database of the first argument and, for cA3M, its member readers.
@@ -87,5 +88,24 @@ class MsaRows {
     std::vector<uint8_t> queryGap;
     std::vector<float> weights;
 };
+
+// The common start of msa2profile and msa2result: options parsed with
+// --msa-type defaulting to 2, the identity thresholds, the input and its size
+// pass (with per-entry record counts when asked).
+class MsaCommand {
+  public:
+    MsaCommand(int argc, const char **argv, const Command &command, std::vector<uint32_t> *recordCounts);
+
+    Parameters &par;
+    std::vector<int> qid;
+    MsaInput input;
+    size_t width;
+    size_t capacity;
+};
+
+// Reads entry `id` into `rows`; an empty or damaged MSA gets its warning and
+// false.
+bool readMsaEntry(MsaInput &input, MsaRows &rows, size_t id, int thread, std::string &text, bool skipQuery,
+                  bool dropQueryGaps);
 
 #endif

@@ -18,16 +18,12 @@
 #endif
 
 int msa2profile(int argc, const char **argv, const Command &command) {
-    Parameters &par = Parameters::getInstance();
-    par.msaType = 2;
-    par.parseParameters(argc, argv, command, true, 0, Parameters::CAT_PROFILE);
-    const std::vector<int> qid = ResultMsa::parseQidList(par.qid);
-
-    MsaInput input(par.db1.path, par.msaType, par.threads);
-    Debug(Debug::INFO) << "Finding maximum sequence length and set size.\n";
-    size_t width = 0;
-    size_t capacity = 0;
-    input.sizePass(width, capacity, nullptr);
+    MsaCommand job(argc, argv, command, nullptr);
+    Parameters &par = job.par;
+    const std::vector<int> &qid = job.qid;
+    MsaInput &input = job.input;
+    const size_t width = job.width;
+    const size_t capacity = job.capacity;
 
     const int type =
         par.pseudoCntMode == 1 ? (Dbtype::Profile | (DbtypeFlag::ContextPseudoCounts << 16)) : Dbtype::Profile;
@@ -60,16 +56,7 @@ int msa2profile(int argc, const char **argv, const Command &command) {
         for (size_t id = 0; id < reader.getSize(); id++) {
             progress.updateProgress();
             const unsigned int key = reader.getDbKey(id);
-            MsaRows::Status status = MsaRows::FAILED;
-            if (input.entryText(id, thread, text)) {
-                status = msa.read(text, key, input.a3mRules(), par.skipQuery, par.matchMode == 0);
-            }
-            if (status == MsaRows::EMPTY) {
-                Debug(Debug::WARNING) << "Empty msa " << id << "! Skipping entry.\n";
-                continue;
-            }
-            if (status == MsaRows::FAILED) {
-                Debug(Debug::WARNING) << "Invalid msa " << id << "! Skipping entry.\n";
+            if (!readMsaEntry(input, msa, id, thread, text, par.skipQuery, par.matchMode == 0)) {
                 continue;
             }
             size_t length = msa.columns;

@@ -75,17 +75,13 @@ Matcher::result_t consensusAlignment(const char *row, const char *consensus, con
 } // namespace
 
 int msa2result(int argc, const char **argv, const Command &command) {
-    Parameters &par = Parameters::getInstance();
-    par.msaType = 2;
-    par.parseParameters(argc, argv, command, true, 0, Parameters::CAT_PROFILE);
-    const std::vector<int> qid = ResultMsa::parseQidList(par.qid);
-
-    MsaInput input(par.db1.path, par.msaType, par.threads);
-    Debug(Debug::INFO) << "Finding maximum sequence length and set size.\n";
-    size_t width = 0;
-    size_t capacity = 0;
     std::vector<uint32_t> firstKeys;
-    input.sizePass(width, capacity, &firstKeys);
+    MsaCommand job(argc, argv, command, &firstKeys);
+    Parameters &par = job.par;
+    const std::vector<int> &qid = job.qid;
+    MsaInput &input = job.input;
+    const size_t width = job.width;
+    const size_t capacity = job.capacity;
     uint32_t next = 0;
     for (uint32_t &count : firstKeys) {
         const uint32_t records = count;
@@ -138,16 +134,7 @@ int msa2result(int argc, const char **argv, const Command &command) {
         for (size_t id = 0; id < reader.getSize(); id++) {
             progress.updateProgress();
             const unsigned int key = reader.getDbKey(id);
-            MsaRows::Status status = MsaRows::FAILED;
-            if (input.entryText(id, thread, text)) {
-                status = msa.read(text, key, input.a3mRules(), par.skipQuery, false);
-            }
-            if (status == MsaRows::EMPTY) {
-                Debug(Debug::WARNING) << "Empty msa " << id << "! Skipping entry.\n";
-                continue;
-            }
-            if (status == MsaRows::FAILED) {
-                Debug(Debug::WARNING) << "Invalid msa " << id << "! Skipping entry.\n";
+            if (!readMsaEntry(input, msa, id, thread, text, par.skipQuery, false)) {
                 continue;
             }
             const uint32_t first = firstKeys[id];
