@@ -87,6 +87,13 @@ int splitsequence(int argc, const char **argv, const Command &command) {
         return EXIT_SUCCESS;
     }
 
+    // Pieces are counted in residues and cut in bytes: a profile position is
+    // 25 bytes, so its pieces would not be profile entries.
+    if (Dbtype::base(reader.getDbtype()) == Dbtype::Profile) {
+        Debug(Debug::ERROR) << "splitsequence cuts amino-acid and nucleotide sequences; " << par.db1.path
+                            << " is a profile database\n";
+        EXIT(EXIT_FAILURE);
+    }
     SequencePieces::Reader headers =
         SequencePieces::openReader(par.db1.headerPath, par.db1.headerIndexPath, par.threads,
                                    DBReader<unsigned int>::LoadData, DBReader<unsigned int>::OrderNatural);

@@ -96,4 +96,11 @@ expect_status 0 "$QUELMO" splitsequence tiny tinyp --max-seq-len 2 --sequence-ov
 printf '== 0\t0\t0+1\n== 1\t0\t2-0\n' > want_tiny
 dump tinyp_h > got_tiny
 expect_same got_tiny want_tiny
+
+# Profiles cannot be cut by residues.
+python3 -c "open('prof', 'wb').write(bytes(25 * 12) + b'\\0')"
+printf '0\t0\t301\n' > prof.index; printf '\002\0\0\0' > prof.dbtype
+printf 'p\n\0' > prof_h; printf '0\t0\t3\n' > prof_h.index; printf '\014\0\0\0' > prof_h.dbtype
+expect_status 1 "$QUELMO" splitsequence prof profp --max-seq-len 10 --sequence-overlap 2
+expect_contains err "is a profile database"
 finish
