@@ -14,6 +14,7 @@
 #include "MappingReader.h"
 #include "NcbiTaxonomy.h"
 #include "NucleotideMatrix.h"
+#include "ParallelEntries.h"
 #include "Parameters.h"
 #include "PrefilteringIndexReader.h"
 #include "SubstitutionMatrix.h"
@@ -22,9 +23,6 @@
 #include "result/ConvertRun.h"
 
 #include <algorithm>
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace {
 // Decides whether the hits are amino-acid, translated or nucleotide ones and
@@ -238,22 +236,15 @@ int convertalignments(int argc, const char **argv, const Command &command) {
     }
 
     Debug::Progress progress(alignments.getSize());
-#pragma omp parallel num_threads(slots)
-    {
-        int thread = 0;
-#ifdef _OPENMP
-        thread = omp_get_thread_num();
-#endif
-        ConvertScratch scratch;
-#pragma omp for schedule(dynamic, 10)
-        for (size_t i = 0; i < alignments.getSize(); ++i) {
-            progress.updateProgress();
+    ParallelEntries::run(
+        static_cast<int>(slots), 0, alignments.getSize(), progress, ParallelEntries::Schedule::Dynamic, 10,
+        [](unsigned int) { return ConvertScratch(); },
+        [&](ConvertScratch &scratch, size_t i, unsigned int thread) {
             scratch.entry.clear();
-            convertEntry(run, scratch, alignments, i, thread);
-            writer.writeData(scratch.entry.data(), scratch.entry.size(), alignments.getDbKey(i),
-                             static_cast<unsigned int>(thread), dbOutput, true);
-        }
-    }
+            convertEntry(run, scratch, alignments, i, static_cast<int>(thread));
+            writer.writeData(scratch.entry.data(), scratch.entry.size(), alignments.getDbKey(i), thread, dbOutput,
+                             true);
+        });
 
     if (run.formatMode == 3) {
         writePageClosing(writer);

@@ -10,15 +10,13 @@
 #include "Debug.h"
 #include "MappingReader.h"
 #include "Matcher.h"
+#include "ParallelEntries.h"
 #include "Parameters.h"
 #include "PrefilteringIndexReader.h"
 
 #include <algorithm>
 #include <climits>
 #include <unordered_map>
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace {
 // The taxon rides in dbOrfStartPos while a chain is processed; ORF columns
@@ -123,23 +121,21 @@ int pairaln(int argc, const char **argv, const Command &command) {
     writer.open();
     const PairRun run{&alignments, &mapping, par.pairingMode, par.pairingDummyMode == 1};
     Debug::Progress progress(complexes.size());
-#pragma omp parallel
-    {
-        int thread = 0;
-#ifdef _OPENMP
-        thread = omp_get_thread_num();
-#endif
+    struct Scratch {
         std::vector<Matcher::result_t> hits;
-        hits.reserve(100000);
         std::string text;
-        text.reserve(100000);
         std::string line;
-#pragma omp for schedule(dynamic, 1)
-        for (size_t c = 0; c < complexes.size(); ++c) {
-            progress.updateProgress();
-            pairComplex(run, complexes[c], thread, hits, text, line, writer);
+        Scratch() {
+            hits.reserve(100000);
+            text.reserve(100000);
         }
-    }
+    };
+    ParallelEntries::run(
+        par.threads, 0, complexes.size(), progress, ParallelEntries::Schedule::Dynamic, 1,
+        [](unsigned int) { return Scratch(); },
+        [&](Scratch &s, size_t c, unsigned int thread) {
+            pairComplex(run, complexes[c], static_cast<int>(thread), s.hits, s.text, s.line, writer);
+        });
     writer.close(false, true);
     alignments.close();
     queries.close();

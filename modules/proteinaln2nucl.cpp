@@ -12,13 +12,12 @@
 #include "Itoa.h"
 #include "Matcher.h"
 #include "NucleotideMatrix.h"
+#include "ParallelEntries.h"
 #include "Parameters.h"
 #include "result/LetterScores.h"
+#include "result/ResultLines.h"
 
 #include <cmath>
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace {
 DBReader<unsigned int> *openPreloaded(const std::string &path, const std::string &index, int threads) {
@@ -156,49 +155,43 @@ int proteinaln2nucl(int argc, const char **argv, const Command &command) {
                     static_cast<size_t>(par.compressed), Dbtype::Alignment);
     writer.open();
     Debug::Progress progress(alignments.getSize());
-#pragma omp parallel
-    {
-        int thread = 0;
-#ifdef _OPENMP
-        thread = omp_get_thread_num();
-#endif
+    struct Scratch {
         std::string text;
         std::string backtrace;
         std::string line;
         std::string queryCopy;
-        text.reserve(1024);
-        backtrace.reserve(1024);
-#pragma omp for schedule(dynamic, 10)
-        for (size_t i = 0; i < alignments.getSize(); ++i) {
-            progress.updateProgress();
+    };
+    ParallelEntries::run(
+        par.threads, 0, alignments.getSize(), progress, ParallelEntries::Schedule::Dynamic, 10,
+        [](unsigned int) {
+            Scratch s;
+            s.text.reserve(1024);
+            s.backtrace.reserve(1024);
+            return s;
+        },
+        [&](Scratch &s, size_t i, unsigned int slot) {
+            const int thread = static_cast<int>(slot);
             const unsigned int queryKey = alignments.getDbKey(i);
             const char *data = alignments.getData(i, thread);
             Side q = readSide(*qNucl, *qAa, queryKey, thread);
             if (sameNucl) {
                 // Target reads of a shared reader may reuse the thread's buffer.
-                queryCopy.assign(q.nucleotides, q.length);
-                q.nucleotides = queryCopy.c_str();
+                s.queryCopy.assign(q.nucleotides, q.length);
+                q.nucleotides = s.queryCopy.c_str();
             }
-            while (*data != '\0') {
+            for (; *data != '\0'; data = ResultLines::lineEnd(data)) {
                 Matcher::result_t r = Matcher::parseAlignmentRecord(data, true);
                 if (r.backtrace.empty()) {
                     fail("This module only supports database input with backtrace string\n");
                 }
                 const Side t = readSide(*tNucl, *tAa, r.dbKey, thread);
-                convertHit(r, q, t, scores, evaluer, gapOpen, gapExtend, backtrace);
-                line.resize(256 + r.backtrace.size());
-                text.append(line.data(), Matcher::resultToBuffer(&line[0], r, true, false, false));
-                while (*data != '\n' && *data != '\0') {
-                    ++data;
-                }
-                if (*data == '\n') {
-                    ++data;
-                }
+                convertHit(r, q, t, scores, evaluer, gapOpen, gapExtend, s.backtrace);
+                s.line.resize(256 + r.backtrace.size());
+                s.text.append(s.line.data(), Matcher::resultToBuffer(&s.line[0], r, true, false, false));
             }
-            writer.writeData(text.data(), text.size(), queryKey, static_cast<unsigned int>(thread));
-            text.clear();
-        }
-    }
+            writer.writeData(s.text.data(), s.text.size(), queryKey, slot);
+            s.text.clear();
+        });
     writer.close(false, true);
     alignments.close();
     if (!sameNucl) {

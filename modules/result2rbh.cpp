@@ -6,11 +6,9 @@
 #include "DBReader.h"
 #include "DBWriter.h"
 #include "Debug.h"
+#include "ModuleChecks.h"
+#include "ParallelEntries.h"
 #include "Parameters.h"
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace {
 // Second column as a signed decimal; false when the line has none or it does
@@ -77,22 +75,12 @@ int result2rbh(int argc, const char **argv, const Command &command) {
                     static_cast<size_t>(par.compressed), reader.getDbtype());
     writer.open();
     Debug::Progress progress(reader.getSize());
-#pragma omp parallel
-    {
-        unsigned int thread = 0;
-#ifdef _OPENMP
-        thread = static_cast<unsigned int>(omp_get_thread_num());
-#endif
-        std::string out;
-        out.reserve(100000);
-#pragma omp for schedule(dynamic, 1)
-        for (size_t i = 0; i < reader.getSize(); ++i) {
-            progress.updateProgress();
-            keepReciprocalLines(reader.getData(i, static_cast<int>(thread)), out);
-            writer.writeData(out.data(), out.size(), reader.getDbKey(i), thread);
-            out.clear();
-        }
-    }
+    ParallelEntries::run(par.threads, 0, reader.getSize(), progress, ParallelEntries::Schedule::Dynamic, 1,
+                         ModuleChecks::TextBuffer{100000}, [&](std::string &out, size_t i, unsigned int thread) {
+                             keepReciprocalLines(reader.getData(i, static_cast<int>(thread)), out);
+                             writer.writeData(out.data(), out.size(), reader.getDbKey(i), thread);
+                             out.clear();
+                         });
     writer.close(true, true);
     reader.close();
     return EXIT_SUCCESS;

@@ -10,6 +10,8 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "Itoa.h"
+#include "ModuleChecks.h"
+#include "ParallelEntries.h"
 #include "Parameters.h"
 #include "Util.h"
 
@@ -20,9 +22,6 @@
 #include <cstring>
 #include <functional>
 #include <unordered_map>
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace {
 enum Stat { LINECOUNT, MEAN, MAX, MIN, SUM, DOOLITTLE, CHARGES, SEQLEN, STRLEN, FIRSTLINE, UNKNOWN };
@@ -246,28 +245,19 @@ int result2stats(int argc, const char **argv, const Command &command) {
     run.writer = &writer;
     const int chunk = (run.stat <= MIN) ? 100 : 10;
     Debug::Progress progress(results.getSize());
-#pragma omp parallel
-    {
-        int thread = 0;
-#ifdef _OPENMP
-        thread = omp_get_thread_num();
-#endif
-        std::string out;
-        out.reserve(1024);
-#pragma omp for schedule(dynamic, chunk)
-        for (size_t i = 0; i < results.getSize(); ++i) {
-            progress.updateProgress();
-            const char *data = results.getData(i, thread);
-            if (perHit) {
-                hitStatistic(run, data, i, thread, out);
-            } else {
-                entryStatistic(run, data, i, out);
-            }
-            // A flat text file carries no NUL bytes between the entries.
-            writer.writeData(out.data(), out.size(), results.getDbKey(i), static_cast<unsigned int>(thread), !run.tsv);
-            out.clear();
-        }
-    }
+    ParallelEntries::run(par.threads, 0, results.getSize(), progress, ParallelEntries::Schedule::Dynamic,
+                         static_cast<size_t>(chunk), ModuleChecks::TextBuffer{1024},
+                         [&](std::string &out, size_t i, unsigned int thread) {
+                             const char *data = results.getData(i, static_cast<int>(thread));
+                             if (perHit) {
+                                 hitStatistic(run, data, i, static_cast<int>(thread), out);
+                             } else {
+                                 entryStatistic(run, data, i, out);
+                             }
+                             // A flat text file carries no NUL bytes between the entries.
+                             writer.writeData(out.data(), out.size(), results.getDbKey(i), thread, !run.tsv);
+                             out.clear();
+                         });
     writer.close(run.tsv, true);
     if (run.tsv) {
         FileUtil::remove(par.db4.indexPath.c_str());

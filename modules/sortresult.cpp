@@ -6,14 +6,12 @@
 #include "DBWriter.h"
 #include "Debug.h"
 #include "Matcher.h"
+#include "ParallelEntries.h"
 #include "Parameters.h"
 #include "QueryMatcher.h"
 #include "result/ResultLines.h"
 
 #include <algorithm>
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace {
 struct SortScratch {
@@ -68,26 +66,21 @@ int sortresult(int argc, const char **argv, const Command &command) {
                     static_cast<size_t>(par.compressed), reader.getDbtype());
     writer.open();
     Debug::Progress progress(reader.getSize());
-#pragma omp parallel
-    {
-        int thread = 0;
-#ifdef _OPENMP
-        thread = omp_get_thread_num();
-#endif
-        SortScratch scratch;
-        scratch.hits.reserve(300);
-        scratch.alignments.reserve(300);
-#pragma omp for schedule(dynamic, 5)
-        for (size_t i = 0; i < reader.getSize(); ++i) {
-            progress.updateProgress();
-            sortEntry(reader.getData(i, thread), scratch);
-            writer.writeData(scratch.text.data(), scratch.text.size(), reader.getDbKey(i),
-                             static_cast<unsigned int>(thread));
-            scratch.text.clear();
-            scratch.hits.clear();
-            scratch.alignments.clear();
-        }
-    }
+    ParallelEntries::run(
+        par.threads, 0, reader.getSize(), progress, ParallelEntries::Schedule::Dynamic, 5,
+        [](unsigned int) {
+            SortScratch s;
+            s.hits.reserve(300);
+            s.alignments.reserve(300);
+            return s;
+        },
+        [&](SortScratch &s, size_t i, unsigned int thread) {
+            sortEntry(reader.getData(i, static_cast<int>(thread)), s);
+            writer.writeData(s.text.data(), s.text.size(), reader.getDbKey(i), thread);
+            s.text.clear();
+            s.hits.clear();
+            s.alignments.clear();
+        });
     writer.close(false, true);
     reader.close();
     return EXIT_SUCCESS;

@@ -7,14 +7,12 @@
 #include "Dbtype.h"
 #include "Debug.h"
 #include "Matcher.h"
+#include "ParallelEntries.h"
 #include "Parameters.h"
 
 #include <algorithm>
 #include <fmt/format.h>
 #include <iterator>
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace {
 // Spans count hi - lo positions. A query length of 0 gives coverages of 0.
@@ -50,28 +48,26 @@ int summarizealis(int argc, const char **argv, const Command &command) {
                     static_cast<size_t>(par.compressed), Dbtype::Generic);
     writer.open();
     Debug::Progress progress(reader.getSize());
-#pragma omp parallel
-    {
-        int thread = 0;
-#ifdef _OPENMP
-        thread = omp_get_thread_num();
-#endif
+    struct Scratch {
         std::vector<Matcher::result_t> hits;
-        hits.reserve(300);
         std::string out;
-        out.reserve(1 << 20);
-#pragma omp for schedule(dynamic, 100)
-        for (size_t i = 0; i < reader.getSize(); ++i) {
-            progress.updateProgress();
-            Matcher::readAlignmentResults(hits, reader.getData(i, thread));
-            if (!hits.empty()) {
-                summarize(hits, out);
-            }
-            writer.writeData(out.data(), out.size(), reader.getDbKey(i), static_cast<unsigned int>(thread));
-            hits.clear();
-            out.clear();
+        Scratch() {
+            hits.reserve(300);
+            out.reserve(1 << 20);
         }
-    }
+    };
+    ParallelEntries::run(
+        par.threads, 0, reader.getSize(), progress, ParallelEntries::Schedule::Dynamic, 100,
+        [](unsigned int) { return Scratch(); },
+        [&](Scratch &s, size_t i, unsigned int thread) {
+            Matcher::readAlignmentResults(s.hits, reader.getData(i, static_cast<int>(thread)));
+            if (!s.hits.empty()) {
+                summarize(s.hits, s.out);
+            }
+            writer.writeData(s.out.data(), s.out.size(), reader.getDbKey(i), thread);
+            s.hits.clear();
+            s.out.clear();
+        });
     writer.close(false, true);
     reader.close();
     return EXIT_SUCCESS;

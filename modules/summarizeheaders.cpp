@@ -6,15 +6,13 @@
 #include "DBWriter.h"
 #include "Dbtype.h"
 #include "Debug.h"
+#include "ParallelEntries.h"
 #include "Parameters.h"
 #include "UniprotHeaderSummarizer.h"
 #include "result/ResultLines.h"
 
 #include <cstdlib>
 #include <memory>
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace {
 std::unique_ptr<HeaderSummarizer> makeSummarizer(int type) {
@@ -54,16 +52,10 @@ int summarizeheaders(int argc, const char **argv, const Command &command) {
                     static_cast<size_t>(par.compressed), Dbtype::Generic);
     writer.open();
     Debug::Progress progress(results->getSize());
-#pragma omp parallel
-    {
-        unsigned int thread = 0;
-#ifdef _OPENMP
-        thread = static_cast<unsigned int>(omp_get_thread_num());
-#endif
-        std::vector<std::string> headers;
-#pragma omp for schedule(dynamic, 100)
-        for (size_t i = 0; i < results->getSize(); ++i) {
-            progress.updateProgress();
+    ParallelEntries::run(
+        par.threads, 0, results->getSize(), progress, ParallelEntries::Schedule::Dynamic, 100,
+        [](unsigned int) { return std::vector<std::string>(); },
+        [&](std::vector<std::string> &headers, size_t i, unsigned int thread) {
             headers.clear();
             std::string representative;
             size_t j = 0;
@@ -85,8 +77,7 @@ int summarizeheaders(int argc, const char **argv, const Command &command) {
             }
             std::string out = par.summaryPrefix + "-" + representative + "|" + summarizer->summarize(headers);
             writer.writeData(out.data(), out.size(), results->getDbKey(i), thread);
-        }
-    }
+        });
     writer.close(false, true);
     results->close();
     targets->close();

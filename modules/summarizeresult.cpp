@@ -8,14 +8,12 @@
 #include "Dbtype.h"
 #include "Debug.h"
 #include "Matcher.h"
+#include "ParallelEntries.h"
 #include "Parameters.h"
 #include "QuelmoMPI.h"
 #include "result/ResultLines.h"
 
 #include <algorithm>
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace {
 // Query positions covered by the hits kept so far for one query.
@@ -81,31 +79,29 @@ int summarizeresult(int argc, const char **argv, const Command &command) {
                     Dbtype::Alignment);
     writer.open();
     Debug::Progress progress(reader.getSize());
-#pragma omp parallel num_threads(workers)
-    {
-        unsigned int thread = 0;
-#ifdef _OPENMP
-        thread = static_cast<unsigned int>(omp_get_thread_num());
-#endif
-        Coverage coverage(static_cast<size_t>(par.maxSeqLen) + 1);
+    struct Scratch {
+        Coverage coverage;
         std::string line;
-#pragma omp for schedule(dynamic, 10)
-        for (size_t i = 0; i < reader.getSize(); ++i) {
-            progress.updateProgress();
+    };
+    ParallelEntries::run(
+        static_cast<int>(workers), 0, reader.getSize(), progress, ParallelEntries::Schedule::Dynamic, 10,
+        [&par](unsigned int) {
+            return Scratch{Coverage(static_cast<size_t>(par.maxSeqLen) + 1), std::string()};
+        },
+        [&](Scratch &s, size_t i, unsigned int thread) {
             writer.writeStart(thread);
-            coverage.startQuery();
+            s.coverage.startQuery();
             for (const char *data = reader.getData(i, static_cast<int>(thread)); *data != '\0';
                  data = ResultLines::lineEnd(data)) {
                 const Matcher::result_t r = Matcher::parseAlignmentRecord(data, true);
-                if (selectHit(r, par, coverage)) {
-                    line.resize(256 + r.backtrace.size());
-                    writer.writeAdd(line.data(), Matcher::resultToBuffer(&line[0], r, par.addBacktrace, false, false),
-                                    thread);
+                if (selectHit(r, par, s.coverage)) {
+                    s.line.resize(256 + r.backtrace.size());
+                    writer.writeAdd(s.line.data(),
+                                    Matcher::resultToBuffer(&s.line[0], r, par.addBacktrace, false, false), thread);
                 }
             }
             writer.writeEnd(reader.getDbKey(i), thread);
-        }
-    }
+        });
     writer.close(false, true);
     reader.close();
     return EXIT_SUCCESS;

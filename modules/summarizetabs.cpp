@@ -7,6 +7,7 @@
 #include "DBWriter.h"
 #include "Dbtype.h"
 #include "Debug.h"
+#include "ParallelEntries.h"
 #include "Parameters.h"
 #include "QuelmoMPI.h"
 #include "Util.h"
@@ -15,9 +16,6 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace {
 struct Domain {
@@ -141,27 +139,22 @@ int summarizetabs(int argc, const char **argv, const Command &command) {
     writer.open();
     const Lengths lengths = readLength(par.db2.path);
     Debug::Progress progress(reader.getSize());
-#pragma omp parallel
-    {
-        unsigned int thread = 0;
-#ifdef _OPENMP
-        thread = static_cast<unsigned int>(omp_get_thread_num());
-#endif
-#pragma omp for schedule(dynamic, 100)
-        for (size_t i = 0; i < reader.getSize(); ++i) {
-            progress.updateProgress();
+    ParallelEntries::run(
+        par.threads, 0, reader.getSize(), progress, ParallelEntries::Schedule::Dynamic, 100,
+        [](unsigned int) { return 0; },
+        [&](int &, size_t i, unsigned int thread) {
             const unsigned int key = reader.getDbKey(i);
             const size_t length = reader.getEntryLen(i);
             const std::vector<Domain> hits =
                 getEntries(key, reader.getData(i, static_cast<int>(thread)), length > 0 ? length - 1 : 0, lengths);
             if (hits.empty()) {
                 Debug(Debug::WARNING) << "Can not map any entries for entry " << key << "!\n";
-                continue;
+                return;
             }
             const std::vector<Domain> selected = mapDomains(hits, par.overlap, par.covThr, par.evalThr);
             if (selected.empty()) {
                 Debug(Debug::WARNING) << "Can not map any domains for entry " << key << "!\n";
-                continue;
+                return;
             }
             std::ostringstream out;
             for (const Domain &d : selected) {
@@ -170,8 +163,7 @@ int summarizetabs(int argc, const char **argv, const Command &command) {
             }
             const std::string text = out.str();
             writer.writeData(text.data(), text.size(), key, thread);
-        }
-    }
+        });
     writer.close(false, true);
     reader.close();
     return EXIT_SUCCESS;
