@@ -4,6 +4,7 @@
 
 #include "CommandCaller.h"
 #include "Debug.h"
+#include "LinsearchIndexReader.h"
 #include "Parameters.h"
 #include "PrefilteringIndexReader.h"
 #include "Util.h"
@@ -88,14 +89,21 @@ int doeasysearch(int argc, const char **argv, const Command &command, bool linse
 
     std::vector<QuelmoParameter *> *searchOptions = &par.searchWorkflow;
     if (linsearch) {
-        Debug(Debug::ERROR) << "Command " << command.name << " is not available yet\n";
-        EXIT(EXIT_FAILURE);
+        const bool hasIndex = !LinsearchIndexReader::searchForIndex(target).empty();
+        caller.addVariable("INDEXEXT", hasIndex ? ".linidx" : nullptr);
+        caller.addVariable("SEARCH_MODULE", "linsearch");
+        caller.addSwitch("LINSEARCH", true);
+        // Only the given options: createlinindex and linsearch then both
+        // apply their own (equal) defaults, so the index fits the search.
+        caller.addVariable("CREATELININDEX_PAR", par.createParameterString(par.createlinindex, true));
+        searchOptions = &par.linsearchWorkflow;
+    } else {
+        const bool hasIndex = !PrefilteringIndexReader::searchForIndex(target).empty();
+        caller.addVariable("INDEXEXT", hasIndex ? ".idx" : nullptr);
+        caller.addVariable("SEARCH_MODULE", "search");
+        caller.addVariable("LINSEARCH", nullptr);
+        caller.addVariable("CREATELININDEX_PAR", nullptr);
     }
-    const bool hasIndex = !PrefilteringIndexReader::searchForIndex(target).empty();
-    caller.addVariable("INDEXEXT", hasIndex ? ".idx" : nullptr);
-    caller.addVariable("SEARCH_MODULE", "search");
-    caller.addVariable("LINSEARCH", nullptr);
-    caller.addVariable("CREATELININDEX_PAR", nullptr);
 
     caller.addVariable("SEARCH_PAR", par.createParameterString(*searchOptions, true));
     caller.addSwitch("REMOVE_TMP", par.removeTmpFiles);
@@ -119,4 +127,8 @@ int doeasysearch(int argc, const char **argv, const Command &command, bool linse
 
 int easysearch(int argc, const char **argv, const Command &command) {
     return doeasysearch(argc, argv, command, false);
+}
+
+int easylinsearch(int argc, const char **argv, const Command &command) {
+    return doeasysearch(argc, argv, command, true);
 }

@@ -29,6 +29,7 @@ const EmbeddedScript SCRIPTS[] = {
     SCRIPT("taxpercontig.sh", taxpercontig_sh),
     SCRIPT("easy-taxonomy.sh", easy_taxonomy_sh),
     SCRIPT("createtaxdb.sh", createtaxdb_sh),
+    SCRIPT("linsearch.sh", linsearch_sh),
 };
 #undef SCRIPT
 } // namespace

@@ -36,8 +36,23 @@ if notExists "${TARGET}.dbtype"; then
 fi
 
 if [ -n "${LINSEARCH}" ] && notExists "${TARGET}.linidx"; then
-    # shellcheck disable=SC2086
-    "$QUELMO" createlinindex "${TARGET}" "${TMP_PATH}/index_tmp" ${CREATELININDEX_PAR} || fail "createlinindex died"
+    case "${TARGET}" in
+    "${TMP_PATH}"/*) ;;
+    *)
+        # A database of the user gets its index on a link in the run
+        # directory, not beside it.
+        if notExists "${TMP_PATH}/target_link.dbtype"; then
+            # shellcheck disable=SC2086
+            "$QUELMO" lndb "${TARGET}" "${TMP_PATH}/target_link" ${VERBOSITY} || fail "lndb died"
+        fi
+        TARGET="${TMP_PATH}/target_link"
+        ;;
+    esac
+    if notExists "${TARGET}.linidx"; then
+        # shellcheck disable=SC2086
+        "$QUELMO" createlinindex "${TARGET}" "${TMP_PATH}/index_tmp" ${CREATELININDEX_PAR} \
+            || fail "createlinindex died"
+    fi
 fi
 
 INTERMEDIATE="${TMP_PATH}/result"
@@ -74,6 +89,10 @@ if [ -n "${REMOVE_TMP}" ]; then
             # shellcheck disable=SC2086
             "$QUELMO" rmdb "${TMP_PATH}/target_h" ${VERBOSITY}
         fi
+        for DB in target_link target_link_h target_link.linidx; do
+            # shellcheck disable=SC2086
+            "$QUELMO" rmdb "${TMP_PATH}/${DB}" ${VERBOSITY}
+        done
         if [ -f "${TMP_PATH}/target_pad" ]; then
             # shellcheck disable=SC2086
             "$QUELMO" rmdb "${TMP_PATH}/target_pad" ${VERBOSITY}

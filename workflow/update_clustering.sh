@@ -138,63 +138,67 @@ if notExists "${NEWMAPDB}.dbtype"; then
 fi
 NEWDB="${NEWMAPDB}"
 
-if notExists "${TMP}/NEWDB.newSeqs.dbtype"; then
-    log "=== Filter out new from old sequences"
-    # shellcheck disable=SC2086
-    "$QUELMO" createsubdb "${TMP}/newSeqs" "${NEWDB}" "${TMP}/NEWDB.newSeqs" ${VERBOSITY} --subdb-mode 1 \
-        || fail "createsubdb died"
-fi
-
-if notExists "${TMP}/OLDDB.repSeq.dbtype"; then
-    log "=== Extract representative sequences"
-    # shellcheck disable=SC2086
-    "$QUELMO" result2repseq "${OLDDB}" "${OLDCLUST}" "${TMP}/OLDDB.repSeq" ${RESULT2REPSEQ_PAR} \
-        || fail "result2repseq died"
-fi
-
-if notExists "${TMP}/newSeqsHits.dbtype"; then
-    log "=== Search new sequences against representatives"
-    # shellcheck disable=SC2086
-    "$QUELMO" search "${TMP}/NEWDB.newSeqs" "${TMP}/OLDDB.repSeq" "${TMP}/newSeqsHits" "${TMP}/search" ${SEARCH_PAR} \
-        || fail "search died"
-fi
-
-if notExists "${TMP}/newSeqsHits.swapped.all.dbtype"; then
-    # shellcheck disable=SC2086
-    "$QUELMO" swapdb "${TMP}/newSeqsHits" "${TMP}/newSeqsHits.swapped.all" ${THREADS_PAR} || fail "swapdb died"
-    awk '$3 > 1 { print "1"; exit }' "${TMP}/newSeqsHits.swapped.all.index" > "${TMP}/newSeqsHits.swapped.hasHits"
-fi
-
-if [ -s "${TMP}/newSeqsHits.swapped.hasHits" ] && notExists "${TMP}/newSeqsHits.swapped.dbtype"; then
-    # shellcheck disable=SC2086
-    "$QUELMO" filterdb "${TMP}/newSeqsHits.swapped.all" "${TMP}/newSeqsHits.swapped" --trim-to-one-column \
-        ${THREADS_PAR} || fail "filterdb died"
-fi
-
 UPDATED="${OLDCLUST}"
-if [ -f "${TMP}/newSeqsHits.swapped.dbtype" ]; then
-    UPDATED="${TMP}/updatedClust"
-    if notExists "${TMP}/updatedClust.dbtype"; then
-        log "=== Merge found sequences with previous clustering"
+# Nothing new to place (an unchanged release): the old clustering without
+# the deleted sequences is the result.
+if [ -s "${TMP}/newSeqs" ]; then
+    if notExists "${TMP}/NEWDB.newSeqs.dbtype"; then
+        log "=== Filter out new from old sequences"
         # shellcheck disable=SC2086
-        "$QUELMO" mergedbs "${OLDCLUST}" "${TMP}/updatedClust" "${OLDCLUST}" "${TMP}/newSeqsHits.swapped" \
-            ${VERBOSITY} || fail "mergedbs died"
+        "$QUELMO" createsubdb "${TMP}/newSeqs" "${NEWDB}" "${TMP}/NEWDB.newSeqs" ${VERBOSITY} --subdb-mode 1 \
+            || fail "createsubdb died"
     fi
-fi
 
-if notExists "${TMP}/toBeClusteredSeparately.dbtype"; then
-    log "=== Extract unmapped sequences"
-    awk '$3 == 1 { print $1 }' "${TMP}/newSeqsHits.index" > "${TMP}/noHitSeqList"
-    # shellcheck disable=SC2086
-    "$QUELMO" createsubdb "${TMP}/noHitSeqList" "${NEWDB}" "${TMP}/toBeClusteredSeparately" ${VERBOSITY} \
-        --subdb-mode 1 || fail "createsubdb of not hit seq. died"
-fi
+    if notExists "${TMP}/OLDDB.repSeq.dbtype"; then
+        log "=== Extract representative sequences"
+        # shellcheck disable=SC2086
+        "$QUELMO" result2repseq "${OLDDB}" "${OLDCLUST}" "${TMP}/OLDDB.repSeq" ${RESULT2REPSEQ_PAR} \
+            || fail "result2repseq died"
+    fi
 
-if notExists "${TMP}/newClusters.dbtype" && [ -s "${TMP}/toBeClusteredSeparately.index" ]; then
-    log "=== Cluster separately the singleton sequences"
-    # shellcheck disable=SC2086
-    "$QUELMO" cluster "${TMP}/toBeClusteredSeparately" "${TMP}/newClusters" "${TMP}/cluster" ${CLUST_PAR} \
-        || fail "cluster of new seq. died"
+    if notExists "${TMP}/newSeqsHits.dbtype"; then
+        log "=== Search new sequences against representatives"
+        # shellcheck disable=SC2086
+        "$QUELMO" search "${TMP}/NEWDB.newSeqs" "${TMP}/OLDDB.repSeq" "${TMP}/newSeqsHits" "${TMP}/search" ${SEARCH_PAR} \
+            || fail "search died"
+    fi
+
+    if notExists "${TMP}/newSeqsHits.swapped.all.dbtype"; then
+        # shellcheck disable=SC2086
+        "$QUELMO" swapdb "${TMP}/newSeqsHits" "${TMP}/newSeqsHits.swapped.all" ${THREADS_PAR} || fail "swapdb died"
+        awk '$3 > 1 { print "1"; exit }' "${TMP}/newSeqsHits.swapped.all.index" > "${TMP}/newSeqsHits.swapped.hasHits"
+    fi
+
+    if [ -s "${TMP}/newSeqsHits.swapped.hasHits" ] && notExists "${TMP}/newSeqsHits.swapped.dbtype"; then
+        # shellcheck disable=SC2086
+        "$QUELMO" filterdb "${TMP}/newSeqsHits.swapped.all" "${TMP}/newSeqsHits.swapped" --trim-to-one-column \
+            ${THREADS_PAR} || fail "filterdb died"
+    fi
+
+    if [ -f "${TMP}/newSeqsHits.swapped.dbtype" ]; then
+        UPDATED="${TMP}/updatedClust"
+        if notExists "${TMP}/updatedClust.dbtype"; then
+            log "=== Merge found sequences with previous clustering"
+            # shellcheck disable=SC2086
+            "$QUELMO" mergedbs "${OLDCLUST}" "${TMP}/updatedClust" "${OLDCLUST}" "${TMP}/newSeqsHits.swapped" \
+                ${VERBOSITY} || fail "mergedbs died"
+        fi
+    fi
+
+    if notExists "${TMP}/toBeClusteredSeparately.dbtype"; then
+        log "=== Extract unmapped sequences"
+        awk '$3 == 1 { print $1 }' "${TMP}/newSeqsHits.index" > "${TMP}/noHitSeqList"
+        # shellcheck disable=SC2086
+        "$QUELMO" createsubdb "${TMP}/noHitSeqList" "${NEWDB}" "${TMP}/toBeClusteredSeparately" ${VERBOSITY} \
+            --subdb-mode 1 || fail "createsubdb of not hit seq. died"
+    fi
+
+    if notExists "${TMP}/newClusters.dbtype" && [ -s "${TMP}/toBeClusteredSeparately.index" ]; then
+        log "=== Cluster separately the singleton sequences"
+        # shellcheck disable=SC2086
+        "$QUELMO" cluster "${TMP}/toBeClusteredSeparately" "${TMP}/newClusters" "${TMP}/cluster" ${CLUST_PAR} \
+            || fail "cluster of new seq. died"
+    fi
 fi
 
 if [ -f "${TMP}/newClusters.dbtype" ]; then

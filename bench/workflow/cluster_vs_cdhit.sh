@@ -1,0 +1,85 @@
+#!/bin/bash
+# Clustering speed and quality next to CD-HIT on a redundant protein set made
+# from the SCOPe 40% domains (every domain with 1 to 13 mutated copies, about
+# 110,000 sequences, seeded): wall time, peak memory, number of clusters and
+# the fraction of members whose identity to their representative reaches the
+# threshold, for easy-tessaly --min-seq-id 0.9, easy-cluster --min-seq-id 0.9
+# and 0.5, cd-hit -c 0.9 and cd-hit -c 0.5 -n 3.
+#
+#   bench/workflow/cluster_vs_cdhit.sh QUELMO [--threads N] [--workdir DIR] [--no-cdhit]
+# Environment: SCOPE_DIR (default /work/shared/data/bench/scope40).
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+[ $# -ge 1 ] || { sed -n '2,11p' "$0"; exit 2; }
+quelmo=$(readlink -f "$1"); shift
+threads=8; work=""; cdhit=1
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --threads) threads=$2; shift 2 ;;
+        --workdir) work=$2; shift 2 ;;
+        --no-cdhit) cdhit=0; shift ;;
+        *) echo "unknown option $1" >&2; exit 2 ;;
+    esac
+done
+scope=${SCOPE_DIR:-/work/shared/data/bench/scope40}
+if [ -z "$work" ]; then
+    work=$(mktemp -d "${TMPDIR:-/tmp}/cluster-bench.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+fi
+mkdir -p "$work"
+cd "$work"
+
+[ -f redundant.fa ] || python3 "$here/make_redundant_set.py" "$scope/astral-40-2.07.fa" redundant.fa --seed 1
+"$quelmo" createdb redundant.fa seqs -v 1 --shuffle 0
+echo "$(grep -c '^>' redundant.fa) sequences, $threads threads"
+
+# run NAME CMD...: wall seconds and peak memory of one command
+run() {
+    name=$1; shift
+    /usr/bin/time -f "%e %M" -o "$name.time" "$@" > "$name.log" 2>&1 \
+        || { echo "$name failed, see $work/$name.log" >&2; tail -5 "$name.log" >&2; return 1; }
+}
+
+# quality NAME TSV THRESHOLD: clusters, and the fraction of members (without
+# the representatives) whose aligned identity to the representative is at
+# least THRESHOLD; the members are aligned to their representative with align.
+quality() {
+    name=$1; tsv=$2; thr=$3
+    awk 'FNR == NR { key[$2] = $1; next } ($1 in key) && ($2 in key) { print key[$1] "\t" key[$2] }' \
+        seqs.lookup "$tsv" | sort -k1,1n -k2,2n > "$name.keys"
+    rm -f "$name.clu"* "$name.aln"*
+    "$quelmo" tsv2db "$name.keys" "$name.clu" --output-dbtype 6 -v 1
+    "$quelmo" align seqs seqs "$name.clu" "$name.aln" -e inf --alignment-mode 3 -a --threads "$threads" -v 1 \
+        --cov-mode 0 -c 0 --min-seq-id 0 --max-accept 2147483647
+    "$quelmo" prefixid "$name.aln" "$name.aln.tsv" --tsv -v 1
+    clusters=$(cut -f1 "$tsv" | sort -u | wc -l)
+    frac=$(awk -F'\t' -v thr="$thr" 'FNR == NR { if ($1 != $2) members++; next }
+        $1 != $2 && !seen[$1 "\t" $2]++ { if ($4 >= thr) ok++ }
+        END { printf "%.4f", members ? ok / members : 0 }' "$name.keys" "$name.aln.tsv")
+    read -r secs kb < "$name.time"
+    printf '%-24s %9.1f s %7d MB %8d clusters  members >= %.1f: %s\n' "$name" "$secs" $((kb / 1024)) \
+        "$clusters" "$thr" "$frac"
+}
+
+for setting in "easy-tessaly 0.9" "easy-cluster 0.9" "easy-cluster 0.5"; do
+    set -- $setting
+    name="$1-$2"
+    rm -rf "$name"_* "tmp-$name"
+    run "$name" "$quelmo" "$1" redundant.fa "$name" "tmp-$name" --min-seq-id "$2" --threads "$threads"
+    quality "$name" "${name}_cluster.tsv" "$2"
+done
+
+if [ "$cdhit" -eq 1 ] && command -v cd-hit > /dev/null; then
+    for setting in "0.9 5" "0.5 3"; do
+        set -- $setting
+        name="cd-hit-$1"
+        run "$name" cd-hit -i redundant.fa -o "$name.fa" -c "$1" -n "$2" -T "$threads" -M 0 -d 0
+        # .clstr: ">Cluster n", then members, the representative marked with "*".
+        awk '/^>Cluster/ { if (n) for (i = 1; i <= n; i++) print rep "\t" m[i]; n = 0; next }
+             { id = $3; sub(/^>/, "", id); sub(/\.\.\.$/, "", id); m[++n] = id; if ($NF == "*") rep = id }
+             END { for (i = 1; i <= n; i++) print rep "\t" m[i] }' "$name.fa.clstr" > "$name.tsv"
+        quality "$name" "$name.tsv" "$1"
+    done
+else
+    echo "cd-hit not run (install Debian cd-hit)"
+fi

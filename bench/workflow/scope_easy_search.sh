@@ -1,0 +1,82 @@
+#!/bin/bash
+# Sensitivity and speed of easy-search on the SCOPe 40% set, all against all,
+# side by side with blastp, diamond and psiblast: wall time, peak memory and
+# the ROC1-style sensitivity of bench/pipeline/roc1.py. Every tool runs with the
+# same threads, e-value cut-off 10 and at least 300 hits per query.
+#   quelmo easy-search at -s 1, default, -s 7.5, -s 7.5 --num-iterations 3
+#   blastp; diamond blastp --sensitive and --ultra-sensitive
+#   psiblast, 3 iterations, first 1,000 queries against all (and quelmo's
+#   iterative search on the same 1,000 queries)
+#
+#   bench/workflow/scope_easy_search.sh QUELMO [--threads N] [--workdir DIR] [--no-peers]
+# Environment: SCOPE_DIR (default /work/shared/data/bench/scope40).
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+[ $# -ge 1 ] || { sed -n '2,13p' "$0"; exit 2; }
+quelmo=$(readlink -f "$1"); shift
+threads=8; work=""; peers=1
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --threads) threads=$2; shift 2 ;;
+        --workdir) work=$2; shift 2 ;;
+        --no-peers) peers=0; shift ;;
+        *) echo "unknown option $1" >&2; exit 2 ;;
+    esac
+done
+scope=${SCOPE_DIR:-/work/shared/data/bench/scope40}
+fasta="$scope/astral-40-2.07.fa"
+labels="$scope/astral-40-2.07.labels.tsv"
+roc1="$here/../pipeline/roc1.py"
+if [ -z "$work" ]; then
+    work=$(mktemp -d "${TMPDIR:-/tmp}/search-bench.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+fi
+mkdir -p "$work"
+cd "$work"
+awk '/^>/ { n++ } n <= 1000' "$fasta" > first1000.fa
+
+# run NAME HITS CMD...: wall time, peak memory and sensitivity of one search
+# whose BLAST-style table (e-value column 11, bit score 12) is HITS.
+run() {
+    name=$1; hits=$2; shift 2
+    if ! /usr/bin/time -f "%e %M" -o "$name.time" "$@" > "$name.log" 2>&1; then
+        echo "$name failed, see $work/$name.log" >&2
+        return 0
+    fi
+    read -r secs kb < "$name.time"
+    printf '%-36s %8.1f s %7d MB  ROC1 %s\n' "$name" "$secs" $((kb / 1024)) \
+        "$(python3 "$roc1" "$labels" --tab "$hits")"
+}
+
+echo "SCOPe 40%: $(grep -c '^>' "$fasta") domains, $threads threads"
+common="--threads $threads -e 10 --max-seqs 300"
+for s in "-s 1" "" "-s 7.5" "-s 7.5 --num-iterations 3"; do
+    name="easy-search ${s:-default}"
+    out="es$(echo "$s" | tr -d ' .-').m8"
+    # shellcheck disable=SC2086
+    run "$name" "$out" "$quelmo" easy-search "$fasta" "$fasta" "$out" "tmp$out" $common $s
+done
+# shellcheck disable=SC2086
+run "easy-search -s 7.5 --num-iterations 3 (1000)" es1000.m8 \
+    "$quelmo" easy-search first1000.fa "$fasta" es1000.m8 tmp1000 $common -s 7.5 --num-iterations 3
+
+[ "$peers" -eq 1 ] || exit 0
+if command -v blastp > /dev/null; then
+    makeblastdb -in "$fasta" -dbtype prot -out blastdb > /dev/null
+    run "blastp" blastp.m8 blastp -query "$fasta" -db blastdb -outfmt 6 -evalue 10 -max_target_seqs 300 \
+        -num_threads "$threads" -out blastp.m8
+    run "psiblast 3 iterations (1000)" psiblast.m8 sh -c "psiblast -query first1000.fa -db blastdb -outfmt 6 \
+        -evalue 10 -max_target_seqs 300 -num_iterations 3 -num_threads $threads | grep -v '^Search has CONVERGED' \
+        | grep -v '^\$' > psiblast.m8"
+else
+    echo "blastp not run (install Debian ncbi-blast+)"
+fi
+if command -v diamond > /dev/null; then
+    diamond makedb --in "$fasta" -d diamonddb > /dev/null 2>&1
+    for mode in --sensitive --ultra-sensitive; do
+        run "diamond $mode" "diamond$mode.m8" diamond blastp -q "$fasta" -d diamonddb -o "diamond$mode.m8" \
+            --outfmt 6 --evalue 10 --max-target-seqs 300 --threads "$threads" "$mode"
+    done
+else
+    echo "diamond not run (install Debian diamond-aligner)"
+fi

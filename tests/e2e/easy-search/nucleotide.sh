@@ -1,0 +1,28 @@
+# easy-search of nucleotide sequences: with --search-type 3 a nucleotide search
+# over both strands (a hit on the reverse strand has qstart > qend), with
+# --search-type 2 a translated search of the reading frames mapped back onto
+# the nucleotides; every query finds itself at fident 1.000. Shorter k-mers
+# than the defaults keep the prefilter tables small.
+. "$QUELMO_E2E_LIB"
+FA="$QUELMO_FIXTURES/alignment/nucl_small.fa"
+COLUMNS="query,target,fident,qstart,qend,tstart,tend,evalue"
+
+self_hits() { # TABLE
+    for name in $(grep '^>' "$FA" | cut -c2- | cut -d' ' -f1); do
+        awk -F'\t' -v q="$name" '$1 == q && $2 == q && $3 == "1.000"' "$1" | grep -q . \
+            || fail "$1: query $name did not find itself with fident 1.000"
+    done
+}
+
+expect_status 0 "$QUELMO" easy-search "$FA" "$FA" nucl.m8 tmp --search-type 3 -k 9 --format-output "$COLUMNS"
+self_hits nucl.m8
+awk -F'\t' '$4 > $5' nucl.m8 | grep -q . || fail "no hit on the reverse strand with --strand 2 (the default)"
+expect_status 0 "$QUELMO" easy-search "$FA" "$FA" fwd.m8 tmp --search-type 3 -k 9 --strand 1 --format-output "$COLUMNS"
+self_hits fwd.m8
+awk -F'\t' '$4 > $5' fwd.m8 | grep -q . && fail "--strand 1 found hits on the reverse strand"
+
+expect_status 0 "$QUELMO" easy-search "$FA" "$FA" trans.m8 tmp --search-type 2 -k 5 --format-output "$COLUMNS"
+self_hits trans.m8
+left=$(find tmp -name '*.dbtype' | head -3)
+[ -z "$left" ] || fail "databases left after the clean-up: $left"
+finish
