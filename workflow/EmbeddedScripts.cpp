@@ -30,6 +30,8 @@ const EmbeddedScript SCRIPTS[] = {
     SCRIPT("easy-taxonomy.sh", easy_taxonomy_sh),
     SCRIPT("createtaxdb.sh", createtaxdb_sh),
     SCRIPT("linsearch.sh", linsearch_sh),
+    SCRIPT("searchtargetprofile.sh", searchtargetprofile_sh),
+    SCRIPT("iterativepp.sh", iterativepp_sh),
 };
 #undef SCRIPT
 } // namespace
