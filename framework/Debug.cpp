@@ -72,6 +72,10 @@ void quelmoExit(int exitCode) {
     fflush(stderr);
     std::cout.flush();
     fflush(stdout);
+#ifdef QUELMO_FUZZ
+    (void)exiting;
+    throw QuelmoExit{exitCode};
+#endif
     if (exiting.exchange(true)) {
         // Another thread is already ending the process; it never returns.
         for (;;) {

@@ -28,7 +28,14 @@
 // Worker threads of a parallel loop can meet a fatal error at the same time;
 // exit() must run only once (its handlers and static destructors are not safe
 // to run twice concurrently), so later callers wait for the first to finish.
+// In the fuzz build (QUELMO_FUZZ) it throws QuelmoExit instead, so that a
+// harness feeding one bad input after another keeps running.
 [[noreturn]] void quelmoExit(int exitCode);
+#ifdef QUELMO_FUZZ
+struct QuelmoExit {
+    int code;
+};
+#endif
 #define EXIT(exitCode) quelmoExit(exitCode)
 
 // Whether colour escape codes may be written: standard input a character

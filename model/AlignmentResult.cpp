@@ -5,6 +5,7 @@
 #include "AlignmentResult.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -130,6 +131,24 @@ std::string AlignmentResultIO::compressAlignment(const std::string &bt) {
     return ret;
 }
 
+namespace {
+// Columns of the run-length backtrace cbt once expanded, counted up to just
+// past limit (a run length of many digits does not overflow).
+uint64_t expandedLength(const std::string &cbt, uint64_t limit) {
+    uint64_t total = 0;
+    uint64_t count = 0;
+    for (char c : cbt) {
+        if (c >= '0' && c <= '9') {
+            count = std::min<uint64_t>(count * 10 + (uint64_t)(c - '0'), limit + 1);
+        } else {
+            total = std::min<uint64_t>(total + (count == 0 ? 1 : count), limit + 1);
+            count = 0;
+        }
+    }
+    return total;
+}
+} // namespace
+
 std::string AlignmentResultIO::uncompressAlignment(const std::string &cbt) {
     std::string bt;
     bt.reserve(cbt.size());
@@ -230,6 +249,15 @@ AlignmentResultIO::result_t AlignmentResultIO::parseAlignmentRecord(const char *
             ++e;
         }
         std::string bt(b, (size_t)(e - b));
+        // Each column consumes a query or a target position (or both): a
+        // backtrace longer than both spans is corrupt, and expanding its run
+        // lengths could ask for any amount of memory.
+        const uint64_t spans =
+            (uint64_t)std::llabs((long long)r.qEndPos - qs) + 1 + (uint64_t)std::llabs((long long)r.dbEndPos - ds) + 1;
+        if (!readCompressed && expandedLength(bt, spans) > spans) {
+            Debug(Debug::ERROR) << "Invalid alignment result record.\n";
+            EXIT(EXIT_FAILURE);
+        }
         r.backtrace = readCompressed ? bt : uncompressAlignment(bt);
     }
     return r;
@@ -271,7 +299,9 @@ void AlignmentResultIO::readAlignmentResults(std::vector<result_t> &result, cons
 }
 
 int AlignmentResultIO::computeAlnLength(int qStart, int qEnd, int dbStart, int dbEnd) {
-    return std::max(std::abs(qEnd - qStart), std::abs(dbEnd - dbStart)) + 1;
+    // Wide arithmetic: positions read from a corrupt line must not overflow.
+    const long long span = std::max(std::llabs((long long)qEnd - qStart), std::llabs((long long)dbEnd - dbStart));
+    return (int)std::min<long long>(span + 1, INT_MAX);
 }
 
 bool AlignmentResultIO::compareHits(const result_t &first, const result_t &second) {

@@ -1,0 +1,34 @@
+// HHM profile text: any bytes give a profile or a stated error; never a crash.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "BaseMatrix.h"
+#include "FuzzSupport.h"
+#include "SubstitutionMatrix.h"
+#include "io/HhmProfile.h"
+
+namespace {
+std::unique_ptr<SubstitutionMatrix> matrix;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    FuzzSupport::quiet();
+    const std::string text = FuzzSupport::readFile(QUELMO_SOURCE_DIR "/data/blosum62.out");
+    char *serialized = BaseMatrix::serialize("blosum62.out", text);
+    matrix.reset(new SubstitutionMatrix(serialized, 2.0f, 0.0f));
+    free(serialized);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    // The reader gets entries as the database holds them: NUL-ended.
+    std::string text(reinterpret_cast<const char *>(data), size);
+    std::string master, header, records;
+    try {
+        HhmProfile::convert(text.c_str(), text.size(), *matrix, master, header, records);
+    } catch (const QuelmoExit &) {
+    }
+    return 0;
+}
