@@ -32,6 +32,7 @@ const EmbeddedScript SCRIPTS[] = {
     SCRIPT("linsearch.sh", linsearch_sh),
     SCRIPT("searchtargetprofile.sh", searchtargetprofile_sh),
     SCRIPT("iterativepp.sh", iterativepp_sh),
+    SCRIPT("searchslicedtargetprofile.sh", searchslicedtargetprofile_sh),
 };
 #undef SCRIPT
 } // namespace
