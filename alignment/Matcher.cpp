@@ -36,14 +36,19 @@ Matcher::~Matcher() {
     delete[] byteMatrix;
 }
 
-void Matcher::setSubstitutionMatrix(BaseMatrix *m) {
-    const int A = m->alphabetSize;
+int8_t *Matcher::makeByteMatrix(const BaseMatrix &m) {
+    const int A = m.alphabetSize;
     int8_t *b = new int8_t[(size_t)A * A];
     for (int i = 0; i < A; ++i) {
         for (int j = 0; j < A; ++j) {
-            b[i * A + j] = (int8_t)m->scoreMatrix[i][j];
+            b[i * A + j] = (int8_t)m.scoreMatrix[i][j];
         }
     }
+    return b;
+}
+
+void Matcher::setSubstitutionMatrix(BaseMatrix *m) {
+    int8_t *b = makeByteMatrix(*m);
     delete[] byteMatrix;
     byteMatrix = b;
 }

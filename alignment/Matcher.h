@@ -32,6 +32,9 @@ class Matcher : public AlignmentResultIO {
 
     // Replaces the byte copy of the matrix handed to the striped engine.
     void setSubstitutionMatrix(BaseMatrix *m);
+    // The A x A byte copy of a matrix the striped engine takes as a sequence
+    // query's score profile: element [a * A + b] is the low byte of the score.
+    static int8_t *makeByteMatrix(const BaseMatrix &m);
 
     // Loads a query into the engine; call again for every new query.
     void initQuery(Sequence *query);

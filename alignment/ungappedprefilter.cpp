@@ -1,0 +1,103 @@
+// ungappedprefilter and gappedprefilter: exhaustive prefilters that score every
+// query against every target instead of matching k-mers, and write per query
+// the best targets as a prefilter result (type 7) for the alignment step.
+#include "Command.h"
+#include "DBReader.h"
+#include "DBWriter.h"
+#include "Dbtype.h"
+#include "Debug.h"
+#include "EvalueComputation.h"
+#include "ExhaustiveFilter.h"
+#include "FileUtil.h"
+#include "IndexReader.h"
+#include "Matcher.h"
+#include "NucleotideMatrix.h"
+#include "Parameters.h"
+#include "PrefilteringIndexReader.h"
+#include "QueryMatcherTaxonomyHook.h"
+#include "SequenceLookup.h"
+#include "SubstitutionMatrix.h"
+
+#include <memory>
+
+namespace {
+
+// The GPU scan reads the padded target layout only; it is not built into this
+// executable, so a GPU run stops here with a clear message either way.
+void refuseGpu(const std::string &target, const DBReader<unsigned int> &targetReader) {
+    const std::string name = FileUtil::baseName(target);
+    if ((DBReader<unsigned int>::getExtendedDbtype(targetReader.getDbtype()) & DbtypeFlag::Padded) == 0) {
+        Debug(Debug::ERROR) << "Database " << name << " is not a valid GPU database\n"
+                            << "Please call: makepaddedseqdb " << name << " " << name << "_pad\n";
+        EXIT(EXIT_FAILURE);
+    }
+    Debug(Debug::ERROR) << "This build of quelmo has no GPU support: run without --gpu 1 "
+                           "(and without QUELMO_FORCE_GPU) to filter on the CPU\n";
+    EXIT(EXIT_FAILURE);
+}
+
+int prefilterInternal(int argc, const char **argv, const Command &command, int mode) {
+    Parameters &par = Parameters::getInstance();
+    par.parseParameters(argc, argv, command, true, 0, 0);
+
+    const int outType = par.prefilterMode == 3 ? Dbtype::Alignment : Dbtype::Prefilter;
+    DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), 1, par.compressed, outType);
+    writer.open();
+    const bool sameDB = par.db1.path == par.db2.path;
+
+    const int targetPreload = par.dbLoadMode == 2 ? 0 : 3;
+    IndexReader targetIndex(par.db2.path, par.threads, IndexReader::SEQUENCE_DATA, targetPreload,
+                            DBReader<unsigned int>::LoadData, "");
+    DBReader<unsigned int> *targetReader = targetIndex.sequenceReader;
+    if (par.gpu == 1) {
+        refuseGpu(par.db2.path, *targetReader);
+    }
+    std::unique_ptr<IndexReader> queryIndex;
+    DBReader<unsigned int> *queryReader = targetReader;
+    if (!sameDB) {
+        queryIndex.reset(new IndexReader(par.db1.path, par.threads, IndexReader::SEQUENCE_DATA,
+                                         par.dbLoadMode == 2 ? 0 : 2, DBReader<unsigned int>::LoadData, ""));
+        queryReader = queryIndex->sequenceReader;
+    }
+
+    std::unique_ptr<SequenceLookup> lookup;
+    if (targetIndex.getDbtype() == Dbtype::Index &&
+        PrefilteringIndexReader::getMetadata(targetIndex.index).splits == 1) {
+        lookup.reset(PrefilteringIndexReader::getSequenceLookup(0, targetIndex.index, par.dbLoadMode));
+    }
+
+    std::unique_ptr<BaseMatrix> matrix;
+    int gapOpen = 0;
+    int gapExtend = 0;
+    if (Dbtype::base(queryReader->getDbtype()) == Dbtype::Nucleotide) {
+        matrix.reset(new NucleotideMatrix(par.subMat.values.nucleotides().c_str(), 1.0f, 0.0f));
+        gapOpen = par.gapOpen.values.nucleotides();
+        gapExtend = par.gapExtend.values.nucleotides();
+    } else {
+        matrix.reset(new SubstitutionMatrix(par.subMat.values.aminoacids().c_str(), 2.0f, 0.0f));
+        gapOpen = par.gapOpen.values.aminoacids();
+        gapExtend = par.gapExtend.values.aminoacids();
+    }
+    EvalueComputation evaluer(targetReader->getAminoAcidDBSize(), matrix.get(), gapOpen, gapExtend);
+    std::unique_ptr<int8_t[]> byteMatrix(Matcher::makeByteMatrix(*matrix));
+
+    std::unique_ptr<QueryMatcherTaxonomyHook> hook;
+    if (par.PARAM_TAXON_LIST.wasSet) {
+        hook.reset(new QueryMatcherTaxonomyHook(par.db2.path, targetReader, par.taxonList, par.threads));
+    }
+
+    runFilterOnCpu(par, matrix.get(), byteMatrix.get(), queryReader, targetReader, lookup.get(), sameDB, writer,
+                   evaluer, hook.get(), mode);
+    writer.close(false, true);
+    return EXIT_SUCCESS;
+}
+
+} // namespace
+
+int ungappedprefilter(int argc, const char **argv, const Command &command) {
+    return prefilterInternal(argc, argv, command, ExhaustiveFilter::Ungapped);
+}
+
+int gappedprefilter(int argc, const char **argv, const Command &command) {
+    return prefilterInternal(argc, argv, command, ExhaustiveFilter::Gapped);
+}

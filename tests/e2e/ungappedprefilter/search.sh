@@ -1,0 +1,100 @@
+# ungappedprefilter: every query against every target; type-7 entries
+# "key TAB score TAB 0" in a fixed order; followed by align it finds the same
+# best target per query as the k-mer prefilter followed by align.
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$QUELMO_E2E_LIB"
+. "$HERE/../prefilter/fixtures.bash"
+
+# Upper case: lower-case target letters are scored as X (soft-masked).
+awk '/^>/ { print; next } { print toupper($0) }' "$PROTEINS" > all.fa
+awk '/^>/ { n++ } n <= 20' all.fa > q.fa
+awk '/^>/ { n++ } n > 20' all.fa > t.fa
+make_db q.fa q
+make_db t.fa t
+make_db all.fa all
+
+expect_status 0 "$QUELMO" ungappedprefilter q t u1 --threads 1
+[ "$(od -An -tu4 u1.dbtype | tr -d ' ')" = 7 ] || fail "result type is not 7"
+[ "$(wc -l < u1.index)" -eq 20 ] || fail "not one entry per query"
+dump_result u1 > u1.txt
+grep -v '^== ' u1.txt | grep -qvE '^[0-9]+	[0-9]+	0$' && fail "malformed hit line"
+# Larger score first, equal scores by ascending target key.
+awk '/^== / { p = ""; next } { if (p != "" && ($2 > ps || ($2 == ps && $1 <= pk))) bad = 1; p = 1; ps = $2; pk = $1 }
+     END { exit bad }' u1.txt || fail "hits out of order"
+# Every kept score is above --min-ungapped-score (15).
+awk '!/^== / && $2 <= 15 { bad = 1 } END { exit bad }' u1.txt || fail "score at or below the threshold kept"
+
+# The same entries with any thread count.
+expect_status 0 "$QUELMO" ungappedprefilter q t u4 --threads 4
+dump_result u4 > u4.txt
+expect_same u1.txt u4.txt
+
+# --max-seqs keeps the head of the full list.
+expect_status 0 "$QUELMO" ungappedprefilter q t u2 --max-seqs 2 --threads 2
+dump_result u2 > u2.txt
+awk '/^== / { print; n = 0; next } n++ < 2' u1.txt > u1head.txt
+expect_same u2.txt u1head.txt
+
+# Best target after align equals that of the k-mer prefilter + align path.
+best() { # alignment db -> "query target" of each entry's first line
+    dump_result "$1" | awk '/^== / { q = $2; first = 1; next } first { print q, $1; first = 0 }' | LC_ALL=C sort -k1,1
+}
+expect_status 0 "$QUELMO" prefilter q t kpref --threads 2
+expect_status 0 "$QUELMO" align q t kpref kaln --threads 2
+expect_status 0 "$QUELMO" align q t u1 ualn --threads 2
+best kaln > kbest; best ualn > ubest
+[ -s kbest ] || fail "the k-mer path found nothing"
+LC_ALL=C join kbest ubest > both
+[ "$(wc -l < both)" -eq "$(wc -l < kbest)" ] || fail "exhaustive path misses queries the k-mer path aligns"
+awk '$2 != $3 { bad = 1; print "query " $1 ": k-mer path " $2 ", exhaustive " $3 } END { exit bad }' both >&2 \
+    || fail "best targets differ"
+
+# Same database: every query keeps itself even when nothing else reaches the
+# threshold (255 is the engine's ceiling).
+expect_status 0 "$QUELMO" ungappedprefilter all all self --min-ungapped-score 255 --threads 3
+dump_result self | awk '/^== / { q = $2; n = 0; next } { n++; if (n > 1 || $1 != q) bad = 1 } END { exit bad }' \
+    || fail "identity not kept alone"
+[ "$(wc -l < self.index)" -eq 60 ] || fail "same-database run lost queries"
+
+# --taxon-list: all keys 0-19 human (9606 below 9605), 20-39 mouse, 40-59 unmapped.
+awk 'BEGIN { for (k = 0; k < 40; k++) printf "%d\t%d\n", k, k < 20 ? 9606 : 10090 }' > all_mapping
+printf '1\t|\t1\t|\tno rank\t|\n9605\t|\t1\t|\tgenus\t|\n9606\t|\t9605\t|\tspecies\t|\n10090\t|\t1\t|\tspecies\t|\n' > all_nodes.dmp
+printf '1\t|\troot\t|\t\t|\tscientific name\t|\n' > all_names.dmp
+: > all_merged.dmp
+for case in '9605:$1 < 20' '9606,10090:$1 < 40' '!9606:$1 >= 20'; do
+    expr=${case%%:*}; keep=${case#*:}
+    expect_status 0 "$QUELMO" ungappedprefilter q all tax --taxon-list "$expr" --threads 2
+    kept=$(dump_result tax | awk '!/^== / { print $1 }' | sort -un)
+    [ -n "$kept" ] || fail "--taxon-list $expr kept nothing"
+    [ -z "$(echo "$kept" | awk "!($keep)")" ] || fail "--taxon-list $expr kept other targets"
+    rm -f tax tax.*
+done
+
+# A lower-case target is scored as X: its upper-case twin is found, it is not.
+printf '>q\nMKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEKAVQVKVKALPDAQ\n' > s.fa
+printf '>up\nMKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEKAVQVKVKALPDAQ\n>low\nmktayiakqrqisfvkshfsrqleerlglievqapilsrvgdgtqdnlsgaekavqvkvkalpdaq\n' > st.fa
+make_db s.fa s
+make_db st.fa st
+expect_status 0 "$QUELMO" ungappedprefilter s st soft
+[ "$(dump_result soft | grep -v '^== ' | cut -f1)" = 0 ] || fail "lower-case target not masked"
+
+# An empty target database gives every query an entry holding only the NUL;
+# an empty query database gives no entries.
+: > empty; : > empty.index; write_dbtype empty.dbtype 0
+: > empty_h; : > empty_h.index; write_dbtype empty_h.dbtype 12
+expect_status 0 "$QUELMO" ungappedprefilter q empty none
+[ "$(wc -l < none.index)" -eq 20 ] || fail "empty target: not one entry per query"
+awk -F'\t' '$3 != 1 { bad = 1 } END { exit bad }' none.index || fail "empty target: entries not empty"
+expect_status 0 "$QUELMO" ungappedprefilter empty t noq
+[ -s noq.index ] && fail "empty query database wrote entries"
+
+# The GPU path needs the padded target and a GPU build.
+expect_status 1 "$QUELMO" ungappedprefilter q t g --gpu 1
+expect_contains err "Database t is not a valid GPU database"
+expect_contains err "Please call: makepaddedseqdb t t_pad"
+expect_status 1 env QUELMO_FORCE_GPU=1 "$QUELMO" ungappedprefilter q t g
+expect_contains err "Database t is not a valid GPU database"
+expect_status 0 "$QUELMO" makepaddedseqdb t t_pad
+expect_status 1 "$QUELMO" ungappedprefilter q t_pad g --gpu 1
+expect_contains err "no GPU support"
+finish
