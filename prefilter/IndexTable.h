@@ -47,6 +47,10 @@ class IndexTable {
     std::pair<IndexEntryLocal *, size_t> getKmerList(size_t kmer) const {
         return std::make_pair(entries + offsets[kmer], offsets[kmer + 1] - offsets[kmer]);
     }
+    // Cache hints for a lookup soon to come: first the list's bounds, later
+    // (once those are cached) the list itself.
+    void prefetchKmerBounds(size_t kmer) const { __builtin_prefetch(offsets + kmer); }
+    void prefetchKmerList(size_t kmer) const { __builtin_prefetch(entries + offsets[kmer]); }
     // Room left in list k while filling (offsets hold next free slots then).
     bool hasRoom(size_t kmer) const {
         return __atomic_load_n(&offsets[kmer], __ATOMIC_RELAXED) !=

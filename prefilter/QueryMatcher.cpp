@@ -72,6 +72,34 @@ QueryMatcher::~QueryMatcher() {
     delete kmerGenerator;
 }
 
+namespace {
+// Lookahead of the index prefetches, in similar k-mers.
+const size_t BOUNDS_PREFETCH_DISTANCE = 16;
+const size_t LIST_PREFETCH_DISTANCE = 4;
+
+// Most index lists hold a few entries; a library call per list costs more
+// than the copy itself.
+inline void copyEntries(IndexEntryLocal *dst, const IndexEntryLocal *src, size_t c) {
+    switch (c) {
+    case 4:
+        dst[3] = src[3];
+        // fall through
+    case 3:
+        dst[2] = src[2];
+        // fall through
+    case 2:
+        dst[1] = src[1];
+        // fall through
+    case 1:
+        dst[0] = src[0];
+        break;
+    default:
+        memcpy(dst, src, c * sizeof(IndexEntryLocal));
+        break;
+    }
+}
+} // namespace
+
 template <typename F> size_t QueryMatcher::dispatch(F f) {
     switch (activeBins) {
     case 2:
@@ -245,6 +273,14 @@ size_t QueryMatcher::match(Sequence *query, float *bias) {
             kmersLookedUp += listLength;
             indexPointer[p] = w;
             for (size_t x = 0; x < listLength; x++) {
+                // The similar k-mers are scattered over the whole index: ask for
+                // their bounds well ahead and for their lists a little ahead.
+                if (x + BOUNDS_PREFETCH_DISTANCE < listLength) {
+                    indexTable->prefetchKmerBounds(list[x + BOUNDS_PREFETCH_DISTANCE]);
+                }
+                if (x + LIST_PREFETCH_DISTANCE < listLength) {
+                    indexTable->prefetchKmerList(list[x + LIST_PREFETCH_DISTANCE]);
+                }
                 const std::pair<IndexEntryLocal *, size_t> entries = indexTable->getKmerList(list[x]);
                 const size_t c = entries.second;
                 if (c == 0) {
@@ -279,7 +315,7 @@ size_t QueryMatcher::match(Sequence *query, float *bias) {
                         continue;
                     }
                 }
-                memcpy(w, entries.first, c * sizeof(IndexEntryLocal));
+                copyEntries(w, entries.first, c);
                 w += c;
                 e += c;
             }
