@@ -33,6 +33,7 @@ const EmbeddedScript SCRIPTS[] = {
     SCRIPT("searchtargetprofile.sh", searchtargetprofile_sh),
     SCRIPT("iterativepp.sh", iterativepp_sh),
     SCRIPT("searchslicedtargetprofile.sh", searchslicedtargetprofile_sh),
+    SCRIPT("download.sh", download_sh),
 };
 #undef SCRIPT
 } // namespace

@@ -28,3 +28,17 @@ expect_same() { # file1 file2
 }
 
 finish() { [ "$FAILED" -eq 0 ] && echo PASS; exit "$FAILED"; }
+
+# serve_dir DIR: serves DIR over HTTP on a free loopback port (at most 300 s)
+# and sets $port and $server; stop_server ends it.
+serve_dir() {
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  timeout 300 python3 -m http.server --bind 127.0.0.1 --directory "$1" "$port" > "$T/server.log" 2>&1 &
+  server=$!
+  for _ in $(seq 1 300); do
+    python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "HTTP server on port $port did not start"
+}
+stop_server() { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; }
