@@ -95,13 +95,9 @@ downloadFile() {
     fail "Could not download $URL to $OUTPUT"
 }
 
-# Input files, kept as single-quoted words so that `eval "set -- $ARR"` gives
-# back exactly these paths, whatever characters they hold.
-ARR=""
-push_back() {
-    ARR="$ARR '$(printf '%s' "$1" | sed "s/'/'\\\\''/g")'"
-}
-
+# The input files of the build step are collected in the positional
+# parameters (the arguments are saved above): exact paths, no re-parsing.
+set --
 INPUT_TYPE=""
 case "${SELECTION}" in
 "UniRef100" | "UniRef90" | "UniRef50")
@@ -110,7 +106,7 @@ case "${SELECTION}" in
         downloadFile "$(location "${UNIPROT}/uniref/${NAME}/${NAME}.release_note")" "${TMP_PATH}/version"
         downloadFile "$(location "${UNIPROT}/uniref/${NAME}/${NAME}.fasta.gz")" "${TMP_PATH}/${NAME}.fasta.gz"
     fi
-    push_back "${TMP_PATH}/${NAME}.fasta.gz"
+    set -- "$@" "${TMP_PATH}/${NAME}.fasta.gz"
     INPUT_TYPE="FASTA_LIST"
     ;;
 "UniProtKB" | "UniProtKB/TrEMBL" | "UniProtKB/Swiss-Prot")
@@ -131,8 +127,22 @@ case "${SELECTION}" in
         done
     fi
     for part in $PARTS; do
-        push_back "${TMP_PATH}/uniprot_${part}.fasta.gz"
+        set -- "$@" "${TMP_PATH}/uniprot_${part}.fasta.gz"
     done
+    INPUT_TYPE="FASTA_LIST"
+    ;;
+"NR")
+    # nr.gz comes last: its presence means the whole row was fetched.
+    if notExists "${TMP_PATH}/nr.gz"; then
+        date "+%s" > "${TMP_PATH}/version"
+        for a in prot pdb; do
+            downloadFile "$(location "${NCBI}/pub/taxonomy/accession2taxid/${a}.accession2taxid.gz")" \
+                "${TMP_PATH}/${a}.accession2taxid.gz"
+            gunzip -f -- "${TMP_PATH}/${a}.accession2taxid.gz"
+        done
+        downloadFile "$(location "${NCBI}/blast/db/FASTA/nr.gz")" "${TMP_PATH}/nr.gz"
+    fi
+    set -- "$@" "${TMP_PATH}/nr.gz"
     INPUT_TYPE="FASTA_LIST"
     ;;
 "NT")
@@ -140,7 +150,7 @@ case "${SELECTION}" in
         date "+%s" > "${TMP_PATH}/version"
         downloadFile "$(location "${NCBI}/blast/db/FASTA/nt.gz")" "${TMP_PATH}/nt.gz"
     fi
-    push_back "${TMP_PATH}/nt.gz"
+    set -- "$@" "${TMP_PATH}/nt.gz"
     INPUT_TYPE="FASTA_LIST"
     ;;
 "PDB")
@@ -149,7 +159,7 @@ case "${SELECTION}" in
         downloadFile "$(location "https://files.wwpdb.org/pub/pdb/derived_data/pdb_seqres.txt.gz")" \
             "${TMP_PATH}/pdb_seqres.txt.gz"
     fi
-    push_back "${TMP_PATH}/pdb_seqres.txt.gz"
+    set -- "$@" "${TMP_PATH}/pdb_seqres.txt.gz"
     INPUT_TYPE="FASTA_LIST"
     ;;
 *)
@@ -170,7 +180,6 @@ if notExists "${OUTDB}.dbtype"; then
     if notExists "${BUILD}.dbtype"; then
         case "${INPUT_TYPE}" in
         FASTA_LIST)
-            eval "set -- $ARR"
             # shellcheck disable=SC2086
             "${QUELMO}" createdb "$@" "${BUILD}" ${COMP_PAR} || { removeBuild; fail "createdb died"; }
             rm -f -- "$@"
@@ -178,8 +187,19 @@ if notExists "${OUTDB}.dbtype"; then
         esac
     fi
 
-    if [ -n "${TAXONOMY}" ] && { notExists "${BUILD}_mapping" || notExists "${BUILD}_taxonomy"; }; then
-        if notExists "${BUILD}_mapping"; then
+    if [ -n "${TAXONOMY}" ] && notExists "${BUILD}.taxonomy.done"; then
+        if [ "${SELECTION}" = "NR" ]; then
+            # An empty mapping makes createtaxdb build only the taxonomy that
+            # nrtotaxmapping needs; the real mapping replaces it.
+            : > "${BUILD}_mapping"
+            # shellcheck disable=SC2086
+            "${QUELMO}" createtaxdb "${BUILD}" "${TMP_PATH}/taxonomy" ${THREADS_PAR} || fail "createtaxdb died"
+            # shellcheck disable=SC2086
+            "${QUELMO}" nrtotaxmapping "${TMP_PATH}/pdb.accession2taxid" "${TMP_PATH}/prot.accession2taxid" \
+                "${BUILD}" "${BUILD}_mapping.tmp" ${THREADS_PAR} || fail "nrtotaxmapping died"
+            mv -f -- "${BUILD}_mapping.tmp" "${BUILD}_mapping"
+            rm -f -- "${TMP_PATH}/pdb.accession2taxid" "${TMP_PATH}/prot.accession2taxid"
+        else
             # shellcheck disable=SC2086
             "${QUELMO}" prefixid "${BUILD}_h" "${TMP_PATH}/header_pref.tsv" --tsv ${THREADS_PAR} \
                 || fail "prefixid died"
@@ -187,23 +207,25 @@ if notExists "${OUTDB}.dbtype"; then
                    if (match($0, / OX=[0-9]+ /)) { id = substr($0, RSTART + 4, RLENGTH - 5) }
                    else if (match($0, / TaxID=[0-9]+ /)) { id = substr($0, RSTART + 7, RLENGTH - 8) }
                    print $1 "\t" id }' "${TMP_PATH}/header_pref.tsv" \
-                | LC_ALL=C sort -n > "${BUILD}_mapping.tmp"
-            mv -f -- "${BUILD}_mapping.tmp" "${BUILD}_mapping"
+                | LC_ALL=C sort -n > "${BUILD}_mapping"
             rm -f -- "${TMP_PATH}/header_pref.tsv"
+            # The mapping exists, so createtaxdb only adds the taxonomy.
+            # shellcheck disable=SC2086
+            "${QUELMO}" createtaxdb "${BUILD}" "${TMP_PATH}/taxonomy" ${THREADS_PAR} || fail "createtaxdb died"
         fi
-        # The mapping exists, so createtaxdb only adds the taxonomy.
-        # shellcheck disable=SC2086
-        "${QUELMO}" createtaxdb "${BUILD}" "${TMP_PATH}/taxonomy" ${THREADS_PAR} || fail "createtaxdb died"
+        # Marks the step as done beside (not inside) the database's files.
+        touch "${BUILD}.taxonomy.done"
     fi
 
     # The .dbtype goes last: it is what marks the database as present.
     for f in "${BUILD}"*; do
         case "$f" in
-        "${BUILD}.dbtype") ;;
+        "${BUILD}.dbtype" | "${BUILD}.taxonomy.done") ;;
         *) mv -f -- "$f" "${OUTDB}${f#"${BUILD}"}" ;;
         esac
     done
     mv -f -- "${BUILD}.dbtype" "${OUTDB}.dbtype"
+    rm -f -- "${BUILD}.taxonomy.done"
 fi
 
 if notExists "${OUTDB}.version"; then

@@ -1,6 +1,6 @@
 #!/bin/bash
 # databases: the catalogue listings, the unknown-name error, and downloads of
-# FASTA rows from a loopback mirror (QUELMO_DATABASES_BASE_URL), with taxonomy,
+# FASTA rows (UniProt, PDB, NR) from a loopback mirror (QUELMO_DATABASES_BASE_URL), with taxonomy,
 # a failed and a truncated download.
 . "$QUELMO_E2E_LIB"
 
@@ -77,5 +77,17 @@ expect_status 0 "$QUELMO" databases PDB pdb tmp
 expect_status 0 "$QUELMO" convert2fasta pdb pdb.fa
 expect_same pdb.fa sprot.fa
 [ -s pdb.version ] && [ ! -e pdb_mapping ] || fail "PDB version note or stray taxonomy"
+# NR: sequences from nr.gz, taxa from the accession2taxid tables (accession
+# first, organism name otherwise), the taxonomy from the mirror's dump.
+A2T=www/pub/taxonomy/accession2taxid
+mkdir -p www/blast/db/FASTA "$A2T"
+printf '>A1.1 first [S22]\nMKV\n>B1.1 x [S22]\nMKI\n' > nr.fa
+gzip -c nr.fa > www/blast/db/FASTA/nr.gz
+printf 'accession\taccession.version\ttaxid\tgi\nA1\tA1.1\t21\t5\n' | gzip > "$A2T/prot.accession2taxid.gz"
+printf 'accession\taccession.version\ttaxid\tgi\n' | gzip > "$A2T/pdb.accession2taxid.gz"
+expect_status 0 "$QUELMO" databases NR nr tmp
+printf '0\t21\n1\t22\n' > want_nr
+expect_same nr_mapping want_nr
+[ -s nr_taxonomy ] && [ ! -e nr.taxonomy.done ] || fail "NR taxonomy: $(ls nr*)"
 stop_server
 finish
