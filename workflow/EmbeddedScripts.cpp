@@ -19,6 +19,7 @@ const EmbeddedScript SCRIPTS[] = {
     SCRIPT("clustering.sh", clustering_sh),
     SCRIPT("nucleotide_clustering.sh", nucleotide_clustering_sh),
     SCRIPT("tessaly.sh", tessaly_sh),
+    SCRIPT("tsv2exprofiledb.sh", tsv2exprofiledb_sh),
     SCRIPT("easycluster.sh", easycluster_sh),
     SCRIPT("createindex.sh", createindex_sh),
     SCRIPT("rbh.sh", rbh_sh),

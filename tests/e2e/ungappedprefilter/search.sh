@@ -4,23 +4,17 @@
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/../prefilter/fixtures.bash"
+. "$HERE/../ungappedprefilter/exhaustive.inc"
 
 # Upper case: lower-case target letters are scored as X (soft-masked).
-awk '/^>/ { print; next } { print toupper($0) }' "$PROTEINS" > all.fa
-awk '/^>/ { n++ } n <= 20' all.fa > q.fa
-awk '/^>/ { n++ } n > 20' all.fa > t.fa
-make_db q.fa q
-make_db t.fa t
+split_dbs
 make_db all.fa all
 
 expect_status 0 "$QUELMO" ungappedprefilter q t u1 --threads 1
 [ "$(od -An -tu4 u1.dbtype | tr -d ' ')" = 7 ] || fail "result type is not 7"
 [ "$(wc -l < u1.index)" -eq 20 ] || fail "not one entry per query"
 dump_result u1 > u1.txt
-grep -v '^== ' u1.txt | grep -qvE '^[0-9]+	[0-9]+	0$' && fail "malformed hit line"
-# Larger score first, equal scores by ascending target key.
-awk '/^== / { p = ""; next } { if (p != "" && ($2 > ps || ($2 == ps && $1 <= pk))) bad = 1; p = 1; ps = $2; pk = $1 }
-     END { exit bad }' u1.txt || fail "hits out of order"
+expect_hit_lines u1.txt
 # Every kept score is above --min-ungapped-score (15).
 awk '!/^== / && $2 <= 15 { bad = 1 } END { exit bad }' u1.txt || fail "score at or below the threshold kept"
 
@@ -36,18 +30,15 @@ awk '/^== / { print; n = 0; next } n++ < 2' u1.txt > u1head.txt
 expect_same u2.txt u1head.txt
 
 # Best target after align equals that of the k-mer prefilter + align path.
-best() { # alignment db -> "query target" of each entry's first line
-    dump_result "$1" | awk '/^== / { q = $2; first = 1; next } first { print q, $1; first = 0 }' | LC_ALL=C sort -k1,1
-}
-expect_status 0 "$QUELMO" prefilter q t kpref --threads 2
-expect_status 0 "$QUELMO" align q t kpref kaln --threads 2
-expect_status 0 "$QUELMO" align q t u1 ualn --threads 2
-best kaln > kbest; best ualn > ubest
-[ -s kbest ] || fail "the k-mer path found nothing"
-LC_ALL=C join kbest ubest > both
-[ "$(wc -l < both)" -eq "$(wc -l < kbest)" ] || fail "exhaustive path misses queries the k-mer path aligns"
-awk '$2 != $3 { bad = 1; print "query " $1 ": k-mer path " $2 ", exhaustive " $3 } END { exit bad }' both >&2 \
-    || fail "best targets differ"
+expect_kmer_path_best u1
+
+# Hits name target keys, not positions: a target database with gaps in its keys.
+awk 'NR % 2 == 0 { print $1 }' t.index > odd.keys
+expect_status 0 "$QUELMO" createsubdb odd.keys t todd
+expect_status 0 "$QUELMO" ungappedprefilter q todd uodd
+dump_result uodd | awk '!/^== / { print $1 }' | sort -u > uodd.keys
+[ -s uodd.keys ] || fail "no hits against the subset"
+[ -z "$(sort -u odd.keys | comm -13 - uodd.keys)" ] || fail "hit keys outside the target database"
 
 # Same database: every query keeps itself even when nothing else reaches the
 # threshold (255 is the engine's ceiling).
