@@ -208,7 +208,9 @@ int convertalignments(int argc, const char **argv, const Command &command) {
 
     DBReader<unsigned int> alignments(run.alignmentPath.c_str(), par.db3.indexPath.c_str(), par.threads,
                                       DBReader<unsigned int>::LoadData);
-    alignments.open(DBReader<unsigned int>::OrderByOffset);
+    // Key order and one contiguous block per thread (joined in thread order): the
+    // table lists the queries in key order, whatever the thread count or timing.
+    alignments.open(DBReader<unsigned int>::OrderNatural);
 
     const unsigned int slots =
         static_cast<unsigned int>(std::max<size_t>(1, std::min<size_t>(par.threads, alignments.getSize())));
@@ -237,7 +239,7 @@ int convertalignments(int argc, const char **argv, const Command &command) {
 
     Debug::Progress progress(alignments.getSize());
     ParallelEntries::run(
-        static_cast<int>(slots), 0, alignments.getSize(), progress, ParallelEntries::Schedule::Dynamic, 10,
+        static_cast<int>(slots), 0, alignments.getSize(), progress, ParallelEntries::Schedule::Static, 10,
         [](unsigned int) { return ConvertScratch(); },
         [&](ConvertScratch &scratch, size_t i, unsigned int thread) {
             scratch.entry.clear();

@@ -15,8 +15,10 @@ for f in nodes names merged; do cp "$QUELMO_FIXTURES/taxonomy/$f.dmp" "tdb_$f.dm
 printf '0\t21\n1\t21\n2\t22\n3\t23\n4\t32\n5\t32\n6\t40\n' > tdb_mapping
 
 expect_status 0 "$QUELMO" easy-taxonomy q.fa tdb res tmp --threads 2
-printf 'd1dlwa_\t21\tspecies\tS21\nd4i0va_\t32\tspecies\tS32\nd4hswa_\t0\tno rank\tunclassified\n' > want
-expect_same res_lca.tsv want
+# createtsv writes the queries in the order its threads finish them.
+printf 'd1dlwa_\t21\tspecies\tS21\nd4hswa_\t0\tno rank\tunclassified\nd4i0va_\t32\tspecies\tS32\n' > want
+sort res_lca.tsv > got
+expect_same got want
 grep -qP '^33.3333\t1\t1\tno rank\t0\tunclassified$' res_report || fail "report: $(cat res_report)"
 grep -qP '^d4i0va_\t1\t' res_tophit_report && grep -qP '\t32\tspecies\tS32$' res_tophit_report ||
     fail "top-hit report: $(cat res_tophit_report)"
