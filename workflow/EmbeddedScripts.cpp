@@ -35,6 +35,8 @@ const EmbeddedScript SCRIPTS[] = {
     SCRIPT("iterativepp.sh", iterativepp_sh),
     SCRIPT("searchslicedtargetprofile.sh", searchslicedtargetprofile_sh),
     SCRIPT("download.sh", download_sh),
+    SCRIPT("multihitdb.sh", multihitdb_sh),
+    SCRIPT("multihitsearch.sh", multihitsearch_sh),
 };
 #undef SCRIPT
 } // namespace

@@ -15,29 +15,13 @@ void setRbhDefaults(Parameters *par) {
     par->maxLength = 32734;
 }
 
-namespace {
-void markExpertLists(std::initializer_list<const std::vector<QuelmoParameter *> *> lists) {
-    for (const std::vector<QuelmoParameter *> *list : lists) {
-        for (QuelmoParameter *option : *list) {
-            option->addCategory(Parameters::CAT_EXPERT);
-        }
-    }
-}
-
-void clearCommonExpert(Parameters &par) {
-    par.PARAM_COMPRESSED.removeCategory(Parameters::CAT_EXPERT);
-    par.PARAM_V.removeCategory(Parameters::CAT_EXPERT);
-    par.PARAM_THREADS.removeCategory(Parameters::CAT_EXPERT);
-}
-} // namespace
-
 int rbh(int argc, const char **argv, const Command &command) {
     CommandCaller::refuseThreadBinding();
     Parameters &par = Parameters::getInstance();
     par.PARAM_OVERLAP.addCategory(Parameters::CAT_EXPERT);
     par.PARAM_DB_OUTPUT.addCategory(Parameters::CAT_EXPERT);
-    markExpertLists({&par.extractorfs, &par.splitsequence});
-    clearCommonExpert(par);
+    WorkflowRun::markExpertLists({&par.extractorfs, &par.splitsequence});
+    WorkflowRun::clearCommonExpert(par);
     setRbhDefaults(&par);
     par.parseParameters(argc, argv, command, true, 0, 0);
 
@@ -63,8 +47,8 @@ int easyrbh(int argc, const char **argv, const Command &command) {
                                     &par.PARAM_OVERLAP, &par.PARAM_RESCORE_MODE}) {
         option->addCategory(Parameters::CAT_EXPERT);
     }
-    markExpertLists({&par.createdb, &par.extractorfs, &par.result2profile});
-    clearCommonExpert(par);
+    WorkflowRun::markExpertLists({&par.createdb, &par.extractorfs, &par.result2profile});
+    WorkflowRun::clearCommonExpert(par);
     par.sensitivity = 5.7f;
     par.removeTmpFiles = true;
     par.alignmentMode = 3;

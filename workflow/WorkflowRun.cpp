@@ -113,3 +113,17 @@ void WorkflowRun::exportCommonVariables(CommandCaller &caller, Parameters &par) 
     caller.addVariable("VERB_COMP_PAR", par.createParameterString(par.verbosityAndCompression));
     caller.addVariable("THREADS_COMP_PAR", par.createParameterString(par.threadsAndCompression));
 }
+
+void WorkflowRun::markExpertLists(std::initializer_list<const std::vector<QuelmoParameter *> *> lists) {
+    for (const std::vector<QuelmoParameter *> *list : lists) {
+        for (QuelmoParameter *option : *list) {
+            option->addCategory(Parameters::CAT_EXPERT);
+        }
+    }
+}
+
+void WorkflowRun::clearCommonExpert(Parameters &par) {
+    par.PARAM_COMPRESSED.removeCategory(Parameters::CAT_EXPERT);
+    par.PARAM_V.removeCategory(Parameters::CAT_EXPERT);
+    par.PARAM_THREADS.removeCategory(Parameters::CAT_EXPERT);
+}

@@ -5,6 +5,7 @@
 #ifndef QUELMO_WORKFLOW_RUN_H
 #define QUELMO_WORKFLOW_RUN_H
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ std::string writeScript(const std::string &runDir, const std::string &name);
 
 // The common variables: REMOVE_TMP, RUNNER and the small parameter strings.
 void exportCommonVariables(CommandCaller &caller, Parameters &par);
+
+// Help screen of a workflow: the options of the given lists move to the
+// expert section; --compressed, --threads and -v leave it.
+void markExpertLists(std::initializer_list<const std::vector<QuelmoParameter *> *> lists);
+void clearCommonExpert(Parameters &par);
 } // namespace WorkflowRun
 
 #endif

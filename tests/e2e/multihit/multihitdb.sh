@@ -1,0 +1,72 @@
+# multihitdb: three genome files give the sets 0, 1 and 2; every ORF maps to
+# the set of the file its contig came from and each set's size is its number
+# of ORFs; a run killed after the translation resumes with the steps left
+# and ends with the same databases; protein input is refused after the
+# database was created, and a finished output is not taken for new inputs.
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$QUELMO_E2E_LIB"
+. "$HERE/../workflow/workflow.inc"
+. "$HERE/multihit.inc"
+make_genomes
+
+expect_status 0 "$QUELMO" multihitdb t0.fa t1.fa t2.fa tdb tmp --threads 2
+check_db tdb 0
+check_db tdb_nucl 1
+[ "$(awk '{ print $2 "\t" $3 }' tdb_nucl.lookup)" = "$(printf 'ta\t0\ntb\t1\ntc\t1\ntd\t2')" ] ||
+    fail "contig lookup: $(tr '\n\t' '; ' < tdb_nucl.lookup)"
+[ "$(od -An -tu4 tdb_member_to_set.dbtype | tr -d ' ')" = 5 ] || fail "_member_to_set is not of the alignment type"
+
+# Expected set of each ORF, from its header (first field: the contig key) and
+# the file number of that contig.
+entries tdb_h | awk 'NR == FNR { set[$1] = $3; next } { print $1 "\t" set[$2] }' tdb_nucl.lookup - > want_m2s
+entries tdb_member_to_set > got_m2s
+expect_same want_m2s got_m2s
+[ "$(wc -l < got_m2s)" -eq "$(grep -c . tdb.index)" ] || fail "not every ORF has a set"
+awk '{ n[$2]++ } END { for (s in n) print s "\t" n[s] }' want_m2s | sort -n > want_size
+entries tdb_set_size | sort -n > got_size
+expect_same want_size got_size
+[ "$(cut -f 1 got_size | tr '\n' ' ')" = "0 1 2 " ] || fail "set ids: $(cut -f 1 got_size | tr '\n' ' ')"
+awk '{ print $2 "\t" $1 }' want_m2s | sort > want_s2m
+entries tdb_set_to_member | sort > got_s2m
+expect_same want_s2m got_s2m
+printf '0\t0\n1\t1\n2\t1\n3\t2\n' > want_c2s
+entries tdb_nucl_contig_to_set > got_c2s
+expect_same want_c2s got_c2s
+expect_same want_c2s tdb_nucl_contig_to_set.tsv
+printf '0\t0\n1\t1\n1\t2\n2\t3\n' > want_s2c
+expect_same want_s2c tdb_nucl_set_to_contig.tsv
+
+# Killed when the ORFs are placed on their contigs (the ORFs are already
+# translated into the output name): the rerun runs only the steps left.
+: > "$STEP_LOG"
+KILL_AT=orftocontig expect_status 137 "$QSTEP" multihitdb t0.fa t1.fa t2.fa rdb tmpr --threads 2
+wait_unlocked "$(run_dir tmpr)"
+[ -f rdb.index ] || fail "the translation did not finish before the kill"
+[ ! -e rdb_set_size.index ] || fail "the killed run finished"
+: > "$STEP_LOG"
+expect_status 0 "$QSTEP" multihitdb t0.fa t1.fa t2.fa rdb tmpr --threads 2
+[ "$(tr '\n' ' ' < "$STEP_LOG")" = "multihitdb orftocontig filterdb filterdb swapdb result2stats " ] ||
+    fail "the rerun ran '$(tr '\n' ' ' < "$STEP_LOG")'"
+for db in "" _nucl _nucl_h _member_to_set _set_size _nucl_contig_to_set _nucl_orf; do
+    same_db "tdb$db" "rdb$db"
+done
+# swapdb leaves the order of the members inside a set open.
+entries rdb_set_to_member | sort > got_s2m
+expect_same want_s2m got_s2m
+# The same command once more finds everything done.
+: > "$STEP_LOG"
+expect_status 0 "$QSTEP" multihitdb t0.fa t1.fa t2.fa rdb tmpr --threads 2
+[ "$(tr '\n' ' ' < "$STEP_LOG")" = "multihitdb " ] || fail "a finished run ran '$(tr '\n' ' ' < "$STEP_LOG")'"
+same_db tdb rdb
+
+# Other inputs into a finished output: its ORFs are no nucleotide input.
+expect_status 1 "$QUELMO" multihitdb t0.fa rdb tmpr
+expect_contains out "Error: protein mode not implemented"
+same_db tdb rdb
+
+# Protein files: refused once the database exists.
+expect_status 1 "$QUELMO" multihitdb "$PROTEINS" pdb tmpp
+expect_contains out "Error: protein mode not implemented"
+[ -f pdb.dbtype ] || fail "the protein database was not created"
+[ ! -e pdb_member_to_set.index ] || fail "protein input went on to the set databases"
+finish

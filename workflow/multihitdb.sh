@@ -1,0 +1,94 @@
+#!/bin/sh -e
+# Set database for multi-hit searches: the translated ORFs of all input files
+# under OUTDB, each ORF's set being the number of the file it came from, with
+# the mappings member to set, set to member and set size beside it.
+# $1 ... $n the nucleotide input files; OUTDB and TMP_PATH come from the
+# command.
+set -f
+fail() {
+    echo "Error: $1"
+    exit 1
+}
+
+notExists() {
+    [ ! -f "$1" ]
+}
+
+[ -z "$QUELMO" ] && echo "Please set the environment variable \$QUELMO to your QUELMO binary." && exit 1
+[ "$#" -lt 1 ] && echo "Please provide <fastaFile1[.gz]> ... <fastaFileN[.gz]> <setDB> <tmpDir>" && exit 1
+
+# The contigs are moved away from OUTDB once, and OUTDB then becomes the
+# translated ORFs: the marker in the run directory (named by these inputs)
+# lets a resumed run skip the first steps without mistaking those ORFs for a
+# protein input.
+if notExists "${TMP_PATH}/contigs.moved"; then
+    if notExists "${OUTDB}"; then
+        # shellcheck disable=SC2086
+        "$QUELMO" createdb "$@" "${OUTDB}" ${CREATEDB_PAR} || fail "createdb failed"
+    fi
+    if [ "$("$QUELMO" dbtype "${OUTDB}")" != "Nucleotide" ]; then
+        fail "protein mode not implemented"
+    fi
+    for SUFFIX in "" ".index" ".lookup" ".dbtype"; do
+        mv -f "${OUTDB}${SUFFIX}" "${OUTDB}_nucl${SUFFIX}"
+    done
+    for SUFFIX in "" ".index" ".dbtype"; do
+        mv -f "${OUTDB}_h${SUFFIX}" "${OUTDB}_nucl_h${SUFFIX}"
+    done
+    touch "${TMP_PATH}/contigs.moved"
+fi
+
+if notExists "${OUTDB}_nucl_contig_to_set.index"; then
+    awk 'BEGIN { OFS = "\t" } { print $1, $3 }' "${OUTDB}_nucl.lookup" | sort -k1,1n -k2,2n \
+        > "${OUTDB}_nucl_contig_to_set.tsv"
+    "$QUELMO" tsv2db "${OUTDB}_nucl_contig_to_set.tsv" "${OUTDB}_nucl_contig_to_set" || fail "tsv2db failed"
+fi
+
+if notExists "${OUTDB}_nucl_set_to_contig.index"; then
+    awk 'BEGIN { OFS = "\t" } { print $3, $1 }' "${OUTDB}_nucl.lookup" | sort -k1,1n -k2,2n \
+        > "${OUTDB}_nucl_set_to_contig.tsv"
+    "$QUELMO" tsv2db "${OUTDB}_nucl_set_to_contig.tsv" "${OUTDB}_nucl_set_to_contig" || fail "tsv2db failed"
+fi
+
+if notExists "${OUTDB}_nucl_orf.index"; then
+    # shellcheck disable=SC2086
+    "$QUELMO" extractorfs "${OUTDB}_nucl" "${OUTDB}_nucl_orf" ${EXTRACTORFS_PAR} || fail "extractorfs failed"
+fi
+
+if notExists "${OUTDB}.index"; then
+    # shellcheck disable=SC2086
+    "$QUELMO" translatenucs "${OUTDB}_nucl_orf" "${OUTDB}" ${TRANSLATENUCS_PAR} || fail "translatenucs failed"
+fi
+
+if notExists "${OUTDB}_nucl_orf_aligned_to_contig.index"; then
+    "$QUELMO" orftocontig "${OUTDB}_nucl" "${OUTDB}_nucl_orf" "${OUTDB}_nucl_orf_aligned_to_contig" \
+        || fail "orftocontig step died"
+fi
+
+if notExists "${OUTDB}_nucl_orf_to_contig.index"; then
+    # Only the first column, the contig key.
+    # shellcheck disable=SC2086
+    "$QUELMO" filterdb "${OUTDB}_nucl_orf_aligned_to_contig" "${OUTDB}_nucl_orf_to_contig" --trim-to-one-column \
+        --filter-regex "^.*$" ${THREADS_PAR} || fail "filterdb failed"
+fi
+
+if notExists "${OUTDB}_member_to_set.index"; then
+    # shellcheck disable=SC2086
+    "$QUELMO" filterdb "${OUTDB}_nucl_orf_to_contig" "${OUTDB}_member_to_set" \
+        --mapping-file "${OUTDB}_nucl_contig_to_set.tsv" ${THREADS_PAR} || fail "filterdb failed"
+fi
+
+if notExists "${OUTDB}_set_to_member.index"; then
+    # shellcheck disable=SC2086
+    "$QUELMO" swapdb "${OUTDB}_member_to_set" "${OUTDB}_set_to_member" ${SWAPDB_PAR} || fail "swapdb failed"
+fi
+
+if notExists "${OUTDB}_set_size.index"; then
+    # shellcheck disable=SC2086
+    "$QUELMO" result2stats "${OUTDB}_nucl" "${OUTDB}_nucl" "${OUTDB}_set_to_member" "${OUTDB}_set_size" \
+        ${RESULT2STATS_PAR} || fail "result2stats failed"
+fi
+
+if [ -n "${REMOVE_TMP}" ]; then
+    rm -f "${TMP_PATH}/multihitdb.sh"
+fi

@@ -1,0 +1,51 @@
+#!/bin/sh -e
+# Multi-hit search: the member sequences of the query sets against those of
+# the target sets, per query member the best hit in each target set with a
+# set-level p-value, gathered per query set.
+# $1 query set database, $2 target set database, $3 result, $4 run directory.
+set -f
+fail() {
+    echo "Error: $1"
+    exit 1
+}
+
+notExists() {
+    [ ! -f "$1" ]
+}
+
+[ -z "$QUELMO" ] && echo "Please set the environment variable \$QUELMO to your QUELMO binary." && exit 1
+[ "$#" -ne 4 ] && echo "Please provide <queryDB> <targetDB> <outputDB> <tmpDir>" && exit 1
+[ ! -f "$1.dbtype" ] && echo "$1.dbtype not found!" && exit 1
+[ ! -f "$2.dbtype" ] && echo "$2.dbtype not found!" && exit 1
+
+QUERY="$1"
+TARGET="$2"
+OUTPUT="$3"
+TMP_PATH="$4"
+
+if notExists "${TMP_PATH}/result.index"; then
+    # shellcheck disable=SC2086
+    "$QUELMO" search "${QUERY}" "${TARGET}" "${TMP_PATH}/result" "${TMP_PATH}/search" ${SEARCH_PAR} \
+        || fail "search failed"
+fi
+
+if notExists "${TMP_PATH}/aggregate.index"; then
+    # shellcheck disable=SC2086
+    "$QUELMO" besthitperset "${QUERY}" "${TARGET}" "${TMP_PATH}/result" "${TMP_PATH}/aggregate" ${BESTHITBYSET_PAR} \
+        || fail "aggregate best hit failed"
+fi
+
+if notExists "${OUTPUT}.index"; then
+    # shellcheck disable=SC2086
+    "$QUELMO" mergeresultsbyset "${QUERY}_set_to_member" "${TMP_PATH}/aggregate" "${OUTPUT}" ${THREADS_PAR} \
+        || fail "mergesetresults failed"
+fi
+
+if [ -n "${REMOVE_TMP}" ]; then
+    rm -rf "${TMP_PATH}/search"
+    # shellcheck disable=SC2086
+    "$QUELMO" rmdb "${TMP_PATH}/result" ${VERBOSITY}
+    # shellcheck disable=SC2086
+    "$QUELMO" rmdb "${TMP_PATH}/aggregate" ${VERBOSITY}
+    rm -f "${TMP_PATH}/multihitsearch.sh"
+fi
