@@ -12,10 +12,29 @@
 #include "Util.h"
 
 #include <omp.h>
+#include <sys/mman.h>
+
+namespace {
+// Randomly read lookup tables of many megabytes: ask for huge pages so that
+// address translation does not miss on nearly every lookup.
+void *allocateLookupTable(size_t bytes) {
+    const size_t huge = 2 * 1024 * 1024;
+    void *p = nullptr;
+    if (bytes >= huge) {
+        const size_t rounded = (bytes + huge - 1) / huge * huge;
+        if (posix_memalign(&p, huge, rounded) != 0) {
+            return nullptr;
+        }
+        madvise(p, rounded, MADV_HUGEPAGE);
+        return p;
+    }
+    return mem_align(64, std::max<size_t>(bytes, 64));
+}
+} // namespace
 
 IndexTable::IndexTable(int alphabetSize, int kmerSize, bool externalData)
     : alphabetSize(alphabetSize), kmerSize(kmerSize), externalData(externalData), entriesNum(0), targetCount(0),
-      entries(nullptr), offsets(nullptr) {
+      entries(nullptr), offsets(nullptr), occupancy(nullptr), listStarts(nullptr) {
     tableSize = 1;
     for (int i = 0; i < kmerSize; i++) {
         tableSize *= static_cast<size_t>(alphabetSize);
@@ -30,6 +49,7 @@ IndexTable::IndexTable(int alphabetSize, int kmerSize, bool externalData)
 }
 
 IndexTable::~IndexTable() {
+    releaseOccupancy();
     if (!externalData) {
         free(entries);
         free(offsets);
@@ -104,6 +124,7 @@ void IndexTable::sortDBSeqLists() {
 
 void IndexTable::attachExternalData(size_t num, size_t count, IndexEntryLocal *externalEntries,
                                     size_t *externalOffsets) {
+    releaseOccupancy();
     entriesNum = num;
     targetCount = count;
     entries = externalEntries;
@@ -112,6 +133,7 @@ void IndexTable::attachExternalData(size_t num, size_t count, IndexEntryLocal *e
 
 void IndexTable::copyExternalData(size_t num, size_t count, const IndexEntryLocal *externalEntries,
                                   const size_t *externalOffsets) {
+    releaseOccupancy();
     entriesNum = num;
     targetCount = count;
     const size_t bytes = entriesNum * sizeof(IndexEntryLocal);
@@ -126,12 +148,67 @@ void IndexTable::copyExternalData(size_t num, size_t count, const IndexEntryLoca
 }
 
 void IndexTable::releaseArrays() {
+    releaseOccupancy();
     if (!externalData) {
         free(entries);
         free(offsets);
     }
     entries = nullptr;
     offsets = nullptr;
+}
+
+void IndexTable::releaseOccupancy() {
+    free(occupancy);
+    free(listStarts);
+    occupancy = nullptr;
+    listStarts = nullptr;
+}
+
+void IndexTable::buildOccupancy() {
+    releaseOccupancy();
+    if (offsets == nullptr || tableSize == 0 || offsets[tableSize] >= std::numeric_limits<uint32_t>::max()) {
+        return;
+    }
+    const size_t words = (tableSize + 63) / 64;
+    occupancy = static_cast<OccupancyWord *>(allocateLookupTable(words * sizeof(OccupancyWord)));
+    Util::checkAllocation(occupancy, "Can not allocate occupancy memory in IndexTable");
+    // Bits and per-word counts first; the counts become running sums below.
+#pragma omp parallel for schedule(static)
+    for (size_t w = 0; w < words; w++) {
+        const size_t from = w * 64;
+        const size_t to = std::min(tableSize, from + 64);
+        uint64_t bits = 0;
+        for (size_t k = from; k < to; k++) {
+            bits |= static_cast<uint64_t>(offsets[k + 1] != offsets[k]) << (k - from);
+        }
+        occupancy[w].bits = bits;
+        occupancy[w].before = static_cast<uint32_t>(__builtin_popcountll(bits));
+        occupancy[w].unused = 0;
+    }
+    size_t occupied = 0;
+    for (size_t w = 0; w < words; w++) {
+        const size_t n = occupancy[w].before;
+        occupancy[w].before = static_cast<uint32_t>(occupied);
+        occupied += n;
+    }
+    const size_t summaryBytes = words * sizeof(OccupancyWord) + (occupied + 1) * sizeof(uint32_t);
+    if (2 * summaryBytes > (tableSize + 1) * sizeof(size_t)) {
+        releaseOccupancy();
+        return;
+    }
+    listStarts = static_cast<uint32_t *>(allocateLookupTable((occupied + 1) * sizeof(uint32_t)));
+    Util::checkAllocation(listStarts, "Can not allocate list start memory in IndexTable");
+#pragma omp parallel for schedule(static)
+    for (size_t w = 0; w < words; w++) {
+        uint64_t bits = occupancy[w].bits;
+        size_t r = occupancy[w].before;
+        while (bits != 0) {
+            const size_t k = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+            listStarts[r++] = static_cast<uint32_t>(offsets[k]);
+            bits &= bits - 1;
+        }
+    }
+    listStarts[occupied] = static_cast<uint32_t>(offsets[tableSize]);
 }
 
 void IndexTable::printStatistics(const char *codeToLetter) {

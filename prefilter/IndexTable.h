@@ -47,10 +47,6 @@ class IndexTable {
     std::pair<IndexEntryLocal *, size_t> getKmerList(size_t kmer) const {
         return std::make_pair(entries + offsets[kmer], offsets[kmer + 1] - offsets[kmer]);
     }
-    // Cache hints for a lookup soon to come: first the list's bounds, later
-    // (once those are cached) the list itself.
-    void prefetchKmerBounds(size_t kmer) const { __builtin_prefetch(offsets + kmer); }
-    void prefetchKmerList(size_t kmer) const { __builtin_prefetch(entries + offsets[kmer]); }
     // Room left in list k while filling (offsets hold next free slots then).
     bool hasRoom(size_t kmer) const {
         return __atomic_load_n(&offsets[kmer], __ATOMIC_RELAXED) !=
@@ -63,6 +59,33 @@ class IndexTable {
     void releaseArrays();
 
     void printStatistics(const char *codeToLetter);
+
+    // Compact lookup side table for the matcher, built once the lists are
+    // final: per 64 k-mers one word of "list not empty" bits and the number of
+    // non-empty lists before it, and the starts of the non-empty lists only.
+    // Most k-mers of a large table have no list, so testing a bit in this
+    // small table replaces a read far into the offsets, and the starts of the
+    // lists that exist lie close together. Left out (hasOccupancy() false)
+    // when the entries do not fit 32-bit starts or the table would not be
+    // smaller than half the offsets.
+    struct OccupancyWord {
+        uint64_t bits;
+        uint32_t before;
+        uint32_t unused;
+    };
+    void buildOccupancy();
+    bool hasOccupancy() const { return occupancy != nullptr; }
+    // listStarts[r], listStarts[r + 1] bound the r-th non-empty list.
+    const uint32_t *getListStarts() const { return listStarts; }
+    // Whether kmer's list is not empty, and how many non-empty lists come
+    // before it (its rank among them when it is not empty).
+    bool isOccupied(size_t kmer) const { return (occupancy[kmer >> 6].bits >> (kmer & 63)) & 1; }
+    uint32_t occupiedBefore(size_t kmer) const {
+        const OccupancyWord &w = occupancy[kmer >> 6];
+        const uint64_t below = (uint64_t(1) << (kmer & 63)) - 1;
+        return w.before + static_cast<uint32_t>(__builtin_popcountll(w.bits & below));
+    }
+    void prefetchOccupancy(size_t kmer) const { __builtin_prefetch(occupancy + (kmer >> 6)); }
 
     size_t getTableSize() const { return tableSize; }
     int getAlphabetSize() const { return alphabetSize; }
@@ -86,6 +109,9 @@ class IndexTable {
     Indexer *indexer;
     IndexEntryLocal *entries;
     size_t *offsets;
+    OccupancyWord *occupancy;
+    uint32_t *listStarts;
+    void releaseOccupancy();
 };
 
 #endif

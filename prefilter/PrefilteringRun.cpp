@@ -137,6 +137,9 @@ bool Prefiltering::runSplit(const std::string &resultDB, const std::string &resu
         }
     }
     Debug(Debug::INFO) << "k-mer similarity threshold: " << kmerThreshold << "\n";
+    if (indexTable != nullptr && !indexTable->hasOccupancy()) {
+        indexTable->buildOccupancy();
+    }
 
     const int usedThreads =
         static_cast<int>(std::max<size_t>(1, std::min<size_t>(querySize, static_cast<size_t>(threads))));

@@ -236,6 +236,61 @@ size_t QueryMatcher::match(Sequence *query, float *bias) {
     const unsigned int k = static_cast<unsigned int>(kmerSize);
     const unsigned char *offsets = query->kmerPatternPositions;
 
+    const bool occupancy = indexTable->hasOccupancy();
+    const IndexEntryLocal *entries = indexTable->getEntries();
+    // Appends the lists starts[ids[x]] .. starts[ids[x] + 1] of one position to
+    // the hit buffer, flushing it into records when it is full.
+    auto copyLists = [&](const auto *ids, size_t count, const auto *starts, size_t p) {
+        for (size_t x = 0; x < count; x++) {
+            // The lists are scattered over the whole index: ask for their
+            // bounds well ahead and for the lists themselves a little ahead.
+            if (x + BOUNDS_PREFETCH_DISTANCE < count) {
+                __builtin_prefetch(starts + ids[x + BOUNDS_PREFETCH_DISTANCE]);
+            }
+            if (x + LIST_PREFETCH_DISTANCE < count) {
+                __builtin_prefetch(entries + starts[ids[x + LIST_PREFETCH_DISTANCE]]);
+            }
+            const size_t id = ids[x];
+            const IndexEntryLocal *first = entries + starts[id];
+            const size_t c = static_cast<size_t>(starts[id + 1] - starts[id]);
+            if (c == 0) {
+                continue;
+            }
+            if (w + c >= databaseHitsEnd) {
+                // Flush: reduce what the buffer holds, then start a new batch.
+                statistics->overflow = 1;
+                indexPointer[p + 1] = w;
+                const size_t f =
+                    findDuplicates(indexPointer, foundDiagonals + r, foundDiagonalsCapacity - r, p0, p, countMode);
+                if (r > 0) {
+                    if (diagonalScoring) {
+                        const size_t m = mergeElements(foundDiagonals, r + f, true);
+                        ungappedAligner->align(foundDiagonals, m);
+                        r = keepMaxScoreElementOnly(foundDiagonals, m);
+                    } else {
+                        r = mergeElements(foundDiagonals, r + f, false);
+                    }
+                } else {
+                    r = f;
+                }
+                indexMatches += e;
+                w = databaseHits;
+                indexPointer[p] = w;
+                p0 = p;
+                e = 0;
+                if (c >= hitBufferCapacity) {
+                    // A single list larger than the whole buffer: leave it out
+                    // and count it, rather than losing the query.
+                    statistics->droppedRecords += c;
+                    continue;
+                }
+            }
+            copyEntries(w, first, c);
+            w += c;
+            e += c;
+        }
+    };
+
     if (query->length < static_cast<int>(query->spacedPatternSize)) {
         indexPointer[1] = databaseHits;
     } else {
@@ -272,52 +327,23 @@ size_t QueryMatcher::match(Sequence *query, float *bias) {
             }
             kmersLookedUp += listLength;
             indexPointer[p] = w;
-            for (size_t x = 0; x < listLength; x++) {
-                // The similar k-mers are scattered over the whole index: ask for
-                // their bounds well ahead and for their lists a little ahead.
-                if (x + BOUNDS_PREFETCH_DISTANCE < listLength) {
-                    indexTable->prefetchKmerBounds(list[x + BOUNDS_PREFETCH_DISTANCE]);
+            if (occupancy) {
+                // Only the k-mers with a list go on to the index, in their order.
+                if (occupiedKmers.size() < listLength) {
+                    occupiedKmers.resize(listLength);
                 }
-                if (x + LIST_PREFETCH_DISTANCE < listLength) {
-                    indexTable->prefetchKmerList(list[x + LIST_PREFETCH_DISTANCE]);
-                }
-                const std::pair<IndexEntryLocal *, size_t> entries = indexTable->getKmerList(list[x]);
-                const size_t c = entries.second;
-                if (c == 0) {
-                    continue;
-                }
-                if (w + c >= databaseHitsEnd) {
-                    // Flush: reduce what the buffer holds, then start a new batch.
-                    statistics->overflow = 1;
-                    indexPointer[p + 1] = w;
-                    const size_t f =
-                        findDuplicates(indexPointer, foundDiagonals + r, foundDiagonalsCapacity - r, p0, p, countMode);
-                    if (r > 0) {
-                        if (diagonalScoring) {
-                            const size_t m = mergeElements(foundDiagonals, r + f, true);
-                            ungappedAligner->align(foundDiagonals, m);
-                            r = keepMaxScoreElementOnly(foundDiagonals, m);
-                        } else {
-                            r = mergeElements(foundDiagonals, r + f, false);
-                        }
-                    } else {
-                        r = f;
+                uint32_t *ranks = occupiedKmers.data();
+                size_t m = 0;
+                for (size_t x = 0; x < listLength; x++) {
+                    if (x + BOUNDS_PREFETCH_DISTANCE < listLength) {
+                        indexTable->prefetchOccupancy(list[x + BOUNDS_PREFETCH_DISTANCE]);
                     }
-                    indexMatches += e;
-                    w = databaseHits;
-                    indexPointer[p] = w;
-                    p0 = p;
-                    e = 0;
-                    if (c >= hitBufferCapacity) {
-                        // A single list larger than the whole buffer: leave it out
-                        // and count it, rather than losing the query.
-                        statistics->droppedRecords += c;
-                        continue;
-                    }
+                    ranks[m] = indexTable->occupiedBefore(list[x]);
+                    m += indexTable->isOccupied(list[x]);
                 }
-                copyEntries(w, entries.first, c);
-                w += c;
-                e += c;
+                copyLists(ranks, m, indexTable->getListStarts(), p);
+            } else {
+                copyLists(list, listLength, indexTable->getOffsets(), p);
             }
         }
         if (any) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "CacheFriendlyOperations.h"
 #include "IndexTable.h"
@@ -154,6 +155,8 @@ class QueryMatcher {
     QueryMatcherHook *hook;
     void *diagonalCounter;
     size_t maxLength;
+    // Ranks of one position's similar k-mers that have a list in the index.
+    std::vector<uint32_t> occupiedKmers;
 };
 
 #endif

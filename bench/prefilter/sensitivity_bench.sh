@@ -49,7 +49,7 @@ for setting in "-s 5.7" "-s 7.5" "-s 7.5 -k 5" "-s 9"; do
     timed "align_$tag" "$QUELMO" align db db "pref_$tag" "aln_$tag" --threads "$N" -e 10
     total=$(awk -v a="$(secs "prefilter_$tag")" -v b="$(secs "align_$tag")" 'BEGIN { print a + b }')
     QTIME[$tag]=$total
-    row "quelmo $setting" "$total" "$(python3 "$ROC1" "$LABELS" --quelmo "aln_$tag" db)" "$(secs "prefilter_$tag")"
+    row "quelmo $setting" "$total" "$(python3 "$ROC1" "$LABELS" --quelmo "aln_$tag" db | cut -f1)" "$(secs "prefilter_$tag")"
 done
 
 if ! command -v diamond > /dev/null; then
@@ -64,7 +64,7 @@ for mode in sensitive ultra-sensitive; do
     timed "diamond_$mode" diamond blastp -q diamond.fa -d diamond -o "diamond_$mode.tsv" --"$mode" \
         -e 10 -k 1000 --threads "$N" --outfmt 6
     DTIME[$mode]=$(secs "diamond_$mode")
-    row "diamond --$mode" "${DTIME[$mode]}" "$(python3 "$ROC1" "$LABELS" --tab "diamond_$mode.tsv")"
+    row "diamond --$mode" "${DTIME[$mode]}" "$(python3 "$ROC1" "$LABELS" --tab "diamond_$mode.tsv" | cut -f1)"
 done
 ratio() { awk -v a="$2" -v b="$3" -v l="$1" 'BEGIN { printf "%-44s %.2f\n", l, a / b }'; }
 echo "time ratios (quelmo / diamond; goals: <1 and <=0.5)"

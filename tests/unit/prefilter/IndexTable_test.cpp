@@ -55,3 +55,63 @@ TEST(IndexTable, EmptyTableAndBounds) {
     EXPECT_EXIT(IndexTable::getUpperBoundAACountForKmerSize(8), ::testing::ExitedWithCode(1),
                 "Invalid kmer size of 8!");
 }
+
+// The occupancy side table must give every list's bounds exactly as the
+// offsets do, including the last partial word of 64 k-mers, and must stay out
+// where it would not save memory or went stale.
+TEST(IndexTable, OccupancyMatchesOffsets) {
+    struct Case {
+        int alphabet, k;
+        size_t entries;
+        bool built;
+    } cases[] = {
+        {7, 4, 300, true},    // 2401 k-mers: sparse, last word partial
+        {20, 3, 20000, true}, // about 92% of the lists filled
+        {5, 2, 0, true},      // no entries at all
+        {4, 3, 5000, false},  // every list filled: no smaller than the offsets
+    };
+    for (const Case &c : cases) {
+        IndexTable table(c.alphabet, c.k, false);
+        const size_t size = table.getTableSize();
+        std::mt19937 rng(static_cast<unsigned int>(size + c.entries));
+        std::vector<size_t> kmers;
+        for (size_t i = 0; i < c.entries; i++) {
+            kmers.push_back(rng() % size);
+            table.incrementKmerCount(kmers.back());
+        }
+        table.initMemory(10);
+        for (size_t i = 0; i < kmers.size(); i++)
+            table.addEntry(kmers[i], IndexEntryLocal(static_cast<unsigned int>(i), 0));
+        table.restoreListStarts();
+        table.buildOccupancy();
+        ASSERT_EQ(table.hasOccupancy(), c.built) << size;
+        if (!c.built) continue;
+        const size_t *offsets = table.getOffsets();
+        const uint32_t *starts = table.getListStarts();
+        size_t occupied = 0;
+        for (size_t kmer = 0; kmer < size; kmer++) {
+            const size_t len = offsets[kmer + 1] - offsets[kmer];
+            ASSERT_EQ(table.isOccupied(kmer), len > 0) << size << " " << kmer;
+            ASSERT_EQ(table.occupiedBefore(kmer), occupied) << size << " " << kmer;
+            if (len > 0) {
+                EXPECT_EQ(starts[occupied], offsets[kmer]);
+                EXPECT_EQ(starts[occupied + 1] - starts[occupied], len);
+                occupied++;
+            }
+        }
+        EXPECT_EQ(starts[occupied], c.entries);
+    }
+
+    // New list data makes the old side table wrong: it is dropped.
+    IndexTable table(7, 4, false);
+    table.incrementKmerCount(5);
+    table.initMemory(1);
+    table.addEntry(5, IndexEntryLocal(0, 0));
+    table.restoreListStarts();
+    table.buildOccupancy();
+    ASSERT_TRUE(table.hasOccupancy());
+    std::vector<size_t> offsets(table.getTableSize() + 1, 0);
+    IndexEntryLocal none;
+    table.copyExternalData(0, 1, &none, offsets.data());
+    EXPECT_FALSE(table.hasOccupancy());
+}
