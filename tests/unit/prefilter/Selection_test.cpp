@@ -131,15 +131,21 @@ TEST(Selection, OversizedIndexListIsCountedNotFatalForTheQuery) {
         offsets[k] = big;
     IndexTable table(20, 2, true);
     table.attachExternalData(entries.size(), 1000, entries.data(), offsets.data());
-    QueryMatcher matcher(&table, nullptr, &matrix, &matrix, 0, 2, 1000, 100, 10, false, 1.0f, false, 0, true);
-    Sequence query(100, 0, &matrix, 2, false, false);
-    const std::string text = "AAC";
-    query.mapSequence(0, 0, text.c_str(), 3);
-    const std::pair<hit_t *, size_t> hits = matcher.matchQuery(&query, QueryMatcher::NO_IDENTITY, false);
-    ASSERT_EQ(hits.second, 1u);
-    EXPECT_EQ(hits.first[0].targetId, 5u);
-    EXPECT_EQ(matcher.getStatistics()->overflow, 1u);
-    EXPECT_EQ(matcher.getStatistics()->droppedRecords, big);
+    // Once through the offsets, once through the occupancy side table.
+    for (const bool occupancy : {false, true}) {
+        SCOPED_TRACE(occupancy);
+        if (occupancy) table.buildOccupancy();
+        ASSERT_EQ(table.hasOccupancy(), occupancy);
+        QueryMatcher matcher(&table, nullptr, &matrix, &matrix, 0, 2, 1000, 100, 10, false, 1.0f, false, 0, true);
+        Sequence query(100, 0, &matrix, 2, false, false);
+        const std::string text = "AAC";
+        query.mapSequence(0, 0, text.c_str(), 3);
+        const std::pair<hit_t *, size_t> hits = matcher.matchQuery(&query, QueryMatcher::NO_IDENTITY, false);
+        ASSERT_EQ(hits.second, 1u);
+        EXPECT_EQ(hits.first[0].targetId, 5u);
+        EXPECT_EQ(matcher.getStatistics()->overflow, 1u);
+        EXPECT_EQ(matcher.getStatistics()->droppedRecords, big);
+    }
 }
 
 TEST(Selection, HitsOfEveryBufferFlushAreKept) {
@@ -172,18 +178,24 @@ TEST(Selection, HitsOfEveryBufferFlushAreKept) {
     offsets[400] = entries.size();
     IndexTable table(20, 2, true);
     table.attachExternalData(entries.size(), 6000, entries.data(), offsets.data());
-    QueryMatcher matcher(&table, nullptr, &matrix, &matrix, 0, 2, 6000, 100, 2000, false, 1.0f, false, 0, true);
-    Sequence query(100, 0, &matrix, 2, false, false);
-    const std::string text = "ABCDEFG";
-    query.mapSequence(0, 0, text.c_str(), 7);
-    const std::pair<hit_t *, size_t> hits = matcher.matchQuery(&query, QueryMatcher::NO_IDENTITY, false);
-    EXPECT_EQ(matcher.getStatistics()->overflow, 1u);
-    EXPECT_EQ(matcher.getStatistics()->droppedRecords, 0u);
-    ASSERT_EQ(hits.second, 1003u);
-    std::vector<unsigned int> rare;
-    for (size_t i = 0; i < hits.second; i++) {
-        if (hits.first[i].targetId >= 5000) rare.push_back(hits.first[i].targetId);
+    // Once through the offsets, once through the occupancy side table.
+    for (const bool occupancy : {false, true}) {
+        SCOPED_TRACE(occupancy);
+        if (occupancy) table.buildOccupancy();
+        ASSERT_EQ(table.hasOccupancy(), occupancy);
+        QueryMatcher matcher(&table, nullptr, &matrix, &matrix, 0, 2, 6000, 100, 2000, false, 1.0f, false, 0, true);
+        Sequence query(100, 0, &matrix, 2, false, false);
+        const std::string text = "ABCDEFG";
+        query.mapSequence(0, 0, text.c_str(), 7);
+        const std::pair<hit_t *, size_t> hits = matcher.matchQuery(&query, QueryMatcher::NO_IDENTITY, false);
+        EXPECT_EQ(matcher.getStatistics()->overflow, 1u);
+        EXPECT_EQ(matcher.getStatistics()->droppedRecords, 0u);
+        ASSERT_EQ(hits.second, 1003u);
+        std::vector<unsigned int> rare;
+        for (size_t i = 0; i < hits.second; i++) {
+            if (hits.first[i].targetId >= 5000) rare.push_back(hits.first[i].targetId);
+        }
+        std::sort(rare.begin(), rare.end());
+        EXPECT_EQ(rare, (std::vector<unsigned int>{5000, 5001, 5002}));
     }
-    std::sort(rare.begin(), rare.end());
-    EXPECT_EQ(rare, (std::vector<unsigned int>{5000, 5001, 5002}));
 }
