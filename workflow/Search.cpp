@@ -49,7 +49,12 @@ int search(int argc, const char **argv, const Command &command) {
     markHelp(par);
     par.parseParameters(argc, argv, command, false, 0, 0);
 
-    const SearchTarget target = findSearchTarget(par);
+    const SearchTarget target = findSearchTarget(par, !par.exhaustiveSearch);
+    if (par.exhaustiveSearch && target.hasIndex) {
+        Debug(Debug::ERROR) << "An exhaustive search reads the target's entries, not its index: please give the "
+                               "database the index was built from\n";
+        EXIT(EXIT_FAILURE);
+    }
     const int queryDbType = FileUtil::parseDbType(par.db1.path.c_str());
     if (queryDbType == -1 || target.dbType == -1) {
         Debug(Debug::ERROR) << "Please recreate your database or add a .dbtype file to your sequence/profile "

@@ -121,9 +121,9 @@ void setNuclSearchDefaults(Parameters *p) {
     }
 }
 
-SearchTarget findSearchTarget(Parameters &par) {
+SearchTarget findSearchTarget(Parameters &par, bool useIndex) {
     SearchTarget target;
-    const std::string index = PrefilteringIndexReader::searchForIndex(par.db2.path);
+    const std::string index = useIndex ? PrefilteringIndexReader::searchForIndex(par.db2.path) : std::string();
     target.db = index.empty() ? par.db2.path : index;
     target.dbType = FileUtil::parseDbType(par.db2.path.c_str());
     target.srcDbType = -1;

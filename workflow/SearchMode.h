@@ -10,13 +10,16 @@ class Parameters;
 
 // The target a search reads: the database, or the precomputed index found for
 // it, with the types the index says it was built from (srcDbType -1: none).
+// With useIndex false a precomputed index beside the database is passed by:
+// searches that read the target's entries themselves (the exhaustive search
+// cuts them into slices that become prefilter queries) need the database.
 struct SearchTarget {
     std::string db;
     int dbType;
     int srcDbType;
     bool hasIndex;
 };
-SearchTarget findSearchTarget(Parameters &par);
+SearchTarget findSearchTarget(Parameters &par, bool useIndex = true);
 
 namespace SearchModeFlags {
 constexpr int QUERY_AMINO_ACID = 1;
