@@ -196,8 +196,9 @@ if [ -n "${REASSIGN}" ]; then
         "$QUELMO" clust "${SOURCE}" "${TMP_PATH}/clu_accepted_plus_wrong_plus_single" "${RESULT}" ${PAR} \
             || fail "Clustering step ${LAST} died"
         if [ -n "${REMOVE_TMP}" ]; then
-            for DB in aln clu_not_accepted clu_accepted clu_not_accepted_swap seq_wrong_assigned seq_seeds \
-                seq_seeds.merged seq_wrong_assigned_pref seq_wrong_assigned_pref_swaped \
+            for DB in aln clu_not_accepted clu_accepted clu_not_accepted_swap seq_wrong_assigned \
+                seq_wrong_assigned_h seq_seeds seq_seeds_h seq_seeds.merged seq_wrong_assigned_pref \
+                seq_wrong_assigned_pref_swaped \
                 seq_wrong_assigned_pref_swaped_aln seq_wrong_assigned_pref_swaped_aln_ocol; do
                 # shellcheck disable=SC2086
                 "$QUELMO" rmdb "${TMP_PATH}/${DB}" ${VERBOSITY}
