@@ -13,6 +13,8 @@ no hit scores 0).
   roc1.py LABELS --tab HITS           tab-separated query, target, ..., with
                                       e-value in column 11 and bit score in 12
                                       (BLAST -outfmt 6)
+  ... --queries FASTA                 average only over the queries of FASTA
+                                      (a search of a subset against all)
 """
 import collections
 import os
@@ -61,10 +63,17 @@ def tab_hits(path):
     return ranked
 
 
-def sensitivity(sf, fold, ranked):
+def fasta_names(path):
+    with open(path) as f:
+        return {line[1:].split()[0] for line in f if line.startswith(">")}
+
+
+def sensitivity(sf, fold, ranked, searched=None):
     size = collections.Counter(sf.values())
     total, queries = 0.0, 0
     for q in sf:
+        if searched is not None and q not in searched:
+            continue
         others = size[sf[q]] - 1
         if others == 0:
             continue
@@ -82,6 +91,10 @@ def sensitivity(sf, fold, ranked):
 
 
 def main(argv):
+    searched = None
+    if len(argv) >= 5 and argv[-2] == "--queries":
+        searched = fasta_names(argv[-1])
+        argv = argv[:-2]
     if len(argv) == 5 and argv[2] == "--quelmo":
         ranked = quelmo_hits(argv[3], argv[4])
     elif len(argv) == 4 and argv[2] == "--tab":
@@ -90,7 +103,7 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     sf, fold = read_labels(argv[1])
-    value, queries = sensitivity(sf, fold, ranked)
+    value, queries = sensitivity(sf, fold, ranked, searched)
     print("%.3f\t%d queries" % (value, queries))
     return 0
 

@@ -49,7 +49,7 @@ quality() {
         seqs.lookup "$tsv" | sort -k1,1n -k2,2n > "$name.keys"
     rm -f "$name.clu"* "$name.aln"*
     "$quelmo" tsv2db "$name.keys" "$name.clu" --output-dbtype 6 -v 1
-    "$quelmo" align seqs seqs "$name.clu" "$name.aln" -e inf --alignment-mode 3 -a --threads "$threads" -v 1 \
+    "$quelmo" align seqs seqs "$name.clu" "$name.aln" -e 1e300 --alignment-mode 3 -a --threads "$threads" -v 1 \
         --cov-mode 0 -c 0 --min-seq-id 0 --max-accept 2147483647
     "$quelmo" prefixid "$name.aln" "$name.aln.tsv" --tsv -v 1
     clusters=$(cut -f1 "$tsv" | sort -u | wc -l)

@@ -9,17 +9,20 @@
 #   iterative search on the same 1,000 queries)
 #
 #   bench/workflow/scope_easy_search.sh QUELMO [--threads N] [--workdir DIR] [--no-peers]
+#       [--psiblast-queries N]   (default 1000; the sensitivity of both runs on
+#                                 the subset is averaged over its queries only)
 # Environment: SCOPE_DIR (default /work/shared/data/bench/scope40).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -ge 1 ] || { sed -n '2,13p' "$0"; exit 2; }
+[ $# -ge 1 ] || { sed -n '2,15p' "$0"; exit 2; }
 quelmo=$(readlink -f "$1"); shift
-threads=8; work=""; peers=1
+threads=8; work=""; peers=1; nsub=1000
 while [ $# -gt 0 ]; do
     case "$1" in
         --threads) threads=$2; shift 2 ;;
         --workdir) work=$2; shift 2 ;;
         --no-peers) peers=0; shift ;;
+        --psiblast-queries) nsub=$2; shift 2 ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -33,10 +36,13 @@ if [ -z "$work" ]; then
 fi
 mkdir -p "$work"
 cd "$work"
-awk '/^>/ { n++ } n <= 1000' "$fasta" > first1000.fa
+subset=first$nsub.fa
+awk -v n="$nsub" '/^>/ { i++ } i <= n' "$fasta" > "$subset"
 
 # run NAME HITS CMD...: wall time, peak memory and sensitivity of one search
-# whose BLAST-style table (e-value column 11, bit score 12) is HITS.
+# whose BLAST-style table (e-value column 11, bit score 12) is HITS. With
+# QUERIES set (a FASTA file) the sensitivity is averaged over its queries only.
+QUERIES=""
 run() {
     name=$1; hits=$2; shift 2
     if ! /usr/bin/time -f "%e %M" -o "$name.time" "$@" > "$name.log" 2>&1; then
@@ -44,8 +50,9 @@ run() {
         return 0
     fi
     read -r secs kb < "$name.time"
-    printf '%-36s %8.1f s %7d MB  ROC1 %s\n' "$name" "$secs" $((kb / 1024)) \
-        "$(python3 "$roc1" "$labels" --tab "$hits")"
+    set -- "$labels" --tab "$hits"
+    [ -z "$QUERIES" ] || set -- "$@" --queries "$QUERIES"
+    printf '%-44s %8.1f s %7d MB  ROC1 %s\n' "$name" "$secs" $((kb / 1024)) "$(python3 "$roc1" "$@")"
 }
 
 echo "SCOPe 40%: $(grep -c '^>' "$fasta") domains, $threads threads"
@@ -56,18 +63,23 @@ for s in "-s 1" "" "-s 7.5" "-s 7.5 --num-iterations 3"; do
     # shellcheck disable=SC2086
     run "$name" "$out" "$quelmo" easy-search "$fasta" "$fasta" "$out" "tmp$out" $common $s
 done
+QUERIES=$subset
 # shellcheck disable=SC2086
-run "easy-search -s 7.5 --num-iterations 3 (1000)" es1000.m8 \
-    "$quelmo" easy-search first1000.fa "$fasta" es1000.m8 tmp1000 $common -s 7.5 --num-iterations 3
+run "easy-search -s 7.5 --num-iterations 3 ($nsub)" essub.m8 \
+    "$quelmo" easy-search "$subset" "$fasta" essub.m8 tmpsub $common -s 7.5 --num-iterations 3
+QUERIES=""
 
 [ "$peers" -eq 1 ] || exit 0
 if command -v blastp > /dev/null; then
     makeblastdb -in "$fasta" -dbtype prot -out blastdb > /dev/null
     run "blastp" blastp.m8 blastp -query "$fasta" -db blastdb -outfmt 6 -evalue 10 -max_target_seqs 300 \
         -num_threads "$threads" -out blastp.m8
-    run "psiblast 3 iterations (1000)" psiblast.m8 sh -c "psiblast -query first1000.fa -db blastdb -outfmt 6 \
-        -evalue 10 -max_target_seqs 300 -num_iterations 3 -num_threads $threads | grep -v '^Search has CONVERGED' \
-        | grep -v '^\$' > psiblast.m8"
+    # Only each query's last iteration is scored.
+    QUERIES=$subset
+    run "psiblast 3 iterations ($nsub)" psiblast.m8 sh -c "psiblast -query $subset -db blastdb -outfmt 7 \
+        -evalue 10 -max_target_seqs 300 -num_iterations 3 -num_threads $threads \
+        | awk -f '$here/psiblast_last_iteration.awk' > psiblast.m8"
+    QUERIES=""
 else
     echo "blastp not run (install Debian ncbi-blast+)"
 fi

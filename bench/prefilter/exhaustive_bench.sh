@@ -1,0 +1,110 @@
+#!/bin/bash
+# The exhaustive prefilters on the SCOPe 40% set against itself: cell updates
+# per second (query residues x target residues / wall seconds) of
+# ungappedprefilter and gappedprefilter at 1 thread (on the first Q queries,
+# all targets) and at N threads (all against all), beside the k-mer
+# prefilter's time on the same work; and the ROC1-style sensitivity
+# (bench/pipeline/roc1.py) of gappedprefilter followed by align, beside the
+# k-mer prefilter + align at -s 7.5 and beside blastp (the table of a blastp
+# run can be passed in, else blastp runs here when it is installed).
+# Every search keeps at most 300 hits per query with e-value cut-off 10.
+#
+#   bench/prefilter/exhaustive_bench.sh QUELMO [--threads N] [--single-queries Q]
+#       [--workdir DIR] [--blastp-table FILE] [--no-blastp]
+# Environment: SCOPE_DIR (default /work/shared/data/bench/scope40); BENCH_LOCK:
+# a lock file every timed command waits for (flock), so that benchmarks of
+# several people on one machine do not overlap; the wait is not timed.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+[ $# -ge 1 ] || { sed -n '2,16p' "$0"; exit 2; }
+quelmo=$(readlink -f "$1"); shift
+threads=8; single=300; work=""; blastTable=""; blast=1
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --threads) threads=$2; shift 2 ;;
+        --single-queries) single=$2; shift 2 ;;
+        --workdir) work=$2; shift 2 ;;
+        --blastp-table) blastTable=$(readlink -f "$2"); shift 2 ;;
+        --no-blastp) blast=0; shift ;;
+        *) echo "unknown option $1" >&2; exit 2 ;;
+    esac
+done
+scope=${SCOPE_DIR:-/work/shared/data/bench/scope40}
+fasta="$scope/astral-40-2.07.fa"
+labels="$scope/astral-40-2.07.labels.tsv"
+roc1="$here/../pipeline/roc1.py"
+if [ -z "$work" ]; then
+    work=$(mktemp -d "${TMPDIR:-/tmp}/exhaustive-bench.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+fi
+mkdir -p "$work"
+cd "$work"
+
+# timed NAME CMD...: runs CMD (under BENCH_LOCK when set), log in NAME.log,
+# wall seconds and peak KB in NAME.time.
+timed() {
+    name=$1; shift
+    lock=()
+    [ -z "${BENCH_LOCK:-}" ] || lock=(flock "$BENCH_LOCK")
+    "${lock[@]}" /usr/bin/time -f "%e %M" -o "$name.time" "$@" > "$name.log" 2>&1 \
+        || { echo "$name failed, see $work/$name.log" >&2; tail -5 "$name.log" >&2; exit 1; }
+}
+secs() { awk '{ print $1 }' "$1.time"; }
+mb() { awk '{ printf "%d", $2 / 1024 }' "$1.time"; }
+# residues DB: sum of the sequence lengths (each entry ends in newline and NUL).
+residues() { awk '{ n += $3 - 2 } END { printf "%.0f", n }' "$1.index"; }
+# row LABEL NAME CELLS: seconds, peak memory and giga cell updates per second.
+row() {
+    awk -v l="$1" -v s="$(secs "$2")" -v m="$(mb "$2")" -v c="$3" \
+        'BEGIN { printf "%-44s %8.1f s %7d MB  %8.2f GCUPS\n", l, s, m, c / s / 1e9 }'
+}
+fresh() { for db in "$@"; do rm -rf "$db" "$db".*; done; }
+
+[ -f db.dbtype ] || "$quelmo" createdb "$fasta" db -v 1
+if [ ! -f sub.dbtype ]; then
+    awk -v n="$single" 'NR <= n { print $1 }' db.index > sub.keys
+    "$quelmo" createsubdb sub.keys db sub -v 1 --subdb-mode 1
+fi
+all=$(residues db)
+part=$(residues sub)
+cellsAll=$(awk -v a="$all" 'BEGIN { printf "%.0f", a * a }')
+cellsSub=$(awk -v a="$all" -v p="$part" 'BEGIN { printf "%.0f", a * p }')
+echo "SCOPe 40%: $(wc -l < db.index) domains, $all residues; 1 thread on the first $single queries ($part residues)"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+common="-e 10 --max-seqs 300"
+for t in 1 "$threads"; do
+    if [ "$t" -eq 1 ]; then query=sub; cells=$cellsSub; scope_="first $single"; else query=db; cells=$cellsAll; scope_="all"; fi
+    for mode in ungapped gapped; do
+        fresh "$mode$t"
+        # shellcheck disable=SC2086
+        timed "$mode$t" "$quelmo" "${mode}prefilter" "$query" db "$mode$t" --threads "$t" $common
+        row "${mode}prefilter, $t thread(s), $scope_" "$mode$t" "$cells"
+    done
+    for s in 5.7 7.5; do
+        fresh "kmer$s-$t"
+        # shellcheck disable=SC2086
+        timed "kmer$s-$t" "$quelmo" prefilter "$query" db "kmer$s-$t" --threads "$t" -s "$s" --max-seqs 300
+        row "k-mer prefilter -s $s, $t thread(s), $scope_" "kmer$s-$t" "$cells"
+    done
+done
+
+echo "sensitivity, all against all, $threads threads"
+for pref in "gapped$threads" "kmer7.5-$threads" "ungapped$threads"; do
+    fresh "aln_$pref"
+    timed "aln_$pref" "$quelmo" align db db "$pref" "aln_$pref" --threads "$threads" -e 10
+    printf '%-44s align %7.1f s  ROC1 %s\n' "$pref + align" "$(secs "aln_$pref")" \
+        "$(python3 "$roc1" "$labels" --quelmo "aln_$pref" db)"
+done
+if [ -n "$blastTable" ]; then
+    printf '%-44s ROC1 %s\n' "blastp (given table)" "$(python3 "$roc1" "$labels" --tab "$blastTable")"
+elif [ "$blast" -eq 1 ] && command -v blastp > /dev/null; then
+    # makeblastdb refuses some control characters that SCOPe titles carry.
+    LC_ALL=C tr -cd '\11\12\15\40-\176' < "$fasta" > clean.fa
+    makeblastdb -in clean.fa -dbtype prot -out blastdb > makeblastdb.log
+    timed blastp blastp -query clean.fa -db blastdb -outfmt 6 -evalue 10 -max_target_seqs 300 \
+        -num_threads "$threads" -out blastp.m8
+    printf '%-44s %7.1f s  ROC1 %s\n' "blastp, $threads threads" "$(secs blastp)" \
+        "$(python3 "$roc1" "$labels" --tab blastp.m8)"
+fi
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
