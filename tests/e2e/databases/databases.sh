@@ -3,6 +3,7 @@
 # FASTA rows (UniProt, PDB, NR) from a loopback mirror (QUELMO_DATABASES_BASE_URL), with taxonomy,
 # a failed and a truncated download.
 . "$QUELMO_E2E_LIB"
+. "$(dirname "$QUELMO_E2E_LIB")/databases/mirror.inc"
 
 expect_status 0 "$QUELMO" databases
 cat out err > all
@@ -31,20 +32,16 @@ cat out err > unknown
 expect_contains unknown "Selected database uniprotkb/swiss-prot was not found"
 [ ! -e db.dbtype ] && [ ! -e db ] || fail "an unknown name left a database"
 
-command -v python3 > /dev/null && { command -v curl || command -v wget; } > /dev/null || { fail "python3 or curl/wget missing"; finish; }
-
 # The mirror keeps each file under its path on the home server.
 KB=www/pub/databases/uniprot/current_release/knowledgebase/complete
-mkdir -p "$KB" www/pub/taxonomy www/pub/pdb/derived_data dumpdir
+mkdir -p "$KB" www/pub/pdb/derived_data
 printf '>sp|Q1|A_HUMAN Protein A OS=X OX=21 GN=a PE=1 SV=1\nMKVLAAGIVGLLLA\n>sp|Q2|B_MOUSE Protein B OS=Y OX=32 PE=2 SV=1\nMKILWAALLVTFLAG\n>sp|Q3|C Protein C without a taxon\nMKLLVLGLC\n' > sprot.fa
 gzip -c sprot.fa > "$KB/uniprot_sprot.fasta.gz"
 printf 'UniProt Knowledgebase Release 2026_01 of 01-Jan-2026\n' > "$KB/reldate.txt"
-for f in names nodes merged; do cp "$QUELMO_FIXTURES/taxonomy/$f.dmp" dumpdir/; done
-: > dumpdir/delnodes.dmp
-(cd dumpdir && tar -czf ../www/pub/taxonomy/taxdump.tar.gz names.dmp nodes.dmp merged.dmp delnodes.dmp)
-(cd www/pub/taxonomy && md5sum taxdump.tar.gz > taxdump.tar.gz.md5)
-serve_dir www
-export QUELMO_DATABASES_BASE_URL="http://127.0.0.1:$port/"
+mirror_taxdump
+serve_mirror
+# A base address may end in a slash.
+export QUELMO_DATABASES_BASE_URL="$QUELMO_DATABASES_BASE_URL/"
 
 # A single quote in the paths passes through the script's quoting.
 mkdir "it's"

@@ -4,8 +4,8 @@
 # from a loopback mirror (QUELMO_DATABASES_BASE_URL); each result must be the
 # profile database that the conversion modules give for the same alignments.
 . "$QUELMO_E2E_LIB"
+. "$(dirname "$QUELMO_E2E_LIB")/databases/mirror.inc"
 F="$QUELMO_FIXTURES"
-command -v python3 > /dev/null && { command -v curl || command -v wget; } > /dev/null || { fail "python3 or curl/wget missing"; finish; }
 
 # reference_profiles MSADB OUT [msa2profile options]: the expected database.
 reference_profiles() {
@@ -77,8 +77,7 @@ done
 mkdir -p www/selvane
 tar -czf www/selvane/selvane.tar.gz selvane_a3m.ffdata
 
-serve_dir www
-export QUELMO_DATABASES_BASE_URL="http://127.0.0.1:$port"
+serve_mirror
 
 # Stockholm row.
 expect_status 0 "$QUELMO" databases Pfam-A.seed pfam tmp
