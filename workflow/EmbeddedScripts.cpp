@@ -37,6 +37,7 @@ const EmbeddedScript SCRIPTS[] = {
     SCRIPT("download.sh", download_sh),
     SCRIPT("multihitdb.sh", multihitdb_sh),
     SCRIPT("multihitsearch.sh", multihitsearch_sh),
+    SCRIPT("enrich.sh", enrich_sh),
 };
 #undef SCRIPT
 } // namespace

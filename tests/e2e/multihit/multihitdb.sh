@@ -6,6 +6,7 @@
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/../workflow/workflow.inc"
+. "$HERE/../workflow/stepwrapper.inc"
 . "$HERE/multihit.inc"
 make_genomes
 

@@ -1,0 +1,90 @@
+# enrich: queries searched against target profiles (one per family
+# representative) get their hits on the profiles expanded into hits on the
+# profiles' members. One iteration equals the module chain run by hand; with
+# three, the first two iterations keep hits by --e-profile and the last by -e;
+# a run killed after an in-place step (subtraction, expansion, merge) resumes
+# without repeating it and gives the same result; --remove-tmp-files leaves
+# an empty run directory. Short k-mers (-k 5) keep the prefilter fast.
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$QUELMO_E2E_LIB"
+. "$HERE/../workflow/workflow.inc"
+. "$HERE/../workflow/stepwrapper.inc"
+
+# Queries: the first domain of eight four-member families; targets: the other
+# three of each and every twelfth other domain.
+awk '/^>/ { c[$2]++ } c[$2] == 4 { print $2 }' "$PROTEINS" | sort -u | head -8 > fams
+awk 'NR == FNR { f[$1] = 1; next } /^>/ { c[$2]++; k = f[$2] && c[$2] == 1 } k' fams "$PROTEINS" > q.fa
+awk 'NR == FNR { f[$1] = 1; next } /^>/ { c[$2]++; n++; k = f[$2] ? c[$2] > 1 : n % 12 == 0 } k' fams "$PROTEINS" > t.fa
+expect_status 0 "$QUELMO" createdb q.fa qdb -v 1
+expect_status 0 "$QUELMO" createdb t.fa tdb -v 1
+# Target profiles: one per family (its first target) and per other domain,
+# built from the representative's hits among all targets.
+entries() { dump "$1" | awk '/^== / { k = $2; next } { print k "\t" $0 }'; }
+entries tdb_h | awk '!($3 in seen) { seen[$3] = 1; print $1 }' > reps
+expect_status 0 "$QUELMO" createsubdb reps tdb trep -v 1
+expect_status 0 "$QUELMO" search trep tdb tres tmpt -a -k 5 -v 1
+expect_status 0 "$QUELMO" result2profile trep tdb tres tprof -v 1
+expect_status 0 "$QUELMO" profile2consensus tprof tprof_consensus -v 1
+
+# One iteration: search, query profiles, prefilter, alignment and expansion.
+: > "$STEP_LOG"
+expect_status 0 "$QSTEP" enrich qdb tdb tprof tres one tmp1 --num-iterations 1 -k 5
+for m in subtractdbs mergedbs; do grep -qx "$m" "$STEP_LOG" && fail "one iteration ran $m"; done
+[ "$(grep -cx result2profile "$STEP_LOG")" -eq 1 ] || fail "one iteration built further profiles"
+mkdir hand
+expect_status 0 "$QUELMO" search qdb tprof hand/search hand/tmp -a --num-iterations 1 --exhaustive-search 1 -s 4 -k 5
+expect_status 0 "$QUELMO" result2profile qdb tprof hand/search hand/prof
+expect_status 0 "$QUELMO" prefilter hand/prof tprof_consensus hand/pref -s 4 -k 5
+expect_status 0 "$QUELMO" align hand/prof tprof_consensus hand/pref hand/aln -a
+expect_status 0 "$QUELMO" expandaln hand/prof tdb hand/aln tres hand/exp --expansion-mode 1
+same_db hand/exp one
+check_db one 5
+# The expansion reaches members, which have no profile of their own.
+members=$(entries one | awk 'NR == FNR { rep[$1] = 1; next } !($2 in rep)' reps - | wc -l)
+[ "$members" -gt 0 ] || fail "no hit on a member sequence"
+
+# Three iterations: -e of the alignment and expansion steps per iteration.
+expect_status 0 "$QUELMO" enrich qdb tdb tprof tres three tmp3 -k 5 --e-profile 1e-40 -e 0.01
+check_db three 5
+# (The script traces its commands; only its own alignments use the consensus.)
+for m in "align .*_consensus" "expandaln "; do
+    got=$(grep -E "^\+ [^ ]*quelmo $m" err | sed 's/.* -e \([^ ]*\).*/\1/' | tr '\n' ' ')
+    [ "$got" = "1e-40 1e-40 0.01 " ] || fail "'$m' ran with -e '$got'"
+done
+[ -s three.index ] || fail "no result of three iterations"
+
+# Resume: killed at a module; the rerun starts there and repeats nothing.
+while IFS='|' read -r at nth rerun; do
+    : > "$STEP_LOG"
+    KILL_AT=$at KILL_NTH=$nth expect_status 137 "$QSTEP" enrich qdb tdb tprof tres "res_$at" "tmp_$at" -k 5 \
+        --e-profile 1e-40 -e 0.01 --threads 2
+    wait_unlocked "$(run_dir "tmp_$at")"
+    [ ! -e "res_$at.dbtype" ] || fail "the run killed at $at wrote its result"
+    : > "$STEP_LOG"
+    expect_status 0 "$QSTEP" enrich qdb tdb tprof tres "res_$at" "tmp_$at" -k 5 --e-profile 1e-40 -e 0.01 --threads 2
+    [ "$(tr '\n' ' ' < "$STEP_LOG")" = "enrich $rerun " ] ||
+        fail "after a kill at $at #$nth the rerun ran '$(tr '\n' ' ' < "$STEP_LOG")'"
+    same_db three "res_$at"
+done <<'CASES'
+mergedbs|1|mergedbs result2profile prefilter subtractdbs align expandaln mergedbs
+result2profile|3|result2profile prefilter subtractdbs align expandaln mergedbs
+expandaln|3|expandaln mergedbs
+CASES
+
+expect_status 0 "$QUELMO" enrich qdb tdb tprof tres clean tmpc -k 5 --e-profile 1e-40 -e 0.01 --remove-tmp-files 1
+same_db three clean
+left=$(ls "$(run_dir tmpc)")
+[ -z "$left" ] || fail "left in the run directory: $(echo "$left" | tr '\n' ' ')"
+
+# Refusals.
+expect_status 1 "$QUELMO" enrich qdb tdb tprof tres three tmp3 -k 5 --e-profile 1e-40 -e 0.01
+expect_contains out "three.dbtype exists already!"
+expect_status 0 "$QUELMO" cpdb tprof tprof2 -v 1
+expect_status 1 "$QUELMO" enrich qdb tdb tprof2 tres none tmp
+expect_contains out "tprof2_consensus.dbtype not found!"
+expect_status 1 "$QUELMO" enrich qdb tdb tprof tres none tmp --num-iterations 0
+expect_contains err "Error in argument --num-iterations"
+# The target profiles are typed: a sequence database does not pass.
+expect_status 1 "$QUELMO" enrich qdb tdb tdb tres none tmp
+[ ! -e none.dbtype ] || fail "a refused run wrote its result"
+finish

@@ -1,0 +1,157 @@
+#!/bin/sh -e
+# Widens a search result through target profiles: the queries are searched
+# against the profiles and turned into query profiles; every iteration aligns
+# these against the profiles' consensus sequences, expands each hit on a
+# profile into hits on its members, merges the new hits into the running
+# result aln_0 and builds the next query profiles from it.
+# $1 query, $2 target sequences (the members), $3 target profiles (with
+# $3_consensus), $4 target result (profile to members), $5 result, $6 run
+# directory.
+set -f
+fail() {
+    echo "Error: $1"
+    exit 1
+}
+
+notExists() {
+    [ ! -f "$1" ]
+}
+
+# The value of the variable named $1 (per-iteration strings), without eval.
+valueOf() {
+    awk -v name="$1" 'BEGIN { print ENVIRON[name] }'
+}
+
+# replaceDb FROM TO: FROM's data, index and type files take the place of TO's,
+# the type file last. Called again after an interruption it moves what is
+# left, and nothing once the move is complete.
+replaceDb() {
+    for SUFFIX in "" ".index" ".dbtype"; do
+        if [ -f "$1${SUFFIX}" ]; then
+            mv -f "$1${SUFFIX}" "$2${SUFFIX}"
+        fi
+    done
+}
+
+[ -z "$QUELMO" ] && echo "Please set the environment variable \$QUELMO to your QUELMO binary." && exit 1
+[ "$#" -ne 6 ] && echo "Please provide <queryDB> <targetDB> <targetProf> <targetRes> <outDB> <tmp>" && exit 1
+[ ! -f "$1.dbtype" ] && echo "$1.dbtype not found!" && exit 1
+[ ! -f "$2.dbtype" ] && echo "$2.dbtype not found!" && exit 1
+[ ! -f "$3.dbtype" ] && echo "$3.dbtype not found!" && exit 1
+[ ! -f "$4.dbtype" ] && echo "$4.dbtype not found!" && exit 1
+[ ! -f "$3_consensus.dbtype" ] && echo "$3_consensus.dbtype not found!" && exit 1
+[ -f "$5.dbtype" ] && echo "$5.dbtype exists already!" && exit 1
+[ ! -d "$6" ] && echo "tmp directory $6 not found!" && mkdir -p "$6"
+
+QUERY="$1"
+TARGET_SEQ="$2"
+TARGET_PROF="$3"
+TARGET_RES="$4"
+OUTPUT="$5"
+TMP_PATH="$6"
+# One data file per database, so that the in-place replacements below move
+# all of it.
+QUELMO_FORCE_MERGE=1
+export QUELMO_FORCE_MERGE
+set -x
+
+if notExists "${TMP_PATH}/search_slice.dbtype"; then
+    # shellcheck disable=SC2086
+    "$QUELMO" search "${QUERY}" "${TARGET_PROF}" "${TMP_PATH}/search_slice" "${TMP_PATH}/slice_tmp" \
+        ${PROF_SEARCH_PAR} || fail "search died"
+fi
+
+if notExists "${TMP_PATH}/prof_slice.dbtype"; then
+    # shellcheck disable=SC2086
+    $RUNNER "$QUELMO" result2profile "${QUERY}" "${TARGET_PROF}" "${TMP_PATH}/search_slice" \
+        "${TMP_PATH}/prof_slice" ${PROF_PROF_PAR} || fail "result2profile died"
+fi
+INPUT="${TMP_PATH}/prof_slice"
+
+# Each in-place replacement (subtraction, expansion, merge) records that its
+# new database is complete before moving it, so a rerun finishes the move
+# instead of applying the step a second time.
+STEP=0
+while [ "$STEP" -lt "$NUM_IT" ]; do
+    PREF="${TMP_PATH}/pref_${STEP}"
+    ALN="${TMP_PATH}/aln_${STEP}"
+    if notExists "${PREF}.dbtype"; then
+        PAR="$(valueOf "PREFILTER_PAR_${STEP}")"
+        # shellcheck disable=SC2086
+        $RUNNER "$QUELMO" prefilter "${INPUT}" "${TARGET_PROF}_consensus" "${PREF}" ${PAR} || fail "prefilter died"
+    fi
+
+    if [ "$STEP" -ge 1 ]; then
+        if notExists "${PREF}.hasnext"; then
+            if notExists "${TMP_PATH}/pref_next_${STEP}.dbtype"; then
+                # shellcheck disable=SC2086
+                "$QUELMO" subtractdbs "${PREF}" "${TMP_PATH}/aln_0" "${TMP_PATH}/pref_next_${STEP}" ${SUBSTRACT_PAR} \
+                    || fail "subtractdbs died"
+            fi
+            touch "${PREF}.hasnext"
+        fi
+        replaceDb "${TMP_PATH}/pref_next_${STEP}" "${PREF}"
+    fi
+
+    if notExists "${ALN}.dbtype"; then
+        PAR="$(valueOf "ALIGNMENT_PAR_${STEP}")"
+        # shellcheck disable=SC2086
+        $RUNNER "$QUELMO" "${ALIGN_MODULE}" "${INPUT}" "${TARGET_PROF}_consensus" "${PREF}" "${ALN}" ${PAR} \
+            || fail "${ALIGN_MODULE} died"
+    fi
+
+    if notExists "${TMP_PATH}/aln_exp_${STEP}.hasexpand"; then
+        if notExists "${TMP_PATH}/aln_exp_${STEP}.dbtype"; then
+            PAR="$(valueOf "EXPAND_PAR_${STEP}")"
+            # shellcheck disable=SC2086
+            "$QUELMO" expandaln "${INPUT}" "${TARGET_SEQ}" "${ALN}" "${TARGET_RES}" "${TMP_PATH}/aln_exp_${STEP}" \
+                ${PAR} || fail "expandaln died"
+        fi
+        touch "${TMP_PATH}/aln_exp_${STEP}.hasexpand"
+    fi
+    replaceDb "${TMP_PATH}/aln_exp_${STEP}" "${ALN}"
+
+    if [ "$STEP" -ge 1 ]; then
+        if notExists "${ALN}.hasmerge"; then
+            if notExists "${TMP_PATH}/aln_new.dbtype"; then
+                # shellcheck disable=SC2086
+                "$QUELMO" mergedbs "${INPUT}" "${TMP_PATH}/aln_new" "${TMP_PATH}/aln_0" "${ALN}" ${VERBOSITY_PAR} \
+                    || fail "mergedbs died"
+            fi
+            touch "${ALN}.hasmerge"
+        fi
+        replaceDb "${TMP_PATH}/aln_new" "${TMP_PATH}/aln_0"
+    fi
+
+    if [ "$STEP" -lt $((NUM_IT - 1)) ]; then
+        if notExists "${TMP_PATH}/profile_${STEP}.dbtype"; then
+            PAR="$(valueOf "PROFILE_PAR_${STEP}")"
+            # shellcheck disable=SC2086
+            $RUNNER "$QUELMO" result2profile "${QUERY}" "${TARGET_SEQ}" "${TMP_PATH}/aln_0" \
+                "${TMP_PATH}/profile_${STEP}" ${PAR} || fail "result2profile died"
+        fi
+        INPUT="${TMP_PATH}/profile_${STEP}"
+    fi
+    STEP=$((STEP + 1))
+done
+
+replaceDb "${TMP_PATH}/aln_0" "${OUTPUT}"
+
+if [ -n "${REMOVE_TMP}" ]; then
+    STEP=0
+    while [ "$STEP" -lt "$NUM_IT" ]; do
+        for DB in "pref_${STEP}" "aln_${STEP}" "profile_${STEP}" "profile_${STEP}_h" "profile_${STEP}_consensus" \
+            "profile_${STEP}_consensus_h"; do
+            rm -f "${TMP_PATH}/${DB}" "${TMP_PATH}/${DB}.index" "${TMP_PATH}/${DB}.dbtype"
+        done
+        rm -f "${TMP_PATH}/profile_${STEP}.lookup" "${TMP_PATH}/profile_${STEP}.source"
+        rm -f "${TMP_PATH}/pref_${STEP}.hasnext" "${TMP_PATH}/aln_exp_${STEP}.hasexpand" "${TMP_PATH}/aln_${STEP}.hasmerge"
+        STEP=$((STEP + 1))
+    done
+    for DB in prof_slice prof_slice_h prof_slice_consensus prof_slice_consensus_h search_slice; do
+        rm -f "${TMP_PATH}/${DB}" "${TMP_PATH}/${DB}.index" "${TMP_PATH}/${DB}.dbtype"
+    done
+    rm -f "${TMP_PATH}/prof_slice.lookup" "${TMP_PATH}/prof_slice.source"
+    rm -rf "${TMP_PATH}/slice_tmp"
+    rm -f "${TMP_PATH}/enrich.sh"
+fi
