@@ -29,6 +29,8 @@ if notExists "${TMP_PATH}/contigs.moved"; then
     if [ "$("$QUELMO" dbtype "${OUTDB}")" != "Nucleotide" ]; then
         fail "protein mode not implemented"
     fi
+    # The set of a contig is the file number in the lookup.
+    [ -f "${OUTDB}.lookup" ] || fail "${OUTDB}.lookup not found: the sets need createdb's lookup (--write-lookup 1)"
     for SUFFIX in "" ".index" ".lookup" ".dbtype"; do
         mv -f "${OUTDB}${SUFFIX}" "${OUTDB}_nucl${SUFFIX}"
     done

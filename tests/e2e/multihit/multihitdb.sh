@@ -70,4 +70,9 @@ expect_status 1 "$QUELMO" multihitdb "$PROTEINS" pdb tmpp
 expect_contains out "Error: protein mode not implemented"
 [ -f pdb.dbtype ] || fail "the protein database was not created"
 [ ! -e pdb_member_to_set.index ] || fail "protein input went on to the set databases"
+
+# Without the lookup there are no sets.
+expect_status 1 "$QUELMO" multihitdb t0.fa t1.fa nolookup tmpn --write-lookup 0
+expect_contains out "Error: nolookup.lookup not found"
+[ ! -e nolookup_nucl.dbtype ] || fail "the contigs were moved without a lookup"
 finish

@@ -132,7 +132,7 @@ TEST_F(RegistryTest, TableRowsInOrder) {
         {"profile2repseq", &par.profile2consensus, 0x1, 2},
         {"convertprofiledb", &par.convertprofiledb, 0x1, 1},
         {"tsv2exprofiledb", &par.tsv2exprofiledb, 0x1, 2},
-        {"enrich", &par.enrich, 0x1, 4},
+        {"enrich", &par.enrich, 0x1, 6},
         {"convertca3m", &par.threadsAndCompression, 0x1, 2},
         {"expandaln", &par.expandaln, 0x1, 5},
         {"expand2profile", &par.expand2profile, 0x1, 5},
