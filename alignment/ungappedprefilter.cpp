@@ -20,10 +20,15 @@
 
 #include <memory>
 
+#ifdef QUELMO_HAVE_CUDA
+#include "gpu_devices.h"
+#endif
+
 namespace {
 
-// The GPU scan reads the padded target layout only; it is not built into this
-// executable, so a GPU run stops here with a clear message either way.
+// The GPU scan reads the padded target layout only. The scan itself is not
+// built yet: a CUDA build gets as far as the devices (without a driver the
+// CUDA error report ends the run), a build without CUDA says so.
 void refuseGpu(const std::string &target, const DBReader<unsigned int> &targetReader) {
     const std::string name = FileUtil::baseName(target);
     if ((DBReader<unsigned int>::getExtendedDbtype(targetReader.getDbtype()) & DbtypeFlag::Padded) == 0) {
@@ -31,8 +36,14 @@ void refuseGpu(const std::string &target, const DBReader<unsigned int> &targetRe
                             << "Please call: makepaddedseqdb " << name << " " << name << "_pad\n";
         EXIT(EXIT_FAILURE);
     }
+#ifdef QUELMO_HAVE_CUDA
+    const int devices = helpers::visibleDeviceCount();
+    Debug(Debug::ERROR) << "Found " << devices << " GPUs, but this build of quelmo cannot scan on them yet: "
+                        << "run without --gpu 1 (and without QUELMO_FORCE_GPU) to filter on the CPU\n";
+#else
     Debug(Debug::ERROR) << "This build of quelmo has no GPU support: run without --gpu 1 "
                            "(and without QUELMO_FORCE_GPU) to filter on the CPU\n";
+#endif
     EXIT(EXIT_FAILURE);
 }
 
