@@ -1,0 +1,52 @@
+// Small length-sorted target databases for the GPU library's host-side tests.
+#ifndef PENDRA_TEST_UTIL_H
+#define PENDRA_TEST_UTIL_H
+
+#include "dbdata.h"
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace pendratest {
+
+// Sequences sorted by length, each stored in a slot of its length rounded up
+// to 4 (as in the padded database); residue i of subject s is (s * 7 + i) % 20,
+// padding bytes are 20, so every subject's bytes are recognisable.
+struct PaddedDb {
+    std::vector<char> chars;
+    std::vector<size_t> offsets{0};
+    std::vector<int> lengths;
+    trelvik::QuelmoDB db;
+
+    explicit PaddedDb(std::vector<int> lens) {
+        std::sort(lens.begin(), lens.end());
+        for (size_t s = 0; s < lens.size(); s++) {
+            lengths.push_back(lens[s]);
+            const size_t slot = (static_cast<size_t>(lens[s]) + 3) / 4 * 4;
+            for (size_t i = 0; i < slot; i++) {
+                chars.push_back(i < static_cast<size_t>(lens[s]) ? static_cast<char>((s * 7 + i) % 20) : 20);
+            }
+            offsets.push_back(chars.size());
+        }
+        db = trelvik::loadQuelmoDB(lengths.size(), chars.data(), offsets.data(), lengths.data(), chars.size());
+    }
+    PaddedDb(const PaddedDb &) = delete;
+    PaddedDb &operator=(const PaddedDb &) = delete;
+    trelvik::DBdataView view() const { return trelvik::DBdataView(db); }
+};
+
+// n lengths drawn from a few length partitions, with fixed seed.
+inline std::vector<int> randomLengths(size_t n, unsigned seed, int maxLength = 700) {
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> len(1, maxLength);
+    std::vector<int> out(n);
+    for (int &l : out) {
+        l = len(gen);
+    }
+    return out;
+}
+
+} // namespace pendratest
+
+#endif
