@@ -38,6 +38,9 @@ void setHostBlosum(BlosumType type);
 // constant memory of every listed device. Restores the current device.
 void setProgramWideBlosum(BlosumType type, const std::vector<int> &deviceIds);
 
+// The constant-memory copy of one device: 625 matrix bytes and the two sizes.
+void readDeviceBlosum(int device, signed char *matrix, int *dim, int *dimSquared);
+
 } // namespace trelvik
 
 #endif

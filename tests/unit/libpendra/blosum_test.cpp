@@ -1,6 +1,8 @@
 // Host copy of the program-wide substitution matrix.
 #include "blosum.h"
 
+#include "GpuTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,7 +21,7 @@ int score(char a, char b) {
 }
 } // namespace
 
-TEST(Blosum, EntriesOfEveryType) {
+TEST(GpuBlosumHost, EntriesOfEveryType) {
     struct Case {
         BlosumType type;
         int dim;
@@ -52,7 +54,7 @@ TEST(Blosum, EntriesOfEveryType) {
     }
 }
 
-TEST(Blosum, SwitchingTo21KeepsTheTailAndBadValuesChangeNothing) {
+TEST(GpuBlosumHost, SwitchingTo21KeepsTheTailAndBadValuesChangeNothing) {
     setHostBlosum(BlosumType::BLOSUM62);
     signed char before[625];
     std::memcpy(before, hostBlosum, 625);
@@ -63,4 +65,35 @@ TEST(Blosum, SwitchingTo21KeepsTheTailAndBadValuesChangeNothing) {
     setHostBlosum(static_cast<BlosumType>(-1));
     EXPECT_EQ(0, std::memcmp(before, hostBlosum, 625));
     EXPECT_EQ(21, hostBlosumDim);
+}
+
+class GpuBlosum : public GpuTest {};
+
+TEST_F(GpuBlosum, EveryDeviceGetsTheMatrixAndItsSizes) {
+    useDevices(2);
+    setHostBlosum(BlosumType::BLOSUM62);
+    std::vector<int> devices{0, 1};
+    setProgramWideBlosum(BlosumType::BLOSUM62, devices);
+    expectKeepsCurrentDevice([&] { setProgramWideBlosum(BlosumType::BLOSUM62_20, devices); });
+    signed char host21[441];
+    std::memcpy(host21, hostBlosum, 441);
+    for (int d : devices) {
+        signed char matrix[625];
+        int dim = 0, dimSquared = 0;
+        readDeviceBlosum(d, matrix, &dim, &dimSquared);
+        EXPECT_EQ(21, dim);
+        EXPECT_EQ(441, dimSquared);
+        EXPECT_EQ(0, std::memcmp(host21, matrix, 441)) << "device " << d;
+        EXPECT_EQ(-4, matrix[20 * 21 + 3]);
+        // The tail of the earlier 25 x 25 matrix stays.
+        EXPECT_EQ(0, std::memcmp(blosum62_25 + 441, matrix + 441, 625 - 441)) << "device " << d;
+    }
+
+    // No devices: only the host copy changes.
+    setProgramWideBlosum(BlosumType::BLOSUM80, {});
+    EXPECT_EQ(25, hostBlosumDim);
+    signed char matrix[625];
+    int dim = 0, dimSquared = 0;
+    readDeviceBlosum(1, matrix, &dim, &dimSquared);
+    EXPECT_EQ(21, dim);
 }

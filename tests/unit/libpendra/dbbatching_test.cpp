@@ -55,7 +55,7 @@ const std::string W2 = "Warning. copy buffer size too small. skipped a db portio
 
 } // namespace
 
-TEST(DbBatching, FourGpusSplitTenSubjectsOfTenResidues) {
+TEST(GpuDbBatching, FourGpusSplitTenSubjectsOfTenResidues) {
     // Lengths 10 take 12-byte slots: 120 residues, share 30; pieces of 3, 3, 3, 1.
     PaddedDb db(std::vector<int>(10, 10));
     GpuDbPartitioning part = partitionDbAmongGpus(db.view(), countsOf(db), 4);
@@ -75,7 +75,7 @@ TEST(DbBatching, FourGpusSplitTenSubjectsOfTenResidues) {
     }
 }
 
-TEST(DbBatching, ShareIsIntegerDivisionOfResidues) {
+TEST(GpuDbBatching, ShareIsIntegerDivisionOfResidues) {
     // One length partition of 10 residues (one byte slots are impossible with
     // padding, so use an unpadded database): share 10 / 4 = 2.
     std::vector<char> chars(10, 1);
@@ -97,7 +97,7 @@ TEST(DbBatching, ShareIsIntegerDivisionOfResidues) {
     EXPECT_EQ(0u, sp.gpuDbPartitions[3][0].lastSequence);
 }
 
-TEST(DbBatching, OneGpuHoldsEverything) {
+TEST(GpuDbBatching, OneGpuHoldsEverything) {
     PaddedDb db(pendratest::randomLengths(200, 3));
     GpuDbPartitioning part = partitionDbAmongGpus(db.view(), countsOf(db), 1);
     const HostGpuPartitionOffsets &o = part.hostPartitionOffsets;
@@ -107,7 +107,7 @@ TEST(DbBatching, OneGpuHoldsEverything) {
     EXPECT_EQ(part.lengthPartitionBegins, o.globalPartitionStarts);
 }
 
-TEST(DbBatching, LocalIndicesMapToDatabaseIndicesOnOneTwoAndFourGpus) {
+TEST(GpuDbBatching, LocalIndicesMapToDatabaseIndicesOnOneTwoAndFourGpus) {
     // Lengths 0 form a partition without residues: it goes whole to GPU 0.
     std::vector<int> lens = pendratest::randomLengths(300, 11);
     lens.insert(lens.end(), {0, 0, 0});
@@ -144,7 +144,7 @@ TEST(DbBatching, LocalIndicesMapToDatabaseIndicesOnOneTwoAndFourGpus) {
     }
 }
 
-TEST(DbBatching, PlanCases) {
+TEST(GpuDbBatching, PlanCases) {
     // DB partitions (of one GPU) over a database of four length partitions:
     // 0: 3 subjects of 4 residues, 1: empty, 2: 2 subjects of 8 residues, 3: 1 of 12.
     PaddedDb db({4, 4, 4, 52, 52, 68});
@@ -223,7 +223,7 @@ TEST(DbBatching, PlanCases) {
     EXPECT_EQ("", p.out);
 }
 
-TEST(DbBatching, PlanBookkeepingOfLengthPartitions) {
+TEST(GpuDbBatching, PlanBookkeepingOfLengthPartitions) {
     PaddedDb db({4, 4, 52, 52});
     DBdataView whole = db.view();
     std::vector<DBdataView> parts{DBdataView(whole, 0, 2), DBdataView(whole, 2, 4)};
@@ -242,7 +242,7 @@ TEST(DbBatching, PlanBookkeepingOfLengthPartitions) {
     EXPECT_EQ("", none.out);
 }
 
-TEST(DbBatching, GatherLaysOutABatch) {
+TEST(GpuDbBatching, GatherLaysOutABatch) {
     PaddedDb db({3, 5, 9, 60});
     DBdataView whole = db.view();
     std::vector<DBdataView> parts{DBdataView(whole, 0, 3), DBdataView(whole, 3, 4)};
@@ -259,7 +259,7 @@ TEST(DbBatching, GatherLaysOutABatch) {
     EXPECT_EQ(std::vector<char>(db.chars.begin() + 4, db.chars.end()), chars);
 }
 
-TEST(DbBatching, PlannedBatchesGatherEveryShareExactlyOnce) {
+TEST(GpuDbBatching, PlannedBatchesGatherEveryShareExactlyOnce) {
     PaddedDb db(pendratest::randomLengths(500, 5));
     for (int n : {1, 2, 4}) {
         GpuDbPartitioning part = partitionDbAmongGpus(db.view(), countsOf(db), n);

@@ -80,9 +80,10 @@ void writeFileDb(const std::string &prefix, HostDb &db, bool withMetadata = true
 
 } // namespace
 
-TEST(DbData, LengthPartitionCountsAtTheBounds) {
-    HostDb host({0, 48, 49, 1280, 1281, 8000, 8001, INT_MAX - 1});
-    QuelmoDB db = host.db();
+TEST(GpuDbData, LengthPartitionCountsAtTheBounds) {
+    // Only the lengths are read: no residue data behind such long sequences.
+    std::vector<int> lengths{0, 48, 49, 1280, 1281, 8000, 8001, INT_MAX - 1};
+    QuelmoDB db = loadQuelmoDB(lengths.size(), nullptr, nullptr, lengths.data(), 0);
     std::vector<size_t> expected(36, 0);
     expected[0] = 2;  // 0, 48
     expected[1] = 1;  // 49
@@ -98,7 +99,7 @@ TEST(DbData, LengthPartitionCountsAtTheBounds) {
     EXPECT_EQ(INT_MAX - 1, db.metaData.lengthBoundaries[35]);
 }
 
-TEST(DbData, EmptyDatabaseHasZeroCountsAndNoParts) {
+TEST(GpuDbData, EmptyDatabaseHasZeroCountsAndNoParts) {
     HostDb host({});
     QuelmoDB db = host.db();
     EXPECT_EQ(std::vector<size_t>(36, 0), db.metaData.numSequencesPerLengthPartition);
@@ -107,7 +108,7 @@ TEST(DbData, EmptyDatabaseHasZeroCountsAndNoParts) {
     EXPECT_TRUE(partitionDBdata_by_numberOfChars(view, 4).empty());
 }
 
-TEST(DbData, QuelmoViewReportsResiduesAsHeaders) {
+TEST(GpuDbData, QuelmoViewReportsResiduesAsHeaders) {
     HostDb host({3, 5});
     QuelmoDB db = host.db();
     DBdataView view(db);
@@ -118,7 +119,7 @@ TEST(DbData, QuelmoViewReportsResiduesAsHeaders) {
     EXPECT_EQ(8u, view.numChars());
 }
 
-TEST(DbData, SubViewOfSubViewRebasesArraysNotBytes) {
+TEST(GpuDbData, SubViewOfSubViewRebasesArraysNotBytes) {
     HostDb host({1, 2, 3, 4, 5, 6, 7, 8});
     QuelmoDB db = host.db();
     DBdataView whole(db);
@@ -133,7 +134,7 @@ TEST(DbData, SubViewOfSubViewRebasesArraysNotBytes) {
     EXPECT_EQ(host.chars.data(), inner.chars);
 }
 
-TEST(DbData, SplitBySequencesAddsParentGlobalOffset) {
+TEST(GpuDbData, SplitBySequencesAddsParentGlobalOffset) {
     HostDb host(std::vector<int>(12, 10));
     QuelmoDB db = host.db();
     DBdataView parent(DBdataView(db), 2, 12); // ten sequences, global offset 2
@@ -149,7 +150,7 @@ TEST(DbData, SplitBySequencesAddsParentGlobalOffset) {
     EXPECT_THROW(partitionDBdata_by_numberOfSequences(parent, 0), std::invalid_argument);
 }
 
-TEST(DbData, SplitByChars) {
+TEST(GpuDbData, SplitByChars) {
     struct Case {
         const char *name;
         std::vector<int> lengths;
@@ -175,7 +176,7 @@ TEST(DbData, SplitByChars) {
     }
 }
 
-TEST(DbData, SplitByCharsOfSubViewAndTrailingEmptySequences) {
+TEST(GpuDbData, SplitByCharsOfSubViewAndTrailingEmptySequences) {
     // Not length-sorted on purpose: trailing sequences without residues must
     // still land in a part instead of being dropped.
     HostDb host({10, 10, 10, 0, 0});
@@ -194,7 +195,7 @@ TEST(DbData, SplitByCharsOfSubViewAndTrailingEmptySequences) {
     EXPECT_TRUE(isValidPartitioning(subParts, sub));
 }
 
-TEST(DbData, InvalidPartitioningIsDetected) {
+TEST(GpuDbData, InvalidPartitioningIsDetected) {
     HostDb host({1, 2, 3, 4});
     QuelmoDB db = host.db();
     DBdataView view(db);
@@ -204,7 +205,7 @@ TEST(DbData, InvalidPartitioningIsDetected) {
     EXPECT_FALSE(isValidPartitioning(tooMany, view));
 }
 
-TEST(DbData, FileBackedDatabaseLoadsMappedAndIntoVectors) {
+TEST(GpuDbData, FileBackedDatabaseLoadsMappedAndIntoVectors) {
     TempDir dir;
     HostDb host({2, 3, 50});
     std::string prefix = dir.path + "/db";
@@ -226,7 +227,7 @@ TEST(DbData, FileBackedDatabaseLoadsMappedAndIntoVectors) {
     EXPECT_EQ(db.data.metaData.numSequencesPerLengthPartition, vdb.data.metaData.numSequencesPerLengthPartition);
 }
 
-TEST(DbData, LengthsFileWithPartialElement) {
+TEST(GpuDbData, LengthsFileWithPartialElement) {
     TempDir dir;
     HostDb host({2, 3});
     std::string prefix = dir.path + "/db";
@@ -242,7 +243,7 @@ TEST(DbData, LengthsFileWithPartialElement) {
     EXPECT_EQ((std::vector<int>{2, 3, 7}), vdb.data.lengths);
 }
 
-TEST(DbData, LoaderErrors) {
+TEST(GpuDbData, LoaderErrors) {
     TempDir dir;
     HostDb host({2, 3});
     std::string prefix = dir.path + "/db";
@@ -301,7 +302,7 @@ TEST(DbData, LoaderErrors) {
     }
 }
 
-TEST(DbData, MappedFileOpenFailure) {
+TEST(GpuDbData, MappedFileOpenFailure) {
     // A directory can be examined but not opened for writing, whoever runs the test.
     TempDir dir;
     MappedFile::Options writable{true, true, false};
@@ -313,7 +314,7 @@ TEST(DbData, MappedFileOpenFailure) {
     }
 }
 
-TEST(DbData, PseudoDatabaseAllSame) {
+TEST(GpuDbData, PseudoDatabaseAllSame) {
     PseudoDB db = loadPseudoDB(3, 5, true, 42);
     const PseudoDBdata &d = db.data;
     EXPECT_EQ(8u, d.paddedSequenceLength);
@@ -339,7 +340,7 @@ TEST(DbData, PseudoDatabaseAllSame) {
     EXPECT_EQ(expected, d.metaData.numSequencesPerLengthPartition);
 }
 
-TEST(DbData, PseudoDatabaseRandomIsSeededAndPartitioned) {
+TEST(GpuDbData, PseudoDatabaseRandomIsSeededAndPartitioned) {
     PseudoDBdata a(4, 49, false, 7);
     PseudoDBdata b(4, 49, false, 7);
     PseudoDBdata c(4, 49, false, 8);

@@ -60,7 +60,7 @@ AvailableKernelConfigs forCapability(int major, int minor) {
 
 } // namespace
 
-TEST(KernelConfigs, BuiltInTableShapes) {
+TEST(GpuKernelConfigs, BuiltInTableShapes) {
     EXPECT_EQ(28u, getOptimalKernelConfigs_gapless_sm75().size());
     EXPECT_EQ(32u, getOptimalKernelConfigs_gapless_sm80().size());
     EXPECT_EQ(32u, getOptimalKernelConfigs_gapless_sm89().size());
@@ -82,7 +82,7 @@ TEST(KernelConfigs, BuiltInTableShapes) {
     EXPECT_EQ(std::vector<int>(swRows.begin(), swRows.end() - 2), tilesizes(getOptimalKernelConfigs_SW_sm75()));
 }
 
-TEST(KernelConfigs, BuiltInTableCells) {
+TEST(GpuKernelConfigs, BuiltInTableCells) {
     struct Cell {
         const char *name;
         GaplessKernelConfig got;
@@ -126,7 +126,7 @@ TEST(KernelConfigs, BuiltInTableCells) {
         (sw80[13] == SmithWatermanKernelConfig{false, 256, 8, 32, SmithWatermanKernelConfig::Approach::Unused}));
 }
 
-TEST(KernelConfigs, SupportedPairSets) {
+TEST(GpuKernelConfigs, SupportedPairSets) {
     auto gs = getSupportedGroupRegConfigs_gapless_singletile();
     auto gm = getSupportedGroupRegConfigs_gapless_multitile();
     auto ss = getSupportedGroupRegConfigs_swendpos_singletile();
@@ -145,7 +145,7 @@ TEST(KernelConfigs, SupportedPairSets) {
     EXPECT_TRUE(std::is_sorted(ss.begin(), ss.end()));
 }
 
-TEST(KernelConfigs, ListsPerCapability) {
+TEST(GpuKernelConfigs, ListsPerCapability) {
     struct Case {
         int major, minor;
         std::vector<int> gaplessMulti;
@@ -180,7 +180,7 @@ TEST(KernelConfigs, ListsPerCapability) {
     EXPECT_TRUE(forCapability(9, 0).gapless_singletile[0].dpx);
 }
 
-TEST(KernelConfigs, CapabilityAskedOncePerKindWithoutFile) {
+TEST(GpuKernelConfigs, CapabilityAskedOncePerKindWithoutFile) {
     int calls = 0;
     auto capability = [&] {
         calls++;
@@ -200,7 +200,7 @@ TEST(KernelConfigs, CapabilityAskedOncePerKindWithoutFile) {
     EXPECT_TRUE(lists.sw_singletile[0].dpx); // built-in 9.0 table
 }
 
-TEST(KernelConfigs, FileLines) {
+TEST(GpuKernelConfigs, FileLines) {
     struct Case {
         const char *name;
         const char *content;
@@ -246,7 +246,7 @@ TEST(KernelConfigs, FileLines) {
     }
 }
 
-TEST(KernelConfigs, FileTablesThatLeaveAListEmpty) {
+TEST(GpuKernelConfigs, FileTablesThatLeaveAListEmpty) {
     struct Case {
         const char *name;
         const char *gapless;
@@ -286,7 +286,7 @@ TEST(KernelConfigs, FileTablesThatLeaveAListEmpty) {
     EXPECT_EQ(std::vector<int>{576}, tilesizes(lists.gapless_multitile));
 }
 
-TEST(KernelConfigs, ApproachTexts) {
+TEST(GpuKernelConfigs, ApproachTexts) {
     EXPECT_EQ("hardcodedzero", to_string(Approach::hardcodedzero));
     EXPECT_EQ("kernelparamzero", to_string(Approach::kernelparamzero));
     EXPECT_EQ("to_string: missing case for GaplessKernelConfig::Approach", to_string(static_cast<Approach>(2)));

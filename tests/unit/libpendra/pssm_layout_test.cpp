@@ -23,7 +23,7 @@ void addRun(std::vector<std::pair<int, int>> &out, int firstColumn, std::vector<
 }
 } // namespace
 
-TEST(PssmLayout, WorkedLayouts) {
+TEST(GpuPssmLayout, WorkedLayouts) {
     std::vector<Mapping> cases;
     {
         Mapping m{"gapless_4x4", true, 4, 4, {}};
@@ -90,7 +90,7 @@ TEST(PssmLayout, WorkedLayouts) {
     EXPECT_EQ(64 + 32, gaplessPermutedColumn(64 + 4, 4, 8));
 }
 
-TEST(PssmLayout, EveryConfigurationPermutesWholeTiles) {
+TEST(GpuPssmLayout, EveryConfigurationPermutesWholeTiles) {
     for (int groupsize : {4, 8, 16, 32}) {
         for (int numRegs = 4; numRegs <= 64; numRegs += 4) {
             for (bool gapless : {true, false}) {

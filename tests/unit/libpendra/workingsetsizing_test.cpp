@@ -20,7 +20,7 @@ std::vector<DeviceBatchCopyToPinnedPlan> plansOf(const std::vector<std::pair<siz
 }
 } // namespace
 
-TEST(WorkingSetSizing, Allowance) {
+TEST(GpuWorkingSetSizing, Allowance) {
     struct Case {
         size_t freeBytes, maxGpuMem, expected;
     };
@@ -34,13 +34,13 @@ TEST(WorkingSetSizing, Allowance) {
     }
 }
 
-TEST(WorkingSetSizing, ByteCounts) {
+TEST(GpuWorkingSetSizing, ByteCounts) {
     EXPECT_EQ(100u + 4 * 10 + 8 * 11, wholeShareBytes(100, 10));
     EXPECT_EQ(8u, wholeShareBytes(0, 0)); // one offset even for an empty share
     EXPECT_EQ(2 * (1000u + 4 * 50 + 8 * 51) + 777 + 16 * 3, streamingFixedBytes(2, 1000, 50, 777, 3));
 }
 
-TEST(WorkingSetSizing, CachedPrefixStopsAtFirstMisfit) {
+TEST(GpuWorkingSetSizing, CachedPrefixStopsAtFirstMisfit) {
     // Each plan costs chars + 12 x subjects: 112, 1012, 12.
     auto plans = plansOf({{100, 1}, {1000, 1}, {0, 1}});
     struct Case {
@@ -67,7 +67,7 @@ TEST(WorkingSetSizing, CachedPrefixStopsAtFirstMisfit) {
     EXPECT_EQ(0u, chooseCachedPrefix(SIZE_MAX, SIZE_MAX - 4, plans).numBatches);
 }
 
-TEST(WorkingSetSizing, ExistingDatabasePrefix) {
+TEST(GpuWorkingSetSizing, ExistingDatabasePrefix) {
     auto plans = plansOf({{100, 10}, {100, 10}, {100, 10}});
     EXPECT_EQ(3u, existingDbPrefix(300, 30, plans).numBatches);
     EXPECT_EQ(2u, existingDbPrefix(300, 29, plans).numBatches); // all residues, not all subjects
@@ -78,7 +78,7 @@ TEST(WorkingSetSizing, ExistingDatabasePrefix) {
     EXPECT_EQ(20u, p.numSubjects);
 }
 
-TEST(WorkingSetSizing, BatchDestinations) {
+TEST(GpuWorkingSetSizing, BatchDestinations) {
     auto plans = plansOf({{100, 10}, {200, 20}, {300, 30}, {5, 1}, {5, 1}, {5, 1}});
     static char chars[1000];
     static int lengths[100];
