@@ -61,6 +61,11 @@ void setStrictDevice(bool strict);
 // lanes writing one word between barriers is reported.
 void setSharedRaceCheck(bool on);
 
+// Event timestamps from a clock the test advances instead of the host clock,
+// so that measured device times are exact.
+void useVirtualClock(bool on);
+void advanceVirtualClock(double milliseconds);
+
 size_t deviceBytesInUse(int device);
 size_t liveAllocationCount();
 uint64_t launchCount();

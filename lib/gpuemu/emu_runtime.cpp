@@ -119,6 +119,8 @@ struct Runtime {
     PendingFault faults[3];
     bool strictDevice = true;
     bool raceCheck = true;
+    bool virtualClock = false;
+    std::chrono::steady_clock::time_point virtualNow;
 };
 
 Runtime &rt() {
@@ -279,7 +281,8 @@ cudaError_t release(Runtime &r, void *ptr, bool pinned) {
 }
 
 // A range that starts in a known allocation must end in it; device says whether
-// it must be device memory (1), host memory (0) or either (-1).
+// it must be device memory (1), host memory (0), device or pinned memory (2) or
+// any memory (-1).
 cudaError_t checkRange(Runtime &r, const void *p, size_t n, int device) {
     if (n == 0) {
         return cudaSuccess;
@@ -289,6 +292,9 @@ cudaError_t checkRange(Runtime &r, const void *p, size_t n, int device) {
     }
     const Allocation *a = findAllocation(r, p);
     if (device == 1 && (a == nullptr || a->device < 0)) {
+        return cudaErrorInvalidValue;
+    }
+    if (device == 2 && a == nullptr) {
         return cudaErrorInvalidValue;
     }
     if (device == 0 && a != nullptr && a->device >= 0) {
@@ -563,6 +569,19 @@ void clearFaults() {
     for (PendingFault &f : r.faults) {
         f = PendingFault();
     }
+}
+
+void useVirtualClock(bool on) {
+    Runtime &r = initialized();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.virtualClock = on;
+}
+
+void advanceVirtualClock(double milliseconds) {
+    Runtime &r = initialized();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.virtualNow += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double, std::milli>(milliseconds));
 }
 
 void setStrictDevice(bool strict) {
@@ -1205,7 +1224,7 @@ cudaError_t set(void *ptr, int value, size_t count, cudaStream_t stream, bool as
     if (r.devices.empty()) {
         return fail(cudaErrorNoDevice);
     }
-    if (cudaError_t e = checkRange(r, ptr, count, 1)) {
+    if (cudaError_t e = checkRange(r, ptr, count, 2)) {
         return fail(e);
     }
     if (!knownStream(r, stream)) {
@@ -1433,8 +1452,8 @@ cudaError_t cudaEventRecord(cudaEvent_t event, cudaStream_t stream) {
     }
     event->recorded = false;
     event->recordOp = r.nextOp;
-    enqueueLocked(r, lock, s, [event] {
-        event->when = std::chrono::steady_clock::now();
+    enqueueLocked(r, lock, s, [&r, event] {
+        event->when = r.virtualClock ? r.virtualNow : std::chrono::steady_clock::now();
         event->recorded = true;
     });
     return cudaSuccess;
