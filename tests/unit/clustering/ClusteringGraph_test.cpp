@@ -12,6 +12,7 @@
 #include "ClusteringAlgorithms.h"
 #include "DBReader.h"
 #include "DBWriter.h"
+#include "ScratchDir.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ namespace {
 struct GraphDbs {
     std::string seq, res;
     GraphDbs(const std::string &name, size_t n, const std::map<unsigned int, std::string> &entries, int type) {
-        seq = testing::TempDir() + name + "_seq";
-        res = testing::TempDir() + name + "_res";
+        seq = testscratch::processDir().file(name + "_seq");
+        res = testscratch::processDir().file(name + "_res");
         DBWriter s(seq.c_str(), (seq + ".index").c_str(), 1, 0, 0);
         s.open();
         for (unsigned int k = 0; k < n; k++) {

@@ -5,16 +5,17 @@
 #include <sys/stat.h>
 
 #include "RegistryFixture.h"
+#include "ScratchDir.h"
 
 namespace {
 class DatabaseChecks : public RegistryTest {
   protected:
     void SetUp() override {
         RegistryTest::SetUp();
-        char pattern[] = "/tmp/quelmo-checks.XXXXXX";
-        dir = std::string(mkdtemp(pattern)) + "/";
+        ASSERT_FALSE(scratch.path().empty());
+        dir = scratch.path() + "/";
     }
-    void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
+    testscratch::ScratchDir scratch{"quelmo-checks"};
 
     std::string db(const std::string &name, uint32_t type, bool header = false) {
         std::ofstream(dir + name) << "MK\n";

@@ -10,6 +10,7 @@
 #include "KmerGrouping.h"
 #include "KmerPosition.h"
 #include "SequenceWeights.h"
+#include "ScratchDir.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST(KmerGrouping, assignGroupTable) {
 }
 
 TEST(KmerGrouping, weightsPickTheCentreAndDropHeavyMembers) {
-    const std::string file = testing::TempDir() + "kmer_weights.tsv";
+    const std::string file = testscratch::processDir().file("kmer_weights.tsv");
     FILE *out = fopen(file.c_str(), "w");
     ASSERT_NE(out, nullptr);
     fputs("1 0.95\n2 0.99\n3 0.5\n4 0.4\n", out);

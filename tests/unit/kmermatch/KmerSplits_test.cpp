@@ -13,6 +13,7 @@
 #include "KmerMatcherResult.h"
 #include "KmerSplits.h"
 #include "LinearFilter.h"
+#include "ScratchDir.h"
 
 #ifdef QUELMO_HAVE_ZSTD_XXH64
 extern "C" unsigned long long ZSTD_XXH64(const void *input, size_t length, unsigned long long seed);
@@ -85,7 +86,7 @@ std::string viaSplits(const std::vector<std::vector<KmerPosition<short>>> &split
 } // namespace
 
 TEST(KmerMatcherResult, countAndBestDiagonal) {
-    const std::string db = testing::TempDir() + "kmr_single";
+    const std::string db = testscratch::processDir().file("kmr_single");
     // diagonals -5 -5 2 2: the later streak wins; 1 1 1 3: the longest wins
     std::vector<KmerPosition<short>> array = members({{5, 5, 0, true},
                                                       {5, 7, -5, true},
@@ -101,14 +102,14 @@ TEST(KmerMatcherResult, countAndBestDiagonal) {
 }
 
 TEST(KmerMatcherResult, nucleotideStrandFromTheWinningRun) {
-    const std::string db = testing::TempDir() + "kmr_strand";
+    const std::string db = testscratch::processDir().file("kmr_strand");
     std::vector<KmerPosition<short>> array =
         members({{5, 5, 0, true}, {5, 9, 7, true}, {5, 9, 7, true}, {5, 9, 7, false}});
     EXPECT_EQ(singlePass<1>(array, db), "[5]5\t0\t0\n9\t-3\t7\n");
 }
 
 TEST(KmerSplits, mergeEqualsSinglePass) {
-    const std::string db = testing::TempDir() + "kms";
+    const std::string db = testscratch::processDir().file("kms");
     // one member spread over two splits; a run of 300 records does not fit the
     // count byte of one split entry
     std::vector<Member> big = {{5, 5, 0, true}};
@@ -138,7 +139,7 @@ TEST(KmerSplits, cutHashRanges) {
 }
 
 TEST(KmerSplits, markerReusedOnlyWithTheSameSettings) {
-    const std::string split = testing::TempDir() + "marker_split_0";
+    const std::string split = testscratch::processDir().file("marker_split_0");
     FileUtil::writeFile(split, "x", 1);
     EXPECT_FALSE(splitIsDone(split, "k=14\n")) << "no marker yet";
     writeDoneMarker(split, "k=14\n");

@@ -10,6 +10,7 @@
 #include "DBWriter.h"
 #include "Dbtype.h"
 #include "Prefiltering.h"
+#include "ScratchDir.h"
 
 TEST(SplitPlan, KmerThresholdFormulaAndOverrides) {
     struct Row {
@@ -58,9 +59,9 @@ std::string readEntry(DBReader<unsigned int> &reader, unsigned int key) {
 } // namespace
 
 TEST(SplitPlan, TargetSplitMergeOrdersByAbsoluteScoreThenKey) {
-    char dir[] = "/tmp/quelmo-merge-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string base(dir);
+    const testscratch::ScratchDir dir("quelmo-merge");
+    ASSERT_FALSE(dir.path().empty());
+    const std::string &base = dir.path();
     writePart(base + "/p0", {"7\t90\t3\n", "", "5\t20\t-4\n"});
     writePart(base + "/p1", {"2\t-90\t-5\n9\t120\t0\n", "", ""});
     const std::vector<std::pair<std::string, std::string>> parts = {{base + "/p0", base + "/p0.index"},
@@ -78,9 +79,9 @@ TEST(SplitPlan, TargetSplitMergeOrdersByAbsoluteScoreThenKey) {
 }
 
 TEST(SplitPlan, MalformedPartLineStopsTheMerge) {
-    char dir[] = "/tmp/quelmo-merge-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string base(dir);
+    const testscratch::ScratchDir dir("quelmo-merge");
+    ASSERT_FALSE(dir.path().empty());
+    const std::string &base = dir.path();
     writePart(base + "/p0", {"7\t90\t3\t1\n"});
     writePart(base + "/p1", {"2\t-90\t-5\n"});
     const std::vector<std::pair<std::string, std::string>> parts = {{base + "/p0", base + "/p0.index"},

@@ -15,18 +15,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ScratchDir.h"
+
 class StorageTest : public testing::Test {
   public:
     void SetUp() override {
-        const char *t = getenv("TMPDIR");
-        std::string pattern = std::string(t != nullptr && *t != '\0' ? t : "/tmp") + "/quelmo-storage-XXXXXX";
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        dir = pattern;
+        dir = scratch.path();
+        ASSERT_FALSE(dir.empty());
         testing::FLAGS_gtest_death_test_style = "threadsafe";
-    }
-    void TearDown() override {
-        int rc = std::system(("rm -rf '" + dir + "'").c_str());
-        (void)rc;
     }
 
     std::string path(const std::string &name) const { return dir + "/" + name; }
@@ -53,6 +49,7 @@ class StorageTest : public testing::Test {
         writeFile(db + ".dbtype", bytes);
     }
 
+    testscratch::ScratchDir scratch{"quelmo-storage"};
     std::string dir;
 };
 

@@ -10,10 +10,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ScratchDir.h"
+
 namespace {
 
 std::string tmpPath(const std::string &name) {
-    return std::string(testing::TempDir()) + "gzr_" + std::to_string(getpid()) + "_" + name;
+    return testscratch::processDir().file(name);
 }
 
 void writePlain(const std::string &path, const std::string &bytes) {

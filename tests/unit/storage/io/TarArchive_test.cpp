@@ -13,10 +13,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "ScratchDir.h"
+
 namespace {
 
 std::string tmpPath(const std::string &name) {
-    return std::string(testing::TempDir()) + "tar_test_" + std::to_string(getpid()) + "_" + name;
+    return testscratch::processDir().file(name);
 }
 
 std::string slurp(const std::string &path) {
