@@ -13,28 +13,6 @@ reference_profiles() {
   shift 2
   "$QUELMO" msa2profile "$msa" "$out" --match-mode 1 --match-ratio 0.5 "$@" > /dev/null 2>&1 || fail "reference msa2profile"
 }
-# entries DB: every entry as key, TAB, its bytes, in key order (the data
-# file's own order depends on the threads).
-entries() {
-  python3 - "$1" <<'EOF'
-import sys
-db = sys.argv[1]
-data = open(db, 'rb').read()
-rows = sorted((int(k), int(o), int(n)) for k, o, n in (l.split('\t') for l in open(db + '.index')))
-for k, o, n in rows:
-    sys.stdout.buffer.write(b'%d\t' % k + data[o:o + n] + b'\n')
-EOF
-}
-# expect_same_db DB REF: the same entries under the same keys, also headers.
-expect_same_db() {
-  [ -s "$1.dbtype" ] || { fail "$1 not built: $(tail -5 out)"; return; }
-  for suffix in "" _h; do
-    entries "$1$suffix" > "$1$suffix.entries"
-    entries "$2$suffix" > "$2$suffix.entries"
-    expect_same "$1$suffix.entries" "$2$suffix.entries"
-  done
-  expect_same "$1.dbtype" "$2.dbtype"
-}
 
 # Pfam: a Stockholm file of two families, gzipped.
 PFAM=www/pub/databases/Pfam/current_release
@@ -105,10 +83,15 @@ expect_same cdd.version www/pub/mmdb/cdd/cdd.info
 # the first run went with the database).
 rm -f cdd cdd.* cdd_*
 cp www/pub/mmdb/cdd/fasta.tar.gz tmp/latest/msa.tar.gz
-rm www/pub/mmdb/cdd/fasta.tar.gz
+mv www/pub/mmdb/cdd/fasta.tar.gz cdd_fasta.tar.gz
 expect_status 0 "$QUELMO" databases CDD cdd tmp
 expect_same_db cdd ref_cdd
 [ ! -e cdd.version ] || fail "a version note without a download"
+# --remove-tmp-files also removes the alignment database.
+mv cdd_fasta.tar.gz www/pub/mmdb/cdd/fasta.tar.gz
+expect_status 0 "$QUELMO" databases CDD cdd2 cdd2_tmp --remove-tmp-files 1
+expect_same_db cdd2 ref_cdd
+[ -z "$(ls cdd2_tmp/latest/)" ] || fail "left in the run directory: $(ls cdd2_tmp/latest/)"
 
 # eggNOG row: the four archives in level order, only the alignments taken;
 # the profiles keep the family names in their lookup.

@@ -75,6 +75,14 @@ expect_same gtdb.version "$G/VERSION.txt"
 # The report over the database names the lineage built from the tokens.
 expect_status 0 "$QUELMO" taxonomyreport gtdb gtdb gtdb_report
 grep -qP '\tspecies\t16\t +Haloferax volcanii$' gtdb_report || fail "GTDB report: $(cat gtdb_report)"
+# With --remove-tmp-files the same database, and the run directory keeps only
+# the downloads marker and the archive.
+expect_status 0 "$QUELMO" databases GTDB gtdb2 gtdb2_tmp --remove-tmp-files 1
+expect_same gtdb2_mapping gtdb_mapping
+[ -s gtdb2_taxonomy ] || fail "GTDB taxonomy not attached with --remove-tmp-files"
+(cd gtdb2_tmp/latest/ && ls) > left
+printf 'download.done\ngtdb.tar.gz\n' > want_left
+expect_same left want_left
 
 # SILVA: a parent found however the table is ordered, "domain" written as
 # superkingdom, sequences mapped through the accession table.
