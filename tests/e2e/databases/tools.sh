@@ -10,6 +10,12 @@ PFAM=www/pub/databases/Pfam/current_release
 mkdir -p "$PFAM"
 cat "$F/import/globins4.sto" "$F/import/fn3_excerpt.sto" | gzip > "$PFAM/Pfam-A.seed.gz"
 printf 'Pfam release : 37.0\n' | gzip > "$PFAM/Pfam.version.gz"
+# Kalamari fetches its genomes without aria2c.
+K=www/lskatz/Kalamari/v3.7/src
+mkdir -p "$K" www/entrez/eutils
+printf 'scientificName\tnuccoreAcc\ttaxid\nS21\tNC_000001.1\t21\n' > "$K/chromosomes.tsv"
+printf '>NC_000001.1 genome\nACGTACGT\n' > www/entrez/eutils/efetch.fcgi
+mirror_taxdump
 serve_mirror
 
 # only TOOL...: a PATH directory with every command of this machine except
@@ -40,6 +46,11 @@ expect_status 0 env PATH="$P" "$QUELMO" databases Pfam-A.seed aria aria_tmp --th
 [ "$(grep -cE -- '^-c --max-connection-per-server=16 --allow-overwrite=true -o (version|db\.msa\.gz)\.aria2 -d aria_tmp/[0-9]+ http://127\.0\.0\.1:' aria.log)" = 2 ] \
   || fail "aria2c calls: $(cat aria.log)"
 [ -z "$(find aria_tmp -name '*.curl' -o -name '*.aria2')" ] || fail "temporary download files left"
+: > aria.log
+expect_status 0 env PATH="$P" "$QUELMO" databases Kalamari kal kal_tmp
+expect_fasta kal '>NC_000001.1 genome TaxID=21 \nACGTACGT\n'
+grep -q 'chromosomes.tsv$' aria.log || fail "aria2c not tried for the table: $(cat aria.log)"
+grep -q efetch aria.log && fail "aria2c tried for the genomes: $(cat aria.log)"
 
 # Only wget: the same database.
 P=$(only wget)
