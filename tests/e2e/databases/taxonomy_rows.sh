@@ -87,7 +87,9 @@ expect_same left want_left
 # SILVA: a parent found however the table is ordered, "domain" written as
 # superkingdom, sequences mapped through the accession table.
 expect_status 0 "$QUELMO" databases SILVA silva silva_tmp
-[ -s silva.dbtype ] || fail "SILVA not built: $(tail -5 out)"
+expect_fasta silva "$(cat silva.fa)\n"
+printf '\001\0\0\0' > nucleotide_type
+expect_same silva.dbtype nucleotide_type
 D=silva_tmp/latest/taxonomy
 { node 1 1 "no rank"; node 2 1 superkingdom; node 3 1 superkingdom; node 11 10 class; node 10 3 phylum; node 20 2 phylum; } \
   > want_silva_nodes
