@@ -68,24 +68,10 @@ __global__ void permute_PSSM_for_SW_kernel(PSSM_2D_ModifiableView<T> out, PSSM_2
     }
 }
 
-namespace detail {
-// Resizes storage for numRows x paddedColumns elements, zero-fills them and
-// launches the permutation on stream.
-template <class T, class InputT>
-void permuteInto(helpers::DeviceAllocation<char> &storage, int numRows, int paddedColumns, PSSM_2D_View<InputT> view,
-                 int groupsize, int numRegs, cudaStream_t stream,
-                 void (*kernel)(PSSM_2D_ModifiableView<T>, PSSM_2D_View<InputT>, int, int)) {
-    const size_t bytes = static_cast<size_t>(numRows) * static_cast<size_t>(paddedColumns) * sizeof(T);
-    storage.resize(bytes);
-    CUDACHECK(cudaMemsetAsync(storage.data, 0, bytes, stream));
-    PSSM_2D_ModifiableView<T> out{numRows, view.numColumns, paddedColumns, reinterpret_cast<T *>(storage.data)};
-    dim3 grid((view.numColumns + 127) / 128, numRows, 1);
-    QUELMO_LAUNCH(grid, dim3(128, 1, 1), 0, stream, kernel)(out, view, numRegs, groupsize);
-    CUDACHECK(cudaGetLastError());
-}
-} // namespace detail
-
-struct GpuPermutedPSSMforGapless {
+// Fields shared by both permuted copies; rebuild() stores the configuration,
+// sizes the storage to whole tiles of tileWidth columns, zero-fills it and
+// launches the permutation kernel on stream.
+struct GpuPermutedPSSMBase {
     int numRows = 0;
     int numRegs = 0;
     int groupsize = 0;
@@ -93,40 +79,43 @@ struct GpuPermutedPSSMforGapless {
     int numColumns = 0;
     helpers::DeviceAllocation<char> storage;
 
+  protected:
+    template <class T, class InputT>
+    void rebuild(PSSM_2D_View<InputT> view, int groupsize_, int numRegs_, int tileWidth, cudaStream_t stream,
+                 void (*kernel)(PSSM_2D_ModifiableView<T>, PSSM_2D_View<InputT>, int, int)) {
+        numRegs = numRegs_;
+        groupsize = groupsize_;
+        numRows = view.numRows;
+        numColumns = view.numColumns;
+        paddedColumns = paddedPssmColumns(view.numColumns, tileWidth);
+        const size_t bytes = static_cast<size_t>(numRows) * static_cast<size_t>(paddedColumns) * sizeof(T);
+        storage.resize(bytes);
+        CUDACHECK(cudaMemsetAsync(storage.data, 0, bytes, stream));
+        PSSM_2D_ModifiableView<T> out{numRows, view.numColumns, paddedColumns, reinterpret_cast<T *>(storage.data)};
+        dim3 grid((view.numColumns + 127) / 128, numRows, 1);
+        QUELMO_LAUNCH(grid, dim3(128, 1, 1), 0, stream, kernel)(out, view, numRegs, groupsize);
+        CUDACHECK(cudaGetLastError());
+    }
+};
+
+struct GpuPermutedPSSMforGapless : GpuPermutedPSSMBase {
     // T: __half (half2 kernels) or short (dpx kernels).
     template <class T, int blocksize, class InputT>
     void fromGpuPSSMView(PSSM_2D_View<InputT> view, int groupsize_, int numRegs_, cudaStream_t stream) {
         if ((groupsize_ * numRegs_) % 2 != 0) {
             throw std::runtime_error("GpuPermutedPSSMforGapless resize error. elements per row must be even");
         }
-        numRegs = numRegs_;
-        groupsize = groupsize_;
-        numRows = view.numRows;
-        numColumns = view.numColumns;
-        paddedColumns = paddedPssmColumns(view.numColumns, gaplessTileWidth(groupsize, numRegs));
-        detail::permuteInto<T>(storage, numRows, paddedColumns, view, groupsize, numRegs, stream,
-                               &permute_PSSM_for_gapless_kernel<blocksize, InputT, T>);
+        rebuild(view, groupsize_, numRegs_, gaplessTileWidth(groupsize_, numRegs_), stream,
+                &permute_PSSM_for_gapless_kernel<blocksize, InputT, T>);
     }
 };
 
-struct GpuPermutedPSSMforSW {
-    int numRows = 0;
-    int numRegs = 0;
-    int groupsize = 0;
-    int paddedColumns = 0;
-    int numColumns = 0;
-    helpers::DeviceAllocation<char> storage;
-
+struct GpuPermutedPSSMforSW : GpuPermutedPSSMBase {
     // T: float or int (dpx kernels).
     template <int blocksize, class T, class InputT>
     void fromGpuPSSMView(PSSM_2D_View<InputT> view, int groupsize_, int numRegs_, cudaStream_t stream) {
-        numRegs = numRegs_;
-        groupsize = groupsize_;
-        numRows = view.numRows;
-        numColumns = view.numColumns;
-        paddedColumns = paddedPssmColumns(view.numColumns, swTileWidth(groupsize, numRegs));
-        detail::permuteInto<T>(storage, numRows, paddedColumns, view, groupsize, numRegs, stream,
-                               &permute_PSSM_for_SW_kernel<blocksize, InputT, T>);
+        rebuild(view, groupsize_, numRegs_, swTileWidth(groupsize_, numRegs_), stream,
+                &permute_PSSM_for_SW_kernel<blocksize, InputT, T>);
     }
 };
 

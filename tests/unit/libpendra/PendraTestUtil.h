@@ -2,6 +2,7 @@
 #ifndef PENDRA_TEST_UTIL_H
 #define PENDRA_TEST_UTIL_H
 
+#include "dbbatching.h"
 #include "dbdata.h"
 
 #include <algorithm>
@@ -43,6 +44,19 @@ inline std::vector<int> randomLengths(size_t n, unsigned seed, int maxLength = 7
     std::vector<int> out(n);
     for (int &l : out) {
         l = len(gen);
+    }
+    return out;
+}
+
+// Batch plans with only their totals set (what the working set reads of them).
+inline std::vector<trelvik::DeviceBatchCopyToPinnedPlan>
+plansOf(const std::vector<std::pair<size_t, size_t>> &charsAndSubjects) {
+    std::vector<trelvik::DeviceBatchCopyToPinnedPlan> out;
+    for (auto cs : charsAndSubjects) {
+        trelvik::DeviceBatchCopyToPinnedPlan p;
+        p.batchChars = cs.first;
+        p.batchSubjects = cs.second;
+        out.push_back(p);
     }
     return out;
 }

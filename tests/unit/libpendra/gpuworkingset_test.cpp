@@ -18,17 +18,6 @@ using pendratest::PaddedDb;
 
 namespace {
 
-std::vector<DeviceBatchCopyToPinnedPlan> plansOf(const std::vector<std::pair<size_t, size_t>> &charsAndSubjects) {
-    std::vector<DeviceBatchCopyToPinnedPlan> out;
-    for (auto cs : charsAndSubjects) {
-        DeviceBatchCopyToPinnedPlan p;
-        p.batchChars = cs.first;
-        p.batchSubjects = cs.second;
-        out.push_back(p);
-    }
-    return out;
-}
-
 template <class T> std::vector<T> hostCopy(const helpers::DeviceAllocation<T> &a) {
     std::vector<T> out(a.size);
     if (!out.empty()) {
@@ -66,7 +55,7 @@ TEST_F(GpuWorkingSetTest, CommonBudgetTest) {
 TEST_F(GpuWorkingSetTest, WholeShareWhenItsBytesFitTheLimit) {
     PaddedDb db(std::vector<int>(40, 100)); // 4000 residues
     std::vector<DBdataView> parts{db.view()};
-    auto plans = plansOf({{2400, 24}, {1600, 16}});
+    auto plans = pendratest::plansOf({{2400, 24}, {1600, 16}});
     const size_t dbBytes = wholeShareBytes(4000, 40);
     ASSERT_GT(dbBytes, kCommon);
     GpuWorkingSet whole(dbBytes, 4096, 64, kTemp, parts, plans, true, kReduce);
@@ -89,7 +78,7 @@ TEST_F(GpuWorkingSetTest, StreamingPrefixStopsAtTheFirstMisfit) {
     std::vector<DBdataView> parts{db.view()};
     const size_t fixed = streamingFixedBytes(2, 4096, 64, kTemp, kReduce);
     // Costs: 100 + 12, 2000 + 12 x 20, 100 + 12.
-    auto plans = plansOf({{100, 1}, {2000, 20}, {100, 1}});
+    auto plans = pendratest::plansOf({{100, 1}, {2000, 20}, {100, 1}});
     GpuWorkingSet ws(fixed + 8 + 112 + 2239, 4096, 64, kTemp, parts, plans, false, kReduce);
     EXPECT_EQ(1u, ws.numCachedBatches);
     EXPECT_EQ(100u, ws.numCachedChars);
@@ -117,7 +106,7 @@ TEST_F(GpuWorkingSetTest, StreamingPrefixStopsAtTheFirstMisfit) {
 TEST_F(GpuWorkingSetTest, ExistingDatabaseThatLacksSubjectsStreams) {
     PaddedDb db(std::vector<int>(10, 100));
     std::vector<DBdataView> parts{db.view()};
-    auto plans = plansOf({{500, 5}, {500, 5}});
+    auto plans = pendratest::plansOf({{500, 5}, {500, 5}});
     auto full = std::make_shared<GpuDatabaseAllocation>(1000, 9); // all residues, one subject short
     {
         GpuWorkingSet ws(kCommon, 4096, 64, kTemp, parts, plans, full, false, kReduce);

@@ -1,6 +1,8 @@
 // Memory arithmetic of a GPU working set: allowance, resident prefix, batch destinations.
 #include "workingsetsizing.h"
 
+#include "PendraTestUtil.h"
+
 #include <gtest/gtest.h>
 
 using namespace trelvik;
@@ -8,16 +10,6 @@ using namespace trelvik;
 namespace {
 constexpr size_t MiB = 1048576;
 
-std::vector<DeviceBatchCopyToPinnedPlan> plansOf(const std::vector<std::pair<size_t, size_t>> &charsAndSubjects) {
-    std::vector<DeviceBatchCopyToPinnedPlan> out;
-    for (auto cs : charsAndSubjects) {
-        DeviceBatchCopyToPinnedPlan p;
-        p.batchChars = cs.first;
-        p.batchSubjects = cs.second;
-        out.push_back(p);
-    }
-    return out;
-}
 } // namespace
 
 TEST(GpuWorkingSetSizing, Allowance) {
@@ -42,7 +34,7 @@ TEST(GpuWorkingSetSizing, ByteCounts) {
 
 TEST(GpuWorkingSetSizing, CachedPrefixStopsAtFirstMisfit) {
     // Each plan costs chars + 12 x subjects: 112, 1012, 12.
-    auto plans = plansOf({{100, 1}, {1000, 1}, {0, 1}});
+    auto plans = pendratest::plansOf({{100, 1}, {1000, 1}, {0, 1}});
     struct Case {
         size_t limit;
         size_t batches, chars, subjects;
@@ -68,7 +60,7 @@ TEST(GpuWorkingSetSizing, CachedPrefixStopsAtFirstMisfit) {
 }
 
 TEST(GpuWorkingSetSizing, ExistingDatabasePrefix) {
-    auto plans = plansOf({{100, 10}, {100, 10}, {100, 10}});
+    auto plans = pendratest::plansOf({{100, 10}, {100, 10}, {100, 10}});
     EXPECT_EQ(3u, existingDbPrefix(300, 30, plans).numBatches);
     EXPECT_EQ(2u, existingDbPrefix(300, 29, plans).numBatches); // all residues, not all subjects
     EXPECT_EQ(1u, existingDbPrefix(199, 30, plans).numBatches);
@@ -79,7 +71,7 @@ TEST(GpuWorkingSetSizing, ExistingDatabasePrefix) {
 }
 
 TEST(GpuWorkingSetSizing, BatchDestinations) {
-    auto plans = plansOf({{100, 10}, {200, 20}, {300, 30}, {5, 1}, {5, 1}, {5, 1}});
+    auto plans = pendratest::plansOf({{100, 10}, {200, 20}, {300, 30}, {5, 1}, {5, 1}, {5, 1}});
     static char chars[1000];
     static int lengths[100];
     static size_t offsets[100];

@@ -55,37 +55,8 @@ template <PeerAccessDebugMode dbg> class PeerAccessBase {
         }
     }
 
-    void enablePeerAccess(int a, int b) const {
-        if (canAccess[index(a, b)] != 1) {
-            return;
-        }
-        int old;
-        CUDACHECK(cudaGetDevice(&old));
-        CUDACHECK(cudaSetDevice(a));
-        cudaError_t status = cudaDeviceEnablePeerAccess(b, 0);
-        if (status == cudaErrorPeerAccessAlreadyEnabled) {
-            cudaGetLastError();
-        } else {
-            CUDACHECK(status);
-        }
-        CUDACHECK(cudaSetDevice(old));
-    }
-
-    void disablePeerAccess(int a, int b) const {
-        if (canAccess[index(a, b)] != 1) {
-            return;
-        }
-        int old;
-        CUDACHECK(cudaGetDevice(&old));
-        CUDACHECK(cudaSetDevice(a));
-        cudaError_t status = cudaDeviceDisablePeerAccess(b);
-        if (status == cudaErrorPeerAccessNotEnabled) {
-            cudaGetLastError();
-        } else {
-            CUDACHECK(status);
-        }
-        CUDACHECK(cudaSetDevice(old));
-    }
+    void enablePeerAccess(int a, int b) const { switchPeerAccess(a, b, true); }
+    void disablePeerAccess(int a, int b) const { switchPeerAccess(a, b, false); }
 
     // n x n matrix (n = current device count): entry a x n + b is 1 when access
     // from a to b is on. Probes by switching each possible access off and on again.
@@ -124,6 +95,23 @@ template <PeerAccessDebugMode dbg> class PeerAccessBase {
 
   private:
     size_t index(int a, int b) const { return static_cast<size_t>(a) * deviceCount + b; }
+
+    // Access from a to b on or off, with a current; already in that state is no error.
+    void switchPeerAccess(int a, int b, bool on) const {
+        if (canAccess[index(a, b)] != 1) {
+            return;
+        }
+        int old;
+        CUDACHECK(cudaGetDevice(&old));
+        CUDACHECK(cudaSetDevice(a));
+        const cudaError_t status = on ? cudaDeviceEnablePeerAccess(b, 0) : cudaDeviceDisablePeerAccess(b);
+        if (status == (on ? cudaErrorPeerAccessAlreadyEnabled : cudaErrorPeerAccessNotEnabled)) {
+            cudaGetLastError();
+        } else {
+            CUDACHECK(status);
+        }
+        CUDACHECK(cudaSetDevice(old));
+    }
 };
 
 using PeerAccess = PeerAccessBase<PeerAccessDebugMode::Enabled>;
