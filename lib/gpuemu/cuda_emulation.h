@@ -13,4 +13,5 @@
 #include "emu_simd.h"
 #include "emu_launch.h"
 #include "emu_cooperative_groups.h"
+#include "emu_thrust.h"
 #include "cudaemu_control.h"

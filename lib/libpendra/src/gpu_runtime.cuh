@@ -1,5 +1,6 @@
 // The one header through which the GPU library reaches the CUDA runtime and
-// device language: the toolkit's headers under nvcc, the CPU emulation of
+// device language (with thrust::counting_iterator, which kernels take as an
+// argument): the toolkit's headers under nvcc, the CPU emulation of
 // lib/gpuemu in the emulated test build (QUELMO_GPU_EMULATION). Besides CUDA's
 // own names it gives two that read the same in both builds:
 //   QUELMO_LAUNCH(grid, block, sharedBytes, stream, kernel)(arguments...);
@@ -13,6 +14,7 @@
 #include <cooperative_groups.h>
 #include <cuda_fp16.h>
 #include <cuda_runtime.h>
+#include <thrust/iterator/counting_iterator.h>
 #define QUELMO_LAUNCH(grid, block, sharedBytes, stream, ...) __VA_ARGS__<<<(grid), (block), (sharedBytes), (stream)>>>
 #define QUELMO_EXTERN_SHARED(type, name) extern __shared__ type name[]
 #endif

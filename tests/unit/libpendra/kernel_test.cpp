@@ -144,7 +144,7 @@ TEST_F(GpuKernel, KernelWriteOutsideAnAllocationIsFatal) {
             QUELMO_LAUNCH(1, 2, 0, 0, writePastTheEnd)(out.data, 4);
             cudaDeviceSynchronize();
         },
-        "outside an allocation");
+        "outside an allocation|use-after-poison");
 }
 
 // For tiles of S lanes: out[4 * t + k] holds, for thread t, the result of
@@ -336,6 +336,27 @@ TEST_F(GpuKernel, DeferredScheduleRunsLanesInRandomOrder) {
             EXPECT_NE(out.host(), inOrder) << "a kernel must not depend on the lane order";
         }
     }
+}
+
+// The subject of selection position p: start + p for a counting iterator,
+// list[p] for an int array, with one kernel body for both.
+template <class Iter> __global__ void selectedSubjects(Iter selected, int *out) {
+    out[threadIdx.x] = selected[threadIdx.x];
+}
+
+TEST_F(GpuKernel, KernelsTakeCountingIteratorsAndIntLists) {
+    static_assert(sizeof(thrust::counting_iterator<int>) == 4, "a counting iterator is its start value");
+    DeviceInts out(3);
+    QUELMO_LAUNCH(1, 3, 0, 0, selectedSubjects<thrust::counting_iterator<int>>)
+    (thrust::counting_iterator<int>(40), out.data);
+    ASSERT_EQ(cudaGetLastError(), cudaSuccess);
+    EXPECT_EQ(out.host(), (std::vector<int>{40, 41, 42}));
+    DeviceInts list(3);
+    const int ids[3] = {7, 2, 9};
+    ASSERT_EQ(cudaMemcpy(list.data, ids, sizeof(ids), cudaMemcpyHostToDevice), cudaSuccess);
+    QUELMO_LAUNCH(1, 3, 0, 0, selectedSubjects<int *>)(list.data, out.data);
+    ASSERT_EQ(cudaGetLastError(), cudaSuccess);
+    EXPECT_EQ(out.host(), (std::vector<int>{7, 2, 9}));
 }
 
 } // namespace

@@ -106,7 +106,8 @@ TEST_F(GpuRuntime, WriteOutsideAnAllocationIsCaughtAtFree) {
             static_cast<volatile char *>(p)[-1] = 0;
             cudaFree(p);
         },
-        "guard zone damaged");
+        // The sanitizer build catches the write itself.
+        "guard zone damaged|use-after-poison");
 }
 
 struct Log {
@@ -214,6 +215,70 @@ TEST_F(GpuRuntime, CudaErrorReportNamesTheLibrarySource) {
         },
         ::testing::ExitedWithCode(1),
         "^CUDA error: no CUDA-capable device is detected : lib/libpendra/src/gpu_devices.cu, line [0-9]+\n$");
+}
+
+TEST_F(GpuRuntime, PeerAccessIsEnabledOncePerPair) {
+    cudaemu::DeviceSpec withPeers;
+    cudaemu::DeviceSpec isolated;
+    isolated.peerAccess = false;
+    cudaemu::configureDevices({withPeers, withPeers, isolated});
+    int can = -1;
+    ASSERT_EQ(cudaDeviceCanAccessPeer(&can, 0, 1), cudaSuccess);
+    EXPECT_EQ(can, 1);
+    ASSERT_EQ(cudaDeviceCanAccessPeer(&can, 0, 2), cudaSuccess);
+    EXPECT_EQ(can, 0);
+    ASSERT_EQ(cudaDeviceCanAccessPeer(&can, 1, 1), cudaSuccess);
+    EXPECT_EQ(can, 0) << "a device is not its own peer";
+
+    EXPECT_EQ(cudaDeviceEnablePeerAccess(1, 0), cudaSuccess);
+    EXPECT_EQ(cudaDeviceEnablePeerAccess(1, 0), cudaErrorPeerAccessAlreadyEnabled);
+    EXPECT_EQ(cudaDeviceEnablePeerAccess(2, 0), cudaErrorInvalidDevice);
+    ASSERT_EQ(cudaSetDevice(1), cudaSuccess);
+    EXPECT_EQ(cudaDeviceDisablePeerAccess(0), cudaErrorPeerAccessNotEnabled) << "access is per direction";
+    ASSERT_EQ(cudaSetDevice(0), cudaSuccess);
+    EXPECT_EQ(cudaDeviceDisablePeerAccess(1), cudaSuccess);
+    cudaGetLastError();
+}
+
+TEST_F(GpuRuntime, IpcHandleOpensTheSameAllocation) {
+    useDevices(2);
+    ASSERT_EQ(cudaSetDevice(1), cudaSuccess);
+    int *p = nullptr;
+    ASSERT_EQ(cudaMalloc(reinterpret_cast<void **>(&p), 16 * sizeof(int)), cudaSuccess);
+    cudaIpcMemHandle_t handle;
+    ASSERT_EQ(cudaIpcGetMemHandle(&handle, p + 3), cudaSuccess) << "any pointer into the allocation";
+    void *opened = nullptr;
+    ASSERT_EQ(cudaSetDevice(0), cudaSuccess);
+    ASSERT_EQ(cudaIpcOpenMemHandle(&opened, handle, cudaIpcMemLazyEnablePeerAccess), cudaSuccess);
+    EXPECT_EQ(opened, p);
+    EXPECT_EQ(cudaIpcCloseMemHandle(opened), cudaSuccess);
+
+    cudaIpcMemHandle_t garbage;
+    memset(&garbage, 0x5a, sizeof(garbage));
+    EXPECT_EQ(cudaIpcOpenMemHandle(&opened, garbage, 0), cudaErrorInvalidValue);
+    int host = 0;
+    EXPECT_EQ(cudaIpcGetMemHandle(&handle, &host), cudaErrorInvalidValue) << "not device memory";
+    cudaGetLastError();
+    ASSERT_EQ(cudaSetDevice(1), cudaSuccess);
+    ASSERT_EQ(cudaFree(p), cudaSuccess);
+    ASSERT_EQ(cudaSetDevice(0), cudaSuccess);
+    EXPECT_EQ(cudaIpcOpenMemHandle(&opened, handle, 0), cudaErrorInvalidResourceHandle) << "freed meanwhile";
+    cudaGetLastError();
+}
+
+TEST_F(GpuRuntime, StreamOrderedAllocationIsFreedInStreamOrder) {
+    cudaemu::setSchedule(cudaemu::Schedule::Deferred, 11);
+    cudaStream_t s;
+    ASSERT_EQ(cudaStreamCreate(&s), cudaSuccess);
+    void *p = nullptr;
+    ASSERT_EQ(cudaMallocAsync(&p, 256, s), cudaSuccess);
+    ASSERT_EQ(cudaMemsetAsync(p, 1, 256, s), cudaSuccess);
+    ASSERT_EQ(cudaFreeAsync(p, s), cudaSuccess);
+    ASSERT_EQ(cudaStreamSynchronize(s), cudaSuccess);
+    EXPECT_EQ(cudaemu::liveAllocationCount(), 0u);
+    EXPECT_EQ(cudaFreeAsync(p, s), cudaErrorInvalidDevicePointer) << "already freed";
+    cudaGetLastError();
+    ASSERT_EQ(cudaStreamDestroy(s), cudaSuccess);
 }
 
 } // namespace
