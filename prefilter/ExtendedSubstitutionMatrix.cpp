@@ -64,23 +64,44 @@ ScoreMatrix ExtendedSubstitutionMatrix::calcScoreMatrix(const BaseMatrix &matrix
     std::vector<unsigned char> current;
     createCartesianProduct(kmers, current, input.cbegin(), input.cend());
 
+    // The k-mers in enumeration order as one flat code array, and each one's
+    // index: the same for every row, so computed once.
+    const size_t k = kmerSize;
+    std::vector<unsigned char> codes(kmers.size() * k);
+    std::vector<unsigned int> columnIndex(kmers.size());
+    {
+        Indexer indexer(alphabetSize, static_cast<int>(kmerSize));
+        for (size_t j = 0; j < kmers.size(); j++) {
+            std::copy(kmers[j].begin(), kmers[j].end(), codes.begin() + static_cast<std::ptrdiff_t>(j * k));
+            columnIndex[j] = static_cast<unsigned int>(indexer.int2index(kmers[j].data(), 0, static_cast<int>(k)));
+        }
+    }
+
     short **scores = matrix.scoreMatrix;
 #pragma omp parallel
     {
         Indexer indexer(alphabetSize, static_cast<int>(kmerSize));
         std::vector<std::pair<short, unsigned int>> pairs(elementSize);
         std::vector<unsigned int> bucketStart;
+        std::vector<const short *> rows(k);
 #pragma omp for schedule(static)
         for (size_t i = 0; i < kmers.size(); i++) {
-            const unsigned char *x = kmers[i].data();
+            const unsigned char *x = codes.data() + i * k;
             const size_t row = indexer.int2index(x, 0, static_cast<int>(kmerSize));
+            for (size_t d = 0; d < k; d++) {
+                rows[d] = scores[x[d]];
+            }
             short lowest = SHRT_MAX, highest = SHRT_MIN;
             for (size_t j = 0; j < kmers.size(); j++) {
-                const unsigned char *y = kmers[j].data();
-                pairs[j].first = calcScore(x, y, kmerSize, scores);
-                pairs[j].second = static_cast<unsigned int>(indexer.int2index(y, 0, static_cast<int>(kmerSize)));
-                lowest = std::min(lowest, pairs[j].first);
-                highest = std::max(highest, pairs[j].first);
+                const unsigned char *y = codes.data() + j * k;
+                short sum = 0;
+                for (size_t d = 0; d < k; d++) {
+                    sum = static_cast<short>(sum + rows[d][y[d]]);
+                }
+                pairs[j].first = sum;
+                pairs[j].second = columnIndex[j];
+                lowest = std::min(lowest, sum);
+                highest = std::max(highest, sum);
             }
             // Stable sort by descending score as a counting sort over the
             // score range: the same order std::stable_sort with sort_by_score

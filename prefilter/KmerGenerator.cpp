@@ -123,6 +123,23 @@ size_t KmerGenerator::calculateArrayProduct(const short *inScores, const size_t 
     return out;
 }
 
+void KmerGenerator::prefetchRows(const unsigned char *kmer) {
+    size_t begin = 0;
+    for (size_t j = 0; j < partCount; j++) {
+        const size_t row = indexer.int2index(kmer, static_cast<int>(begin), static_cast<int>(begin + partLength[j])) *
+                           partMatrix[j]->rowSize;
+        const char *scores = reinterpret_cast<const char *>(partMatrix[j]->score + row);
+        const char *indexes = reinterpret_cast<const char *>(partMatrix[j]->index + row);
+        __builtin_prefetch(scores);
+        __builtin_prefetch(scores + 64);
+        __builtin_prefetch(indexes);
+        __builtin_prefetch(indexes + 64);
+        __builtin_prefetch(indexes + 128);
+        __builtin_prefetch(indexes + 192);
+        begin += partLength[j];
+    }
+}
+
 std::pair<size_t *, size_t> KmerGenerator::generateKmerList(const unsigned char *kmer, bool addIdentity) {
     size_t begin = 0;
     for (size_t j = 0; j < partCount; j++) {

@@ -29,6 +29,11 @@ class KmerGenerator {
     // Profile k-mers: one part per position, scored by that position's row.
     void setDivideStrategy(ScoreMatrix **positionMatrices);
 
+    // Cache hints for the part rows a coming generateKmerList(kmer) starts
+    // with: the rows of the 3-mer table are far apart and each call reads only
+    // their first entries, so without a hint every part begins with a miss.
+    void prefetchRows(const unsigned char *kmer);
+
     // Indexes of all similar k-mers; valid until the next call.
     std::pair<size_t *, size_t> generateKmerList(const unsigned char *kmer, bool addIdentity = false);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Dbtype.h"
 #include "Itoa.h"
 #include "Sequence.h"
 #include "SubstitutionMatrix.h"
@@ -296,9 +297,20 @@ size_t QueryMatcher::match(Sequence *query, float *bias) {
     } else {
         size_t p = 0;
         bool any = false;
+        // Sequence k-mers read their part rows from the shared score tables:
+        // hint the rows of the next position while this one is matched.
+        const bool hintRows = !exactKmerOnly && (query->seqType & 0xFFFF) != Dbtype::Profile;
+        const size_t lastStart = static_cast<size_t>(query->length) - query->spacedPatternSize;
+        unsigned char nextKmer[32];
         while (const unsigned char *kmer = query->nextKmer()) {
             p = static_cast<size_t>(query->kmerPosition);
             any = true;
+            if (hintRows && p < lastStart && k <= sizeof(nextKmer)) {
+                for (unsigned int i = 0; i < k; i++) {
+                    nextKmer[i] = query->codes[p + 1 + offsets[i]];
+                }
+                kmerGenerator->prefetchRows(nextKmer);
+            }
             float b = 0.0f;
             for (unsigned int i = 0; i < k; i++) {
                 b += bias[p + offsets[i]];

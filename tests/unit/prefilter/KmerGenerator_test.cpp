@@ -52,8 +52,19 @@ TEST(ExtendedSubstitutionMatrix, RowsAreSortedPermutationsWithFiller) {
             const unsigned int *idx = sm.index + row * sm.rowSize;
             EXPECT_EQ(idx[0], row) << "strict diagonal maximum puts the k-mer itself first";
             std::vector<bool> seen(sm.elementSize, false);
+            // Codes of an index, first residue least significant.
+            auto decode = [&](size_t index) {
+                std::vector<unsigned char> c(r.k);
+                for (size_t d = 0; d < r.k; d++, index /= static_cast<size_t>(r.alphabet))
+                    c[d] = static_cast<unsigned char>(index % static_cast<size_t>(r.alphabet));
+                return c;
+            };
+            const std::vector<unsigned char> rowCodes = decode(row);
             for (size_t j = 0; j < sm.elementSize; j++) {
                 ASSERT_LT(idx[j], sm.elementSize);
+                EXPECT_EQ(s[j], ExtendedSubstitutionMatrix::calcScore(rowCodes.data(), decode(idx[j]).data(), r.k,
+                                                                      m.scoreMatrix))
+                    << row << " " << idx[j];
                 EXPECT_FALSE(seen[idx[j]]);
                 seen[idx[j]] = true;
                 if (j > 0) {
