@@ -60,7 +60,12 @@ row() {
 }
 fresh() { for db in "$@"; do rm -rf "$db" "$db".*; done; }
 
-[ -f db.dbtype ] || "$quelmo" createdb "$fasta" db -v 1
+# The SCOPe letters are lower case, which the exhaustive filters score as X
+# (soft-masked); every search here reads the same sequences in upper case.
+if [ ! -f db.dbtype ]; then
+    awk '/^>/ { print; next } { print toupper($0) }' "$fasta" | LC_ALL=C tr -cd '\11\12\15\40-\176' > upper.fa
+    "$quelmo" createdb upper.fa db -v 1
+fi
 if [ ! -f sub.dbtype ]; then
     awk -v n="$single" 'NR <= n { print $1 }' db.index > sub.keys
     "$quelmo" createsubdb sub.keys db sub -v 1 --subdb-mode 1
@@ -99,10 +104,10 @@ done
 if [ -n "$blastTable" ]; then
     printf '%-44s ROC1 %s\n' "blastp (given table)" "$(python3 "$roc1" "$labels" --tab "$blastTable")"
 elif [ "$blast" -eq 1 ] && command -v blastp > /dev/null; then
-    # makeblastdb refuses some control characters that SCOPe titles carry.
-    LC_ALL=C tr -cd '\11\12\15\40-\176' < "$fasta" > clean.fa
-    makeblastdb -in clean.fa -dbtype prot -out blastdb > makeblastdb.log
-    timed blastp blastp -query clean.fa -db blastdb -outfmt 6 -evalue 10 -max_target_seqs 300 \
+    # (upper.fa is also free of the control characters some SCOPe titles
+    # carry, which makeblastdb refuses.)
+    makeblastdb -in upper.fa -dbtype prot -out blastdb > makeblastdb.log
+    timed blastp blastp -query upper.fa -db blastdb -outfmt 6 -evalue 10 -max_target_seqs 300 \
         -num_threads "$threads" -out blastp.m8
     printf '%-44s %7.1f s  ROC1 %s\n' "blastp, $threads threads" "$(secs blastp)" \
         "$(python3 "$roc1" "$labels" --tab blastp.m8)"

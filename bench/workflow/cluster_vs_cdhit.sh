@@ -7,7 +7,8 @@
 # and 0.5, cd-hit -c 0.9 and cd-hit -c 0.5 -n 3.
 #
 #   bench/workflow/cluster_vs_cdhit.sh QUELMO [--threads N] [--workdir DIR] [--no-cdhit]
-# Environment: SCOPE_DIR (default /work/shared/data/bench/scope40).
+# Environment: SCOPE_DIR (default /work/shared/data/bench/scope40); BENCH_LOCK:
+# a lock file every timed command waits for (flock; the wait is not timed).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 [ $# -ge 1 ] || { sed -n '2,11p' "$0"; exit 2; }
@@ -36,7 +37,9 @@ echo "$(grep -c '^>' redundant.fa) sequences, $threads threads"
 # run NAME CMD...: wall seconds and peak memory of one command
 run() {
     name=$1; shift
-    /usr/bin/time -f "%e %M" -o "$name.time" "$@" > "$name.log" 2>&1 \
+    lock=()
+    [ -z "${BENCH_LOCK:-}" ] || lock=(flock "$BENCH_LOCK")
+    "${lock[@]}" /usr/bin/time -f "%e %M" -o "$name.time" "$@" > "$name.log" 2>&1 \
         || { echo "$name failed, see $work/$name.log" >&2; tail -5 "$name.log" >&2; return 1; }
 }
 

@@ -11,7 +11,8 @@
 #   bench/workflow/scope_easy_search.sh QUELMO [--threads N] [--workdir DIR] [--no-peers]
 #       [--psiblast-queries N]   (default 1000; the sensitivity of both runs on
 #                                 the subset is averaged over its queries only)
-# Environment: SCOPE_DIR (default /work/shared/data/bench/scope40).
+# Environment: SCOPE_DIR (default /work/shared/data/bench/scope40); BENCH_LOCK:
+# a lock file every timed command waits for (flock; the wait is not timed).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 [ $# -ge 1 ] || { sed -n '2,15p' "$0"; exit 2; }
@@ -45,7 +46,9 @@ awk -v n="$nsub" '/^>/ { i++ } i <= n' "$fasta" > "$subset"
 QUERIES=""
 run() {
     name=$1; hits=$2; shift 2
-    if ! /usr/bin/time -f "%e %M" -o "$name.time" "$@" > "$name.log" 2>&1; then
+    lock=()
+    [ -z "${BENCH_LOCK:-}" ] || lock=(flock "$BENCH_LOCK")
+    if ! "${lock[@]}" /usr/bin/time -f "%e %M" -o "$name.time" "$@" > "$name.log" 2>&1; then
         echo "$name failed, see $work/$name.log" >&2
         return 0
     fi
@@ -70,13 +73,16 @@ run "easy-search -s 7.5 --num-iterations 3 ($nsub)" essub.m8 \
 QUERIES=""
 
 [ "$peers" -eq 1 ] || exit 0
+# makeblastdb and diamond refuse some control characters that SCOPe titles carry.
+LC_ALL=C tr -cd '\11\12\15\40-\176' < "$fasta" > clean.fa
+LC_ALL=C tr -cd '\11\12\15\40-\176' < "$subset" > clean_subset.fa
 if command -v blastp > /dev/null; then
-    makeblastdb -in "$fasta" -dbtype prot -out blastdb > /dev/null
-    run "blastp" blastp.m8 blastp -query "$fasta" -db blastdb -outfmt 6 -evalue 10 -max_target_seqs 300 \
+    makeblastdb -in clean.fa -dbtype prot -out blastdb > /dev/null
+    run "blastp" blastp.m8 blastp -query clean.fa -db blastdb -outfmt 6 -evalue 10 -max_target_seqs 300 \
         -num_threads "$threads" -out blastp.m8
     # Only each query's last iteration is scored.
     QUERIES=$subset
-    run "psiblast 3 iterations ($nsub)" psiblast.m8 sh -c "psiblast -query $subset -db blastdb -outfmt 7 \
+    run "psiblast 3 iterations ($nsub)" psiblast.m8 sh -c "psiblast -query clean_subset.fa -db blastdb -outfmt 7 \
         -evalue 10 -max_target_seqs 300 -num_iterations 3 -num_threads $threads \
         | awk -f '$here/psiblast_last_iteration.awk' > psiblast.m8"
     QUERIES=""
@@ -84,9 +90,9 @@ else
     echo "blastp not run (install Debian ncbi-blast+)"
 fi
 if command -v diamond > /dev/null; then
-    diamond makedb --in "$fasta" -d diamonddb > /dev/null 2>&1
+    diamond makedb --in clean.fa -d diamonddb > /dev/null 2>&1
     for mode in --sensitive --ultra-sensitive; do
-        run "diamond $mode" "diamond$mode.m8" diamond blastp -q "$fasta" -d diamonddb -o "diamond$mode.m8" \
+        run "diamond $mode" "diamond$mode.m8" diamond blastp -q clean.fa -d diamonddb -o "diamond$mode.m8" \
             --outfmt 6 --evalue 10 --max-target-seqs 300 --threads "$threads" "$mode"
     done
 else
