@@ -46,6 +46,9 @@ run() {
 # quality NAME TSV THRESHOLD: clusters, and the fraction of members (without
 # the representatives) whose aligned identity to the representative is at
 # least THRESHOLD; the members are aligned to their representative with align.
+# Two identity measures: identical residues over the alignment length (what
+# --min-seq-id checks by default) and over the shorter sequence's length
+# (cd-hit's measure); a member without an alignment counts as below.
 quality() {
     name=$1; tsv=$2; thr=$3
     awk 'FNR == NR { key[$2] = $1; next } ($1 in key) && ($2 in key) { print key[$1] "\t" key[$2] }' \
@@ -56,12 +59,21 @@ quality() {
         --cov-mode 0 -c 0 --min-seq-id 0 --max-accept 2147483647
     "$quelmo" prefixid "$name.aln" "$name.aln.tsv" --tsv -v 1
     clusters=$(cut -f1 "$tsv" | sort -u | wc -l)
-    frac=$(awk -F'\t' -v thr="$thr" 'FNR == NR { if ($1 != $2) members++; next }
-        $1 != $2 && !seen[$1 "\t" $2]++ { if ($4 >= thr) ok++ }
-        END { printf "%.4f", members ? ok / members : 0 }' "$name.keys" "$name.aln.tsv")
+    # Lines: query, target, score, identity, e-value, qstart, qend, qlen,
+    # tstart, tend, tlen, backtrace (run lengths of M, I and D).
+    fracs=$(awk -F'\t' -v thr="$thr" 'FNR == NR { if ($1 != $2) members++; next }
+        $1 != $2 && !seen[$1 "\t" $2]++ {
+            if ($4 >= thr) ok++
+            len = 0; bt = $12
+            while (match(bt, /^[0-9]+[MID]/)) { len += substr(bt, 1, RLENGTH - 1); bt = substr(bt, RLENGTH + 1) }
+            shorter = $8 < $11 ? $8 : $11
+            if (shorter > 0 && int($4 * len + 0.5) / shorter >= thr) okShort++
+        }
+        END { printf "%.4f %.4f", members ? ok / members : 0, members ? okShort / members : 0 }' \
+        "$name.keys" "$name.aln.tsv")
     read -r secs kb < "$name.time"
-    printf '%-24s %9.1f s %7d MB %8d clusters  members >= %.1f: %s\n' "$name" "$secs" $((kb / 1024)) \
-        "$clusters" "$thr" "$frac"
+    printf '%-24s %9.1f s %7d MB %8d clusters  members >= %.1f: %s (alignment length), %s (shorter length)\n' \
+        "$name" "$secs" $((kb / 1024)) "$clusters" "$thr" "${fracs% *}" "${fracs#* }"
 }
 
 for setting in "easy-tessaly 0.9" "easy-cluster 0.9" "easy-cluster 0.5"; do
