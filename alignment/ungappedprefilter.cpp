@@ -50,6 +50,13 @@ void refuseGpu(const std::string &target, const DBReader<unsigned int> &targetRe
 int prefilterInternal(int argc, const char **argv, const Command &command, int mode) {
     Parameters &par = Parameters::getInstance();
     par.parseParameters(argc, argv, command, true, 0, 0);
+    // Mode 3 types the output as alignments, which only the GPU scan writes:
+    // the CPU filter writes hit lines, which an alignment reader rejects.
+    if (par.prefilterMode == 3 && par.gpu != 1) {
+        Debug(Debug::ERROR) << "--prefilter-mode 3 needs the GPU filter, which writes alignments: on the CPU use "
+                               "--prefilter-mode 1 and align the hits\n";
+        EXIT(EXIT_FAILURE);
+    }
 
     const int outType = par.prefilterMode == 3 ? Dbtype::Alignment : Dbtype::Prefilter;
     DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), 1, par.compressed, outType);
