@@ -56,7 +56,8 @@ void clearFaults();
 // on standard error (on by default): the library must switch devices itself.
 void setStrictDevice(bool strict);
 
-// Dynamic shared memory race check (on by default): a lane reads the words that
+// Dynamic shared memory race check (on by default; first and last block of a
+// grid, a pass over the shared memory per lane switch): a lane reads the words that
 // other lanes wrote since the last block barrier with their old values, and two
 // lanes writing one word between barriers is reported.
 void setSharedRaceCheck(bool on);

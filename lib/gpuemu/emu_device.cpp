@@ -1,17 +1,19 @@
 // Kernel execution of the emulation. A grid runs on the thread that runs its
 // stream's work, one block after the other; the threads of a block are lanes
-// (ucontext fibers with their own stacks) that a scheduler runs in rounds, in
-// rank order or, in the deferred schedule, in a seeded random order per round.
-// A lane runs until it reaches a collective (block barrier, warp barrier,
-// shuffle, vote) and waits there until every lane that takes part has
-// arrived; a round in which no lane can run while some have not finished is a
-// deadlock (a barrier that not every thread of its group reaches).
+// (fibers with their own stacks, switched by a few instructions) that a
+// scheduler runs in rounds, in rank order or, in the deferred schedule, in a
+// seeded random order per round. A lane runs until it reaches a collective
+// (block barrier, warp barrier, shuffle, vote) and waits there until every
+// lane that takes part has arrived; a round in which no lane can run while
+// some have not finished is a deadlock (a barrier that not every thread of
+// its group reaches).
 //
-// Dynamic shared memory race check: between two block barriers every lane sees
-// the shared memory of the last barrier plus its own writes, as if the other
-// lanes had not run yet, and two lanes writing the same byte is reported. A
-// missing __syncthreads then gives a wrong result in every run instead of one
-// that depends on timing.
+// Dynamic shared memory race check, on the first and the last block of a
+// grid: between two block barriers every lane sees the shared memory of the
+// last barrier plus its own writes, as if the other lanes had not run yet, and
+// two lanes writing the same byte is reported. A missing __syncthreads then
+// gives a wrong result in every run instead of one that depends on timing.
+// It costs a pass over the block's shared memory per lane switch.
 #include "emu_device.h"
 #include "emu_internal.h"
 
@@ -23,13 +25,49 @@
 #include <mutex>
 #include <random>
 #include <sys/mman.h>
-#include <ucontext.h>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #define QUELMO_EMU_ASAN 1
 #endif
+
+// Switches stacks: saves the callee-saved registers, the SSE and x87 control
+// words and the stack pointer of the running context at *save, and resumes
+// the context whose stack pointer is next. A plain call, so unlike
+// swapcontext it costs no signal-mask system call.
+extern "C" void quelmo_emu_switch(void **save, void *next);
+asm(R"(
+    .text
+    .globl quelmo_emu_switch
+    .type quelmo_emu_switch, @function
+quelmo_emu_switch:
+    pushq %rbp
+    pushq %rbx
+    pushq %r12
+    pushq %r13
+    pushq %r14
+    pushq %r15
+    subq $8, %rsp
+    stmxcsr (%rsp)
+    fnstcw 4(%rsp)
+    movq %rsp, (%rdi)
+    movq %rsi, %rsp
+    ldmxcsr (%rsp)
+    fldcw 4(%rsp)
+    addq $8, %rsp
+    popq %r15
+    popq %r14
+    popq %r13
+    popq %r12
+    popq %rbx
+    popq %rbp
+    ret
+    .size quelmo_emu_switch, .-quelmo_emu_switch
+    .section .note.GNU-stack, "", @progbits
+    .text
+)");
 
 namespace cudaemu {
 namespace detail {
@@ -55,7 +93,7 @@ struct Barrier {
 
 struct Lane {
     LaneInfo info;
-    ucontext_t context;
+    void *sp = nullptr; // saved stack pointer while the lane is switched out
     void *stack = nullptr;
     bool started = false;
     bool finished = false;
@@ -69,7 +107,7 @@ struct Block {
     Barrier blockBarrier;
     std::vector<std::map<unsigned int, Barrier>> warpBarriers;
     const std::function<void()> *body = nullptr;
-    ucontext_t scheduler;
+    void *schedulerSp = nullptr;
     Lane *running = nullptr;
     int blockCount = 0; // __syncthreads_count accumulator
     int blockCountResult = 0;
@@ -79,6 +117,7 @@ struct Block {
     std::vector<unsigned char> epochStart; // shared memory at the last barrier
     std::vector<unsigned char> merged;     // epochStart plus every lane's writes
     std::vector<int32_t> owner;            // lane that wrote a byte in this epoch, or -1
+    bool arenaIsEpochStart = false;        // the arena holds exactly epochStart
 #if defined(QUELMO_EMU_ASAN)
     const void *schedulerStack = nullptr;
     size_t schedulerStackSize = 0;
@@ -131,7 +170,7 @@ void *stackFor(size_t i) {
 // --- race check ---------------------------------------------------------------
 
 void viewFor(Block &b, Lane &l) {
-    if (!b.raceCheck) {
+    if (!b.raceCheck || (b.arenaIsEpochStart && l.ownBytes.empty())) {
         return;
     }
     unsigned char *a = arena();
@@ -139,6 +178,7 @@ void viewFor(Block &b, Lane &l) {
     for (uint32_t i : l.ownBytes) {
         a[i] = b.merged[i];
     }
+    b.arenaIsEpochStart = l.ownBytes.empty();
 }
 
 void collectWrites(Block &b, Lane &l) {
@@ -151,8 +191,10 @@ void collectWrites(Block &b, Lane &l) {
         b.merged[i] = a[i];
     }
     if (memcmp(a, b.epochStart.data(), b.sharedBytes) == 0) {
+        b.arenaIsEpochStart = true;
         return;
     }
+    b.arenaIsEpochStart = false;
     for (size_t i = 0; i < b.sharedBytes; ++i) {
         if (a[i] == b.epochStart[i] || b.owner[i] == me) {
             continue;
@@ -175,6 +217,7 @@ void publish(Block &b, const std::vector<Lane *> &lanes) {
     if (!b.raceCheck) {
         return;
     }
+    b.arenaIsEpochStart = false;
     for (Lane *l : lanes) {
         for (uint32_t i : l->ownBytes) {
             b.epochStart[i] = b.merged[i];
@@ -186,17 +229,42 @@ void publish(Block &b, const std::vector<Lane *> &lanes) {
 
 // --- lanes ------------------------------------------------------------------------
 
-void laneEntry() {
+[[noreturn]] void laneEntry() {
     Block &b = *tBlock;
 #if defined(QUELMO_EMU_ASAN)
     __sanitizer_finish_switch_fiber(nullptr, &b.schedulerStack, &b.schedulerStackSize);
 #endif
     (*b.body)();
-    b.running->finished = true;
+    Lane &l = *b.running;
+    l.finished = true;
 #if defined(QUELMO_EMU_ASAN)
     __sanitizer_start_switch_fiber(nullptr, b.schedulerStack, b.schedulerStackSize);
 #endif
-    // uc_link returns to the scheduler.
+    void *abandoned = nullptr;
+    quelmo_emu_switch(&abandoned, b.schedulerSp);
+    __builtin_unreachable();
+}
+
+// A fresh lane stack: the frame quelmo_emu_switch pops (control words, six
+// registers) and laneEntry as its return address, with the alignment of a
+// function entry.
+void *initialStack(void *stack) {
+#if defined(QUELMO_EMU_ASAN)
+    // A lane that finished never unwound its frames: their poison is stale.
+    ASAN_UNPOISON_MEMORY_REGION(static_cast<char *>(stack) + 4096, kStackBytes - 4096);
+#endif
+    uintptr_t top = (reinterpret_cast<uintptr_t>(stack) + kStackBytes) & ~uintptr_t(15);
+    void **slots = reinterpret_cast<void **>(top);
+    slots[-1] = nullptr;                              // return address slot of laneEntry's frame
+    slots[-2] = reinterpret_cast<void *>(&laneEntry); // popped by ret
+    for (int i = 3; i <= 8; ++i) {
+        slots[-i] = nullptr; // rbp, rbx, r12-r15
+    }
+    uint32_t controls[2] = {0x1f80, 0x037f}; // default MXCSR and x87 control word
+    __asm__ volatile("stmxcsr %0" : "=m"(controls[0]));
+    __asm__ volatile("fnstcw %0" : "=m"(controls[1]));
+    memcpy(&slots[-9], controls, sizeof(void *));
+    return &slots[-9];
 }
 
 void switchToLane(Block &b, Lane &l) {
@@ -205,17 +273,13 @@ void switchToLane(Block &b, Lane &l) {
     viewFor(b, l);
     if (!l.started) {
         l.started = true;
-        getcontext(&l.context);
-        l.context.uc_stack.ss_sp = l.stack;
-        l.context.uc_stack.ss_size = kStackBytes;
-        l.context.uc_link = &b.scheduler;
-        makecontext(&l.context, laneEntry, 0);
+        l.sp = initialStack(l.stack);
     }
 #if defined(QUELMO_EMU_ASAN)
     void *fake = nullptr;
     __sanitizer_start_switch_fiber(&fake, l.stack, kStackBytes);
 #endif
-    swapcontext(&b.scheduler, &l.context);
+    quelmo_emu_switch(&b.schedulerSp, l.sp);
 #if defined(QUELMO_EMU_ASAN)
     __sanitizer_finish_switch_fiber(fake, nullptr, nullptr);
 #endif
@@ -232,7 +296,7 @@ void yieldLane() {
     void *fake = nullptr;
     __sanitizer_start_switch_fiber(&fake, b.schedulerStack, b.schedulerStackSize);
 #endif
-    swapcontext(&l.context, &b.scheduler);
+    quelmo_emu_switch(&l.sp, b.schedulerSp);
 #if defined(QUELMO_EMU_ASAN)
     __sanitizer_finish_switch_fiber(fake, &b.schedulerStack, &b.schedulerStackSize);
 #endif
@@ -287,6 +351,7 @@ void runBlock(Block &b, bool randomOrder, std::mt19937_64 &rng) {
                 // barrier makes them visible to all.
                 epoch = b.blockBarrier.generation;
                 b.epochStart = b.merged;
+                b.arenaIsEpochStart = false;
                 std::fill(b.owner.begin(), b.owner.end(), -1);
                 for (Lane &other : b.lanes) {
                     other.ownBytes.clear();
@@ -389,7 +454,7 @@ void runGrid(int device, dim3 grid, dim3 block, size_t sharedBytes, const std::f
     b->lanes.resize(threads);
     b->warpBarriers.resize((threads + 31) / 32);
     b->sharedBytes = sharedBytes;
-    b->raceCheck = raceCheckEnabled() && sharedBytes > 0;
+    const bool raceCheck = raceCheckEnabled() && sharedBytes > 0;
     unsigned char *shared = arena();
     for (unsigned int i = 0; i < threads; ++i) {
         b->lanes[i].stack = stackFor(i);
@@ -416,6 +481,13 @@ void runGrid(int device, dim3 grid, dim3 block, size_t sharedBytes, const std::f
                 for (auto &w : b->warpBarriers) {
                     w.clear();
                 }
+                // The check costs a pass over the shared memory per lane
+                // switch: it runs on the first and the last block, where the
+                // edge cases of a grid are.
+                const bool first = bx == 0 && by == 0 && bz == 0;
+                const bool last = bx + 1 == grid.x && by + 1 == grid.y && bz + 1 == grid.z;
+                b->raceCheck = raceCheck && (first || last);
+                b->arenaIsEpochStart = false;
                 if (b->raceCheck) {
                     // Fresh shared memory holds garbage, as on the device.
                     memset(shared, 0xA5, sharedBytes);

@@ -1207,12 +1207,22 @@ cudaError_t copy(void *dst, const void *src, size_t count, cudaMemcpyKind kind, 
     if (cudaError_t e = deviceMismatch(r, "stream", s->device)) {
         return fail(e);
     }
-    const uint64_t id = enqueueLocked(r, lock, s, [dst, src, count] {
+    // Pageable host memory behaves as CUDA stages it: a source is read at the
+    // call (the caller may reuse it at once), a destination is written before
+    // the call returns. Only pinned and device memory see the copy late.
+    const bool pageableSource = count != 0 && findAllocation(r, src) == nullptr;
+    const bool pageableDestination = count != 0 && findAllocation(r, dst) == nullptr;
+    std::shared_ptr<std::vector<char>> staged;
+    if (pageableSource) {
+        staged =
+            std::make_shared<std::vector<char>>(static_cast<const char *>(src), static_cast<const char *>(src) + count);
+    }
+    const uint64_t id = enqueueLocked(r, lock, s, [dst, src, count, staged] {
         if (count != 0) {
-            memmove(dst, src, count);
+            memmove(dst, staged ? staged->data() : src, count);
         }
     });
-    if (!async) {
+    if (!async || pageableDestination) {
         waitFor(r, lock, id);
     }
     return cudaSuccess;

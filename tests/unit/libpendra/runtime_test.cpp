@@ -281,4 +281,35 @@ TEST_F(GpuRuntime, StreamOrderedAllocationIsFreedInStreamOrder) {
     ASSERT_EQ(cudaStreamDestroy(s), cudaSuccess);
 }
 
+TEST_F(GpuRuntime, PageableMemoryIsStagedPinnedMemoryIsLate) {
+    // As CUDA does: an async copy reads a pageable source at the call and
+    // fills a pageable destination before it returns; with pinned memory
+    // only a synchronisation guarantees the copy (some deferred run shows it).
+    bool sawLate = false;
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        cudaemu::setSchedule(cudaemu::Schedule::Deferred, seed);
+        cudaStream_t s;
+        ASSERT_EQ(cudaStreamCreate(&s), cudaSuccess);
+        int *device = nullptr;
+        int *pinned = nullptr;
+        ASSERT_EQ(cudaMalloc(reinterpret_cast<void **>(&device), sizeof(int)), cudaSuccess);
+        ASSERT_EQ(cudaMallocHost(reinterpret_cast<void **>(&pinned), sizeof(int)), cudaSuccess);
+        std::vector<int> pageable{41};
+        ASSERT_EQ(cudaMemcpyAsync(device, pageable.data(), sizeof(int), cudaMemcpyHostToDevice, s), cudaSuccess);
+        pageable[0] = -1;
+        int back = 0;
+        ASSERT_EQ(cudaMemcpyAsync(&back, device, sizeof(int), cudaMemcpyDeviceToHost, s), cudaSuccess);
+        EXPECT_EQ(back, 41) << "seed " << seed;
+        *pinned = 0;
+        ASSERT_EQ(cudaMemcpyAsync(pinned, device, sizeof(int), cudaMemcpyDeviceToHost, s), cudaSuccess);
+        sawLate = sawLate || *pinned == 0;
+        ASSERT_EQ(cudaStreamSynchronize(s), cudaSuccess);
+        EXPECT_EQ(*pinned, 41);
+        ASSERT_EQ(cudaFree(device), cudaSuccess);
+        ASSERT_EQ(cudaFreeHost(pinned), cudaSuccess);
+        ASSERT_EQ(cudaStreamDestroy(s), cudaSuccess);
+    }
+    EXPECT_TRUE(sawLate);
+}
+
 } // namespace
