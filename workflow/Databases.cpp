@@ -223,6 +223,7 @@ int databases(int argc, const char **argv, const Command &command) {
     caller.addVariable("THREADS_COMP_PAR", par.createParameterString(par.threadsAndCompression));
 
     const std::string scriptPath = runDir + "/download.sh";
-    FileUtil::writeFile(scriptPath, chosen->script, chosen->scriptLength);
+    const std::string scriptText = WorkflowRun::withPrelude(chosen->script, chosen->scriptLength);
+    FileUtil::writeFile(scriptPath, scriptText.data(), scriptText.size());
     caller.execProgram(scriptPath.c_str(), {selection, par.positionalArgs[1], runDir});
 }

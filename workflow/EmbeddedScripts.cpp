@@ -1,4 +1,5 @@
-// Table of the embedded workflow scripts (workflow/*.sh).
+// Table of the embedded workflow scripts (workflow/*.sh) and their shared
+// functions (workflow/lib/prelude.sh).
 #include "EmbeddedScripts.h"
 
 #include <cstdlib>
@@ -50,4 +51,9 @@ const EmbeddedScript &EmbeddedScripts::get(const std::string &name) {
     }
     Debug(Debug::ERROR) << "No built-in workflow script " << name << "\n";
     EXIT(EXIT_FAILURE);
+}
+
+const EmbeddedScript &EmbeddedScripts::prelude() {
+    static const EmbeddedScript PRELUDE = {"lib/prelude.sh", prelude_sh, prelude_sh_len};
+    return PRELUDE;
 }

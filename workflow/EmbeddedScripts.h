@@ -14,6 +14,8 @@ struct EmbeddedScript {
 namespace EmbeddedScripts {
 // Ends the process when no script of that name is built in.
 const EmbeddedScript &get(const std::string &name);
+// The shell functions every script is written with.
+const EmbeddedScript &prelude();
 } // namespace EmbeddedScripts
 
 #endif

@@ -91,10 +91,32 @@ std::string WorkflowRun::prepareRunDirectoryLast(Parameters &par, const Command 
     return last;
 }
 
-std::string WorkflowRun::writeScript(const std::string &runDir, const std::string &name) {
+std::string WorkflowRun::withPrelude(const unsigned char *script, size_t length) {
+    const EmbeddedScript &prelude = EmbeddedScripts::prelude();
+    const std::string text(reinterpret_cast<const char *>(script), length);
+    // The shared functions go right after the first line: the interpreter
+    // line stays first, and they are defined before the script's first
+    // command.
+    const size_t firstLineEnd = text.find('\n');
+    const size_t split = firstLineEnd == std::string::npos ? text.size() : firstLineEnd + 1;
+    std::string written = text.substr(0, split);
+    if (firstLineEnd == std::string::npos) {
+        written += '\n';
+    }
+    written.append(reinterpret_cast<const char *>(prelude.text), prelude.length);
+    written.append(text, split, std::string::npos);
+    return written;
+}
+
+std::string WorkflowRun::scriptText(const std::string &name) {
     const EmbeddedScript &script = EmbeddedScripts::get(name);
+    return withPrelude(script.text, script.length);
+}
+
+std::string WorkflowRun::writeScript(const std::string &runDir, const std::string &name) {
+    const std::string text = scriptText(name);
     const std::string path = runDir + "/" + name;
-    FileUtil::writeFile(path, script.text, script.length);
+    FileUtil::writeFile(path, text.data(), text.size());
     return path;
 }
 

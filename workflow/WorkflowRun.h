@@ -5,6 +5,7 @@
 #ifndef QUELMO_WORKFLOW_RUN_H
 #define QUELMO_WORKFLOW_RUN_H
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ std::string prepareRunDirectory(Parameters &par, const Command &command, const s
 // directory made for it.
 std::string prepareRunDirectoryLast(Parameters &par, const Command &command,
                                     const std::vector<QuelmoParameter *> &options);
+
+// A script as it is written into a run directory: its first line, the shared
+// shell functions, then the rest of the script.
+std::string withPrelude(const unsigned char *script, size_t length);
+// withPrelude of the embedded script `name`.
+std::string scriptText(const std::string &name);
 
 // Writes the embedded script `name` into runDir and returns its path.
 std::string writeScript(const std::string &runDir, const std::string &name);

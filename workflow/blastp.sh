@@ -3,33 +3,7 @@
 # sensitivity where each pass only searches the queries still without a hit.
 # $1 query, $2 target (or its index), $3 result, $4 run directory.
 set -f
-fail() {
-    echo "Error: $1"
-    exit 1
-}
-
-notExists() {
-    [ ! -f "$1" ]
-}
-
-# Prefilter result listing every target for every query: the data file is the
-# target's index, whose lines read as hit lines keyed by the target.
-fake_pref() {
-    QDB="$1"
-    TDB="$2"
-    RES="$3"
-    TINDEX="$(cd "$(dirname "${TDB}.index")" && pwd)/$(basename "${TDB}.index")"
-    SIZE="$(wc -c < "${TDB}.index" | tr -d ' ')"
-    ln -sf "${TINDEX}" "${RES}"
-    awk -v size="${SIZE}" 'BEGIN { OFS = "\t" } { print $1, 0, size }' "${QDB}.index" > "${RES}.index"
-    printf '\007\000\000\000' > "${RES}.dbtype"
-}
-
-[ "$#" -ne 4 ] && echo "Please provide <queryDB> <targetDB> <outDB> <tmp>" && exit 1
-[ ! -f "$1.dbtype" ] && echo "$1.dbtype not found!" && exit 1
-[ ! -f "$2.dbtype" ] && echo "$2.dbtype not found!" && exit 1
-[ -f "$3.dbtype" ] && echo "$3.dbtype exists already!" && exit 1
-[ ! -d "$4" ] && echo "tmp directory $4 not found!" && mkdir -p "$4"
+checkArgs "<queryDB> <targetDB> <outDB> <tmp>" "in in out tmp" "$@"
 
 INPUT="$1"
 TARGET="$2"

@@ -4,37 +4,8 @@
 # targets not aligned before, and builds the profile for the next iteration.
 # $1 query, $2 target, $3 result, $4 run directory.
 set -f
-fail() {
-    echo "Error: $1"
-    exit 1
-}
-
-notExists() {
-    [ ! -f "$1" ]
-}
-
-# The value of the variable named $1 (per-iteration strings), without eval.
-valueOf() {
-    awk -v name="$1" 'BEGIN { print ENVIRON[name] }'
-}
-
-fake_pref() {
-    QDB="$1"
-    TDB="$2"
-    RES="$3"
-    TINDEX="$(cd "$(dirname "${TDB}.index")" && pwd)/$(basename "${TDB}.index")"
-    SIZE="$(wc -c < "${TDB}.index" | tr -d ' ')"
-    ln -sf "${TINDEX}" "${RES}"
-    awk -v size="${SIZE}" 'BEGIN { OFS = "\t" } { print $1, 0, size }' "${QDB}.index" > "${RES}.index"
-    printf '\007\000\000\000' > "${RES}.dbtype"
-}
-
-[ -z "$QUELMO" ] && echo "Please set the environment variable \$QUELMO to your QUELMO binary." && exit 1
-[ "$#" -ne 4 ] && echo "Please provide <queryDB> <targetDB> <outDB> <tmp>" && exit 1
-[ ! -f "$1.dbtype" ] && echo "$1.dbtype not found!" && exit 1
-[ ! -f "$2.dbtype" ] && echo "$2.dbtype not found!" && exit 1
-[ -f "$3.dbtype" ] && echo "$3.dbtype exists already!" && exit 1
-[ ! -d "$4" ] && echo "tmp directory $4 not found!" && mkdir -p "$4"
+requireQuelmo
+checkArgs "<queryDB> <targetDB> <outDB> <tmp>" "in in out tmp" "$@"
 
 QUERYDB="$1"
 TMP_PATH="$4"

@@ -5,34 +5,7 @@
 # criteria against their final representative are moved to a better one.
 # $1 sequences, $2 cluster result, $3 run directory.
 set -f
-fail() {
-    echo "Error: $1"
-    exit 1
-}
-
-notExists() {
-    [ ! -f "$1" ]
-}
-
-abspath() {
-    if [ -d "$1" ]; then
-        (cd "$1" && pwd)
-    elif [ -f "$1" ]; then
-        echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-    elif [ -d "$(dirname "$1")" ]; then
-        echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-    fi
-}
-
-# The value of the variable named $1 (per-step strings).
-valueOf() {
-    awk -v name="$1" 'BEGIN { print ENVIRON[name] }'
-}
-
-[ "$#" -ne 3 ] && echo "Please provide <sequenceDB> <outDB> <tmp>" && exit 1
-[ ! -f "$1.dbtype" ] && echo "$1.dbtype not found!" && exit 1
-[ -f "$2.dbtype" ] && echo "$2.dbtype exists already!" && exit 1
-[ ! -d "$3" ] && echo "tmp directory $3 not found!" && mkdir -p "$3"
+checkArgs "<sequenceDB> <outDB> <tmp>" "in out tmp" "$@"
 
 SOURCE="$1"
 RESULT="$2"

@@ -4,19 +4,7 @@
 # clustering pass, and both clusterings are merged.
 # $1 sequences, $2 cluster result, $3 run directory.
 set -f
-fail() {
-    echo "Error: $1"
-    exit 1
-}
-
-notExists() {
-    [ ! -f "$1" ]
-}
-
-[ "$#" -ne 3 ] && echo "Please provide <sequenceDB> <outDB> <tmp>" && exit 1
-[ ! -f "$1.dbtype" ] && echo "$1.dbtype not found!" && exit 1
-[ -f "$2.dbtype" ] && echo "$2.dbtype exists already!" && exit 1
-[ ! -d "$3" ] && echo "tmp directory $3 not found!" && mkdir -p "$3"
+checkArgs "<sequenceDB> <outDB> <tmp>" "in out tmp" "$@"
 
 TMP_PATH="$3"
 

@@ -3,18 +3,7 @@
 # reading frames or the sequence pieces are indexed, attached to $1.
 # $1 database, $2 run directory.
 set -f
-fail() {
-    echo "Error: $1"
-    exit 1
-}
-
-notExists() {
-    [ ! -f "$1" ]
-}
-
-[ "$#" -ne 2 ] && echo "Please provide <sequenceDB> <tmp>" && exit 1
-[ ! -f "$1.dbtype" ] && echo "$1.dbtype not found!" && exit 1
-[ ! -d "$2" ] && echo "tmp directory $2 not found!" && mkdir -p "$2"
+checkArgs "<sequenceDB> <tmp>" "in tmp" "$@"
 
 INPUT="$1"
 TMP_PATH="$2"

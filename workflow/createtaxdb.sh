@@ -4,19 +4,6 @@
 # not provide, each once (markers), and checks the dump against NCBI's md5.
 # $1 sequence database, $2 temporary directory.
 set -f
-fail() {
-    echo "Error: $1"
-    exit 1
-}
-
-notExists() {
-    [ ! -e "$1" ]
-}
-
-hasCommand() {
-    command -v "$1" >/dev/null 2>&1
-}
-
 # Download locations; a mirror (or a test server) can stand in for them.
 TAXDUMP_URL="${QUELMO_TAXDUMP_URL:-https://ftp.ncbi.nlm.nih.gov/pub/taxonomy/taxdump.tar.gz}"
 IDMAPPING_URL="${QUELMO_IDMAPPING_URL:-https://ftp.uniprot.org/pub/databases/uniprot/current_release/knowledgebase/idmapping/idmapping.dat.gz}"
@@ -30,42 +17,12 @@ hasCommand gunzip
 hasCommand touch
 hasCommand tar
 
-STRATEGY=""
-if hasCommand aria2c; then STRATEGY="$STRATEGY ARIA"; fi
-if hasCommand curl; then STRATEGY="$STRATEGY CURL"; fi
-if hasCommand wget; then STRATEGY="$STRATEGY WGET"; fi
-if [ "$STRATEGY" = "" ]; then
-    fail "No download tool found in PATH. Please install aria2c, curl or wget."
-fi
+chooseTools ARIA
 
-downloadFile() {
-    URL="$1"
-    OUTPUT="$2"
-    set +e
-    for i in $STRATEGY; do
-        case "$i" in
-        ARIA)
-            FILENAME=$(basename "${OUTPUT}")
-            DIR=$(dirname "${OUTPUT}")
-            aria2c -c --max-connection-per-server="$ARIA_NUM_CONN" --allow-overwrite=true -o "$FILENAME.aria2" -d "$DIR" "$URL" \
-                && set -e && mv -f -- "${OUTPUT}.aria2" "$OUTPUT" && return 0
-            ;;
-        CURL)
-            curl -f -L -C - -o "${OUTPUT}.curl" "$URL" && set -e && mv -f -- "${OUTPUT}.curl" "$OUTPUT" && return 0
-            ;;
-        WGET)
-            wget -c -O "${OUTPUT}.wget" "$URL" && set -e && mv -f -- "${OUTPUT}.wget" "$OUTPUT" && return 0
-            ;;
-        esac
-    done
-    set -e
-    fail "Could not download $URL to $OUTPUT"
-}
-
-if { [ "${DBMODE}" = "1" ] && notExists "${TAXDBNAME}_taxonomy"; } \
-    || { [ "${DBMODE}" = "0" ] && { notExists "${TAXDBNAME}_names.dmp" || notExists "${TAXDBNAME}_nodes.dmp" || notExists "${TAXDBNAME}_merged.dmp"; }; }; then
+if { [ "${DBMODE}" = "1" ] && pathMissing "${TAXDBNAME}_taxonomy"; } \
+    || { [ "${DBMODE}" = "0" ] && { pathMissing "${TAXDBNAME}_names.dmp" || pathMissing "${TAXDBNAME}_nodes.dmp" || pathMissing "${TAXDBNAME}_merged.dmp"; }; }; then
     if [ "${DOWNLOAD_NCBITAXDUMP}" = "1" ]; then
-        if notExists "${TMP_PATH}/ncbi_download.complete"; then
+        if pathMissing "${TMP_PATH}/ncbi_download.complete"; then
             echo "Download taxdump.tar.gz"
             downloadFile "${TAXDUMP_URL}" "${TMP_PATH}/taxdump.tar.gz"
             # NCBI publishes the md5 beside the archive: a damaged or cut
@@ -93,9 +50,9 @@ if { [ "${DBMODE}" = "1" ] && notExists "${TAXDBNAME}_taxonomy"; } \
     fi
 fi
 
-if notExists "${TAXDBNAME}_mapping"; then
+if pathMissing "${TAXDBNAME}_mapping"; then
     if [ "${DOWNLOAD_MAPPING}" = "1" ]; then
-        if notExists "${TMP_PATH}/mapping_download.complete"; then
+        if pathMissing "${TMP_PATH}/mapping_download.complete"; then
             echo "Download idmapping.dat.gz"
             downloadFile "${IDMAPPING_URL}" "${TMP_PATH}/idmapping.dat.gz"
             gunzip -c "${TMP_PATH}/idmapping.dat.gz" | awk '$2 == "NCBI_TaxID" { print $1 "\t" $3 }' > "${TMP_PATH}/taxidmapping"

@@ -3,27 +3,11 @@
 # database and attaches its taxonomy. Nothing fetched is ever executed: the
 # files are only decompressed and read by the conversion modules.
 # $1 catalogue name, $2 output database, $3 run directory.
-fail() {
-    echo "Error: $1"
-    exit 1
-}
-
-notExists() {
-    [ ! -e "$1" ]
-}
-
-hasCommand() {
-    command -v "$1" >/dev/null 2>&1
-}
-
-if [ "$#" -ne 3 ]; then
-    echo "Please provide <selection> <outDB> <tmp>"
-    exit 1
-fi
+checkArgs "<selection> <outDB> <tmp>" "- - -" "$@"
 SELECTION="$1"
 OUTDB="$2"
 TMP_PATH="$3"
-if notExists "${TMP_PATH}"; then
+if pathMissing "${TMP_PATH}"; then
     echo "tmp directory ${TMP_PATH} not found!"
     mkdir -p -- "${TMP_PATH}"
 fi
@@ -55,62 +39,7 @@ EUTILS="https://eutils.ncbi.nlm.nih.gov/entrez/eutils"
 QUELMO_TAXDUMP_URL="${QUELMO_TAXDUMP_URL:-$(location "${NCBI}/pub/taxonomy/taxdump.tar.gz")}"
 export QUELMO_TAXDUMP_URL
 
-# chooseTools [ARIA]: the download tools in order of preference; the NCBI
-# E-utilities are fetched without aria2c.
-chooseTools() {
-    STRATEGY=""
-    if [ "$1" = "ARIA" ] && hasCommand aria2c; then STRATEGY="$STRATEGY ARIA"; fi
-    if hasCommand curl; then STRATEGY="$STRATEGY CURL"; fi
-    if hasCommand wget; then STRATEGY="$STRATEGY WGET"; fi
-    if [ "$STRATEGY" = "" ]; then
-        fail "No download tool found in PATH. Please install aria2c, curl or wget."
-    fi
-}
 chooseTools ARIA
-
-# A gzip file must be complete: a cut transfer (or a server that sent a short
-# file) is thrown away instead of being converted.
-isComplete() {
-    case "$1" in
-    *.gz) gunzip -t -- "$2" 2>/dev/null ;;
-    *.tar) tar -tf "$2" >/dev/null 2>&1 ;;
-    *) return 0 ;;
-    esac
-}
-
-downloadFile() {
-    URL="$1"
-    OUTPUT="$2"
-    set +e
-    for i in $STRATEGY; do
-        case "$i" in
-        ARIA)
-            TEMP="${OUTPUT}.aria2"
-            aria2c -c --max-connection-per-server="$ARIA_NUM_CONN" --allow-overwrite=true \
-                -o "$(basename -- "${TEMP}")" -d "$(dirname -- "${TEMP}")" "$URL"
-            ;;
-        CURL)
-            TEMP="${OUTPUT}.curl"
-            curl -f -L -C - -o "${TEMP}" "$URL"
-            ;;
-        WGET)
-            TEMP="${OUTPUT}.wget"
-            wget -c -O "${TEMP}" "$URL"
-            ;;
-        esac
-        if [ "$?" -eq 0 ] && isComplete "${OUTPUT}" "${TEMP}"; then
-            set -e
-            mv -f -- "${TEMP}" "${OUTPUT}"
-            return 0
-        fi
-        # A damaged partial file must not be resumed by the next tool.
-        if [ -e "${TEMP}" ] && ! isComplete "${OUTPUT}" "${TEMP}"; then
-            rm -f -- "${TEMP}"
-        fi
-    done
-    set -e
-    fail "Could not download $URL to $OUTPUT"
-}
 
 # The input files of the build step are collected in the positional
 # parameters (the arguments are saved above): exact paths, no re-parsing.
@@ -124,7 +53,7 @@ FASTA_MSA_MSA2PROFILE_PAR=""
 case "${SELECTION}" in
 "UniRef100" | "UniRef90" | "UniRef50")
     NAME="$(printf '%s' "${SELECTION}" | tr 'U' 'u' | tr 'R' 'r')"
-    if notExists "${TMP_PATH}/${NAME}.fasta.gz"; then
+    if pathMissing "${TMP_PATH}/${NAME}.fasta.gz"; then
         downloadFile "$(location "${UNIPROT}/uniref/${NAME}/${NAME}.release_note")" "${TMP_PATH}/version"
         downloadFile "$(location "${UNIPROT}/uniref/${NAME}/${NAME}.fasta.gz")" "${TMP_PATH}/${NAME}.fasta.gz"
     fi
@@ -140,7 +69,7 @@ case "${SELECTION}" in
     esac
     MISSING=""
     for part in $PARTS; do
-        if notExists "${TMP_PATH}/uniprot_${part}.fasta.gz"; then MISSING="yes"; fi
+        if pathMissing "${TMP_PATH}/uniprot_${part}.fasta.gz"; then MISSING="yes"; fi
     done
     if [ -n "${MISSING}" ]; then
         downloadFile "$(location "${KB}/reldate.txt")" "${TMP_PATH}/version"
@@ -155,7 +84,7 @@ case "${SELECTION}" in
     ;;
 "NR")
     # nr.gz comes last: its presence means the whole row was fetched.
-    if notExists "${TMP_PATH}/nr.gz"; then
+    if pathMissing "${TMP_PATH}/nr.gz"; then
         date "+%s" > "${TMP_PATH}/version"
         for a in prot pdb; do
             downloadFile "$(location "${NCBI}/pub/taxonomy/accession2taxid/${a}.accession2taxid.gz")" \
@@ -168,7 +97,7 @@ case "${SELECTION}" in
     INPUT_TYPE="FASTA_LIST"
     ;;
 "NT")
-    if notExists "${TMP_PATH}/nt.gz"; then
+    if pathMissing "${TMP_PATH}/nt.gz"; then
         date "+%s" > "${TMP_PATH}/version"
         downloadFile "$(location "${NCBI}/blast/db/FASTA/nt.gz")" "${TMP_PATH}/nt.gz"
     fi
@@ -176,7 +105,7 @@ case "${SELECTION}" in
     INPUT_TYPE="FASTA_LIST"
     ;;
 "PDB")
-    if notExists "${TMP_PATH}/pdb_seqres.txt.gz"; then
+    if pathMissing "${TMP_PATH}/pdb_seqres.txt.gz"; then
         date "+%s" > "${TMP_PATH}/version"
         downloadFile "$(location "https://files.wwpdb.org/pub/pdb/derived_data/pdb_seqres.txt.gz")" \
             "${TMP_PATH}/pdb_seqres.txt.gz"
@@ -185,7 +114,7 @@ case "${SELECTION}" in
     INPUT_TYPE="FASTA_LIST"
     ;;
 "GTDB")
-    if notExists "${TMP_PATH}/download.done"; then
+    if pathMissing "${TMP_PATH}/download.done"; then
         downloadFile "$(location "${GTDB}/VERSION.txt")" "${TMP_PATH}/version"
         downloadFile "$(location "${GTDB}/genomic_files_reps/gtdb_proteins_aa_reps.tar.gz")" "${TMP_PATH}/gtdb.tar.gz"
         for t in bac120 ar53; do
@@ -197,7 +126,7 @@ case "${SELECTION}" in
     INPUT_TYPE="GTDB"
     ;;
 "Selvane")
-    if notExists "${TMP_PATH}/msa.index"; then
+    if pathMissing "${TMP_PATH}/msa.index"; then
         date "+%s" > "${TMP_PATH}/version"
         downloadFile "$(location "${SELVANE}/selvane.tar.gz")" "${TMP_PATH}/selvane.tar.gz"
         rm -f -- "${TMP_PATH}/selvane.failed"
@@ -239,7 +168,7 @@ case "${SELECTION}" in
     INPUT_TYPE="A3M"
     ;;
 "Pfam-A.full" | "Pfam-A.seed")
-    if notExists "${TMP_PATH}/db.msa.gz"; then
+    if pathMissing "${TMP_PATH}/db.msa.gz"; then
         # The version note is kept compressed, as Pfam publishes it.
         downloadFile "$(location "${PFAM}/current_release/Pfam.version.gz")" "${TMP_PATH}/version"
         downloadFile "$(location "${PFAM}/current_release/${SELECTION}.gz")" "${TMP_PATH}/db.msa.gz"
@@ -247,14 +176,14 @@ case "${SELECTION}" in
     INPUT_TYPE="STOCKHOLM_MSA"
     ;;
 "Pfam-B")
-    if notExists "${TMP_PATH}/msa.tar.gz"; then
+    if pathMissing "${TMP_PATH}/msa.tar.gz"; then
         downloadFile "$(location "${PFAM}/current_release/Pfam.version.gz")" "${TMP_PATH}/version"
         downloadFile "$(location "${PFAM}/Pfam-B/Pfam-B.tar.gz")" "${TMP_PATH}/msa.tar.gz"
     fi
     INPUT_TYPE="FASTA_MSA"
     ;;
 "eggNOG")
-    if notExists "${TMP_PATH}/download.done"; then
+    if pathMissing "${TMP_PATH}/download.done"; then
         date "+%s" > "${TMP_PATH}/version"
         for level in 2:bacteria 2157:archea 2759:eukaryota 10239:viruses; do
             downloadFile "$(location "${EGGNOG}/${level%%:*}/${level%%:*}_raw_algs.tar")" "${TMP_PATH}/${level#*:}.tar"
@@ -269,7 +198,7 @@ case "${SELECTION}" in
     INPUT_TYPE="eggNOG"
     ;;
 "VOGDB")
-    if notExists "${TMP_PATH}/download.done"; then
+    if pathMissing "${TMP_PATH}/download.done"; then
         downloadFile "$(location "${VOGDB}/vog.version.txt")" "${TMP_PATH}/version"
         downloadFile "$(location "${VOGDB}/vog.raw_algs.tar.gz")" "${TMP_PATH}/vog.tar.gz"
         touch "${TMP_PATH}/download.done"
@@ -280,7 +209,7 @@ case "${SELECTION}" in
     INPUT_TYPE="eggNOG"
     ;;
 "CDD")
-    if notExists "${TMP_PATH}/msa.tar.gz"; then
+    if pathMissing "${TMP_PATH}/msa.tar.gz"; then
         downloadFile "$(location "${NCBI}/pub/mmdb/cdd/cdd.info")" "${TMP_PATH}/version"
         downloadFile "$(location "${NCBI}/pub/mmdb/cdd/fasta.tar.gz")" "${TMP_PATH}/msa.tar.gz"
     fi
@@ -290,7 +219,7 @@ case "${SELECTION}" in
     INPUT_TYPE="FASTA_MSA"
     ;;
 "Resfinder")
-    if notExists "${TMP_PATH}/download.done"; then
+    if pathMissing "${TMP_PATH}/download.done"; then
         downloadFile "$(location "${RESFINDER_API}/commit/master")" "${TMP_PATH}/commit.json"
         # The version note: hash and date of the latest commit.
         tr ',{}' '\n\n\n' < "${TMP_PATH}/commit.json" | awk '
@@ -314,7 +243,7 @@ case "${SELECTION}" in
     INPUT_TYPE="FSA"
     ;;
 "dbCAN2")
-    if notExists "${TMP_PATH}/download.done"; then
+    if pathMissing "${TMP_PATH}/download.done"; then
         printf '9 %s\n' "$(date "+%s")" > "${TMP_PATH}/version"
         downloadFile "$(location "${DBCAN}/dbCAN-fam-aln-V9.tar.gz")" "${TMP_PATH}/msa.tar.gz"
         touch "${TMP_PATH}/download.done"
@@ -323,7 +252,7 @@ case "${SELECTION}" in
     INPUT_TYPE="FASTA_MSA"
     ;;
 "SILVA")
-    if notExists "${TMP_PATH}/download.done"; then
+    if pathMissing "${TMP_PATH}/download.done"; then
         downloadFile "$(location "${SILVA}/README.txt")" "${TMP_PATH}/version"
         downloadFile "$(location "${SILVA}/Exports/SILVA_${SILVA_REL}_SSURef_NR99_tax_silva.fasta.gz")" \
             "${TMP_PATH}/silva.fasta.gz"
@@ -338,11 +267,11 @@ case "${SELECTION}" in
     INPUT_TYPE="FASTA_LIST"
     ;;
 "Kalamari")
-    if notExists "${TMP_PATH}/kalamari.tsv"; then
+    if pathMissing "${TMP_PATH}/kalamari.tsv"; then
         printf '3.7 %s\n' "$(date "+%s")" > "${TMP_PATH}/version"
         downloadFile "$(location "${KALAMARI}/src/chromosomes.tsv")" "${TMP_PATH}/kalamari.tsv"
     fi
-    if notExists "${TMP_PATH}/kalamari.fasta"; then
+    if pathMissing "${TMP_PATH}/kalamari.fasta"; then
         ACCESSIONS="$(awk -F '\t' '$1 != "scientificName" && $2 !~ /^XXX/ && $2 != "" { printf "%s%s", sep, $2; sep = "," }' \
             "${TMP_PATH}/kalamari.tsv")"
         # The list goes into a web address: only accession characters.
@@ -416,8 +345,8 @@ writeDumpRoot() {
     : > "$1/delnodes.dmp"
 }
 
-if notExists "${OUTDB}.dbtype"; then
-    if notExists "${BUILD}.dbtype"; then
+if pathMissing "${OUTDB}.dbtype"; then
+    if pathMissing "${BUILD}.dbtype"; then
         MSA="${TMP_PATH}/msa"
         # shellcheck disable=SC2086
         case "${INPUT_TYPE}" in
@@ -472,7 +401,7 @@ if notExists "${OUTDB}.dbtype"; then
         esac
     fi
 
-    if [ -n "${TAXONOMY}" ] && notExists "${BUILD}.taxonomy.done"; then
+    if [ -n "${TAXONOMY}" ] && pathMissing "${BUILD}.taxonomy.done"; then
         TAXDIR="${TMP_PATH}/taxonomy"
         if [ "${SELECTION}" = "SILVA" ]; then
             # silva_tax.txt: path of names ending in ";", taxon id, rank. A
@@ -569,7 +498,7 @@ if notExists "${OUTDB}.dbtype"; then
 fi
 
 # A run whose downloads were all present already has no new note.
-if notExists "${OUTDB}.version" && [ -e "${TMP_PATH}/version" ]; then
+if pathMissing "${OUTDB}.version" && [ -e "${TMP_PATH}/version" ]; then
     mv -f -- "${TMP_PATH}/version" "${OUTDB}.version"
 fi
 

@@ -1,15 +1,6 @@
 #!/bin/sh -e
 # easy-taxonomy: query files ($@) against $TARGET; outputs named by $RESULTS.
 set -f
-fail() {
-    echo "Error: $1"
-    exit 1
-}
-
-notExists() {
-    [ ! -f "$1" ]
-}
-
 if notExists "${TMP_PATH}/query.dbtype"; then
     # shellcheck disable=SC2086
     "$QUELMO" createdb "$@" "${TMP_PATH}/query" ${CREATEDB_QUERY_PAR} \

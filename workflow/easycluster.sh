@@ -3,15 +3,6 @@
 # input becomes a database, the cluster or tessaly workflow clusters it and
 # the conversion modules write the results. $@ are the input files.
 set -f
-fail() {
-    echo "Error: $1"
-    exit 1
-}
-
-notExists() {
-    [ ! -f "$1" ]
-}
-
 if notExists "${TMP_PATH}/input.dbtype"; then
     # shellcheck disable=SC2086
     "$QUELMO" createdb "$@" "${TMP_PATH}/input" ${CREATEDB_PAR} || fail "query createdb died"

@@ -2,15 +2,6 @@
 # Reciprocal best hits from files to a hit table: createdb, rbh, convertalis.
 # $1 is the query file; the rest comes in variables.
 set -f
-fail() {
-    echo "Error: $1"
-    exit 1
-}
-
-notExists() {
-    [ ! -f "$1" ]
-}
-
 if notExists "${TMP_PATH}/query.dbtype"; then
     # shellcheck disable=SC2086
     "$QUELMO" createdb "$1" "${TMP_PATH}/query" ${CREATEDB_QUERY_PAR} || fail "query createdb died"

@@ -3,15 +3,6 @@
 # become databases, the search workflow aligns them and convertalis writes
 # the table. $@ are the query files; the rest comes in variables.
 set -f
-fail() {
-    echo "Error: $1"
-    exit 1
-}
-
-notExists() {
-    [ ! -f "$1" ]
-}
-
 if notExists "${TMP_PATH}/query.dbtype"; then
     # shellcheck disable=SC2086
     "$QUELMO" createdb "$@" "${TMP_PATH}/query" ${CREATEDB_QUERY_PAR} || fail "query createdb died"

@@ -8,19 +8,6 @@
 # $3_consensus), $4 target result (profile to members), $5 result, $6 run
 # directory.
 set -f
-fail() {
-    echo "Error: $1"
-    exit 1
-}
-
-notExists() {
-    [ ! -f "$1" ]
-}
-
-# The value of the variable named $1 (per-iteration strings), without eval.
-valueOf() {
-    awk -v name="$1" 'BEGIN { print ENVIRON[name] }'
-}
 
 # replaceDb FROM TO: FROM's data, index and type files take the place of TO's,
 # the type file last. Called again after an interruption it moves what is
@@ -33,15 +20,11 @@ replaceDb() {
     done
 }
 
-[ -z "$QUELMO" ] && echo "Please set the environment variable \$QUELMO to your QUELMO binary." && exit 1
-[ "$#" -ne 6 ] && echo "Please provide <queryDB> <targetDB> <targetProf> <targetRes> <outDB> <tmp>" && exit 1
-[ ! -f "$1.dbtype" ] && echo "$1.dbtype not found!" && exit 1
-[ ! -f "$2.dbtype" ] && echo "$2.dbtype not found!" && exit 1
-[ ! -f "$3.dbtype" ] && echo "$3.dbtype not found!" && exit 1
-[ ! -f "$4.dbtype" ] && echo "$4.dbtype not found!" && exit 1
-[ ! -f "$3_consensus.dbtype" ] && echo "$3_consensus.dbtype not found!" && exit 1
-[ -f "$5.dbtype" ] && echo "$5.dbtype exists already!" && exit 1
-[ ! -d "$6" ] && echo "tmp directory $6 not found!" && mkdir -p "$6"
+requireQuelmo
+checkArgs "<queryDB> <targetDB> <targetProf> <targetRes> <outDB> <tmp>" "in in in in - -" "$@"
+requireDb "$3_consensus"
+refuseDb "$5"
+makeTmpDir "$6"
 
 QUERY="$1"
 TARGET_SEQ="$2"

@@ -4,21 +4,8 @@
 # the rest, and both turned around to be keyed by query.
 # $1 query, $2 target index, $3 result, $4 run directory.
 set -f
-fail() {
-    echo "Error: $1"
-    exit 1
-}
-
-notExists() {
-    [ ! -f "$1" ]
-}
-
-[ -z "$QUELMO" ] && echo "Please set the environment variable \$QUELMO to your QUELMO binary." && exit 1
-[ "$#" -ne 4 ] && echo "Please provide <queryDB> <targetDB> <outDB> <tmp>" && exit 1
-[ ! -f "$1.dbtype" ] && echo "$1.dbtype not found!" && exit 1
-[ ! -f "$2.dbtype" ] && echo "$2.dbtype not found!" && exit 1
-[ -f "$3.dbtype" ] && echo "$3.dbtype exists already!" && exit 1
-[ ! -d "$4" ] && echo "tmp directory $4 not found!" && mkdir -p "$4"
+requireQuelmo
+checkArgs "<queryDB> <targetDB> <outDB> <tmp>" "in in out tmp" "$@"
 
 QUERY="$1"
 TARGET="$2"

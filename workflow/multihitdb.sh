@@ -5,17 +5,8 @@
 # $1 ... $n the nucleotide input files; OUTDB and TMP_PATH come from the
 # command.
 set -f
-fail() {
-    echo "Error: $1"
-    exit 1
-}
-
-notExists() {
-    [ ! -f "$1" ]
-}
-
-[ -z "$QUELMO" ] && echo "Please set the environment variable \$QUELMO to your QUELMO binary." && exit 1
-[ "$#" -lt 1 ] && echo "Please provide <fastaFile1[.gz]> ... <fastaFileN[.gz]> <setDB> <tmpDir>" && exit 1
+requireQuelmo
+checkArgs "<fastaFile1[.gz]> ... <fastaFileN[.gz]> <setDB> <tmpDir>" "- ..." "$@"
 
 # The contigs are moved away from OUTDB once, and OUTDB then becomes the
 # translated ORFs: the marker in the run directory (named by these inputs)

@@ -4,19 +4,8 @@
 # set-level p-value, gathered per query set.
 # $1 query set database, $2 target set database, $3 result, $4 run directory.
 set -f
-fail() {
-    echo "Error: $1"
-    exit 1
-}
-
-notExists() {
-    [ ! -f "$1" ]
-}
-
-[ -z "$QUELMO" ] && echo "Please set the environment variable \$QUELMO to your QUELMO binary." && exit 1
-[ "$#" -ne 4 ] && echo "Please provide <queryDB> <targetDB> <outputDB> <tmpDir>" && exit 1
-[ ! -f "$1.dbtype" ] && echo "$1.dbtype not found!" && exit 1
-[ ! -f "$2.dbtype" ] && echo "$2.dbtype not found!" && exit 1
+requireQuelmo
+checkArgs "<queryDB> <targetDB> <outputDB> <tmpDir>" "in in - -" "$@"
 
 QUERY="$1"
 TARGET="$2"

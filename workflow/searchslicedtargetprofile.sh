@@ -5,37 +5,11 @@
 # by the queries. A rerun continues after the last finished slice.
 # $1 query, $2 target, $3 result, $4 run directory.
 set -f
-fail() {
-    echo "Error: $1"
-    exit 1
-}
-
-notExists() {
-    [ ! -f "$1" ]
-}
-
-abspath() {
-    if [ -d "$1" ]; then
-        (cd "$1" && pwd)
-    elif [ -f "$1" ]; then
-        echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-    elif [ -d "$(dirname "$1")" ]; then
-        echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-    fi
-}
-
-hasCommand() {
-    command -v "$1" > /dev/null 2>&1
-}
-
 for TOOL in awk wc; do
     hasCommand "$TOOL" || { echo "Please make sure that $TOOL is in \$PATH."; exit 1; }
 done
 
-[ "$#" -ne 4 ] && echo "Please provide <queryDB> <targetDB> <resultDB> <tmpDir>" && exit 1
-[ ! -f "$1.dbtype" ] && echo "$1.dbtype not found!" && exit 1
-[ ! -f "$2.dbtype" ] && echo "$2.dbtype not found!" && exit 1
-[ -f "$3.dbtype" ] && echo "$3.dbtype exists already!" && exit 1
+checkArgs "<queryDB> <targetDB> <resultDB> <tmpDir>" "in in out -" "$@"
 [ ! -d "$4" ] && echo "TMP directory $4 not found!" && mkdir -p "$4"
 
 INPUT="$1"

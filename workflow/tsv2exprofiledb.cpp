@@ -4,9 +4,9 @@
 #include "Command.h"
 #include "CommandCaller.h"
 #include "Debug.h"
-#include "EmbeddedScripts.h"
 #include "FileUtil.h"
 #include "Parameters.h"
+#include "WorkflowRun.h"
 
 int tsv2exprofiledb(int argc, const char **argv, const Command &command) {
     Parameters &par = Parameters::getInstance();
@@ -15,8 +15,8 @@ int tsv2exprofiledb(int argc, const char **argv, const Command &command) {
     par.parseParameters(argc, argv, command, true, 0, 0);
 
     const std::string scriptPath = par.db2.path + ".sh";
-    const EmbeddedScript &script = EmbeddedScripts::get("tsv2exprofiledb.sh");
-    FileUtil::writeFile(scriptPath, script.text, script.length);
+    const std::string scriptText = WorkflowRun::scriptText("tsv2exprofiledb.sh");
+    FileUtil::writeFile(scriptPath, scriptText.data(), scriptText.size());
 
     if (par.gpu == 1) {
         Debug(Debug::INFO) << "Disabling compression for GPU-databases\n";

@@ -2,17 +2,8 @@
 # Builds an expandable profile database from the tables IN.tsv, IN_h.tsv,
 # IN_seq.tsv and IN_aln.tsv. Each step runs only when its output is missing, so
 # an interrupted run continues where it stopped.
-fail() {
-    echo "Error: $1"
-    exit 1
-}
-
-notExists() {
-	[ ! -f "$1" ]
-}
-
-[ -z "$QUELMO" ] && echo "Please set the environment variable \$QUELMO to your QUELMO binary." && exit 1;
-[ "$#" -ne 2 ] && echo "Please provide <inputTSV> <outDB>" && exit 1;
+requireQuelmo
+checkArgs "<inputTSV> <outDB>" "- -" "$@"
 
 IN="$1"
 OUT="$2"

@@ -6,30 +6,7 @@
 # $1 old sequences, $2 new sequences, $3 old clustering, $4 new sequences
 # under the new keys, $5 new clustering, $6 run directory.
 set -f
-fail() {
-    echo "Error: $1"
-    exit 1
-}
-
-notExists() {
-    [ ! -f "$1" ]
-}
-
-abspath() {
-    if [ -d "$1" ]; then
-        (cd "$1" && pwd)
-    elif [ -f "$1" ]; then
-        echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-    elif [ -d "$(dirname "$1")" ]; then
-        echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-    fi
-}
-
-[ "$#" -ne 6 ] && echo "Please provide <i:oldSequenceDB> <i:newSequenceDB> <i:oldClusteringDB> <o:newMappedSequenceDB> <o:newClusteringDB> <o:tmpDir>" && exit 1
-[ ! -f "$1.dbtype" ] && echo "$1.dbtype not found!" && exit 1
-[ ! -f "$2.dbtype" ] && echo "$2.dbtype not found!" && exit 1
-[ ! -f "$3.dbtype" ] && echo "$3.dbtype not found!" && exit 1
-[ -f "$5.dbtype" ] && echo "$5.dbtype exists already!" && exit 1
+checkArgs "<i:oldSequenceDB> <i:newSequenceDB> <i:oldClusteringDB> <o:newMappedSequenceDB> <o:newClusteringDB> <o:tmpDir>" "in in in - out -" "$@"
 [ ! -d "$6" ] && echo "tmp directory $6 not found!" && exit 1
 
 OLDDB="$(abspath "$1")"

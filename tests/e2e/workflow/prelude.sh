@@ -1,0 +1,54 @@
+# The shell functions shared by the workflow scripts: a script written into a
+# run directory is its first line, the functions, then its own text (so it
+# runs alone); the argument check gives the messages the scripts always gave,
+# in the order of the arguments, under dash.
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$QUELMO_E2E_LIB"
+. "$HERE/workflow.inc"
+SRC=$(cd "$HERE/../../../workflow" && pwd)
+PRELUDE="$SRC/lib/prelude.sh"
+command -v dash >/dev/null || { fail "dash is missing"; finish; }
+dash -n "$PRELUDE" 2>"$T/err" || fail "prelude.sh does not parse under dash: $(cat "$T/err")"
+if grep -vE '^[[:space:]]*#' "$PRELUDE" | grep -nE '(^|[^A-Za-z_])eval([^A-Za-z_]|$)' > "$T/eval"; then
+    fail "prelude.sh uses eval: $(cat "$T/eval")"
+fi
+
+# Written script = first line + prelude + the rest, and it is what ran.
+expect_status 0 "$QUELMO" createdb "$PROTEINS" db -v 1
+expect_status 0 "$QUELMO" createindex db tmp -k 5
+written="$(run_dir tmp)/createindex.sh"
+{ head -n 1 "$SRC/createindex.sh"; cat "$PRELUDE"; tail -n +2 "$SRC/createindex.sh"; } > want.sh
+expect_same "$written" want.sh
+[ -f db.idx.dbtype ] || fail "createindex through the written script made no index"
+# The written script stands alone: called by hand with wrong arguments it
+# answers with the usage from its shared check.
+expect_status 1 env QUELMO="$QUELMO" dash "$written" db
+expect_contains out "Please provide <sequenceDB> <tmp>"
+
+# checkArgs: one case per line: roles | arguments | status | output.
+: > in1.dbtype
+: > out1.dbtype
+mkdir have
+while IFS='|' read -r roles args status want; do
+    # shellcheck disable=SC2086
+    got=$(cd "$T" && dash -c '. "$1"; shift; ROLES="$1"; shift; checkArgs "<a> <b>" "$ROLES" "$@"; echo passed' \
+        check "$PRELUDE" "$roles" $args 2>&1)
+    code=$?
+    [ "$code" = "$status" ] || fail "checkArgs '$roles' $args: exit $code, expected $status ($got)"
+    [ "$got" = "$(printf '%b' "$want")" ] || fail "checkArgs '$roles' $args: '$got', expected '$want'"
+done <<'CASES'
+in out tmp|in1 new have|0|passed
+in out tmp|in1 new|1|Please provide <a> <b>
+in out tmp|in1 new have extra|1|Please provide <a> <b>
+in out tmp|missing new have|1|missing.dbtype not found!
+in out tmp|in1 out1 have|1|out1.dbtype exists already!
+in out tmp|missing out1 have|1|missing.dbtype not found!
+in out tmp|in1 new made|0|tmp directory made not found!\npassed
+- in|anything in1|0|passed
+in in out tmp ...|in1 in1 new have x y|0|passed
+in in out tmp ...|in1 in1 new|1|Please provide <a> <b>
+- ...|x|0|passed
+- ...||1|Please provide <a> <b>
+CASES
+[ -d made ] || fail "checkArgs did not make the missing run directory"
+finish

@@ -1,0 +1,173 @@
+# Functions every workflow script may use. The program writes this text into
+# each script right after its first line, so a script in a run directory
+# stands alone. Only definitions here: nothing runs before the script's own
+# first command. Names of the helpers' own variables start with their
+# function's theme (ARGS_, DL_) so they do not clash with a script's.
+
+fail() {
+    echo "Error: $1"
+    exit 1
+}
+
+# Result files: a step whose output file is missing still has to run.
+notExists() {
+    [ ! -f "$1" ]
+}
+
+# Any kind of path (a directory, a marker, a link).
+pathMissing() {
+    [ ! -e "$1" ]
+}
+
+hasCommand() {
+    command -v "$1" >/dev/null 2>&1
+}
+
+abspath() {
+    if [ -d "$1" ]; then
+        (cd "$1" && pwd)
+    elif [ -f "$1" ]; then
+        echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+    elif [ -d "$(dirname "$1")" ]; then
+        echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+    fi
+}
+
+# The value of the variable named $1 (per-step and per-iteration strings),
+# without eval.
+valueOf() {
+    awk -v name="$1" 'BEGIN { print ENVIRON[name] }'
+}
+
+# fake_pref QUERY TARGET RESULT: a prefilter result listing every target for
+# every query: the data file is the target's index, whose lines read as hit
+# lines keyed by the target.
+fake_pref() {
+    QDB="$1"
+    TDB="$2"
+    RES="$3"
+    TINDEX="$(cd "$(dirname "${TDB}.index")" && pwd)/$(basename "${TDB}.index")"
+    SIZE="$(wc -c < "${TDB}.index" | tr -d ' ')"
+    ln -sf "${TINDEX}" "${RES}"
+    awk -v size="${SIZE}" 'BEGIN { OFS = "\t" } { print $1, 0, size }' "${QDB}.index" > "${RES}.index"
+    printf '\007\000\000\000' > "${RES}.dbtype"
+}
+
+# The program sets QUELMO; a script started by hand without it stops here.
+requireQuelmo() {
+    if [ -z "$QUELMO" ]; then
+        echo "Please set the environment variable \$QUELMO to your QUELMO binary."
+        exit 1
+    fi
+}
+
+requireDb() {
+    if [ ! -f "$1.dbtype" ]; then
+        echo "$1.dbtype not found!"
+        exit 1
+    fi
+}
+
+refuseDb() {
+    if [ -f "$1.dbtype" ]; then
+        echo "$1.dbtype exists already!"
+        exit 1
+    fi
+}
+
+makeTmpDir() {
+    if [ ! -d "$1" ]; then
+        echo "tmp directory $1 not found!"
+        mkdir -p "$1"
+    fi
+}
+
+# checkArgs USAGE ROLES ARG...: the script's arguments, one for each word of
+# ROLES, checked in order: "in" a database that must exist, "out" one that
+# must not exist yet, "tmp" the run directory (made when missing), "-" not
+# checked; a last word "..." allows more arguments. Any other count shows
+# "Please provide USAGE".
+checkArgs() {
+    ARGS_USAGE="$1"
+    ARGS_ROLES="$2"
+    shift 2
+    ARGS_COUNT=0
+    ARGS_MORE=""
+    for ARGS_ROLE in ${ARGS_ROLES}; do
+        if [ "${ARGS_ROLE}" = "..." ]; then
+            ARGS_MORE=1
+        else
+            ARGS_COUNT=$((ARGS_COUNT + 1))
+        fi
+    done
+    if [ "$#" -lt "${ARGS_COUNT}" ] || { [ -z "${ARGS_MORE}" ] && [ "$#" -ne "${ARGS_COUNT}" ]; }; then
+        echo "Please provide ${ARGS_USAGE}"
+        exit 1
+    fi
+    for ARGS_ROLE in ${ARGS_ROLES}; do
+        case "${ARGS_ROLE}" in
+        in) requireDb "$1" ;;
+        out) refuseDb "$1" ;;
+        tmp) makeTmpDir "$1" ;;
+        ...) break ;;
+        esac
+        shift
+    done
+}
+
+# chooseTools [ARIA]: the download tools in order of preference, in
+# DL_STRATEGY; without ARIA (the NCBI E-utilities) aria2c is left out.
+chooseTools() {
+    DL_STRATEGY=""
+    if [ "$1" = "ARIA" ] && hasCommand aria2c; then DL_STRATEGY="$DL_STRATEGY ARIA"; fi
+    if hasCommand curl; then DL_STRATEGY="$DL_STRATEGY CURL"; fi
+    if hasCommand wget; then DL_STRATEGY="$DL_STRATEGY WGET"; fi
+    if [ "$DL_STRATEGY" = "" ]; then
+        fail "No download tool found in PATH. Please install aria2c, curl or wget."
+    fi
+}
+
+# isComplete NAME FILE: a gzip or tar file must be whole: a cut transfer (or
+# a server that sent a short file) is thrown away instead of being read.
+isComplete() {
+    case "$1" in
+    *.gz) gunzip -t -- "$2" 2>/dev/null ;;
+    *.tar) tar -tf "$2" >/dev/null 2>&1 ;;
+    *) return 0 ;;
+    esac
+}
+
+# downloadFile URL OUTPUT: tries the tools chooseTools found, in order.
+downloadFile() {
+    DL_URL="$1"
+    DL_OUTPUT="$2"
+    set +e
+    for DL_TOOL in $DL_STRATEGY; do
+        case "$DL_TOOL" in
+        ARIA)
+            DL_TEMP="${DL_OUTPUT}.aria2"
+            aria2c -c --max-connection-per-server="$ARIA_NUM_CONN" --allow-overwrite=true \
+                -o "$(basename -- "${DL_TEMP}")" -d "$(dirname -- "${DL_TEMP}")" "$DL_URL"
+            ;;
+        CURL)
+            DL_TEMP="${DL_OUTPUT}.curl"
+            curl -f -L -C - -o "${DL_TEMP}" "$DL_URL"
+            ;;
+        WGET)
+            DL_TEMP="${DL_OUTPUT}.wget"
+            wget -c -O "${DL_TEMP}" "$DL_URL"
+            ;;
+        esac
+        if [ "$?" -eq 0 ] && isComplete "${DL_OUTPUT}" "${DL_TEMP}"; then
+            set -e
+            mv -f -- "${DL_TEMP}" "${DL_OUTPUT}"
+            return 0
+        fi
+        # A damaged partial file must not be resumed by the next tool.
+        if [ -e "${DL_TEMP}" ] && ! isComplete "${DL_OUTPUT}" "${DL_TEMP}"; then
+            rm -f -- "${DL_TEMP}"
+        fi
+    done
+    set -e
+    fail "Could not download $DL_URL to $DL_OUTPUT"
+}
