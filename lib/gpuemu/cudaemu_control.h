@@ -29,7 +29,7 @@ struct DeviceSpec {
 
 // Replaces the devices and resets the runtime: allocations, streams, events,
 // peer access, symbol images, faults and last errors are gone, the current
-// device of the calling thread is 0. No work may be queued.
+// device of the calling thread is 0. Queued work runs first.
 void configureDevices(const std::vector<DeviceSpec> &devices);
 void configureDevices(int count, size_t memoryBytes = size_t(1) << 30);
 int deviceCount();

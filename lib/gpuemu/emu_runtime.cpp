@@ -520,7 +520,9 @@ Runtime &initialized() {
 
 void configureDevices(const std::vector<DeviceSpec> &devices) {
     Runtime &r = initialized();
-    std::lock_guard<std::mutex> lock(r.mutex);
+    std::unique_lock<std::mutex> lock(r.mutex);
+    // Work still queued on the old devices runs first.
+    runUntil(r, lock, [&] { return r.pending.empty(); });
     resetLocked(r, devices);
 }
 

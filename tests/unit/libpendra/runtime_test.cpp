@@ -312,4 +312,15 @@ TEST_F(GpuRuntime, PageableMemoryIsStagedPinnedMemoryIsLate) {
     EXPECT_TRUE(sawLate);
 }
 
+TEST_F(GpuRuntime, ReconfiguringRunsTheQueuedWorkFirst) {
+    cudaemu::setSchedule(cudaemu::Schedule::Deferred, 2);
+    Log log;
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(cudaLaunchHostFunc(0, appendOne, &log), cudaSuccess);
+    }
+    useDevices(2);
+    EXPECT_EQ(log.order.size(), 8u);
+    EXPECT_EQ(cudaemu::deviceCount(), 2);
+}
+
 } // namespace
