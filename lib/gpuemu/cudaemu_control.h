@@ -70,6 +70,10 @@ void advanceVirtualClock(double milliseconds);
 size_t deviceBytesInUse(int device);
 size_t liveAllocationCount();
 uint64_t launchCount();
+// While log is set, every released allocation (device, pinned or stream-ordered,
+// when the release runs) and every destroyed stream and event appends its
+// pointer or handle to *log, in release order; nullptr stops the log.
+void setReleaseLog(std::vector<const void *> *log);
 // Every operation queued on any stream has run.
 void drainAll();
 

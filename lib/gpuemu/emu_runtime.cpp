@@ -121,6 +121,7 @@ struct Runtime {
     bool raceCheck = true;
     bool virtualClock = false;
     std::chrono::steady_clock::time_point virtualNow;
+    std::vector<const void *> *releaseLog = nullptr;
 };
 
 Runtime &rt() {
@@ -271,6 +272,9 @@ cudaError_t release(Runtime &r, void *ptr, bool pinned) {
         fatal("memory written outside an allocation (guard zone damaged)");
     }
     r.allocations.erase(it);
+    if (r.releaseLog != nullptr) {
+        r.releaseLog->push_back(ptr);
+    }
     if (a.device >= 0) {
         r.bytesInUse[a.device] -= a.size;
     }
@@ -607,6 +611,12 @@ size_t liveAllocationCount() {
 
 uint64_t launchCount() {
     return initialized().launches;
+}
+
+void setReleaseLog(std::vector<const void *> *log) {
+    Runtime &r = initialized();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.releaseLog = log;
 }
 
 void drainAll() {
@@ -1348,6 +1358,9 @@ cudaError_t cudaStreamDestroy(cudaStream_t stream) {
         return fail(e);
     }
     r.streams.erase(stream);
+    if (r.releaseLog != nullptr) {
+        r.releaseLog->push_back(stream);
+    }
     r.deadStreams.emplace_back(stream);
     return cudaSuccess;
 }
@@ -1442,6 +1455,9 @@ cudaError_t cudaEventDestroy(cudaEvent_t event) {
         return fail(e);
     }
     r.events.erase(event);
+    if (r.releaseLog != nullptr) {
+        r.releaseLog->push_back(event);
+    }
     r.deadEvents.emplace_back(event);
     return cudaSuccess;
 }
