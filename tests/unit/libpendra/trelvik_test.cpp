@@ -460,3 +460,100 @@ TEST_F(GpuTest, ScopedSetDeviceThrowsAndKeepsTheDevice) {
     EXPECT_EQ(1, currentDevice());
     ASSERT_EQ(cudaSetDevice(0), cudaSuccess);
 }
+
+TEST_P(GpuEngine, TeardownReleasesInReverseDeclarationOrder) {
+    const int n = GetParam();
+    useDevices(n);
+    PaddedDb db(pendratest::randomLengths(1200, 42));
+    MemoryConfig config = testConfig();
+    config.maxBatchBytes = 4096;
+    config.maxBatchSequences = 64;
+    config.maxTempBytes = 1024;
+    // Less than any GPU's share: the later batches stream, so the copy buffers exist too.
+    config.maxGpuMem = streamingFixedBytes(2, 4096, 64, 1024, 1024) + 10000;
+    auto engine = makeEngine(n, config);
+    engine->maxReduceArraySize = 1024;
+    engine->makeReady(sharedDb(db));
+    engine->prefetchDBToGpus();
+    // Handles and buffers in the order the destructor must release them.
+    std::vector<const void *> expected{engine->deviceTopEndPositions.data, engine->deviceTopReferenceIds.data,
+                                       engine->deviceTopScores.data,       engine->hostTopEndPositions.data,
+                                       engine->hostTopReferenceIds.data,   engine->hostTopScores.data};
+    for (int g = 0; g < n; g++) {
+        const auto &ws = *engine->workingSets[g];
+        ASSERT_GT(ws.deviceChars[0].size, 0u) << "the fixture must stream";
+        const std::vector<const void *> w{ws.queryPssm.data.data,
+                                          ws.partitionOffsets.globalPartitionStarts.data,
+                                          ws.partitionOffsets.subjectCounts.data,
+                                          ws.workStreams[0].getStream(),
+                                          ws.deviceBufferFreeEvents[1].getEvent(),
+                                          ws.pinnedBufferFreeEvents[0].getEvent(),
+                                          ws.copyStreams[1].getStream(),
+                                          ws.deviceOffsets[1].data,
+                                          ws.deviceChars[0].data,
+                                          ws.syncEvent.getEvent(),
+                                          ws.auxStream.getStream(),
+                                          ws.stagingStream.getStream(),
+                                          ws.tempStorage.data,
+                                          ws.topEndPositionsSpare.data,
+                                          ws.topScores.data,
+                                          ws.reduceEndPositions.data,
+                                          ws.reduceScores.data};
+        expected.insert(expected.end(), w.begin(), w.end());
+        if (n > 1) {
+            // Pinned staging buffers go right after the device copy buffers.
+            expected.insert(expected.end() - 8, ws.pinnedChars[0].data);
+        }
+    }
+    for (int g = 0; g < n; g++) {
+        expected.push_back(engine->deviceEvents[g].getEvent());
+    }
+    for (int g = 0; g < n; g++) {
+        expected.push_back(engine->deviceStreams[g].getStream());
+    }
+    std::vector<const void *> log;
+    cudaemu::setReleaseLog(&log);
+    engine.reset();
+    cudaemu::setReleaseLog(nullptr);
+    size_t last = 0;
+    for (size_t i = 0; i < expected.size(); i++) {
+        auto it = std::find(log.begin(), log.end(), expected[i]);
+        ASSERT_NE(log.end(), it) << "entry " << i << " never released";
+        const size_t pos = static_cast<size_t>(it - log.begin());
+        if (i > 0) {
+            EXPECT_GT(pos, last) << "entry " << i << " released too early";
+        }
+        last = pos;
+    }
+}
+
+TEST_P(GpuEngine, InstalledSplitFollowsTheResidueShares) {
+    const int n = GetParam();
+    useDevices(n);
+    // Ten subjects of 10 residues in 12-byte slots: shares of 120 / n residues,
+    // every piece but the last holding more than its share.
+    PaddedDb db(std::vector<int>(10, 10));
+    auto engine = makeEngine(n);
+    engine->makeReady(sharedDb(db));
+    const std::vector<std::vector<size_t>> expected{{}, {10}, {6, 4}, {}, {3, 3, 3, 1}};
+    EXPECT_EQ(expected[n], engine->gpuSubjectCounts);
+    size_t before = 0;
+    for (int g = 0; g < n; g++) {
+        EXPECT_EQ(expected[n][g], engine->workingSets[g]->numCachedSubjects);
+        EXPECT_EQ(before, engine->hostPartitionOffsets.gpuStartsInPartition[g * 36]);
+        before += expected[n][g];
+    }
+}
+
+TEST_P(GpuEngine, FailedPinnedAllocationReportsAndUnwinds) {
+    const int n = GetParam();
+    useDevices(n);
+    expectKeepsCurrentDevice([&] {
+        cudaemu::injectFault(cudaemu::Fault::PinnedAllocation);
+        testing::internal::CaptureStderr();
+        EXPECT_THROW(makeEngine(n), std::bad_alloc);
+        EXPECT_EQ("SimpleAllocator: Failed to allocate 10 * 4 = 40 bytes using cudaMallocHost!\n",
+                  testing::internal::GetCapturedStderr());
+        EXPECT_EQ(0u, cudaemu::liveAllocationCount());
+    });
+}
