@@ -25,6 +25,10 @@ DeviceGpuPartitionOffsets::DeviceGpuPartitionOffsets(const HostGpuPartitionOffse
         cudaMemcpyAsync(gpuStartsInPartition.data, host.gpuStartsInPartition.data(), bytes, cudaMemcpyHostToDevice, 0));
     CUDACHECK(cudaMemcpyAsync(globalPartitionStarts.data, host.globalPartitionStarts.data(),
                               static_cast<size_t>(numPartitions) * sizeof(size_t), cudaMemcpyHostToDevice, 0));
+    // The host tables are pageable and the next installation replaces them as
+    // soon as this returns; CUDA copies such sources before returning, the
+    // emulation does not, so wait for the copies here.
+    CUDACHECK(cudaStreamSynchronize(0));
 }
 
 DeviceGpuPartitionOffsets::View DeviceGpuPartitionOffsets::getDeviceView() const {

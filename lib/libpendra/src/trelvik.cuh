@@ -109,7 +109,7 @@ class Trelvik {
     std::vector<std::vector<DeviceBatchCopyToPinnedPlan>> gpuCachedDbPlans;
     std::vector<std::vector<BatchDstInfo>> gpuCachedDbDstInfos;
     int results_per_query = 0;
-    int currentQueryLength = 0;
+    int queryLength = 0;
     bool haveDatabase = false;
     AnyDBWrapper dbWrapper;
     DBdataView fullDbView;
