@@ -211,29 +211,68 @@ void IndexTable::buildOccupancy() {
     listStarts[occupied] = static_cast<uint32_t>(offsets[tableSize]);
 }
 
-void IndexTable::printStatistics(const char *codeToLetter) {
-    const size_t top = 10;
-    size_t topLength[top] = {0};
-    size_t topKmer[top] = {0};
-    size_t total = 0;
-    for (size_t k = 0; k < tableSize; k++) {
-        const size_t len = offsets[k + 1] - offsets[k];
-        total += len;
-        if (len < topLength[top - 1] || len == 0) {
-            continue;
+namespace {
+const size_t TOP_KMERS = 10;
+
+// The TOP_KMERS longest lists, ties by the smaller k-mer (an insertion goes
+// after every list at least as long); zero-length lists are never listed.
+struct TopLists {
+    size_t length[TOP_KMERS] = {0};
+    size_t kmer[TOP_KMERS] = {0};
+
+    void offer(size_t k, size_t len) {
+        if (len < length[TOP_KMERS - 1] || len == 0) {
+            return;
         }
-        for (size_t j = 0; j < top; j++) {
-            if (topLength[j] < len) {
-                for (size_t m = top - 1; m > j; m--) {
-                    topLength[m] = topLength[m - 1];
-                    topKmer[m] = topKmer[m - 1];
+        for (size_t j = 0; j < TOP_KMERS; j++) {
+            if (length[j] < len) {
+                for (size_t m = TOP_KMERS - 1; m > j; m--) {
+                    length[m] = length[m - 1];
+                    kmer[m] = kmer[m - 1];
                 }
-                topLength[j] = len;
-                topKmer[j] = k;
-                break;
+                length[j] = len;
+                kmer[j] = k;
+                return;
             }
         }
     }
+};
+} // namespace
+
+void IndexTable::printStatistics(const char *codeToLetter) {
+    if (Debug::debugLevel < Debug::INFO) {
+        return;
+    }
+    // A pass over the whole table: in fixed chunks, merged in chunk order.
+    // Every chunk's k-mers follow the earlier chunks', so offering each
+    // chunk's list in order gives the same list as one pass over all k-mers.
+    const size_t chunks = 64;
+    const size_t per = (tableSize + chunks - 1) / chunks;
+    std::vector<TopLists> chunkTop(chunks);
+    std::vector<size_t> chunkTotal(chunks, 0);
+#pragma omp parallel for schedule(dynamic, 1)
+    for (size_t c = 0; c < chunks; c++) {
+        const size_t from = std::min(tableSize, c * per);
+        const size_t to = std::min(tableSize, from + per);
+        size_t sum = 0;
+        for (size_t k = from; k < to; k++) {
+            const size_t len = offsets[k + 1] - offsets[k];
+            sum += len;
+            chunkTop[c].offer(k, len);
+        }
+        chunkTotal[c] = sum;
+    }
+    const size_t top = TOP_KMERS;
+    TopLists merged;
+    size_t total = 0;
+    for (size_t c = 0; c < chunks; c++) {
+        total += chunkTotal[c];
+        for (size_t j = 0; j < top; j++) {
+            merged.offer(chunkTop[c].kmer[j], chunkTop[c].length[j]);
+        }
+    }
+    const size_t *topLength = merged.length;
+    const size_t *topKmer = merged.kmer;
     Debug(Debug::INFO) << "Index statistics\n";
     Debug(Debug::INFO) << "Entries:          " << total << "\n";
     Debug(Debug::INFO) << "DB size:          " << (6 * total + 8 * tableSize) / 1048576 << " MB\n";

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "Debug.h"
 #include "IndexTable.h"
 
 TEST(IndexTable, CountPlaceRestoreSort) {
@@ -114,4 +116,40 @@ TEST(IndexTable, OccupancyMatchesOffsets) {
     IndexEntryLocal none;
     table.copyExternalData(0, 1, &none, offsets.data());
     EXPECT_FALSE(table.hasOccupancy());
+}
+
+// The statistics block lists the ten longest lists, ties by the smaller
+// k-mer, whichever part of the table a list lies in (the pass is split).
+TEST(IndexTable, StatisticsTopListsAcrossTheTable) {
+    IndexTable table(20, 3, false);
+    const std::vector<std::pair<size_t, size_t>> lists = {{4000, 7}, {7999, 5}, {10, 5}, {130, 5},
+                                                          {126, 4},  {6000, 4}, {1, 3},  {7000, 3},
+                                                          {250, 3},  {3, 2},    {2, 2},  {5000, 2}};
+    size_t entries = 0;
+    for (const auto &l : lists) {
+        for (size_t i = 0; i < l.second; i++)
+            table.incrementKmerCount(l.first);
+        entries += l.second;
+    }
+    table.initMemory(1);
+    for (const auto &l : lists) {
+        for (size_t i = 0; i < l.second; i++)
+            table.addEntry(l.first, IndexEntryLocal(0, static_cast<unsigned short>(i)));
+    }
+    table.restoreListStarts();
+    const char letters[] = "ABCDEFGHIJKLMNOPQRSTU";
+    const size_t order[10] = {4000, 10, 130, 7999, 126, 6000, 1, 250, 7000, 2};
+    const size_t length[10] = {7, 5, 5, 5, 4, 4, 3, 3, 3, 2};
+    testing::internal::CaptureStdout();
+    for (size_t j = 0; j < 10; j++) {
+        Debug(Debug::INFO) << "    ";
+        table.getIndexer()->printKmer(order[j], 3, letters);
+        Debug(Debug::INFO) << "\t" << length[j] << "\n";
+    }
+    const std::string expectedTop = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    table.printStatistics(letters);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Entries:          " + std::to_string(entries) + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Top 10 k-mers\n" + expectedTop), std::string::npos) << out;
 }
