@@ -4,8 +4,15 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_RUNS ?= 20000
+TSAN_BUILD ?= build-tsan
+# LLVM OpenMP's ThreadSanitizer tool: without it TSan cannot see the runtime's barriers.
+ARCHER ?= /usr/lib/llvm-14/lib/libarcher.so
+# The threaded writer and progress tests and the pipelines that run every
+# parallel module with several threads (prefilter, align, alignall, kmer
+# matching, rescoring, compression, splits).
+TSAN_TESTS ?= DBWriter|Progress|e2e\.pipeline\.(determinism|output_locked|protein|nucleotide|other_aligners)$$|e2e\.align\.protein$$|e2e\.kmermatcher\.kmermatcher$$|e2e\.rescorediagonal\.modes$$
 
-.PHONY: deps build demo test test-release test-asan test-fuzz bench clean
+.PHONY: deps build demo test test-release test-asan test-fuzz test-tsan bench clean
 
 deps:
 	sh scripts/setup-deps.sh
@@ -31,10 +38,19 @@ test-fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	sh tests/fuzz/run.sh $(FUZZ_BUILD)/fuzz $(FUZZ_RUNS)
 
-test: test-release test-asan test-fuzz
+# ThreadSanitizer build (clang, LLVM OpenMP): the threaded tests only.
+test-tsan: deps
+	@test -f $(ARCHER) || { echo "missing $(ARCHER) (libomp-14-dev)"; exit 1; }
+	CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELMO_TSAN=ON -DQUELMO_BUILD_BENCH=OFF
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target quelmo unit_storage unit_framework
+	cd $(TSAN_BUILD) && OMP_TOOL_LIBRARIES=$(ARCHER) \
+	  TSAN_OPTIONS="ignore_noninstrumented_modules=1 halt_on_error=1 exitcode=66" \
+	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
+test: test-release test-asan test-fuzz test-tsan
 
 bench: build
 	@ls $(BUILD)/bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)

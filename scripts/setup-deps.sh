@@ -7,7 +7,7 @@ zlib1g-dev libbz2-dev libzstd-dev libfmt-dev libfast-float-dev libips4o-dev
 libgtest-dev libbenchmark-dev libparasail-dev
 hhsuite-data emboss-data python3 hmmer
 samtools chromium kraken2
-qemu-user clang libclang-rt-14-dev"
+qemu-user clang libclang-rt-14-dev libomp-14-dev"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
