@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "Dbtype.h"
@@ -95,6 +96,23 @@ bool offsetsAscendTo(const size_t *offsets, size_t n, size_t last) {
     return ascending;
 }
 
+// alphabetSize^kmerSize as the k-mer table computes it; 0 for a size or
+// alphabet no index is built with (k outside 1..64, no letters) and for a
+// table that does not fit in memory.
+size_t kmerTableSize(int alphabetSize, int kmerSize) {
+    if (kmerSize < 1 || kmerSize > 64 || alphabetSize < 1) {
+        return 0;
+    }
+    size_t size = 1;
+    for (int i = 0; i < kmerSize; ++i) {
+        if (size > SIZE_MAX / static_cast<size_t>(alphabetSize)) {
+            return 0;
+        }
+        size *= static_cast<size_t>(alphabetSize);
+    }
+    return size;
+}
+
 // What the k-mer table of a split promises and the kernels rely on: both
 // arrays as long as their counts, lists inside the entry array and every
 // entry naming one of the split's targets.
@@ -103,7 +121,8 @@ void checkIndexTable(DBReader<unsigned int> *reader, unsigned int base, const In
     if (entriesNum > blockLength(reader, base + PrefilteringIndexReader::ENTRIES) / sizeof(IndexEntryLocal)) {
         failCorruptIndex(reader, "the k-mer entry block is shorter than its entry count");
     }
-    if (tableSize + 1 > blockLength(reader, base + PrefilteringIndexReader::ENTRIESOFFSETS) / sizeof(size_t)) {
+    // Compared without tableSize + 1, which wraps for a table of SIZE_MAX k-mers.
+    if (tableSize >= blockLength(reader, base + PrefilteringIndexReader::ENTRIESOFFSETS) / sizeof(size_t)) {
         failCorruptIndex(reader, "the k-mer offset block is shorter than the k-mer table");
     }
     if (!offsetsAscendTo(offsets, tableSize, entriesNum)) {
@@ -187,7 +206,11 @@ void PrefilteringIndexReader::printMeta(const int *meta) {
 
 IndexMeta PrefilteringIndexReader::getMetadata(DBReader<unsigned int> *reader) {
     IndexMeta meta;
-    memcpy(&meta, requiredData(reader, META), sizeof(meta));
+    const char *data = requiredData(reader, META);
+    if (blockLength(reader, META) < sizeof(meta)) {
+        failCorruptIndex(reader, "the metadata block is shorter than 48 bytes");
+    }
+    memcpy(&meta, data, sizeof(meta));
     if (meta.splits == 0) {
         meta.splits = 1;
     }
@@ -291,9 +314,14 @@ IndexTable *PrefilteringIndexReader::getIndexTable(unsigned int split, DBReader<
     const size_t size = u64Of(reader, base + SEQCOUNT);
     IndexEntryLocal *entries = reinterpret_cast<IndexEntryLocal *>(requiredData(reader, base + ENTRIES));
     size_t *offsets = reinterpret_cast<size_t *>(requiredData(reader, base + ENTRIESOFFSETS));
+    // Checked before a table is made: its arrays are sized by the metadata.
+    const size_t tableSize = kmerTableSize(tableAlphabet, meta.kmerSize);
+    if (tableSize == 0) {
+        failCorruptIndex(reader, "the k-mer size or alphabet size of the metadata is out of range");
+    }
+    checkIndexTable(reader, base, entries, offsets, entriesNum, size, tableSize);
     if (loadMode == 1) {
         IndexTable *table = new IndexTable(tableAlphabet, meta.kmerSize, false);
-        checkIndexTable(reader, base, entries, offsets, entriesNum, size, table->getTableSize());
         table->copyExternalData(entriesNum, size, entries, offsets);
         return table;
     }
@@ -304,7 +332,6 @@ IndexTable *PrefilteringIndexReader::getIndexTable(unsigned int split, DBReader<
         touchKey(reader, base + ENTRIESOFFSETS);
     }
     IndexTable *table = new IndexTable(tableAlphabet, meta.kmerSize, true);
-    checkIndexTable(reader, base, entries, offsets, entriesNum, size, table->getTableSize());
     table->attachExternalData(entriesNum, size, entries, offsets);
     return table;
 }

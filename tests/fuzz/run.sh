@@ -17,7 +17,7 @@ for corpus in "$here"/corpus/*/; do
     [ -x "$target" ] || { echo "missing fuzz target $target"; status=1; continue; }
     # Targets that go through files run slower: fewer mutations for them.
     n=$runs
-    [ "$name" = index ] && n=$((runs / 8))
+    case $name in index | a3m | kmerindex) n=$((runs / 8)) ;; esac
     mkdir "$scratch/$name"
     echo "fuzz $name: $n runs"
     if ! ASAN_OPTIONS=detect_leaks=0 "$target" -runs="$n" -seed=1 -max_len=4096 -rss_limit_mb=2048 \

@@ -1,6 +1,6 @@
 # A k-mer index whose blocks contradict each other (an entry naming a target
 # beyond the count, k-mer offsets that leave the entry array, sequence offsets
-# beyond the sequence data, a count block cut short) is refused when it is
+# beyond the sequence data, a count or metadata block cut short) is refused when it is
 # opened, with the corrupt-database message; it never reaches the matcher.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
@@ -37,6 +37,7 @@ patch kmeroffset "$ENTRIESOFFSETS" 24 Q 1099511627776
 patch seqoffset "$SEQOFFSETS" 8 Q 1099511627776
 patch seqcount "$SEQCOUNT" 0 Q 1000000000
 mkdir short && cp db.idx db.idx.dbtype short/ && awk -F'\t' -v OFS='\t' '$1 == 13 { $3 = 4 } 1' db.idx.index > short/db.idx.index
+mkdir shortmeta && cp db.idx db.idx.dbtype shortmeta/ && awk -F'\t' -v OFS='\t' '$1 == 1 { $3 = 20 } 1' db.idx.index > shortmeta/db.idx.index
 
 CORRUPT="Corrupt index:"
 refused prefilter db target/db.idx x $IDX       "$CORRUPT a k-mer entry names a target beyond the target count"
@@ -45,4 +46,5 @@ refused prefilter db kmeroffset/db.idx x $IDX   "$CORRUPT the k-mer offsets do n
 refused prefilter db seqoffset/db.idx x $IDX    "$CORRUPT the sequence offsets do not ascend inside the sequence data"
 refused prefilter db seqcount/db.idx x $IDX     "$CORRUPT"
 refused prefilter db short/db.idx x $IDX        "$CORRUPT a count block is shorter than 8 bytes"
+refused prefilter db shortmeta/db.idx x $IDX    "$CORRUPT the metadata block is shorter than 48 bytes"
 finish
