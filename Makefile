@@ -10,6 +10,8 @@ ARCHER ?= /usr/lib/llvm-14/lib/libarcher.so
 # The threaded writer and progress tests and the pipelines that run every
 # parallel module with several threads (prefilter, align, alignall, kmer
 # matching, rescoring, compression, splits).
+# A TSan process of these tests takes up to about 3 GB: fewer at once.
+TSAN_JOBS ?= 4
 TSAN_TESTS ?= DBWriter|Progress|e2e\.pipeline\.(determinism|output_locked|protein|nucleotide|other_aligners)$$|e2e\.align\.protein$$|e2e\.kmermatcher\.kmermatcher$$|e2e\.rescorediagonal\.modes$$
 
 .PHONY: deps build demo test test-release test-asan test-fuzz test-tsan bench clean
@@ -45,7 +47,7 @@ test-tsan: deps
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target quelmo unit_storage unit_framework
 	cd $(TSAN_BUILD) && OMP_TOOL_LIBRARIES=$(ARCHER) \
 	  TSAN_OPTIONS="ignore_noninstrumented_modules=1 halt_on_error=1 exitcode=66" \
-	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+	  ctest --output-on-failure -j $(TSAN_JOBS) -R '$(TSAN_TESTS)'
 
 test: test-release test-asan test-fuzz test-tsan
 

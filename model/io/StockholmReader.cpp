@@ -62,6 +62,13 @@ void StockholmReader::toFasta(std::string &out) const {
     }
 }
 
+StockholmReader::LineKind StockholmReader::drop(const char *message) {
+    Debug(Debug::ERROR) << message << "\n";
+    clear();
+    inAlignment = false;
+    return OTHER;
+}
+
 StockholmReader::LineKind StockholmReader::addLine(const std::string &line, std::string &fasta) {
     if (line.empty()) {
         return OTHER;
@@ -85,10 +92,7 @@ StockholmReader::LineKind StockholmReader::addLine(const std::string &line, std:
             return OTHER;
         }
         if (words.size() < 3) {
-            Debug(Debug::ERROR) << "Invalid annotation!\n";
-            clear();
-            inAlignment = false;
-            return OTHER;
+            return drop("Invalid annotation!");
         }
         // The feature name is compared whole, so "#=GF ACX" or "#=GF IDENT"
         // do not pass for "AC" or "ID".
@@ -98,10 +102,7 @@ StockholmReader::LineKind StockholmReader::addLine(const std::string &line, std:
         return OTHER;
     }
     if (words.size() < 2) {
-        Debug(Debug::ERROR) << "Invalid sequence!\n";
-        clear();
-        inAlignment = false;
-        return OTHER;
+        return drop("Invalid sequence!");
     }
     std::string name(line, words[0].first, words[0].second);
     auto it = rows.find(name);

@@ -29,6 +29,8 @@ class StockholmReader {
 
   private:
     void clear();
+    // Reports a malformed line and forgets the alignment read so far.
+    LineKind drop(const char *message);
     void toFasta(std::string &out) const;
 
     std::string identifierFeature;

@@ -12,7 +12,9 @@
 
 #include <unistd.h>
 
+#include "BaseMatrix.h"
 #include "Debug.h"
+#include "SubstitutionMatrix.h"
 
 namespace FuzzSupport {
 
@@ -51,6 +53,15 @@ inline std::string readFile(const std::string &path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// blosum62 of the source tree at bit factor 2, as the profile readers use it.
+inline SubstitutionMatrix *blosum62() {
+    const std::string text = readFile(QUELMO_SOURCE_DIR "/data/blosum62.out");
+    char *serialized = BaseMatrix::serialize("blosum62.out", text);
+    SubstitutionMatrix *matrix = new SubstitutionMatrix(serialized, 2.0f, 0.0f);
+    free(serialized);
+    return matrix;
 }
 
 } // namespace FuzzSupport

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "BaseMatrix.h"
 #include "Dbtype.h"
 #include "FuzzSupport.h"
 #include "MsaReader.h"
@@ -45,10 +44,7 @@ void writeMembers() {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzSupport::quiet();
-    const std::string text = FuzzSupport::readFile(QUELMO_SOURCE_DIR "/data/blosum62.out");
-    char *serialized = BaseMatrix::serialize("blosum62.out", text);
-    matrix.reset(new SubstitutionMatrix(serialized, 2.0f, 0.0f));
-    free(serialized);
+    matrix.reset(FuzzSupport::blosum62());
     base = FuzzSupport::scratchDir() + "/msa";
     writeMembers();
     return 0;

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "BaseMatrix.h"
 #include "FuzzSupport.h"
 #include "SubstitutionMatrix.h"
 #include "io/HhmProfile.h"
@@ -15,10 +14,7 @@ std::unique_ptr<SubstitutionMatrix> matrix;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzSupport::quiet();
-    const std::string text = FuzzSupport::readFile(QUELMO_SOURCE_DIR "/data/blosum62.out");
-    char *serialized = BaseMatrix::serialize("blosum62.out", text);
-    matrix.reset(new SubstitutionMatrix(serialized, 2.0f, 0.0f));
-    free(serialized);
+    matrix.reset(FuzzSupport::blosum62());
     return 0;
 }
 
