@@ -5,6 +5,7 @@
 
 #include "Debug.h"
 #include "Parameters.h"
+#include "SearchMode.h"
 
 void setWorkflowDefaults(Parameters *p) {
     p->evalThr = 0.001;
@@ -15,21 +16,10 @@ void setWorkflowDefaults(Parameters *p) {
 }
 
 void setNuclClusterDefaults(Parameters *p) {
-    if (p->alignmentMode != 4) {
-        p->alignmentMode = 3;
-    }
-    p->exactKmerMatching = 1;
+    // Those of a nucleotide search, without the diagonal score.
+    setNuclSearchDefaults(p);
     if (!p->PARAM_DIAG_SCORE.wasSet) {
         p->diagScore = false;
-    }
-    if (!p->PARAM_STRAND.wasSet) {
-        p->strand = 2;
-    }
-    if (!p->PARAM_K.wasSet) {
-        p->kmerSize = 15;
-    }
-    if (!p->PARAM_MAX_SEQ_LEN.wasSet) {
-        p->maxSeqLen = 10000;
     }
 }
 

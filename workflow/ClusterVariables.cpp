@@ -5,20 +5,14 @@
 #include "CommandCaller.h"
 #include "Parameters.h"
 #include "Util.h"
+#include "WorkflowRun.h"
 
 void ClusterVariables::set(const std::string &name, const std::string &value) {
     caller.addVariable(name.c_str(), value.c_str());
 }
 
 std::string ClusterVariables::stepAlignment() {
-    if (par.alignmentMode == 4) {
-        const int rescoreMode = par.rescoreMode;
-        par.rescoreMode = 2;
-        std::string text = par.createParameterString(par.rescorediagonal);
-        par.rescoreMode = rescoreMode;
-        return text;
-    }
-    return par.createParameterString(par.align);
+    return WorkflowRun::alignmentParameters(par);
 }
 
 void ClusterVariables::exportSingleStep() {

@@ -1,6 +1,7 @@
 // easy-cluster and easy-tessaly: FASTA files to a cluster table and the FASTA
 // files of the representatives and of all sequences by cluster, through
 // createdb, the cluster or tessaly workflow and the conversion modules.
+#include "ClusterSettings.h"
 #include "CommandCaller.h"
 #include "Parameters.h"
 #include "WorkflowRun.h"
@@ -47,14 +48,10 @@ void markGiven(std::initializer_list<QuelmoParameter *> options) {
 } // namespace
 
 void setEasyClusterDefaults(Parameters *p) {
-    p->evalThr = 0.001;
-    p->spacedKmerMode = 1;
+    setWorkflowDefaults(p);
     p->removeTmpFiles = true;
-    p->covThr = 0.8f;
     p->createdbMode = 1;
     p->writeLookup = 0;
-    p->alignmentMode = 3;
-    p->maxSeqs = 20;
 }
 
 void setEasyClusterMustPassAlong(Parameters *p) {

@@ -3,30 +3,12 @@
 #include <cstdlib>
 
 #include "CommandCaller.h"
-#include "Debug.h"
+#include "EasyArguments.h"
 #include "LinsearchIndexReader.h"
 #include "Parameters.h"
 #include "PrefilteringIndexReader.h"
 #include "Util.h"
 #include "WorkflowRun.h"
-
-namespace {
-void markHelp(Parameters &par) {
-    for (QuelmoParameter *option : {&par.PARAM_A, &par.PARAM_MAX_REJECTED, &par.PARAM_ZDROP, &par.PARAM_DB_OUTPUT,
-                                    &par.PARAM_OVERLAP, &par.PARAM_RESCORE_MODE}) {
-        option->addCategory(Parameters::CAT_EXPERT);
-    }
-    for (const std::vector<QuelmoParameter *> *list :
-         {&par.createdb, &par.extractorfs, &par.splitsequence, &par.result2profile}) {
-        for (QuelmoParameter *option : *list) {
-            option->addCategory(Parameters::CAT_EXPERT);
-        }
-    }
-    par.PARAM_COMPRESSED.removeCategory(Parameters::CAT_EXPERT);
-    par.PARAM_THREADS.removeCategory(Parameters::CAT_EXPERT);
-    par.PARAM_V.removeCategory(Parameters::CAT_EXPERT);
-}
-} // namespace
 
 void setEasySearchDefaults(Parameters *p, bool linsearch) {
     if (linsearch) {
@@ -50,42 +32,19 @@ void setEasySearchMustPassAlong(Parameters *p, bool linsearch) {
 int doeasysearch(int argc, const char **argv, const Command &command, bool linsearch) {
     CommandCaller::refuseThreadBinding();
     Parameters &par = Parameters::getInstance();
-    markHelp(par);
+    EasyArguments::markExpert(par, {&par.createdb, &par.extractorfs, &par.splitsequence, &par.result2profile});
     setEasySearchDefaults(&par, linsearch);
     par.parseParameters(argc, argv, command, true, ParseMode::VariadicInputs, 0);
     setEasySearchMustPassAlong(&par, linsearch);
 
-    bool needSequences = false, needBacktrace = false, needFullHeaders = false, needLookup = false, needSource = false,
-         needTaxMapping = false, needTaxonomy = false;
-    Parameters::getOutputFormat(par.formatMode, par.formatOutput, needSequences, needBacktrace, needFullHeaders,
-                                needLookup, needSource, needTaxMapping, needTaxonomy);
-    if (needBacktrace || par.greedyBestHits) {
-        Debug(Debug::INFO) << "Alignment backtraces will be computed, since they were requested by output format.\n";
-        par.addBacktrace = true;
-        par.PARAM_A.wasSet = true;
-    }
-    if (needLookup) {
+    const EasyArguments::OutputNeeds needs = EasyArguments::prepareOutput(par);
+    if (needs.lookup) {
         par.writeLookup = 1;
     }
 
-    std::vector<std::string> files = par.positionalArgs;
     CommandCaller caller;
-    const std::string runDir = WorkflowRun::prepareRunDirectory(par, command, *command.options, files.back());
-    caller.addVariable("TMP_PATH", runDir);
-    files.pop_back();
-    caller.addVariable("RESULTS", files.back());
-    files.pop_back();
-    const std::string target = files.back();
-    caller.addVariable("TARGET", target);
-    files.pop_back();
-
-    if (needTaxMapping || needTaxonomy) {
-        const std::vector<std::string> missing = Parameters::findMissingTaxDbFiles(target);
-        if (!missing.empty()) {
-            Parameters::printTaxDbError(target, missing);
-            EXIT(EXIT_FAILURE);
-        }
-    }
+    const EasyArguments::Split split = EasyArguments::splitArguments(par, command, caller, needs.taxonomy);
+    const std::string &target = split.target;
 
     std::vector<QuelmoParameter *> *searchOptions = &par.searchWorkflow;
     if (linsearch) {
@@ -122,7 +81,7 @@ int doeasysearch(int argc, const char **argv, const Command &command, bool linse
     caller.addVariable("CONVERT_PAR", par.createParameterString(par.convertalis));
     caller.addVariable("SUMMARIZE_PAR", par.createParameterString(par.summarizeresult));
 
-    WorkflowRun::runScript(caller, runDir, "easysearch.sh", files);
+    WorkflowRun::runScript(caller, split.runDir, "easysearch.sh", split.queries);
 }
 
 int easysearch(int argc, const char **argv, const Command &command) {

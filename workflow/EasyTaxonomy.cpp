@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "CommandCaller.h"
+#include "EasyArguments.h"
 #include "Parameters.h"
 #include "WorkflowRun.h"
 
@@ -42,15 +43,9 @@ int easytaxonomy(int argc, const char **argv, const Command &command) {
     setTaxonomyMustPassAlong(&par);
     setEasyTaxonomyMustPassAlong(&par);
 
-    std::vector<std::string> files = par.positionalArgs;
-    const std::string runDir = WorkflowRun::prepareRunDirectory(par, command, *command.options, files.back());
-    files.pop_back();
     CommandCaller caller;
-    caller.addVariable("RESULTS", files.back());
-    files.pop_back();
-    caller.addVariable("TARGET", files.back());
-    files.pop_back();
-    caller.addVariable("TMP_PATH", runDir);
+    // The taxonomy step checks the target's taxonomy files.
+    const EasyArguments::Split split = EasyArguments::splitArguments(par, command, caller, false);
     caller.addSwitch("REMOVE_TMP", par.removeTmpFiles);
     caller.addVariable("RUNNER", par.mpiRunner);
     caller.addVariable("VERBOSITY", par.createParameterString(par.onlyVerbosity));
@@ -66,5 +61,5 @@ int easytaxonomy(int argc, const char **argv, const Command &command) {
     par.pickIdFrom = 1;
     caller.addVariable("ADDTAXONOMY_PAR", par.createParameterString(par.addtaxonomy));
     caller.addVariable("THREADS_COMP_PAR", par.createParameterString(par.threadsAndCompression));
-    WorkflowRun::runScript(caller, runDir, "easy-taxonomy.sh", files);
+    WorkflowRun::runScript(caller, split.runDir, "easy-taxonomy.sh", split.queries);
 }

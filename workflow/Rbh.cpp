@@ -1,7 +1,7 @@
 // rbh and easy-rbh: pairs of sequences of two databases that are each other's
 // best hit, from a search in both directions.
 #include "CommandCaller.h"
-#include "Debug.h"
+#include "EasyArguments.h"
 #include "Parameters.h"
 #include "Util.h"
 #include "WorkflowRun.h"
@@ -43,12 +43,7 @@ int rbh(int argc, const char **argv, const Command &command) {
 int easyrbh(int argc, const char **argv, const Command &command) {
     CommandCaller::refuseThreadBinding();
     Parameters &par = Parameters::getInstance();
-    for (QuelmoParameter *option : {&par.PARAM_A, &par.PARAM_MAX_REJECTED, &par.PARAM_ZDROP, &par.PARAM_DB_OUTPUT,
-                                    &par.PARAM_OVERLAP, &par.PARAM_RESCORE_MODE}) {
-        option->addCategory(Parameters::CAT_EXPERT);
-    }
-    WorkflowRun::markExpertLists({&par.createdb, &par.extractorfs, &par.result2profile});
-    WorkflowRun::clearCommonExpert(par);
+    EasyArguments::markExpert(par, {&par.createdb, &par.extractorfs, &par.result2profile});
     par.sensitivity = 5.7f;
     par.removeTmpFiles = true;
     par.alignmentMode = 3;
@@ -59,35 +54,11 @@ int easyrbh(int argc, const char **argv, const Command &command) {
     par.PARAM_REMOVE_TMP_FILES.wasSet = true;
     par.PARAM_ALIGNMENT_MODE.wasSet = true;
 
-    bool needSequences = false, needBacktrace = false, needFullHeaders = false, needLookup = false, needSource = false,
-         needTaxMapping = false, needTaxonomy = false;
-    Parameters::getOutputFormat(par.formatMode, par.formatOutput, needSequences, needBacktrace, needFullHeaders,
-                                needLookup, needSource, needTaxMapping, needTaxonomy);
-    if (needBacktrace || par.greedyBestHits) {
-        Debug(Debug::INFO) << "Alignment backtraces will be computed, since they were requested by output format.\n";
-        par.addBacktrace = true;
-        par.PARAM_A.wasSet = true;
-    }
-
+    const EasyArguments::OutputNeeds needs = EasyArguments::prepareOutput(par);
     CommandCaller caller;
-    std::vector<std::string> files = par.positionalArgs;
-    const std::string runDir = WorkflowRun::prepareRunDirectory(par, command, *command.options, files.back());
-    caller.addVariable("TMP_PATH", runDir);
-    files.pop_back();
-    caller.addVariable("RESULTS", files.back());
-    files.pop_back();
+    const EasyArguments::Split split = EasyArguments::splitArguments(par, command, caller, needs.taxonomy);
     caller.addVariable("MAKEPADDEDSEQDB_PAR", par.createParameterString(par.makepaddedseqdb));
-    const std::string target = files.back();
-    caller.addVariable("TARGET", target);
-    files.pop_back();
-    if (needTaxMapping || needTaxonomy) {
-        const std::vector<std::string> missing = Parameters::findMissingTaxDbFiles(target);
-        if (!missing.empty()) {
-            Parameters::printTaxDbError(target, missing);
-            EXIT(EXIT_FAILURE);
-        }
-    }
-    caller.addVariable("QUERY", files.front());
+    caller.addVariable("QUERY", split.queries.front());
     caller.addVariable("SEARCH_PAR", par.createParameterString(par.searchWorkflow, true));
     caller.addSwitch("REMOVE_TMP", par.removeTmpFiles);
     caller.addSwitch("LEAVE_INPUT", par.dbOutput);
@@ -98,5 +69,5 @@ int easyrbh(int argc, const char **argv, const Command &command) {
     caller.addVariable("CREATEDB_PAR", par.createParameterString(par.createdb));
     caller.addVariable("CONVERT_PAR", par.createParameterString(par.convertalis));
     caller.addSwitch("GPU", par.gpu != 0);
-    WorkflowRun::runScript(caller, runDir, "easyrbh.sh", files);
+    WorkflowRun::runScript(caller, split.runDir, "easyrbh.sh", split.queries);
 }

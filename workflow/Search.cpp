@@ -55,13 +55,7 @@ int search(int argc, const char **argv, const Command &command) {
                                "database the index was built from\n";
         EXIT(EXIT_FAILURE);
     }
-    const int queryDbType = FileUtil::parseDbType(par.db1.path.c_str());
-    if (queryDbType == -1 || target.dbType == -1) {
-        Debug(Debug::ERROR) << "Please recreate your database or add a .dbtype file to your sequence/profile "
-                               "database.\n";
-        EXIT(EXIT_FAILURE);
-    }
-    const int flags = computeSearchMode(queryDbType, target.dbType, target.srcDbType, par.searchType);
+    const int flags = searchModeOf(par, target);
     const bool nucleotideSearch = (flags & QUERY_NUCLEOTIDE) && (flags & TARGET_NUCLEOTIDE);
     if (nucleotideSearch) {
         setNuclSearchDefaults(&par);

@@ -94,6 +94,16 @@ int computeSearchMode(int queryDbType, int targetDbType, int targetSrcDbType, in
     EXIT(EXIT_FAILURE);
 }
 
+int searchModeOf(Parameters &par, const SearchTarget &target) {
+    const int queryDbType = FileUtil::parseDbType(par.db1.path.c_str());
+    if (queryDbType == -1 || target.dbType == -1) {
+        Debug(Debug::ERROR) << "Please recreate your database or add a .dbtype file to your sequence/profile "
+                               "database.\n";
+        EXIT(EXIT_FAILURE);
+    }
+    return computeSearchMode(queryDbType, target.dbType, target.srcDbType, par.searchType);
+}
+
 void setSearchDefaults(Parameters *p) {
     p->spacedKmerMode = 1;
     p->alignmentMode = 2;

@@ -36,6 +36,10 @@ constexpr int TARGET_NUCLEOTIDE = 128;
 // combination that cannot be searched.
 int computeSearchMode(int queryDbType, int targetDbType, int targetSrcDbType, int searchType);
 
+// computeSearchMode for the query par.db1 and target; ends the process when
+// either has no type file.
+int searchModeOf(Parameters &par, const SearchTarget &target);
+
 void setSearchDefaults(Parameters *p);
 // Nucleotide against nucleotide: exact k-mers, both strands, long k-mers and
 // sequence pieces of 10000 letters unless the user chose otherwise.

@@ -43,14 +43,7 @@ void SearchVariables::set(const char *name, const std::string &value) {
 }
 
 std::string SearchVariables::alignmentParameters() {
-    if (par.alignmentMode == 4) {
-        const int rescoreMode = par.rescoreMode;
-        par.rescoreMode = 2;
-        std::string text = par.createParameterString(par.rescorediagonal);
-        par.rescoreMode = rescoreMode;
-        return text;
-    }
-    return par.createParameterString(par.align);
+    return WorkflowRun::alignmentParameters(par);
 }
 
 void SearchVariables::exportCommon() {

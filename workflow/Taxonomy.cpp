@@ -51,13 +51,7 @@ int taxonomy(int argc, const char **argv, const Command &command) {
         par.lcaMode = 3;
     }
     const SearchTarget target = findSearchTarget(par);
-    const int queryDbType = FileUtil::parseDbType(par.db1.path.c_str());
-    if (queryDbType == -1 || target.dbType == -1) {
-        Debug(Debug::ERROR) << "Please recreate your database or add a .dbtype file to your sequence/profile "
-                               "database.\n";
-        EXIT(EXIT_FAILURE);
-    }
-    const int flags = computeSearchMode(queryDbType, target.dbType, target.srcDbType, par.searchType);
+    const int flags = searchModeOf(par, target);
     if ((flags & QUERY_NUCLEOTIDE) && (flags & TARGET_NUCLEOTIDE) && par.lcaMode == 3) {
         Debug(Debug::WARNING) << "Accel. 2bLCA cannot be used with nucl-nucl taxonomy, using top-hit instead\n";
         par.lcaMode = 4;

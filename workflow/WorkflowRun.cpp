@@ -126,6 +126,17 @@ void WorkflowRun::runScript(CommandCaller &caller, const std::string &runDir, co
     caller.execProgram(path.c_str(), args);
 }
 
+std::string WorkflowRun::alignmentParameters(Parameters &par) {
+    if (par.alignmentMode == 4) {
+        const int rescoreMode = par.rescoreMode;
+        par.rescoreMode = 2;
+        std::string text = par.createParameterString(par.rescorediagonal);
+        par.rescoreMode = rescoreMode;
+        return text;
+    }
+    return par.createParameterString(par.align);
+}
+
 void WorkflowRun::exportCommonVariables(CommandCaller &caller, Parameters &par) {
     caller.addSwitch("REMOVE_TMP", par.removeTmpFiles);
     caller.addVariable("RUNNER", par.mpiRunner);

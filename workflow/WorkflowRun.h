@@ -43,6 +43,10 @@ std::string writeScript(const std::string &runDir, const std::string &name);
 [[noreturn]] void runScript(CommandCaller &caller, const std::string &runDir, const std::string &name,
                             const std::vector<std::string> &args);
 
+// The parameter string of an alignment step: rescorediagonal's (rescoring
+// mode 2) with --alignment-mode 4, else align's.
+std::string alignmentParameters(Parameters &par);
+
 // The common variables: REMOVE_TMP, RUNNER and the small parameter strings.
 void exportCommonVariables(CommandCaller &caller, Parameters &par);
 

@@ -37,16 +37,7 @@ if [ -n "${NEEDQUERYSPLIT}" ]; then
     QUERY="${TMP_PATH}/query_seqs_split"
 fi
 
-mkdir -p "${TMP_PATH}/search"
-if notExists "${TMP_PATH}/aln.dbtype"; then
-    "$SEARCH" "${QUERY}" "${TARGET}" "${TMP_PATH}/aln" "${TMP_PATH}/search" || fail "Search step died"
-fi
-
-if notExists "$3.dbtype"; then
-    # shellcheck disable=SC2086
-    "$QUELMO" offsetalignment "$1" "${QUERY}" "$2" "${TARGET}" "${TMP_PATH}/aln" "$3" ${OFFSETALIGNMENT_PAR} \
-        || fail "Offset step died"
-fi
+searchAndMapBack "$1" "${QUERY}" "$2" "${TARGET}" "$3"
 
 if [ -n "${REMOVE_TMP}" ]; then
     # shellcheck disable=SC2086

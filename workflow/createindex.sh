@@ -8,15 +8,7 @@ checkArgs "<sequenceDB> <tmp>" "in tmp" "$@"
 INPUT="$1"
 TMP_PATH="$2"
 if [ -n "${TRANSLATED}" ]; then
-    if notExists "${TMP_PATH}/orfs_aa.dbtype"; then
-        if [ -n "${ORF_SKIP}" ]; then
-            # shellcheck disable=SC2086
-            "$QUELMO" extractframes "${INPUT}" "${TMP_PATH}/orfs_aa" ${EXTRACT_FRAMES_PAR} || fail "extractframes died"
-        else
-            # shellcheck disable=SC2086
-            "$QUELMO" extractorfs "${INPUT}" "${TMP_PATH}/orfs_aa" ${ORF_PAR} || fail "extractorfs died"
-        fi
-    fi
+    readingFrames "${INPUT}" "${TMP_PATH}/orfs_aa" "extractorfs died"
     # shellcheck disable=SC2086
     "$QUELMO" "${INDEXER}" "${TMP_PATH}/orfs_aa" "${INPUT}" ${INDEX_PAR} || fail "indexdb died"
     if [ -n "${REMOVE_TMP}" ]; then

@@ -16,23 +16,7 @@ if [ -n "${GPU}" ]; then
     QUERY="${TMP_PATH}/query_pad"
 fi
 
-if notExists "${TARGET}.dbtype"; then
-    # The type file is written last: a data file alone may be left by an
-    # interrupted conversion.
-    if notExists "${TMP_PATH}/target.dbtype"; then
-        # shellcheck disable=SC2086
-        "$QUELMO" createdb "${TARGET}" "${TMP_PATH}/target" ${CREATEDB_PAR} || fail "target createdb died"
-    fi
-    TARGET="${TMP_PATH}/target"
-    if [ -n "${GPU}" ]; then
-        if notExists "${TMP_PATH}/target_pad.dbtype"; then
-            # shellcheck disable=SC2086
-            "$QUELMO" makepaddedseqdb "${TMP_PATH}/target" "${TMP_PATH}/target_pad" ${MAKEPADDEDSEQDB_PAR} \
-                || fail "makepaddedseqdb died"
-        fi
-        TARGET="${TMP_PATH}/target_pad"
-    fi
-fi
+targetDatabase
 
 if notExists "${TMP_PATH}/result.dbtype"; then
     # shellcheck disable=SC2086

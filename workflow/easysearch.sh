@@ -8,23 +8,7 @@ if notExists "${TMP_PATH}/query.dbtype"; then
     "$QUELMO" createdb "$@" "${TMP_PATH}/query" ${CREATEDB_QUERY_PAR} || fail "query createdb died"
 fi
 
-if notExists "${TARGET}.dbtype"; then
-    # The type file is written last: a data file alone may be from a run that
-    # was interrupted while converting.
-    if notExists "${TMP_PATH}/target.dbtype"; then
-        # shellcheck disable=SC2086
-        "$QUELMO" createdb "${TARGET}" "${TMP_PATH}/target" ${CREATEDB_PAR} || fail "target createdb died"
-    fi
-    TARGET="${TMP_PATH}/target"
-    if [ -n "${GPU}" ]; then
-        if notExists "${TMP_PATH}/target_pad.dbtype"; then
-            # shellcheck disable=SC2086
-            "$QUELMO" makepaddedseqdb "${TMP_PATH}/target" "${TMP_PATH}/target_pad" ${MAKEPADDEDSEQDB_PAR} \
-                || fail "makepaddedseqdb died"
-        fi
-        TARGET="${TMP_PATH}/target_pad"
-    fi
-fi
+targetDatabase
 
 if [ -n "${LINSEARCH}" ] && notExists "${TARGET}.linidx"; then
     case "${TARGET}" in

@@ -26,21 +26,13 @@ while [ $# -gt 0 ]; do
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
-scope=${SCOPE_DIR:-/work/shared/data/bench/scope40}
-fasta="$scope/astral-40-2.07.fa"
-labels="$scope/astral-40-2.07.labels.tsv"
-if [ -z "$work" ]; then
-    work=$(mktemp -d "${TMPDIR:-/tmp}/scope-bench.XXXXXX")
-    trap 'rm -rf "$work"' EXIT
-fi
-mkdir -p "$work"
-cd "$work"
+. "$here/../lib/scope.sh"
+scope_workdir scope-bench "$work"
 
 # step NAME CMD...: run, log to NAME.log, print wall seconds and peak memory
 step() {
-    name=$1; shift
-    /usr/bin/time -f "%e %M" -o "$name.time" "$@" > "$name.log" 2>&1 \
-        || { echo "$name failed, see $work/$name.log" >&2; tail -5 "$name.log" >&2; exit 1; }
+    name=$1
+    timed "$@"
     read -r secs kb < "$name.time"
     printf '%-12s %8.2f s %8d MB\n' "$name" "$secs" $((kb / 1024))
     total=$(awk -v a="$total" -v b="$secs" 'BEGIN { print a + b }')
@@ -55,7 +47,7 @@ step prefilter "$quelmo" prefilter db db pref --threads "$threads" $pargs
 # shellcheck disable=SC2086
 step align "$quelmo" align db db pref aln --threads "$threads" $aargs
 printf '%-12s %8.2f s\n' "total" "$total"
-printf '%-12s %s\n' "sensitivity" "$(python3 "$here/roc1.py" "$labels" --quelmo aln db)"
+printf '%-12s %s\n' "sensitivity" "$(python3 "$roc1" "$labels" --quelmo aln db)"
 hits=$(cat aln.index | wc -l)
 printf '%-12s %s\n' "hits" "$(python3 "$here/../../tests/e2e/pipeline/dbtool.py" dump aln | grep -vc '^== ') for $hits queries"
 
@@ -67,5 +59,5 @@ if [ "$blast" -eq 1 ]; then
     step blastp blastp -query "$fasta" -db blastdb -outfmt 6 -evalue 10 -max_target_seqs 4000 \
         -num_threads "$threads" -out blast.tsv
     printf '%-12s %8.2f s\n' "total" "$total"
-    printf '%-12s %s\n' "sensitivity" "$(python3 "$here/roc1.py" "$labels" --tab blast.tsv)"
+    printf '%-12s %s\n' "sensitivity" "$(python3 "$roc1" "$labels" --tab blast.tsv)"
 fi

@@ -14,32 +14,17 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 QUELMO=$(readlink -f "${1:-$HERE/../../build/bin/quelmo}")
 N=${2:-8}
 WORK=${3:-}
-SCOPE=${SCOPE_DIR:-/work/shared/data/bench/scope40}
-FASTA="$SCOPE/astral-40-2.07.fa"
-LABELS="$SCOPE/astral-40-2.07.labels.tsv"
-ROC1="$HERE/../pipeline/roc1.py"
-if [ -z "$WORK" ]; then
-    WORK=$(mktemp -d "${TMPDIR:-/tmp}/prefilter-sens.XXXXXX")
-    trap 'rm -rf "$WORK"' EXIT
-fi
-mkdir -p "$WORK"
-cd "$WORK"
+. "$HERE/../lib/scope.sh"
+scope_workdir prefilter-sens "$WORK"
 
-# timed NAME CMD...: runs CMD, logs to NAME.log, leaves the wall seconds in NAME.secs.
-timed() {
-    name=$1; shift
-    /usr/bin/time -f "%e" -o "$name.secs" "$@" > "$name.log" 2>&1 \
-        || { echo "$name failed, see $WORK/$name.log" >&2; tail -5 "$name.log" >&2; exit 1; }
-}
-secs() { tail -1 "$1.secs"; }
 row() { # label seconds roc1 [prefilter seconds]
     printf '%-28s ROC1 %6s  %8.2f s' "$1" "$3" "$2"
     [ $# -ge 4 ] && printf '  (prefilter %.2f s)' "$4"
     printf '\n'
 }
 
-echo "SCOPe 40%: $(grep -c '^>' "$FASTA") domains all against all, $N threads"
-[ -f db.dbtype ] || "$QUELMO" createdb "$FASTA" db > createdb.log 2>&1
+echo "SCOPe 40%: $(grep -c '^>' "$fasta") domains all against all, $N threads"
+[ -f db.dbtype ] || "$QUELMO" createdb "$fasta" db > createdb.log 2>&1
 declare -A QTIME
 for setting in "-s 5.7" "-s 7.5" "-s 7.5 -k 5" "-s 9"; do
     tag=$(echo "$setting" | tr -d ' -')
@@ -49,7 +34,7 @@ for setting in "-s 5.7" "-s 7.5" "-s 7.5 -k 5" "-s 9"; do
     timed "align_$tag" "$QUELMO" align db db "pref_$tag" "aln_$tag" --threads "$N" -e 10
     total=$(awk -v a="$(secs "prefilter_$tag")" -v b="$(secs "align_$tag")" 'BEGIN { print a + b }')
     QTIME[$tag]=$total
-    row "quelmo $setting" "$total" "$(python3 "$ROC1" "$LABELS" --quelmo "aln_$tag" db | cut -f1)" "$(secs "prefilter_$tag")"
+    row "quelmo $setting" "$total" "$(python3 "$roc1" "$labels" --quelmo "aln_$tag" db | cut -f1)" "$(secs "prefilter_$tag")"
 done
 
 if ! command -v diamond > /dev/null; then
@@ -57,14 +42,14 @@ if ! command -v diamond > /dev/null; then
     exit 0
 fi
 # diamond refuses some control characters that SCOPe titles carry.
-[ -f diamond.fa ] || LC_ALL=C tr -cd '\11\12\15\40-\176' < "$FASTA" > diamond.fa
+[ -f diamond.fa ] || LC_ALL=C tr -cd '\11\12\15\40-\176' < "$fasta" > diamond.fa
 [ -f diamond.dmnd ] || diamond makedb --in diamond.fa -d diamond > makedb.log 2>&1
 declare -A DTIME
 for mode in sensitive ultra-sensitive; do
     timed "diamond_$mode" diamond blastp -q diamond.fa -d diamond -o "diamond_$mode.tsv" --"$mode" \
         -e 10 -k 1000 --threads "$N" --outfmt 6
     DTIME[$mode]=$(secs "diamond_$mode")
-    row "diamond --$mode" "${DTIME[$mode]}" "$(python3 "$ROC1" "$LABELS" --tab "diamond_$mode.tsv" | cut -f1)"
+    row "diamond --$mode" "${DTIME[$mode]}" "$(python3 "$roc1" "$labels" --tab "diamond_$mode.tsv" | cut -f1)"
 done
 ratio() { awk -v a="$2" -v b="$3" -v l="$1" 'BEGIN { printf "%-44s %.2f\n", l, a / b }'; }
 echo "time ratios (quelmo / diamond; goals: <1 and <=0.5)"

@@ -27,16 +27,8 @@ while [ $# -gt 0 ]; do
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
-scope=${SCOPE_DIR:-/work/shared/data/bench/scope40}
-fasta="$scope/astral-40-2.07.fa"
-labels="$scope/astral-40-2.07.labels.tsv"
-roc1="$here/../pipeline/roc1.py"
-if [ -z "$work" ]; then
-    work=$(mktemp -d "${TMPDIR:-/tmp}/search-bench.XXXXXX")
-    trap 'rm -rf "$work"' EXIT
-fi
-mkdir -p "$work"
-cd "$work"
+. "$here/../lib/scope.sh"
+scope_workdir search-bench "$work"
 subset=first$nsub.fa
 awk -v n="$nsub" '/^>/ { i++ } i <= n' "$fasta" > "$subset"
 

@@ -171,3 +171,54 @@ downloadFile() {
     set -e
     fail "Could not download $DL_URL to $DL_OUTPUT"
 }
+
+# readingFrames IN OUT MESSAGE: the amino-acid reading frames of IN as OUT,
+# once: every frame with ORF_SKIP, else the ORFs (MESSAGE when that fails).
+readingFrames() {
+    if notExists "$2.dbtype"; then
+        if [ -n "${ORF_SKIP}" ]; then
+            # shellcheck disable=SC2086
+            "$QUELMO" extractframes "$1" "$2" ${EXTRACT_FRAMES_PAR} || fail "extractframes died"
+        else
+            # shellcheck disable=SC2086
+            "$QUELMO" extractorfs "$1" "$2" ${ORF_PAR} || fail "$3"
+        fi
+    fi
+}
+
+# searchAndMapBack QUERY SEARCHED_QUERY TARGET SEARCHED_TARGET RESULT: the
+# inner search script ($SEARCH) searches the searched forms into
+# TMP_PATH/aln, and the alignments are mapped back onto QUERY and TARGET.
+searchAndMapBack() {
+    mkdir -p "${TMP_PATH}/search"
+    if notExists "${TMP_PATH}/aln.dbtype"; then
+        "$SEARCH" "$2" "$4" "${TMP_PATH}/aln" "${TMP_PATH}/search" || fail "Search step died"
+    fi
+    if notExists "$5.dbtype"; then
+        # shellcheck disable=SC2086
+        "$QUELMO" offsetalignment "$1" "$2" "$3" "$4" "${TMP_PATH}/aln" "$5" ${OFFSETALIGNMENT_PAR} \
+            || fail "Offset step died"
+    fi
+}
+
+# targetDatabase: a TARGET that is no database yet (a sequence file) becomes
+# one in the run directory, padded with GPU; sets TARGET to what to search.
+targetDatabase() {
+    # The type file is written last: a data file alone may be left by an
+    # interrupted conversion.
+    if notExists "${TARGET}.dbtype"; then
+        if notExists "${TMP_PATH}/target.dbtype"; then
+            # shellcheck disable=SC2086
+            "$QUELMO" createdb "${TARGET}" "${TMP_PATH}/target" ${CREATEDB_PAR} || fail "target createdb died"
+        fi
+        TARGET="${TMP_PATH}/target"
+        if [ -n "${GPU}" ]; then
+            if notExists "${TMP_PATH}/target_pad.dbtype"; then
+                # shellcheck disable=SC2086
+                "$QUELMO" makepaddedseqdb "${TMP_PATH}/target" "${TMP_PATH}/target_pad" ${MAKEPADDEDSEQDB_PAR} \
+                    || fail "makepaddedseqdb died"
+            fi
+            TARGET="${TMP_PATH}/target_pad"
+        fi
+    fi
+}
