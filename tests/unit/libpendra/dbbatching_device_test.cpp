@@ -122,3 +122,22 @@ TEST_F(GpuTest, HostCallbackGatherWaitsForEarlierWorkOnItsStream) {
     CUDACHECK(cudaStreamSynchronize(stream.getStream()));
     EXPECT_EQ(db.chars, gputest::toHost(device.data, 128));
 }
+
+TEST_F(GpuTest, StagedTransferCrossesItsChunkBoundary) {
+    // One subject one byte longer than a staging chunk, between two short ones.
+    useDevices(1, size_t(96) << 20);
+    PaddedDb db({5, static_cast<int>(stagedCopyChunkBytes) + 1, 7});
+    std::vector<DBdataView> parts{db.view()};
+    auto plans = computeDbCopyPlan(parts, {35}, SIZE_MAX, 10);
+    ASSERT_EQ(1u, plans.size());
+    const auto &plan = plans[0];
+    const Batch want = gatherOnHost(plan, parts);
+    CudaStream stream;
+    DeviceBatch staged(plan.batchChars, plan.batchSubjects);
+    helpers::PinnedAllocation<char> pinnedChars(plan.batchChars);
+    helpers::PinnedAllocation<int> pinnedLengths(plan.batchSubjects);
+    executePinnedCopyPlanSerialAndTransferToGpu(plan, pinnedChars.data, pinnedLengths.data, nullptr, staged.chars.data,
+                                                staged.lengths.data, staged.offsets.data, parts, stream.getStream());
+    CUDACHECK(cudaStreamSynchronize(stream.getStream()));
+    EXPECT_TRUE(want == staged.toHost(plan));
+}

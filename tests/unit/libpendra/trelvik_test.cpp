@@ -557,3 +557,18 @@ TEST_P(GpuEngine, FailedPinnedAllocationReportsAndUnwinds) {
         EXPECT_EQ(0u, cudaemu::liveAllocationCount());
     });
 }
+
+TEST_F(GpuTest, VerboseBatchCountsIncludeEmptyShares) {
+    useDevices(4);
+    PaddedDb db({30});
+    auto engine = makeEngine(4, testConfig(), 10, true);
+    testing::internal::CaptureStdout();
+    engine->makeReady(sharedDb(db));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("Batch plan gpu 0: 1 batches\nBatch plan gpu 1: 0 batches\n"
+                                          "Batch plan gpu 2: 0 batches\nBatch plan gpu 3: 0 batches\n"))
+        << out;
+    EXPECT_EQ(1u, engine->workingSets[0]->numCachedSubjects);
+    EXPECT_EQ(0u, engine->workingSets[3]->numCachedSubjects);
+    EXPECT_EQ(1, engine->results_per_query);
+}
