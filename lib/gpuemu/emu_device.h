@@ -180,23 +180,20 @@ QUELMO_EMU_ATOMIC_INT(unsigned long long)
 QUELMO_EMU_ATOMIC_INT(long long)
 #undef QUELMO_EMU_ATOMIC_INT
 
-inline float atomicAdd(float *p, float v) {
-    float old;
+template <class F> F emuAtomicAddFloating(F *p, F v) {
+    F old;
     __atomic_load(p, &old, __ATOMIC_SEQ_CST);
-    float next = old + v;
+    F next = old + v;
     while (!__atomic_compare_exchange(p, &old, &next, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
         next = old + v;
     }
     return old;
 }
+inline float atomicAdd(float *p, float v) {
+    return emuAtomicAddFloating(p, v);
+}
 inline double atomicAdd(double *p, double v) {
-    double old;
-    __atomic_load(p, &old, __ATOMIC_SEQ_CST);
-    double next = old + v;
-    while (!__atomic_compare_exchange(p, &old, &next, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
-        next = old + v;
-    }
-    return old;
+    return emuAtomicAddFloating(p, v);
 }
 inline float atomicExch(float *p, float v) {
     float old;

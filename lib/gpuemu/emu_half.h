@@ -72,7 +72,9 @@ inline __half hfmaExact(__half a, __half b, __half c) {
     return h;
 }
 
-inline __half hmax(__half a, __half b) {
+// The larger (or, for max false, the smaller) of a and b: a NaN yields the
+// other input, two NaNs the canonical NaN, and +0 counts as greater than -0.
+inline __half extremum(__half a, __half b, bool max) {
     if (isNan(a)) {
         return isNan(b) ? canonicalNan() : b;
     }
@@ -82,23 +84,16 @@ inline __half hmax(__half a, __half b) {
     const float fa = a;
     const float fb = b;
     if (fa == fb) {
-        return (bits(a) & 0x8000) != 0 ? b : a; // +0 > -0
+        const bool aNegative = (bits(a) & 0x8000) != 0;
+        return aNegative == max ? b : a;
     }
-    return fa > fb ? a : b;
+    return (fa > fb) == max ? a : b;
+}
+inline __half hmax(__half a, __half b) {
+    return extremum(a, b, true);
 }
 inline __half hmin(__half a, __half b) {
-    if (isNan(a)) {
-        return isNan(b) ? canonicalNan() : b;
-    }
-    if (isNan(b)) {
-        return a;
-    }
-    const float fa = a;
-    const float fb = b;
-    if (fa == fb) {
-        return (bits(a) & 0x8000) != 0 ? a : b;
-    }
-    return fa < fb ? a : b;
+    return extremum(a, b, false);
 }
 inline __half relu(__half a) {
     if (isNan(a)) {

@@ -349,6 +349,23 @@ bool knownStream(Runtime &r, cudaStream_t s) {
     return s == nullptr || r.streams.count(s) != 0;
 }
 
+// The stream a call queues on: a live stream (0: the legacy default stream)
+// of the current device. Records the error otherwise.
+cudaError_t callStream(Runtime &r, cudaStream_t stream, CUstream_st **out) {
+    if (r.devices.empty()) {
+        return fail(cudaErrorNoDevice);
+    }
+    if (!knownStream(r, stream)) {
+        return fail(cudaErrorInvalidResourceHandle);
+    }
+    CUstream_st *s = resolveStream(r, stream);
+    if (cudaError_t e = deviceMismatch(r, "stream", s->device)) {
+        return fail(e);
+    }
+    *out = s;
+    return cudaSuccess;
+}
+
 bool runnable(Runtime &r, const Operation &op) {
     if (op.running) {
         return false;
@@ -647,15 +664,9 @@ bool randomLaneOrder(uint64_t *seed) {
 cudaError_t enqueue(cudaStream_t stream, std::function<void()> work) {
     Runtime &r = initialized();
     std::unique_lock<std::mutex> lock(r.mutex);
-    if (r.devices.empty()) {
-        return fail(cudaErrorNoDevice);
-    }
-    if (!knownStream(r, stream)) {
-        return fail(cudaErrorInvalidResourceHandle);
-    }
-    CUstream_st *s = resolveStream(r, stream);
-    if (cudaError_t e = deviceMismatch(r, "stream", s->device)) {
-        return fail(e);
+    CUstream_st *s = nullptr;
+    if (cudaError_t e = callStream(r, stream, &s)) {
+        return e;
     }
     enqueueLocked(r, lock, s, std::move(work));
     return cudaSuccess;
@@ -664,14 +675,9 @@ cudaError_t enqueue(cudaStream_t stream, std::function<void()> work) {
 cudaError_t beginLaunch(const void *func, dim3 grid, dim3 block, size_t sharedBytes, cudaStream_t stream) {
     Runtime &r = initialized();
     std::lock_guard<std::mutex> lock(r.mutex);
-    if (r.devices.empty()) {
-        return fail(cudaErrorNoDevice);
-    }
-    if (!knownStream(r, stream)) {
-        return fail(cudaErrorInvalidResourceHandle);
-    }
-    if (cudaError_t e = deviceMismatch(r, "stream", resolveStream(r, stream)->device)) {
-        return fail(e);
+    CUstream_st *s = nullptr;
+    if (cudaError_t e = callStream(r, stream, &s)) {
+        return e;
     }
     const uint64_t threads = uint64_t(block.x) * block.y * block.z;
     if (threads == 0 || threads > 1024 || block.z > 64 || grid.x == 0 || grid.y == 0 || grid.z == 0 ||
@@ -1142,14 +1148,9 @@ cudaError_t cudaMallocAsync(void **ptr, size_t size, cudaStream_t stream) {
     Runtime &r = initialized();
     {
         std::lock_guard<std::mutex> lock(r.mutex);
-        if (r.devices.empty()) {
-            return fail(cudaErrorNoDevice);
-        }
-        if (!knownStream(r, stream)) {
-            return fail(cudaErrorInvalidResourceHandle);
-        }
-        if (cudaError_t e = deviceMismatch(r, "stream", resolveStream(r, stream)->device)) {
-            return fail(e);
+        CUstream_st *s = nullptr;
+        if (cudaError_t e = callStream(r, stream, &s)) {
+            return e;
         }
     }
     return allocate(ptr, size, tCurrentDevice);
@@ -1158,15 +1159,9 @@ cudaError_t cudaMallocAsync(void **ptr, size_t size, cudaStream_t stream) {
 cudaError_t cudaFreeAsync(void *ptr, cudaStream_t stream) {
     Runtime &r = initialized();
     std::unique_lock<std::mutex> lock(r.mutex);
-    if (r.devices.empty()) {
-        return fail(cudaErrorNoDevice);
-    }
-    if (!knownStream(r, stream)) {
-        return fail(cudaErrorInvalidResourceHandle);
-    }
-    CUstream_st *s = resolveStream(r, stream);
-    if (cudaError_t e = deviceMismatch(r, "stream", s->device)) {
-        return fail(e);
+    CUstream_st *s = nullptr;
+    if (cudaError_t e = callStream(r, stream, &s)) {
+        return e;
     }
     if (ptr == nullptr) {
         return cudaSuccess;
@@ -1206,17 +1201,11 @@ namespace {
 cudaError_t copy(void *dst, const void *src, size_t count, cudaMemcpyKind kind, cudaStream_t stream, bool async) {
     Runtime &r = initialized();
     std::unique_lock<std::mutex> lock(r.mutex);
-    if (r.devices.empty()) {
-        return fail(cudaErrorNoDevice);
+    CUstream_st *s = nullptr;
+    if (cudaError_t e = callStream(r, stream, &s)) {
+        return e;
     }
     if (cudaError_t e = checkCopy(r, dst, src, count, kind)) {
-        return fail(e);
-    }
-    if (!knownStream(r, stream)) {
-        return fail(cudaErrorInvalidResourceHandle);
-    }
-    CUstream_st *s = resolveStream(r, stream);
-    if (cudaError_t e = deviceMismatch(r, "stream", s->device)) {
         return fail(e);
     }
     // Pageable host memory behaves as CUDA stages it: a source is read at the
@@ -1243,17 +1232,11 @@ cudaError_t copy(void *dst, const void *src, size_t count, cudaMemcpyKind kind, 
 cudaError_t set(void *ptr, int value, size_t count, cudaStream_t stream, bool async) {
     Runtime &r = initialized();
     std::unique_lock<std::mutex> lock(r.mutex);
-    if (r.devices.empty()) {
-        return fail(cudaErrorNoDevice);
+    CUstream_st *s = nullptr;
+    if (cudaError_t e = callStream(r, stream, &s)) {
+        return e;
     }
     if (cudaError_t e = checkRange(r, ptr, count, 2)) {
-        return fail(e);
-    }
-    if (!knownStream(r, stream)) {
-        return fail(cudaErrorInvalidResourceHandle);
-    }
-    CUstream_st *s = resolveStream(r, stream);
-    if (cudaError_t e = deviceMismatch(r, "stream", s->device)) {
         return fail(e);
     }
     const uint64_t id = enqueueLocked(r, lock, s, [ptr, value, count] {
@@ -1331,38 +1314,54 @@ cudaError_t cudaStreamCreate(cudaStream_t *stream) {
     return cudaStreamCreateWithFlags(stream, cudaStreamDefault);
 }
 
-cudaError_t cudaStreamCreateWithFlags(cudaStream_t *stream, unsigned int flags) {
+namespace {
+// Streams and events: created on the current device, destroyed with their
+// own device current; a destroyed handle stays allocated (see Runtime).
+template <class Handle>
+cudaError_t createHandle(std::set<Handle *> &live, Handle **out, unsigned int flags, unsigned int maxFlags) {
     Runtime &r = initialized();
     std::lock_guard<std::mutex> lock(r.mutex);
     if (r.devices.empty()) {
         return fail(cudaErrorNoDevice);
     }
-    if (stream == nullptr || flags > cudaStreamNonBlocking) {
+    if (out == nullptr || flags > maxFlags) {
         return fail(cudaErrorInvalidValue);
     }
-    CUstream_st *s = new CUstream_st();
-    s->device = tCurrentDevice;
-    s->flags = flags;
-    r.streams.insert(s);
-    *stream = s;
+    Handle *h = new Handle();
+    h->device = tCurrentDevice;
+    h->flags = flags;
+    live.insert(h);
+    *out = h;
     return cudaSuccess;
+}
+
+template <class Handle>
+cudaError_t destroyHandle(std::set<Handle *> &live, std::vector<std::unique_ptr<Handle>> &dead, Handle *h,
+                          const char *what) {
+    Runtime &r = initialized();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (h == nullptr || live.count(h) == 0) {
+        return fail(cudaErrorInvalidResourceHandle);
+    }
+    if (cudaError_t e = deviceMismatch(r, what, h->device)) {
+        return fail(e);
+    }
+    live.erase(h);
+    if (r.releaseLog != nullptr) {
+        r.releaseLog->push_back(h);
+    }
+    dead.emplace_back(h);
+    return cudaSuccess;
+}
+} // namespace
+
+cudaError_t cudaStreamCreateWithFlags(cudaStream_t *stream, unsigned int flags) {
+    return createHandle(initialized().streams, stream, flags, cudaStreamNonBlocking);
 }
 
 cudaError_t cudaStreamDestroy(cudaStream_t stream) {
     Runtime &r = initialized();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    if (stream == nullptr || r.streams.count(stream) == 0) {
-        return fail(cudaErrorInvalidResourceHandle);
-    }
-    if (cudaError_t e = deviceMismatch(r, "stream", stream->device)) {
-        return fail(e);
-    }
-    r.streams.erase(stream);
-    if (r.releaseLog != nullptr) {
-        r.releaseLog->push_back(stream);
-    }
-    r.deadStreams.emplace_back(stream);
-    return cudaSuccess;
+    return destroyHandle(r.streams, r.deadStreams, stream, "stream");
 }
 
 cudaError_t cudaStreamSynchronize(cudaStream_t stream) {
@@ -1395,16 +1394,15 @@ cudaError_t cudaStreamQuery(cudaStream_t stream) {
 cudaError_t cudaStreamWaitEvent(cudaStream_t stream, cudaEvent_t event, unsigned int flags) {
     Runtime &r = initialized();
     std::unique_lock<std::mutex> lock(r.mutex);
-    if (r.devices.empty()) {
-        return fail(cudaErrorNoDevice);
+    CUstream_st *s = nullptr;
+    if (cudaError_t e = callStream(r, stream, &s)) {
+        return e;
     }
-    if (!knownStream(r, stream) || event == nullptr || r.events.count(event) == 0 || flags != 0) {
-        return fail(event == nullptr || r.events.count(event) == 0 ? cudaErrorInvalidResourceHandle
-                                                                   : cudaErrorInvalidValue);
+    if (event == nullptr || r.events.count(event) == 0) {
+        return fail(cudaErrorInvalidResourceHandle);
     }
-    CUstream_st *s = resolveStream(r, stream);
-    if (cudaError_t e = deviceMismatch(r, "stream", s->device)) {
-        return fail(e);
+    if (flags != 0) {
+        return fail(cudaErrorInvalidValue);
     }
     // The wait is an empty operation that follows the event's last record.
     enqueueLocked(
@@ -1429,53 +1427,22 @@ cudaError_t cudaEventCreate(cudaEvent_t *event) {
 }
 
 cudaError_t cudaEventCreateWithFlags(cudaEvent_t *event, unsigned int flags) {
-    Runtime &r = initialized();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    if (r.devices.empty()) {
-        return fail(cudaErrorNoDevice);
-    }
-    if (event == nullptr || flags > 7) {
-        return fail(cudaErrorInvalidValue);
-    }
-    CUevent_st *e = new CUevent_st();
-    e->device = tCurrentDevice;
-    e->flags = flags;
-    r.events.insert(e);
-    *event = e;
-    return cudaSuccess;
+    return createHandle(initialized().events, event, flags, 7u);
 }
 
 cudaError_t cudaEventDestroy(cudaEvent_t event) {
     Runtime &r = initialized();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    if (event == nullptr || r.events.count(event) == 0) {
-        return fail(cudaErrorInvalidResourceHandle);
-    }
-    if (cudaError_t e = deviceMismatch(r, "event", event->device)) {
-        return fail(e);
-    }
-    r.events.erase(event);
-    if (r.releaseLog != nullptr) {
-        r.releaseLog->push_back(event);
-    }
-    r.deadEvents.emplace_back(event);
-    return cudaSuccess;
+    return destroyHandle(r.events, r.deadEvents, event, "event");
 }
 
 cudaError_t cudaEventRecord(cudaEvent_t event, cudaStream_t stream) {
     Runtime &r = initialized();
     std::unique_lock<std::mutex> lock(r.mutex);
-    if (r.devices.empty()) {
-        return fail(cudaErrorNoDevice);
+    CUstream_st *s = nullptr;
+    if (cudaError_t e = callStream(r, stream, &s)) {
+        return e;
     }
-    if (event == nullptr || r.events.count(event) == 0 || !knownStream(r, stream)) {
-        return fail(cudaErrorInvalidResourceHandle);
-    }
-    CUstream_st *s = resolveStream(r, stream);
-    if (cudaError_t e = deviceMismatch(r, "stream", s->device)) {
-        return fail(e);
-    }
-    if (event->device != s->device) {
+    if (event == nullptr || r.events.count(event) == 0 || event->device != s->device) {
         return fail(cudaErrorInvalidResourceHandle);
     }
     event->recorded = false;

@@ -83,6 +83,14 @@ template <class F> void onStream(cudaStream_t stream, F work) {
     }
 }
 
+// Reorders array[0, n) so that element k is the old element order[k].
+template <class T> void applyOrder(const std::vector<size_t> &order, T *array) {
+    std::vector<T> copy(array, array + order.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        array[k] = copy[order[k]];
+    }
+}
+
 // The algorithms' temporary storage, as the device versions take it.
 inline void withTemporaryStorage(size_t bytes, cudaStream_t stream) {
     thrust_async_allocator<char> allocator(stream);
@@ -129,15 +137,8 @@ template <class... V> void stableSortByKeyDescending(float *keys, size_t n, cuda
         std::vector<size_t> order(n);
         std::iota(order.begin(), order.end(), size_t(0));
         std::stable_sort(order.begin(), order.end(), [keys](size_t a, size_t b) { return keys[a] > keys[b]; });
-        auto permute = [&order, n](auto *array) {
-            using T = std::remove_pointer_t<decltype(array)>;
-            std::vector<T> copy(array, array + n);
-            for (size_t k = 0; k < n; ++k) {
-                array[k] = copy[order[k]];
-            }
-        };
-        permute(keys);
-        (permute(values), ...);
+        detail::applyOrder(order, keys);
+        (detail::applyOrder(order, values), ...);
     });
 }
 
@@ -150,16 +151,9 @@ void sortPairs(float *scores, int *indices, size_t n, Compare comp, cudaStream_t
         std::iota(order.begin(), order.end(), size_t(0));
         std::stable_sort(order.begin(), order.end(),
                          [&](size_t a, size_t b) { return comp(scores[a], indices[a], scores[b], indices[b]); });
-        auto permute = [&order, n](auto *array) {
-            using T = std::remove_pointer_t<decltype(array)>;
-            std::vector<T> copy(array, array + n);
-            for (size_t k = 0; k < n; ++k) {
-                array[k] = copy[order[k]];
-            }
-        };
-        permute(scores);
-        permute(indices);
-        (permute(extras), ...);
+        detail::applyOrder(order, scores);
+        detail::applyOrder(order, indices);
+        (detail::applyOrder(order, extras), ...);
     });
 }
 
