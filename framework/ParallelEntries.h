@@ -54,6 +54,20 @@ void run(int threads, size_t first, size_t count, Debug::Progress &progress, Sch
     }
 }
 
+// Writer slots of an ordered run: one per thread that gets entries.
+inline unsigned int orderedSlots(int threads, size_t count) {
+    const size_t wanted = threads < 1 ? 1 : static_cast<size_t>(threads);
+    return static_cast<unsigned int>(count < wanted ? (count < 1 ? 1 : count) : wanted);
+}
+
+// Runs body over ids [0, count) on `slots` threads (from orderedSlots), each
+// thread one contiguous block in thread order: a writer that joins its slots
+// in slot order then keeps the id order, whatever the thread count or timing.
+template <typename MakeState, typename Body>
+void runOrdered(unsigned int slots, size_t count, Debug::Progress &progress, MakeState makeState, Body body) {
+    run(static_cast<int>(slots), 0, count, progress, Schedule::Static, 0, makeState, body);
+}
+
 } // namespace ParallelEntries
 
 #endif

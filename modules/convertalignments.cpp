@@ -212,8 +212,7 @@ int convertalignments(int argc, const char **argv, const Command &command) {
     // table lists the queries in key order, whatever the thread count or timing.
     alignments.open(DBReader<unsigned int>::OrderNatural);
 
-    const unsigned int slots =
-        static_cast<unsigned int>(std::max<size_t>(1, std::min<size_t>(par.threads, alignments.getSize())));
+    const unsigned int slots = ParallelEntries::orderedSlots(par.threads, alignments.getSize());
     const std::string &outPath = par.db4.path;
     const std::string outIndex = par.db4.indexPath;
     const bool dbOutput = par.dbOutput;
@@ -238,9 +237,8 @@ int convertalignments(int argc, const char **argv, const Command &command) {
     }
 
     Debug::Progress progress(alignments.getSize());
-    ParallelEntries::run(
-        static_cast<int>(slots), 0, alignments.getSize(), progress, ParallelEntries::Schedule::Static, 10,
-        [](unsigned int) { return ConvertScratch(); },
+    ParallelEntries::runOrdered(
+        slots, alignments.getSize(), progress, [](unsigned int) { return ConvertScratch(); },
         [&](ConvertScratch &scratch, size_t i, unsigned int thread) {
             scratch.entry.clear();
             convertEntry(run, scratch, alignments, i, static_cast<int>(thread));

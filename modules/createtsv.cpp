@@ -112,22 +112,27 @@ int createtsv(int argc, const char **argv, const Command &command) {
 
     DBReader<unsigned int> results(resultDb.c_str(), (resultDb + ".index").c_str(), par.threads,
                                    DBReader<unsigned int>::LoadData);
-    results.open(DBReader<unsigned int>::OrderByOffset);
+    // Key order, one contiguous block per thread joined in thread order: the
+    // table is the same for every thread count, and for any layout of the
+    // result's data file (which a writer with several threads leaves in the
+    // order its threads finished).
+    results.open(DBReader<unsigned int>::OrderNatural);
+    const unsigned int slots = ParallelEntries::orderedSlots(par.threads, results.getSize());
 
     const bool flat = !par.dbOutput;
-    DBWriter writer(output.c_str(), (output + ".index").c_str(), par.threads,
-                    flat ? DBWriter::ModePlain : par.compressed, flat ? Dbtype::Omit : Dbtype::Generic);
+    DBWriter writer(output.c_str(), (output + ".index").c_str(), slots, flat ? DBWriter::ModePlain : par.compressed,
+                    flat ? Dbtype::Omit : Dbtype::Generic);
     writer.open();
 
     TsvRows rows = {qHeaders, tHeaders, hasTarget, par.fullHeader, par.firstSeqAsRepr, par.targetColumn};
     Debug::Progress progress(results.getSize());
-    ParallelEntries::run(par.threads, 0, results.getSize(), progress, ParallelEntries::Schedule::Dynamic, 1000,
-                         ModuleChecks::TextBuffer{10240}, [&](std::string &text, size_t i, unsigned int thread) {
-                             const unsigned int key = results.getDbKey(i);
-                             rows.append(results.getData(i, thread), key, thread, text);
-                             writer.writeData(text.c_str(), text.size(), key, thread, !flat);
-                             text.clear();
-                         });
+    ParallelEntries::runOrdered(slots, results.getSize(), progress, ModuleChecks::TextBuffer{10240},
+                                [&](std::string &text, size_t i, unsigned int thread) {
+                                    const unsigned int key = results.getDbKey(i);
+                                    rows.append(results.getData(i, thread), key, thread, text);
+                                    writer.writeData(text.c_str(), text.size(), key, thread, !flat);
+                                    text.clear();
+                                });
     writer.close(flat, true);
     if (flat) {
         FileUtil::remove((output + ".index").c_str());
