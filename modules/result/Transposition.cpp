@@ -6,10 +6,12 @@
 #include "Itoa.h"
 #include "Util.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 #ifdef _OPENMP
 #include <omp.h>
@@ -60,6 +62,57 @@ size_t decimalLength(unsigned int v) {
     return static_cast<size_t>(Itoa::u32toa_sse2(v, buffer) - buffer - 1);
 }
 
+// Leading decimal key of a regrouped line: the entry that held it.
+unsigned int holdingKey(const char *line) {
+    unsigned int key = 0;
+    while (*line >= '0' && *line <= '9') {
+        key = key * 10 + static_cast<unsigned int>(*line - '0');
+        ++line;
+    }
+    return key;
+}
+
+struct HeldLine {
+    unsigned int key;
+    const char *begin;
+    const char *end;
+};
+
+// The regrouped lines of one key in the order of the keys of the entries that
+// held them (threads fill a key's lines in whatever order they get there; the
+// lines of one entry stay in their order, being filled by one thread), into
+// out; without prefixEntryKey the holding key and its separator are dropped.
+// Returns false, leaving out alone, when [begin, end) already is the result.
+bool orderHeldLines(const char *begin, const char *end, bool prefixEntryKey, std::vector<HeldLine> &lines,
+                    std::string &out) {
+    lines.clear();
+    bool sorted = true;
+    for (const char *line = begin; line < end;) {
+        const char *next = static_cast<const char *>(memchr(line, '\n', static_cast<size_t>(end - line))) + 1;
+        lines.push_back(HeldLine{holdingKey(line), line, next});
+        sorted = sorted && (lines.size() == 1 || lines[lines.size() - 2].key <= lines.back().key);
+        line = next;
+    }
+    if (sorted && prefixEntryKey) {
+        return false;
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const HeldLine &a, const HeldLine &b) { return a.key < b.key; });
+    out.clear();
+    for (const HeldLine &l : lines) {
+        const char *from = l.begin;
+        if (!prefixEntryKey) {
+            while (*from >= '0' && *from <= '9') {
+                ++from;
+            }
+            if (*from == '\t' || *from == ' ') {
+                ++from;
+            }
+        }
+        out.append(from, static_cast<size_t>(l.end - from));
+    }
+    return true;
+}
+
 [[noreturn]] void failKeyAbove(unsigned int key, unsigned int lastKey) {
     Debug(Debug::ERROR) << "A result line names key " << key << ", above the largest key " << lastKey
                         << " of the database it refers to.\n";
@@ -94,14 +147,12 @@ void transposeByFirstColumn(DBReader<unsigned int> &input, const TranspositionSe
     for (auto &o : offsets) {
         o.store(0, std::memory_order_relaxed);
     }
-    // Bytes of one regrouped line; a last line without line feed gets one.
-    auto lineSize = [&setup](const Line &line, size_t entryKeyLength) -> uint64_t {
-        size_t rest = static_cast<size_t>(line.end - line.afterKey) + (line.end[-1] != '\n');
-        if (setup.prefixEntryKey) {
-            return rest + entryKeyLength;
-        }
-        // Without the first column its separator goes too.
-        return *line.afterKey == '\t' || *line.afterKey == ' ' ? rest - 1 : rest;
+    // Bytes of one regrouped line as the buffer holds it: the key of the entry
+    // that held it, then the line after its first column (the key orders the
+    // lines and is dropped at the end without prefixEntryKey); a last line
+    // without line feed gets one.
+    auto lineSize = [](const Line &line, size_t entryKeyLength) -> uint64_t {
+        return static_cast<size_t>(line.end - line.afterKey) + (line.end[-1] != '\n') + entryKeyLength;
     };
     {
         Debug::Progress progress(input.getSize());
@@ -169,12 +220,8 @@ void transposeByFirstColumn(DBReader<unsigned int> &input, const TranspositionSe
                     const uint64_t n = lineSize(line, keyLength);
                     char *to = buffer + (offsets[key].fetch_add(n, std::memory_order_relaxed) - base);
                     const char *from = line.afterKey;
-                    if (setup.prefixEntryKey) {
-                        memcpy(to, keyText, keyLength);
-                        to += keyLength;
-                    } else if (*from == '\t' || *from == ' ') {
-                        ++from;
-                    }
+                    memcpy(to, keyText, keyLength);
+                    to += keyLength;
                     const size_t copied = static_cast<size_t>(line.end - from);
                     memcpy(to, from, copied);
                     if (line.end[-1] != '\n') {
@@ -198,12 +245,22 @@ void transposeByFirstColumn(DBReader<unsigned int> &input, const TranspositionSe
         writer.open();
         {
             Debug::Progress progress(static_cast<size_t>(last) - first + 1);
-#pragma omp parallel for schedule(dynamic, 100) num_threads(threads)
-            for (size_t k = first; k <= last; ++k) {
-                progress.updateProgress();
-                const char *begin = buffer + (starts[k] - base);
-                const char *end = buffer + (starts[k + 1] - base);
-                writeKey(static_cast<unsigned int>(k), begin, end, static_cast<unsigned int>(threadNumber()), writer);
+#pragma omp parallel num_threads(threads)
+            {
+                const unsigned int thread = static_cast<unsigned int>(threadNumber());
+                std::vector<HeldLine> lines;
+                std::string ordered;
+#pragma omp for schedule(dynamic, 100)
+                for (size_t k = first; k <= last; ++k) {
+                    progress.updateProgress();
+                    const char *begin = buffer + (starts[k] - base);
+                    const char *end = buffer + (starts[k + 1] - base);
+                    if (orderHeldLines(begin, end, setup.prefixEntryKey, lines, ordered)) {
+                        begin = ordered.data();
+                        end = begin + ordered.size();
+                    }
+                    writeKey(static_cast<unsigned int>(k), begin, end, thread, writer);
+                }
             }
         }
         Debug(Debug::INFO) << "\n";
