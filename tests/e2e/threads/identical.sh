@@ -1,0 +1,57 @@
+#!/bin/bash
+# Outputs are byte for byte the same with 1 and 7 threads, and for two runs
+# with 7: one row per command whose output order once followed the threads.
+# The inputs have many entries so that several threads share the work.
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$QUELMO_E2E_LIB"
+DBTOOL="$HERE/../pipeline/dbtool.py"
+
+# 20000 short sequences; every entry of hits names up to three of them with a
+# score (a line layout that swapdb and createtsv both read).
+awk 'BEGIN { for (i = 0; i < 20000; i++) { q = sprintf("%d", i); gsub(/[0-4]/, "W", q); gsub(/[5-9]/, "Y", q)
+             printf ">s%d\nMKV%sLA\n", i, q } }' > s.fa
+awk 'BEGIN { srand(7); for (q = 0; q < 20000; q++) { n = int(rand() * 4)
+             for (j = 0; j < n; j++) printf "%d\t%d\t%d\n", q, int(rand() * 20000), j } }' > hits.tsv
+expect_status 0 "$QUELMO" createdb s.fa s --shuffle 0
+# hits is written with its entries in descending key order in the data file.
+sort -s -k1,1nr hits.tsv > hits.desc.tsv
+expect_status 0 "$QUELMO" tsv2db hits.desc.tsv hits --output-dbtype 12
+# Few target keys: each entry of the transposed map gathers lines of many entries.
+awk -F'\t' '{ printf "%d\t%d\n", $1, $2 % 50 }' hits.tsv > map.tsv
+expect_status 0 "$QUELMO" tsv2db map.tsv map --output-dbtype 12
+
+# same_for_threads NAME KIND OUTPUT ARGS...: runs quelmo ARGS with 1, 7 and 7
+# threads; KIND flat compares OUTPUT as a file, db as a reader sees it.
+same_for_threads() {
+    local name=$1 kind=$2 out=$3 run
+    shift 3
+    for run in 1 7 7b; do
+        rm -rf "$out" "$out".[0-9]* "$out.index" "$out.dbtype"
+        expect_status 0 "$QUELMO" "$@" --threads "${run%b}"
+        if [ "$kind" = db ]; then python3 "$DBTOOL" dump "$out"; else cat "$out"; fi > "$name.$run.got"
+    done
+    [ -s "$name.1.got" ] || fail "$name: empty output"
+    for run in 7 7b; do
+        cmp -s "$name.1.got" "$name.$run.got" || fail "$name: output differs between 1 and 7 threads"
+    done
+}
+
+# name       kind  output     command
+while read -r name kind out args; do
+    # shellcheck disable=SC2086
+    same_for_threads "$name" "$kind" "$out" $args
+done <<'TABLE'
+createtsv    flat  hits.tsv2  createtsv s s hits hits.tsv2
+swapdb       db    swapped    swapdb map swapped
+swapdb-split db    swsplit    swapdb map swsplit --split-memory-limit 2000
+TABLE
+
+# createtsv lists the entries in key order, whatever the data-file order.
+cut -f1 hits.tsv | uniq | sed 's/^/s/' > want.order
+cut -f1 createtsv.1.got | uniq > got.order
+expect_same got.order want.order
+# swapdb lists each key's lines in the order of the entries that held them.
+python3 "$DBTOOL" dump swapped > swapped.dump
+awk '/^==/ { last = -1; next } { if ($1 + 0 < last) bad = 1; last = $1 + 0 } END { exit bad }' swapped.dump ||
+    fail "swapdb lines not in the order of their entries"
+finish
