@@ -58,9 +58,10 @@ void NcbiTaxonomy::corrupt() const {
     EXIT(EXIT_FAILURE);
 }
 
-// The tour of the spec'd recursive walk, done with an explicit stack so that a
-// deep (or hostile) tree cannot overflow the call stack. Each node is a child
-// of at most one node, so the walk visits every reachable node once.
+// Euler tour of the tree from taxon 1 (each node on entry, its parent after
+// each child), with an explicit stack so that a deep (or hostile) tree cannot
+// overflow the call stack. Each node is a child of at most one node, so the
+// walk visits every reachable node once.
 void NcbiTaxonomy::elh(const std::vector<std::vector<int>> &children) {
     const size_t tourSize = 2 * nodeCount;
     std::vector<int> tn, tl;
