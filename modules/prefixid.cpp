@@ -55,17 +55,22 @@ int addid(const std::string &inData, const std::string &inIndex, const std::stri
           const std::string &outIndex, bool tsv, const std::string &mappingFile, const std::string &userPrefix,
           bool isPrefix, int threads, int compressed) {
     DBReader<unsigned int> reader(inData.c_str(), inIndex.c_str(), threads, DBReader<unsigned int>::LoadData);
-    reader.open(DBReader<unsigned int>::OrderByOffset);
+    // A flat table lists the entries in key order, one contiguous block per
+    // thread joined in thread order, the same for every thread count.
+    reader.open(tsv ? DBReader<unsigned int>::OrderNatural : DBReader<unsigned int>::OrderByOffset);
+    const unsigned int slots =
+        tsv ? ParallelEntries::orderedSlots(threads, reader.getSize()) : static_cast<unsigned int>(threads);
     const bool byName = userPrefix.empty() && !mappingFile.empty();
     std::map<unsigned int, std::string> names;
     if (byName) {
         names = readNames(mappingFile);
     }
-    DBWriter writer(outData.c_str(), outIndex.c_str(), threads, tsv ? DBWriter::ModePlain : compressed,
+    DBWriter writer(outData.c_str(), outIndex.c_str(), slots, tsv ? DBWriter::ModePlain : compressed,
                     tsv ? Dbtype::Omit : reader.getDbtype());
     writer.open();
     Debug::Progress progress(reader.getSize());
-    ParallelEntries::run(threads, 0, reader.getSize(), progress, ParallelEntries::Schedule::Dynamic, 100,
+    ParallelEntries::run(static_cast<int>(slots), 0, reader.getSize(), progress,
+                         tsv ? ParallelEntries::Schedule::Static : ParallelEntries::Schedule::Dynamic, 100,
                          ModuleChecks::TextBuffer{0}, [&](std::string &text, size_t i, unsigned int thread) {
                              const unsigned int key = reader.getDbKey(i);
                              const std::string id = identifier(key, userPrefix, byName, names);

@@ -229,8 +229,12 @@ int result2stats(int argc, const char **argv, const Command &command) {
     }
     DBReader<unsigned int> results(par.db3.path.c_str(), par.db3.indexPath.c_str(), par.threads,
                                    DBReader<unsigned int>::LoadData);
-    results.open(DBReader<unsigned int>::OrderByOffset);
+    // A flat table lists the entries in key order, one contiguous block per
+    // thread joined in thread order, the same for every thread count.
+    results.open(run.tsv ? DBReader<unsigned int>::OrderNatural : DBReader<unsigned int>::OrderByOffset);
     results.setSequentialAdvice();
+    const unsigned int slots = run.tsv ? ParallelEntries::orderedSlots(par.threads, results.getSize())
+                                       : static_cast<unsigned int>(par.threads);
     run.results = &results;
     const bool perHit = run.stat >= DOOLITTLE && run.stat <= STRLEN;
     run.targets = nullptr;
@@ -239,13 +243,14 @@ int result2stats(int argc, const char **argv, const Command &command) {
                                                  DBReader<unsigned int>::LoadData);
         run.targets->open(DBReader<unsigned int>::OrderNatural);
     }
-    DBWriter writer(par.db4.path.c_str(), par.db4.indexPath.c_str(), static_cast<unsigned int>(par.threads),
+    DBWriter writer(par.db4.path.c_str(), par.db4.indexPath.c_str(), slots,
                     run.tsv ? 0 : static_cast<size_t>(par.compressed), run.tsv ? Dbtype::Omit : Dbtype::Generic);
     writer.open();
     run.writer = &writer;
     const int chunk = (run.stat <= MIN) ? 100 : 10;
     Debug::Progress progress(results.getSize());
-    ParallelEntries::run(par.threads, 0, results.getSize(), progress, ParallelEntries::Schedule::Dynamic,
+    ParallelEntries::run(static_cast<int>(slots), 0, results.getSize(), progress,
+                         run.tsv ? ParallelEntries::Schedule::Static : ParallelEntries::Schedule::Dynamic,
                          static_cast<size_t>(chunk), ModuleChecks::TextBuffer{1024},
                          [&](std::string &out, size_t i, unsigned int thread) {
                              const char *data = results.getData(i, static_cast<int>(thread));

@@ -44,6 +44,8 @@ done <<'TABLE'
 createtsv    flat  hits.tsv2  createtsv s s hits hits.tsv2
 swapdb       db    swapped    swapdb map swapped
 swapdb-split db    swsplit    swapdb map swsplit --split-memory-limit 2000
+prefixid     flat  pre.tsv    prefixid hits pre.tsv --tsv 1
+result2stats flat  len.tsv    result2stats s s hits len.tsv --stat seqlen --tsv 1
 TABLE
 
 # createtsv lists the entries in key order, whatever the data-file order.
