@@ -2,7 +2,9 @@
 // they annotate (looked up by accession), reverse-complemented off the "+"
 // strand, as a new database with ORF header lines holding the GFF positions
 // and a .lookup naming each region seqid_ordinal_start_end. One GFF file per
-// thread at a time; keys are handed out by one shared counter.
+// thread at a time; the keys follow the files' order and the features' order
+// in their file (a first pass counts each file's features), so they are the
+// same for every thread count.
 #include "seqtools/GffLine.h"
 #include "seqtools/SequencePieces.h"
 
@@ -16,7 +18,6 @@
 #include "Parameters.h"
 #include "Util.h"
 
-#include <atomic>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -28,9 +29,10 @@ struct GffRun {
     DBReader<unsigned int> &sequences;
     DBWriter &regions;
     DBWriter &headers;
-    DBWriter &lookup;
     const std::vector<std::string> &types;
-    std::atomic<unsigned int> &nextKey;
+    // Key of each file's first feature; the lookup lines of each file.
+    std::vector<unsigned int> firstKey;
+    std::vector<std::string> lookupLines;
 };
 
 // The feature's bases, reverse-complemented unless the strand is "+"; bytes
@@ -51,8 +53,10 @@ void cutRegion(const char *sequence, const GffFeature &feature, std::string &reg
 }
 
 // Cuts every selected feature of one GFF file; counts[i] counts type i.
-void extractFile(GffRun &run, const std::string &file, size_t fileNumber, std::vector<size_t> &counts,
-                 unsigned int thread) {
+// Without write it only counts the features it would cut, quietly, and
+// returns their number.
+size_t extractFile(GffRun &run, const std::string &file, size_t fileNumber, std::vector<size_t> &counts,
+                   unsigned int thread, bool write) {
     MemoryMapped gff(file, 0, MemoryMapped::HintSequential);
     if (!gff.isValid()) {
         Debug(Debug::ERROR) << "Could not open GFF file " << file << "\n";
@@ -76,7 +80,9 @@ void extractFile(GffRun &run, const std::string &file, size_t fileNumber, std::v
             continue;
         }
         if (!GffLine::parse(line, length, feature)) {
-            Debug(Debug::WARNING) << "Not enough columns in GFF file\n";
+            if (write) {
+                Debug(Debug::WARNING) << "Not enough columns in GFF file\n";
+            }
             continue;
         }
         if (!run.types.empty()) {
@@ -87,10 +93,12 @@ void extractFile(GffRun &run, const std::string &file, size_t fileNumber, std::v
             if (match == run.types.size()) {
                 continue;
             }
-            counts[match]++;
+            counts[match] += write;
         }
         if (feature.start == 0 || feature.end < feature.start) {
-            Debug(Debug::WARNING) << "Invalid sequence length in line " << lineNumber << "\n";
+            if (write) {
+                Debug(Debug::WARNING) << "Invalid sequence length in line " << lineNumber << "\n";
+            }
             continue;
         }
         const size_t lookupId = run.sequences.getLookupIdByAccession(feature.seqid);
@@ -106,24 +114,31 @@ void extractFile(GffRun &run, const std::string &file, size_t fileNumber, std::v
         }
         const size_t sequenceLength = run.sequences.getSeqLen(sourceId);
         if (!GffLine::inside(feature, sequenceLength)) {
-            Debug(Debug::WARNING) << "Feature in line " << lineNumber << " of " << file << " (" << feature.start
-                                  << " to " << feature.end << ") lies outside " << feature.seqid << " of length "
-                                  << sequenceLength << ", skipped\n";
+            if (write) {
+                Debug(Debug::WARNING) << "Feature in line " << lineNumber << " of " << file << " (" << feature.start
+                                      << " to " << feature.end << ") lies outside " << feature.seqid << " of length "
+                                      << sequenceLength << ", skipped\n";
+            }
+            continue;
+        }
+        if (!write) {
+            ++ordinal;
             continue;
         }
         const bool forward = feature.strand == "+";
         const size_t from = forward ? feature.start : feature.end;
         const size_t to = forward ? feature.end : feature.start;
-        const unsigned int key = run.nextKey.fetch_add(1);
+        const unsigned int key = run.firstKey[fileNumber] + static_cast<unsigned int>(ordinal);
         const size_t headerLength = Orf::writeOrfHeader(header, sourceKey, from, to, false, false);
         run.headers.writeData(header, headerLength, key, thread);
         lookupLine = std::to_string(key) + "\t" + feature.seqid + "_" + std::to_string(ordinal) + "_" +
                      std::to_string(from) + "_" + std::to_string(to) + "\t" + std::to_string(fileNumber) + "\n";
-        run.lookup.writeData(lookupLine.data(), lookupLine.size(), key, thread, false, false);
+        run.lookupLines[fileNumber] += lookupLine;
         cutRegion(run.sequences.getData(sourceId, static_cast<int>(thread)), feature, region);
         run.regions.writeData(region.data(), region.size(), key, thread);
         ++ordinal;
     }
+    return ordinal;
 }
 
 void writeSource(const std::string &output, const std::vector<std::string> &files) {
@@ -164,10 +179,6 @@ int gff2db(int argc, const char **argv, const Command &command) {
     regions.open();
     DBWriter headers((output + "_h").c_str(), (output + "_h.index").c_str(), par.threads, mode, Dbtype::Generic);
     headers.open();
-    const std::string lookupName = output + ".lookup";
-    const std::string lookupIndex = output + ".lookup.index";
-    DBWriter lookup(lookupName.c_str(), lookupIndex.c_str(), par.threads, DBWriter::ModePlain, Dbtype::Omit);
-    lookup.open();
     writeSource(output, files);
 
     const std::vector<std::string> types = Util::split(par.gffType, ",");
@@ -178,9 +189,28 @@ int gff2db(int argc, const char **argv, const Command &command) {
         Debug(Debug::WARNING) << "Not enough GFF files are provided. Some results might be omitted\n";
     }
 
-    std::atomic<unsigned int> nextKey(0);
     std::vector<size_t> counts(types.size(), 0);
-    GffRun run = {*sequences, regions, headers, lookup, types, nextKey};
+    GffRun run = {*sequences,
+                  regions,
+                  headers,
+                  types,
+                  std::vector<unsigned int>(files.size(), 0),
+                  std::vector<std::string>(files.size())};
+    std::vector<size_t> features(files.size(), 0);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(par.threads)
+    for (size_t f = 0; f < files.size(); ++f) {
+        std::vector<size_t> unused(types.size(), 0);
+        features[f] = extractFile(run, files[f], f, unused, SequencePieces::currentThread(), false);
+    }
+    size_t total = 0;
+    for (size_t f = 0; f < files.size(); ++f) {
+        if (total + features[f] > UINT_MAX) {
+            Debug(Debug::ERROR) << "Too many features for 32-bit keys\n";
+            EXIT(EXIT_FAILURE);
+        }
+        run.firstKey[f] = static_cast<unsigned int>(total);
+        total += features[f];
+    }
     Debug::Progress progress(files.size());
 #pragma omp parallel num_threads(par.threads)
     {
@@ -189,12 +219,20 @@ int gff2db(int argc, const char **argv, const Command &command) {
 #pragma omp for schedule(dynamic, 1)
         for (size_t f = 0; f < files.size(); ++f) {
             progress.updateProgress();
-            extractFile(run, files[f], f, local, thread);
+            extractFile(run, files[f], f, local, thread, true);
         }
 #pragma omp critical
         for (size_t i = 0; i < types.size(); ++i) {
             counts[i] += local[i];
         }
+    }
+    // The lookup lines in key order.
+    const std::string lookupName = output + ".lookup";
+    const std::string lookupIndex = output + ".lookup.index";
+    DBWriter lookup(lookupName.c_str(), lookupIndex.c_str(), 1, DBWriter::ModePlain, Dbtype::Omit);
+    lookup.open();
+    for (const std::string &lines : run.lookupLines) {
+        lookup.writeData(lines.data(), lines.size(), 0, 0, false, false);
     }
     lookup.close(true, true);
     FileUtil::remove(lookupIndex.c_str());
@@ -209,7 +247,7 @@ int gff2db(int argc, const char **argv, const Command &command) {
             Debug(Debug::INFO) << " - " << types[i] << ": " << counts[i] << "\n";
         }
     } else {
-        Debug(Debug::INFO) << nextKey.load() << " features were extracted\n";
+        Debug(Debug::INFO) << total << " features were extracted\n";
     }
     return EXIT_SUCCESS;
 }

@@ -19,6 +19,14 @@ expect_status 0 "$QUELMO" tsv2db hits.desc.tsv hits --output-dbtype 12
 # Few target keys: each entry of the transposed map gathers lines of many entries.
 awk -F'\t' '{ printf "%d\t%d\n", $1, $2 % 50 }' hits.tsv > map.tsv
 expect_status 0 "$QUELMO" tsv2db map.tsv map --output-dbtype 12
+# Eight GFF files of 300 features each on one 1000-base sequence.
+awk 'BEGIN { printf ">chr1\n"; for (i = 0; i < 250; i++) printf "ACGT"; printf "\n" }' > n.fa
+expect_status 0 "$QUELMO" createdb n.fa n --dbtype 2
+for f in 1 2 3 4 5 6 7 8; do
+    awk -v f="$f" 'BEGIN { srand(f); for (i = 0; i < 300; i++) { s = 1 + int(rand() * 900)
+                   printf "chr1\tsrc\tCDS\t%d\t%d\t.\t%s\t.\tID=%d\n", s, s + int(rand() * 99), rand() < 0.5 ? "+" : "-", i } }' > "$f.gff"
+done
+GFFS="1.gff 2.gff 3.gff 4.gff 5.gff 6.gff 7.gff 8.gff"
 
 # same_for_threads NAME KIND OUTPUT ARGS...: runs quelmo ARGS with 1, 7 and 7
 # threads; KIND flat compares OUTPUT as a file, db as a reader sees it.
@@ -39,13 +47,15 @@ same_for_threads() {
 # name       kind  output     command
 while read -r name kind out args; do
     # shellcheck disable=SC2086
-    same_for_threads "$name" "$kind" "$out" $args
+    same_for_threads "$name" "$kind" "$out" ${args/GFFS/$GFFS}
 done <<'TABLE'
 createtsv    flat  hits.tsv2  createtsv s s hits hits.tsv2
 swapdb       db    swapped    swapdb map swapped
 swapdb-split db    swsplit    swapdb map swsplit --split-memory-limit 2000
 prefixid     flat  pre.tsv    prefixid hits pre.tsv --tsv 1
 result2stats flat  len.tsv    result2stats s s hits len.tsv --stat seqlen --tsv 1
+gff2db       db    regions    gff2db GFFS n regions
+gff2db-names flat  regions.lookup  gff2db GFFS n regions
 TABLE
 
 # createtsv lists the entries in key order, whatever the data-file order.
