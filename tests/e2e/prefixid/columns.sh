@@ -17,7 +17,8 @@ printf '3\tacc3\ta\nacc3\tb\n\n5\t\n7\tacc7\thead seven\n\n' > want; dump M > go
 
 expect_status 0 "$QUELMO" prefixid H table.tsv --tsv --threads 1 --compressed 1
 [ -e table.tsv.index ] || [ -e table.tsv.dbtype ] && fail "flat table left index or type"
-printf '7\thead seven\n3\ta\n3\tb\n' > want; expect_same table.tsv want
+# In key order (7 comes first in the data file), for any thread count.
+printf '3\ta\n3\tb\n7\thead seven\n' > want; expect_same table.tsv want
 expect_status 0 "$QUELMO" prefixid H CP --compressed 1
 [ "$(word CP)" = $((0x8000000C)) ] || fail "compressed flag missing"
 
