@@ -4,11 +4,11 @@
 // decompressed.
 //
 // Archive access and key drawing happen in one critical section, so members
-// are taken in archive order and keys follow that order; decompression and
-// writing run outside it on all threads. A header that cannot be read (bad
-// checksum, a file cut short, a size past 32 bits) and a compressed member
-// whose stream ends early stop the command: a damaged archive must not pass
-// for a shorter complete one.
+// are taken in archive order and keys follow that order (and so do the lookup
+// lines, noted there); decompression and writing run outside it on all
+// threads. A header that cannot be read (bad checksum, a file cut short, a
+// size past 32 bits) and a compressed member whose stream ends early stop the
+// command: a damaged archive must not pass for a shorter complete one.
 #include "io/TarArchive.h"
 
 #include "Command.h"
@@ -152,8 +152,8 @@ int tar2db(int argc, const char **argv, const Command &command) {
     writer.open();
     const std::string lookupPath = out + ".lookup";
     const std::string lookupIndex = lookupPath + ".index";
-    DBWriter lookupWriter(lookupPath.c_str(), lookupIndex.c_str(), par.threads, DBWriter::ModePlain, Dbtype::Omit);
-    lookupWriter.open();
+    // Lookup lines in key order: drawn with their keys, written at the end.
+    std::string lookupLines;
 
     Debug::Progress progress;
     std::atomic<size_t> keyCounter(0);
@@ -242,6 +242,12 @@ int tar2db(int argc, const char **argv, const Command &command) {
                             }
                             key = keyCounter++;
                             take = true;
+                            lookupLines.append(SSTR(key))
+                                .append(1, '\t')
+                                .append(FileUtil::baseName(worker.name))
+                                .append(1, '\t')
+                                .append(SSTR(archiveNumber))
+                                .append(1, '\n');
                         }
                     }
                 }
@@ -260,15 +266,15 @@ int tar2db(int argc, const char **argv, const Command &command) {
                 } else {
                     writer.writeData(worker.data.data(), size, entryKey, thread);
                 }
-                std::string line =
-                    SSTR(key) + "\t" + FileUtil::baseName(worker.name) + "\t" + SSTR(archiveNumber) + "\n";
-                lookupWriter.writeData(line.c_str(), line.size(), entryKey, thread, false, false);
             }
         }
         mtar_close(&tar);
     }
 
     writer.close(false, true);
+    DBWriter lookupWriter(lookupPath.c_str(), lookupIndex.c_str(), 1, DBWriter::ModePlain, Dbtype::Omit);
+    lookupWriter.open();
+    lookupWriter.writeData(lookupLines.data(), lookupLines.size(), 0, 0, false, false);
     lookupWriter.close(true, true);
     FileUtil::remove(lookupIndex.c_str());
     if (fclose(source) != 0) {
