@@ -6,6 +6,7 @@
 #include "Dbtype.h"
 #include "Debug.h"
 #include "FileUtil.h"
+#include "ParallelEntries.h"
 #include "Parameters.h"
 #include "Sequence.h"
 #include "SubstitutionMatrix.h"
@@ -46,7 +47,10 @@ struct OutputKind {
 int runWith(const Parameters &par, const OutputKind &kind, BlockWriter writeBlock) {
     DBReader<unsigned int> reader(par.db1.path.c_str(), par.db1.indexPath.c_str(), par.threads,
                                   DBReader<unsigned int>::LoadData);
-    reader.open(DBReader<unsigned int>::OrderByOffset);
+    // A flat file lists the profiles in key order for any thread count.
+    reader.open(kind.flatFile ? DBReader<unsigned int>::OrderNatural : DBReader<unsigned int>::OrderByOffset);
+    const ParallelEntries::Schedule schedule =
+        kind.flatFile ? ParallelEntries::Schedule::Static : ParallelEntries::Schedule::Dynamic;
     DBWriter writer(par.db2.path.c_str(), par.db2.indexPath.c_str(), par.threads, kind.compressed, kind.dbtype);
     writer.open();
     SubstitutionMatrix matrix(par.subMat.values.aminoacids().c_str(), 2.0f, 0.0f);
@@ -61,15 +65,15 @@ int runWith(const Parameters &par, const OutputKind &kind, BlockWriter writeBloc
         Sequence profile(par.maxSeqLen, Dbtype::Profile, &matrix, 0, false, par.compBiasCorr != 0);
         std::string out;
         out.reserve(kind.flatFile ? 10485760 : par.maxSeqLen + 1);
-#pragma omp for schedule(dynamic, kind.chunk)
-        for (size_t id = 0; id < reader.getSize(); id++) {
-            progress.updateProgress();
-            const unsigned int key = reader.getDbKey(id);
-            profile.mapSequence(id, key, reader.getData(id, thread), static_cast<unsigned int>(reader.getSeqLen(id)));
-            writeBlock(out, key, profile, matrix, kind.flatFile);
-            writer.writeData(out.c_str(), out.size(), key, thread, !kind.flatFile);
-            out.clear();
-        }
+        ParallelEntries::forEach(schedule, static_cast<size_t>(kind.chunk), 0, reader.getSize(), progress,
+                                 [&](size_t id) {
+                                     const unsigned int key = reader.getDbKey(id);
+                                     profile.mapSequence(id, key, reader.getData(id, thread),
+                                                         static_cast<unsigned int>(reader.getSeqLen(id)));
+                                     writeBlock(out, key, profile, matrix, kind.flatFile);
+                                     writer.writeData(out.c_str(), out.size(), key, thread, !kind.flatFile);
+                                     out.clear();
+                                 });
     }
     writer.close(kind.merge, true);
     if (kind.flatFile) {

@@ -11,6 +11,7 @@
 #include "IndexReader.h"
 #include "MsaFilter.h"
 #include "MultipleAlignment.h"
+#include "ParallelEntries.h"
 #include "Parameters.h"
 #include "QuelmoMPI.h"
 #include "ResultMsa.h"
@@ -141,9 +142,12 @@ int result2msa(int argc, const char **argv, const Command &command) {
 
     DBReader<unsigned int> resultReader(par.db3.path.c_str(), par.db3.indexPath.c_str(), par.threads,
                                         DBReader<unsigned int>::LoadData);
-    resultReader.open(DBReader<unsigned int>::OrderByOffset);
-    const unsigned int workers = std::max<unsigned int>(1, std::min<unsigned int>(par.threads, resultReader.getSize()));
     const bool flatFile = mode == STOCKHOLM;
+    // A flat file lists the queries in key order for any thread count.
+    resultReader.open(flatFile ? DBReader<unsigned int>::OrderNatural : DBReader<unsigned int>::OrderByOffset);
+    const unsigned int workers = ParallelEntries::orderedSlots(par.threads, resultReader.getSize());
+    const ParallelEntries::Schedule schedule =
+        flatFile ? ParallelEntries::Schedule::Static : ParallelEntries::Schedule::Dynamic;
     DBWriter writer(par.db4.path.c_str(), par.db4.indexPath.c_str(), workers, flatFile ? 0 : par.compressed,
                     flatFile ? Dbtype::Omit : Dbtype::MSA);
     writer.open();
@@ -172,17 +176,15 @@ int result2msa(int argc, const char **argv, const Command &command) {
         ResultMsa::GatherOptions options;
         options.sameDatabase = sameDatabase;
 
-#pragma omp for schedule(dynamic, 10)
-        for (size_t id = 0; id < resultReader.getSize(); id++) {
-            progress.updateProgress();
+        ParallelEntries::forEach(schedule, 10, 0, resultReader.getSize(), progress, [&](size_t id) {
             const unsigned int queryKey = resultReader.getDbKey(id);
             if (!worker.mapQuery(*queryReader, queryKey, thread)) {
-                continue;
+                return;
             }
             const unsigned int queryHeaderId = queryHeaderReader->getId(queryKey);
             if (queryHeaderId == UINT_MAX) {
                 Debug(Debug::WARNING) << "Invalid query header " << queryKey << "\n";
-                continue;
+                return;
             }
             const char *queryHeaderData = queryHeaderReader->getData(queryHeaderId, thread);
             const size_t queryHeaderLength = queryHeaderReader->getEntryLen(queryHeaderId);
@@ -273,7 +275,7 @@ int result2msa(int argc, const char **argv, const Command &command) {
             writer.writeData(out.c_str(), out.size(), queryKey, thread, !flatFile);
             MultipleAlignment::deleteMSA(&msa);
             gatherer.clear();
-        }
+        });
     }
     writer.close(true, true);
     if (flatFile) {

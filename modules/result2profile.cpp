@@ -14,6 +14,7 @@
 #include "MsaFilter.h"
 #include "MultipleAlignment.h"
 #include "PSSMCalculator.h"
+#include "ParallelEntries.h"
 #include "Parameters.h"
 #include "QuelmoMPI.h"
 #include "ResultMsa.h"
@@ -73,7 +74,10 @@ int runResult2profile(int argc, const char **argv, const Command &command, bool 
 
     DBReader<unsigned int> resultReader(par.db3.path.c_str(), par.db3.indexPath.c_str(), par.threads,
                                         DBReader<unsigned int>::LoadData);
-    resultReader.open(DBReader<unsigned int>::OrderByOffset);
+    // A flat text file lists the queries in key order for any thread count.
+    resultReader.open(textMode ? DBReader<unsigned int>::OrderNatural : DBReader<unsigned int>::OrderByOffset);
+    const ParallelEntries::Schedule schedule =
+        textMode ? ParallelEntries::Schedule::Static : ParallelEntries::Schedule::Dynamic;
     const bool sameDatabase = par.db1.path == par.db2.path;
     const bool targetIsIndex = Dbtype::base(FileUtil::parseDbType(par.db2.path.c_str())) == Dbtype::Index;
     const bool needSrc = (((unsigned int)resultReader.getDbtype() >> 16) & DbtypeFlag::NeedSrc) != 0;
@@ -106,7 +110,7 @@ int runResult2profile(int argc, const char **argv, const Command &command, bool 
         outputType =
             par.pseudoCntMode == 1 ? (Dbtype::Profile | (DbtypeFlag::ContextPseudoCounts << 16)) : Dbtype::Profile;
     }
-    const unsigned int workers = std::max<unsigned int>(1, std::min<unsigned int>(par.threads, resultReader.getSize()));
+    const unsigned int workers = ParallelEntries::orderedSlots(par.threads, resultReader.getSize());
     DBWriter writer(par.db4.path.c_str(), par.db4.indexPath.c_str(), workers, textMode ? 0 : par.compressed,
                     outputType);
     writer.open();
@@ -142,57 +146,56 @@ int runResult2profile(int argc, const char **argv, const Command &command, bool 
         options.evalueBelow = par.eProfile;
         options.selfResults = filterResult && par.addSelfMatches ? &selfResults : nullptr;
 
-#pragma omp for schedule(dynamic, 10)
-        for (size_t id = 0; id < resultReader.getSize(); id++) {
-            progress.updateProgress();
-            const unsigned int queryKey = resultReader.getDbKey(id);
-            if (!worker.mapQuery(*queryReader, queryKey, thread)) {
-                continue;
-            }
-            out.clear();
-            selfResults.clear();
-            gatherer.gather(resultReader.getData(id, thread), queryKey, query, *targetReader, thread, options);
-            for (const Matcher::result_t &self : selfResults) {
-                appendResult(out, lineBuffer, self);
-            }
-            MultipleAlignment::MSAResult msa =
-                worker.aligner.computeMSA(&query, gatherer.members, gatherer.results, true);
-            size_t kept = msa.setSize;
-            if (par.filterMsa != 0 || filterResult) {
-                kept = worker.filter.filter(msa, gatherer.results, static_cast<int>(100.0 * par.cov), qid, par.qsc,
-                                            static_cast<int>(100.0 * par.maxSeqId), par.diff, par.filterMinEnable);
-            }
-            if (filterResult) {
-                for (size_t k = 0; k + 1 < kept; k++) {
-                    appendResult(out, lineBuffer, gatherer.results[k]);
+        ParallelEntries::forEach(
+            schedule, 10, 0, resultReader.getSize(), progress, [&](size_t id) {
+                const unsigned int queryKey = resultReader.getDbKey(id);
+                if (!worker.mapQuery(*queryReader, queryKey, thread)) {
+                    return;
                 }
-            } else {
-                const size_t length = static_cast<size_t>(query.length);
-                if (rowHasGap(msa.msaSequence[0], length)) {
-                    Debug(Debug::ERROR)
-                        << "Error in computePSSMFromMSA. First sequence of MSA is not allowed to contain gaps.\n";
-                    EXIT(EXIT_FAILURE);
+                out.clear();
+                selfResults.clear();
+                gatherer.gather(resultReader.getData(id, thread), queryKey, query, *targetReader, thread, options);
+                for (const Matcher::result_t &self : selfResults) {
+                    appendResult(out, lineBuffer, self);
                 }
-                PSSMCalculator::Profile profile = calculator->computePSSMFromMSA(
-                    kept, length, const_cast<const char **>(msa.msaSequence), par.wg, 0.0f);
-                if (textMode) {
-                    out.append("Query profile of sequence ").append(std::to_string(queryKey)).append("\n");
-                    calculator->profileToString(out, length);
+                MultipleAlignment::MSAResult msa =
+                    worker.aligner.computeMSA(&query, gatherer.members, gatherer.results, true);
+                size_t kept = msa.setSize;
+                if (par.filterMsa != 0 || filterResult) {
+                    kept = worker.filter.filter(msa, gatherer.results, static_cast<int>(100.0 * par.cov), qid, par.qsc,
+                                                static_cast<int>(100.0 * par.maxSeqId), par.diff, par.filterMinEnable);
+                }
+                if (filterResult) {
+                    for (size_t k = 0; k + 1 < kept; k++) {
+                        appendResult(out, lineBuffer, gatherer.results[k]);
+                    }
                 } else {
-                    if (par.compBiasCorr == 1) {
-                        SubstitutionMatrix::calcGlobalAaBiasCorrection(&matrix, profile.pssm, work.data(), 20,
-                                                                       static_cast<int>(length));
+                    const size_t length = static_cast<size_t>(query.length);
+                    if (rowHasGap(msa.msaSequence[0], length)) {
+                        Debug(Debug::ERROR)
+                            << "Error in computePSSMFromMSA. First sequence of MSA is not allowed to contain gaps.\n";
+                        EXIT(EXIT_FAILURE);
                     }
-                    if (par.maskProfile == 1) {
-                        masker->maskPssm(query, par.maskProb, profile);
+                    PSSMCalculator::Profile profile = calculator->computePSSMFromMSA(
+                        kept, length, const_cast<const char **>(msa.msaSequence), par.wg, 0.0f);
+                    if (textMode) {
+                        out.append("Query profile of sequence ").append(std::to_string(queryKey)).append("\n");
+                        calculator->profileToString(out, length);
+                    } else {
+                        if (par.compBiasCorr == 1) {
+                            SubstitutionMatrix::calcGlobalAaBiasCorrection(&matrix, profile.pssm, work.data(), 20,
+                                                                           static_cast<int>(length));
+                        }
+                        if (par.maskProfile == 1) {
+                            masker->maskPssm(query, par.maskProb, profile);
+                        }
+                        profile.toBuffer(query, matrix, out);
                     }
-                    profile.toBuffer(query, matrix, out);
                 }
-            }
-            writer.writeData(out.c_str(), out.size(), queryKey, thread, !textMode);
-            MultipleAlignment::deleteMSA(&msa);
-            gatherer.clear();
-        }
+                writer.writeData(out.c_str(), out.size(), queryKey, thread, !textMode);
+                MultipleAlignment::deleteMSA(&msa);
+                gatherer.clear();
+            });
         delete calculator;
         delete masker;
     }

@@ -18,6 +18,7 @@
 #include "FileUtil.h"
 #include "MemoryMapped.h"
 #include "NcbiTaxonomy.h"
+#include "ParallelEntries.h"
 #include "Parameters.h"
 #include "TaxonomyLines.h"
 #include "io/GzReader.h"
@@ -148,7 +149,9 @@ int nrtotaxmapping(int argc, const char **argv, const Command &command) {
     const std::string headerDb = seqDb + "_h";
     DBReader<unsigned int> headers(headerDb.c_str(), (headerDb + ".index").c_str(), par.threads,
                                    DBReader<unsigned int>::LoadData);
-    headers.open(DBReader<unsigned int>::OrderByOffset);
+    // Key order, one contiguous block per thread joined in thread order: the
+    // mapping lists the keys in order for any thread count.
+    headers.open(DBReader<unsigned int>::OrderNatural);
     DBWriter writer(output.c_str(), (output + ".index").c_str(), par.threads, 0, Dbtype::Omit);
     writer.open();
     size_t written = 0;
@@ -162,9 +165,7 @@ int nrtotaxmapping(int argc, const char **argv, const Command &command) {
         std::vector<int> taxa;
         taxa.reserve(64);
         size_t localWritten = 0;
-#pragma omp for schedule(dynamic, 100)
-        for (size_t i = 0; i < headers.getSize(); i++) {
-            progress.updateProgress();
+        ParallelEntries::forEach(ParallelEntries::Schedule::Static, 0, 0, headers.getSize(), progress, [&](size_t i) {
             collectTaxa(headers.getData(i, thread), accessions, organisms, taxa);
             const TaxonNode *node = taxa.empty() ? nullptr : taxonomy->LCA(taxa);
             if (node != nullptr) {
@@ -174,7 +175,7 @@ int nrtotaxmapping(int argc, const char **argv, const Command &command) {
                 localWritten++;
             }
             taxa.clear();
-        }
+        });
 #pragma omp atomic
         written += localWritten;
     }
