@@ -28,6 +28,22 @@ for f in 1 2 3 4 5 6 7 8; do
 done
 GFFS="1.gff 2.gff 3.gff 4.gff 5.gff 6.gff 7.gff 8.gff"
 
+# Alignments of every sequence with itself and two others, and their profiles.
+awk 'BEGIN { srand(5); for (q = 0; q < 20000; q++) printf "%d\t%d\t0\n%d\t%d\t0\n%d\t%d\t0\n",
+             q, q, q, int(rand() * 20000), q, int(rand() * 20000) }' > pref.tsv
+expect_status 0 "$QUELMO" tsv2db pref.tsv pref --output-dbtype 7
+expect_status 0 "$QUELMO" align s s pref aln -a -e 1000000
+expect_status 0 "$QUELMO" result2profile s s aln prof
+
+# A tar archive of 300 gzipped members (unpacked outside the archive lock).
+python3 -c 'import gzip, io, sys, tarfile
+with tarfile.open(sys.argv[1], "w") as t:
+    for i in range(300):
+        data = gzip.compress((("member %d\n" % i) * 3000).encode())
+        info = tarfile.TarInfo("m%03d.txt.gz" % i)
+        info.size = len(data)
+        t.addfile(info, io.BytesIO(data))' members.tar
+
 # same_for_threads NAME KIND OUTPUT ARGS...: runs quelmo ARGS with 1, 7 and 7
 # threads; KIND flat compares OUTPUT as a file, db as a reader sees it.
 same_for_threads() {
@@ -44,18 +60,22 @@ same_for_threads() {
     done
 }
 
-# name       kind  output     command
+# name         kind  output         command
 while read -r name kind out args; do
     # shellcheck disable=SC2086
     same_for_threads "$name" "$kind" "$out" ${args/GFFS/$GFFS}
 done <<'TABLE'
-createtsv    flat  hits.tsv2  createtsv s s hits hits.tsv2
-swapdb       db    swapped    swapdb map swapped
-swapdb-split db    swsplit    swapdb map swsplit --split-memory-limit 2000
-prefixid     flat  pre.tsv    prefixid hits pre.tsv --tsv 1
-result2stats flat  len.tsv    result2stats s s hits len.tsv --stat seqlen --tsv 1
-gff2db       db    regions    gff2db GFFS n regions
-gff2db-names flat  regions.lookup  gff2db GFFS n regions
+createtsv      flat  hits.tsv2      createtsv s s hits hits.tsv2
+swapdb         db    swapped        swapdb map swapped
+swapdb-split   db    swsplit        swapdb map swsplit --split-memory-limit 2000
+prefixid       flat  pre.tsv        prefixid hits pre.tsv --tsv 1
+result2stats   flat  len.tsv        result2stats s s hits len.tsv --stat seqlen --tsv 1
+gff2db         db    regions        gff2db GFFS n regions
+gff2db-names   flat  regions.lookup gff2db GFFS n regions
+tar2db         flat  tar.lookup     tar2db members.tar tar
+result2msa     flat  msa.sto        result2msa s s aln msa.sto --msa-format-mode 4
+result2profile flat  prof.txt       result2profile s s aln prof.txt --profile-output-mode 1
+profile2pssm   flat  pssm.txt       profile2pssm prof pssm.txt
 TABLE
 
 # createtsv lists the entries in key order, whatever the data-file order.
