@@ -36,12 +36,13 @@ def norm_log(data):
 
 
 def data_files(base):
-    if os.path.isfile(base):
-        return [base]
+    """As the reader finds them: split files NAME.0, NAME.1, ... first."""
     out, i = [], 0
     while os.path.isfile("%s.%d" % (base, i)):
         out.append("%s.%d" % (base, i))
         i += 1
+    if not out and os.path.isfile(base):
+        out.append(base)
     return out
 
 
