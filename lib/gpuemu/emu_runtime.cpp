@@ -747,24 +747,32 @@ Symbol &symbolLocked(Runtime &r, const void *symbol, size_t size) {
 }
 } // namespace
 
+// The checks both symbol copies make before queueing: range, direction (the
+// host side of the copy is `hostKind`) and a stream of the current device.
+static cudaError_t checkSymbolCopy(Runtime &r, size_t symbolSize, size_t count, size_t offset, cudaMemcpyKind kind,
+                                   cudaMemcpyKind hostKind, cudaStream_t stream, CUstream_st *&s) {
+    if (r.devices.empty()) {
+        return cudaErrorNoDevice;
+    }
+    if (offset > symbolSize || count > symbolSize - offset) {
+        return cudaErrorInvalidValue;
+    }
+    if (kind != hostKind && kind != cudaMemcpyDeviceToDevice && kind != cudaMemcpyDefault) {
+        return cudaErrorInvalidMemcpyDirection;
+    }
+    if (!knownStream(r, stream)) {
+        return cudaErrorInvalidResourceHandle;
+    }
+    s = resolveStream(r, stream);
+    return deviceMismatch(r, "stream", s->device);
+}
+
 cudaError_t memcpyToSymbol(const void *symbol, size_t symbolSize, const void *src, size_t count, size_t offset,
                            cudaMemcpyKind kind, cudaStream_t stream, bool async) {
     Runtime &r = initialized();
     std::unique_lock<std::mutex> lock(r.mutex);
-    if (r.devices.empty()) {
-        return fail(cudaErrorNoDevice);
-    }
-    if (offset > symbolSize || count > symbolSize - offset) {
-        return fail(cudaErrorInvalidValue);
-    }
-    if (kind != cudaMemcpyHostToDevice && kind != cudaMemcpyDeviceToDevice && kind != cudaMemcpyDefault) {
-        return fail(cudaErrorInvalidMemcpyDirection);
-    }
-    if (!knownStream(r, stream)) {
-        return fail(cudaErrorInvalidResourceHandle);
-    }
-    CUstream_st *s = resolveStream(r, stream);
-    if (cudaError_t e = deviceMismatch(r, "stream", s->device)) {
+    CUstream_st *s = nullptr;
+    if (cudaError_t e = checkSymbolCopy(r, symbolSize, count, offset, kind, cudaMemcpyHostToDevice, stream, s)) {
         return fail(e);
     }
     Symbol &sym = symbolLocked(r, symbol, symbolSize);
@@ -788,14 +796,9 @@ cudaError_t memcpyFromSymbol(void *dst, const void *symbol, size_t symbolSize, s
                              cudaMemcpyKind kind, cudaStream_t stream, bool async) {
     Runtime &r = initialized();
     std::unique_lock<std::mutex> lock(r.mutex);
-    if (r.devices.empty()) {
-        return fail(cudaErrorNoDevice);
-    }
-    if (offset > symbolSize || count > symbolSize - offset) {
-        return fail(cudaErrorInvalidValue);
-    }
-    if (kind != cudaMemcpyDeviceToHost && kind != cudaMemcpyDeviceToDevice && kind != cudaMemcpyDefault) {
-        return fail(cudaErrorInvalidMemcpyDirection);
+    CUstream_st *s = nullptr;
+    if (cudaError_t e = checkSymbolCopy(r, symbolSize, count, offset, kind, cudaMemcpyDeviceToHost, stream, s)) {
+        return fail(e);
     }
     Symbol &sym = symbolLocked(r, symbol, symbolSize);
     const int device = tCurrentDevice;
@@ -804,7 +807,7 @@ cudaError_t memcpyFromSymbol(void *dst, const void *symbol, size_t symbolSize, s
         const std::vector<char> &image = sym.images[device].empty() ? sym.initial : sym.images[device];
         memcpy(to, image.data() + offset, count);
     };
-    const uint64_t id = enqueueLocked(r, lock, resolveStream(r, stream), work);
+    const uint64_t id = enqueueLocked(r, lock, s, work);
     if (!async) {
         waitFor(r, lock, id);
     }
