@@ -6,24 +6,26 @@
 #   quelmo easy-search at -s 1, default, -s 7.5, -s 7.5 --num-iterations 3
 #   blastp; diamond blastp --sensitive and --ultra-sensitive
 #   psiblast, 3 iterations, first 1,000 queries against all (and quelmo's
-#   iterative search on the same 1,000 queries)
+#   iterative search on the same 1,000 queries, at -s 7.5 and at -s 9 -k 5)
 #
 #   bench/workflow/scope_easy_search.sh QUELMO [--threads N] [--workdir DIR] [--no-peers]
-#       [--psiblast-queries N]   (default 1000; the sensitivity of both runs on
+#       [--psiblast-queries N]   (default 1000; the sensitivity of the runs on
 #                                 the subset is averaged over its queries only)
+#       [--subset-only]          (only the runs on the subset: quelmo's and psiblast)
 # Environment: SCOPE_DIR (default /work/shared/data/bench/scope40); BENCH_LOCK:
 # a lock file every timed command waits for (flock; the wait is not timed).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -ge 1 ] || { sed -n '2,15p' "$0"; exit 2; }
+[ $# -ge 1 ] || { sed -n '2,16p' "$0"; exit 2; }
 quelmo=$(readlink -f "$1"); shift
-threads=8; work=""; peers=1; nsub=1000
+threads=8; work=""; peers=1; nsub=1000; whole=1
 while [ $# -gt 0 ]; do
     case "$1" in
         --threads) threads=$2; shift 2 ;;
         --workdir) work=$2; shift 2 ;;
         --no-peers) peers=0; shift ;;
         --psiblast-queries) nsub=$2; shift 2 ;;
+        --subset-only) whole=0; shift ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -52,36 +54,53 @@ run() {
 
 echo "SCOPe 40%: $(grep -c '^>' "$fasta") domains, $threads threads"
 common="--threads $threads -e 10 --max-seqs 300"
-for s in "-s 1" "" "-s 7.5" "-s 7.5 --num-iterations 3"; do
+whole_runs=("-s 1" "" "-s 7.5" "-s 7.5 --num-iterations 3")
+[ "$whole" -eq 1 ] || whole_runs=()
+for s in "${whole_runs[@]}"; do
     name="easy-search ${s:-default}"
     out="es$(echo "$s" | tr -d ' .-').m8"
     # shellcheck disable=SC2086
     run "$name" "$out" "$quelmo" easy-search "$fasta" "$fasta" "$out" "tmp$out" $common $s
 done
 QUERIES=$subset
-# shellcheck disable=SC2086
-run "easy-search -s 7.5 --num-iterations 3 ($nsub)" essub.m8 \
-    "$quelmo" easy-search "$subset" "$fasta" essub.m8 tmpsub $common -s 7.5 --num-iterations 3
+# The subset's queries are harder than the average: a more sensitive first
+# prefilter (-s 9, shorter k-mers) is what lifts three iterations past psiblast.
+for s in "-s 7.5 --num-iterations 3" "-s 9 -k 5 --num-iterations 3"; do
+    out="essub$(echo "$s" | tr -d ' .-').m8"
+    # shellcheck disable=SC2086
+    run "easy-search $s ($nsub)" "$out" \
+        "$quelmo" easy-search "$subset" "$fasta" "$out" "tmp$out" $common $s
+done
 QUERIES=""
 
 [ "$peers" -eq 1 ] || exit 0
 # makeblastdb and diamond refuse some control characters that SCOPe titles carry.
 LC_ALL=C tr -cd '\11\12\15\40-\176' < "$fasta" > clean.fa
 LC_ALL=C tr -cd '\11\12\15\40-\176' < "$subset" > clean_subset.fa
-if command -v blastp > /dev/null; then
+if command -v psiblast > /dev/null; then
     makeblastdb -in clean.fa -dbtype prot -out blastdb > /dev/null
-    run "blastp" blastp.m8 blastp -query clean.fa -db blastdb -outfmt 6 -evalue 10 -max_target_seqs 300 \
-        -num_threads "$threads" -out blastp.m8
-    # Only each query's last iteration is scored.
+    if [ "$whole" -eq 1 ]; then
+        run "blastp" blastp.m8 blastp -query clean.fa -db blastdb -outfmt 6 -evalue 10 -max_target_seqs 300 \
+            -num_threads "$threads" -out blastp.m8
+    fi
+    # Only each query's last iteration is scored; the same run stopped after
+    # iterations 1 and 2 is scored too (not timed).
     QUERIES=$subset
     run "psiblast 3 iterations ($nsub)" psiblast.m8 sh -c "psiblast -query clean_subset.fa -db blastdb -outfmt 7 \
-        -evalue 10 -max_target_seqs 300 -num_iterations 3 -num_threads $threads \
-        | awk -f '$here/psiblast_last_iteration.awk' > psiblast.m8"
+        -evalue 10 -max_target_seqs 300 -num_iterations 3 -num_threads $threads > psiblast.out \
+        && awk -f '$here/psiblast_last_iteration.awk' psiblast.out > psiblast.m8"
+    for k in 1 2; do
+        awk -v K=$k -f "$here/psiblast_last_iteration.awk" psiblast.out > "psiblast$k.m8"
+        printf '%-44s %21s  ROC1 %s\n' "psiblast after iteration $k ($nsub)" "" \
+            "$(python3 "$roc1" "$labels" --tab "psiblast$k.m8" --queries "$subset")"
+    done
     QUERIES=""
 else
-    echo "blastp not run (install Debian ncbi-blast+)"
+    echo "blastp and psiblast not run (install Debian ncbi-blast+)"
 fi
-if command -v diamond > /dev/null; then
+if [ "$whole" -eq 0 ]; then
+    exit 0
+elif command -v diamond > /dev/null; then
     diamond makedb --in clean.fa -d diamonddb > /dev/null 2>&1
     for mode in --sensitive --ultra-sensitive; do
         run "diamond $mode" "diamond$mode.m8" diamond blastp -q clean.fa -d diamonddb -o "diamond$mode.m8" \
