@@ -7,18 +7,21 @@
 # and 0.5, cd-hit -c 0.9 and cd-hit -c 0.5 -n 3.
 #
 #   bench/workflow/cluster_vs_cdhit.sh QUELMO [--threads N] [--workdir DIR] [--no-cdhit]
+#       [--rows NAME,...]   (rows: easy-tessaly-0.9 easy-cluster-0.9 easy-cluster-0.5
+#                            cd-hit-0.9 cd-hit-0.5; default all)
 # Environment: SCOPE_DIR (default /work/shared/data/bench/scope40); BENCH_LOCK:
 # a lock file every timed command waits for (flock; the wait is not timed).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -ge 1 ] || { sed -n '2,11p' "$0"; exit 2; }
+[ $# -ge 1 ] || { sed -n '2,13p' "$0"; exit 2; }
 quelmo=$(readlink -f "$1"); shift
-threads=8; work=""; cdhit=1
+threads=8; work=""; cdhit=1; rows=
 while [ $# -gt 0 ]; do
     case "$1" in
         --threads) threads=$2; shift 2 ;;
         --workdir) work=$2; shift 2 ;;
         --no-cdhit) cdhit=0; shift ;;
+        --rows) rows=",$2,"; shift 2 ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -33,6 +36,9 @@ cd "$work"
 [ -f redundant.fa ] || python3 "$here/make_redundant_set.py" "$scope/astral-40-2.07.fa" redundant.fa --seed 1
 "$quelmo" createdb redundant.fa seqs -v 1 --shuffle 0
 echo "$(grep -c '^>' redundant.fa) sequences, $threads threads"
+
+# wanted NAME: whether the row NAME was asked for
+wanted() { [ -z "$rows" ] || case "$rows" in *",$1,"*) true ;; *) false ;; esac; }
 
 # run NAME CMD...: wall seconds and peak memory of one command
 run() {
@@ -79,6 +85,7 @@ quality() {
 for setting in "easy-tessaly 0.9" "easy-cluster 0.9" "easy-cluster 0.5"; do
     set -- $setting
     name="$1-$2"
+    wanted "$name" || continue
     rm -rf "$name"_* "tmp-$name"
     run "$name" "$quelmo" "$1" redundant.fa "$name" "tmp-$name" --min-seq-id "$2" --threads "$threads"
     quality "$name" "${name}_cluster.tsv" "$2"
@@ -88,6 +95,7 @@ if [ "$cdhit" -eq 1 ] && command -v cd-hit > /dev/null; then
     for setting in "0.9 5" "0.5 3"; do
         set -- $setting
         name="cd-hit-$1"
+        wanted "$name" || continue
         run "$name" cd-hit -i redundant.fa -o "$name.fa" -c "$1" -n "$2" -T "$threads" -M 0 -d 0
         # .clstr: ">Cluster n", then members, the representative marked with "*".
         awk '/^>Cluster/ { if (n) for (i = 1; i <= n; i++) print rep "\t" m[i]; n = 0; next }
