@@ -28,6 +28,15 @@ for the first table, of the query too (the second table draws the query coverage
 local ungapped score S (half-bit BLOSUM62, as the aligner rounds it) divided by the
 length n of the whole diagonal overlap, so unrelated flanks on the diagonal lower
 S / n.  The fraction column is the share of pairs with S / n at or above the cut-off.
+
+Level: the simulation gives the shape of each pair's curve but not its level (real
+homologous pairs carry indels and flanks the model does not have).  Four reference
+points of measured pairs fix the cut-off that keeps 99 %: coverage 0.0 / identity 0.30
+gives 0.2, 0.0 / 0.70 gives 1.2, 0.8 / 0.90 gives 2.4 and 0.9 / 0.95 gives 4.5.  Each
+reference pair's scores are scaled so that its cut-off lands there; every other pair
+is scaled by the inverse-distance weighted (in coverage and identity) geometric mean
+of the four factors.  Both tables use the factors of the first.  The script checks
+the four cut-offs of the first table before it writes anything.
 """
 import math
 import os
@@ -37,6 +46,9 @@ import sys
 LETTERS = 'ACDEFGHIKLMNPQRSTVWY'  # code order of the built-in matrices (X excluded)
 PAIRS = 1000
 SEED = 20240611
+LEVEL = 0.99  # the fraction rescorediagonal asks for
+# (coverage, identity, cut-off that keeps LEVEL of the pairs)
+REFERENCE = [(0.0, 0.30, 0.2), (0.0, 0.70, 1.2), (0.8, 0.90, 2.4), (0.9, 0.95, 4.5)]
 
 
 def read_joint(path):
@@ -126,30 +138,58 @@ def main():
                 best = s
         return best / n
 
+    grid = [(ci / 10.0, 0.30 + 0.05 * ti) for ci in range(10) for ti in range(14)]
     outputs = [('data/CovSeqidQscPercMinDiag.lib', True),
                ('data/CovSeqidQscPercMinDiagTargetCov.lib', False)]
+    samples = {both: {ct: sorted(one_pair(ct[0], ct[1], both) for _ in range(PAIRS)) for ct in grid}
+               for _, both in outputs}
+
+    # the LEVEL cut-off is floor(10 * x[k]) / 10 with k pairs allowed below it;
+    # a factor that puts x[k] in the middle of the reference's 0.1 step lands it there
+    below = int(round(PAIRS * (1.0 - LEVEL)))
+    logs = []
+    for c, t, cut in REFERENCE:
+        x = samples[True][min(grid, key=lambda g: abs(g[0] - c) + abs(g[1] - t))]
+        logs.append((c, t, math.log((cut + 0.05) / x[below])))
+
+    def factor(c, t):
+        num = den = 0.0
+        for rc, rt, lg in logs:
+            d2 = (c - rc) ** 2 + (t - rt) ** 2
+            if d2 < 1e-12:
+                return math.exp(lg)
+            num += lg / d2
+            den += 1.0 / d2
+        return math.exp(num / den)
+
+    tables = []
     for name, both in outputs:
         lines = []
-        for ci in range(10):
-            c = ci / 10.0
-            for ti in range(14):
-                t = 0.30 + 0.05 * ti
-                x = sorted(one_pair(c, t, both) for _ in range(PAIRS))
-                top = int(math.ceil(x[-1] * 10))
-                started = False
-                for k in range(top, 0, -1):
-                    cut = k / 10.0
-                    kept = sum(1 for v in x if v >= cut - 1e-12) / PAIRS
-                    if not started and kept < 0.95:
-                        continue
-                    started = True
-                    lines.append('%.1f %.2f %.1f %.5f\n' % (c, t, cut, kept))
-                    if kept >= 1.0:
-                        break
+        for c, t in grid:
+            f = factor(c, t)
+            x = [v * f for v in samples[both][(c, t)]]
+            top = int(math.ceil(x[-1] * 10))
+            started = False
+            for k in range(top, 0, -1):
+                cut = k / 10.0
+                kept = sum(1 for v in x if v >= cut - 1e-12) / PAIRS
+                if not started and kept < 0.95:
+                    continue
+                started = True
+                lines.append('%.1f %.2f %.1f %.5f\n' % (c, t, cut, kept))
+                if kept >= 1.0:
+                    break
+        tables.append((name, lines))
+
+    for c, t, cut in REFERENCE:
+        got = next(float(l.split()[2]) for l in tables[0][1]
+                   if l.startswith('%.1f %.2f ' % (c, t)) and float(l.split()[3]) >= LEVEL)
+        if abs(got - cut) > 1e-9:
+            sys.exit('reference %.1f / %.2f: cut-off %.1f instead of %.1f' % (c, t, got, cut))
+    for name, lines in tables:
         with open(name, 'w') as f:
             f.writelines(lines)
         print(name, len(lines), 'lines', sum(len(l) for l in lines), 'bytes')
-
 
 if __name__ == '__main__':
     main()

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DistanceCalculator.h"
+#include "embedded_data.h"
 
 namespace {
 // +1 for equal letters, -1 otherwise; "*" scores -4 against anything.
@@ -74,5 +75,28 @@ TEST(DistanceCalculator, PrecisionLookup) {
     };
     for (auto &r : rows) {
         EXPECT_FLOAT_EQ(parsePrecisionLib(table, r.id, r.cov, 0.99), r.expected) << r.id << " " << r.cov;
+    }
+}
+
+// The shipped tables must give the measured reference cut-offs; the linear-time
+// clustering at its defaults (identity 0.9, coverage 0.8) filters with 2.4, and
+// a stricter cut-off there drops most pairs with an indel before alignment.
+TEST(DistanceCalculator, ShippedPrecisionTableCutOffs) {
+    const std::string both((const char *)CovSeqidQscPercMinDiag_lib, CovSeqidQscPercMinDiag_lib_len);
+    const struct {
+        double id, cov;
+        float expected;
+    } rows[] = {{0.30, 0.0, 0.2f}, {0.70, 0.0, 1.2f}, {0.90, 0.8, 2.4f}, {0.95, 0.9, 4.5f}};
+    for (auto &r : rows) {
+        EXPECT_FLOAT_EQ(parsePrecisionLib(both, r.id, r.cov, 0.99), r.expected) << r.id << " " << r.cov;
+    }
+    // every grid pair of both tables has a cut-off at the level asked for
+    const std::string target((const char *)CovSeqidQscPercMinDiagTargetCov_lib,
+                             CovSeqidQscPercMinDiagTargetCov_lib_len);
+    for (int c = 0; c < 10; ++c) {
+        for (int t = 0; t < 14; ++t) {
+            EXPECT_GT(parsePrecisionLib(both, 0.30 + 0.05 * t, c / 10.0, 0.99), 0.0f) << c << " " << t;
+            EXPECT_GT(parsePrecisionLib(target, 0.30 + 0.05 * t, c / 10.0, 0.99), 0.0f) << c << " " << t;
+        }
     }
 }
