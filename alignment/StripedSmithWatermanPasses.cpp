@@ -114,7 +114,13 @@ struct Words { // 16 signed 16-bit lanes; gap subtractions saturate at 0
 // store, E updated in place; returns the per-lane column maximum and the F
 // that leaves the last segment. addCell(vH, s) adds the profile scores of
 // segment s to the diagonal H.
-template <typename Lanes, typename AddCell>
+//
+// openCoversExtend (gapOpen >= gapExtend) shortens the F chain from segment to
+// segment: the saturating subtraction is monotone, so
+//   max(F - gapExtend, max(H', F) - gapOpen) = max(F - gapExtend, H' - gapOpen)
+// with H' the cell before F is applied; F no longer waits for its own max
+// with H. Same values, one subtraction more per segment.
+template <typename Lanes, bool openCoversExtend, typename AddCell>
 inline vec stripedColumn(const vec *pvHLoad, vec *pvHStore, vec *pvE, int32_t segLen, vec vGapO, vec vGapE,
                          AddCell addCell, vec &vMaxColumn) {
     vec vF = Lanes::zeroH();
@@ -124,12 +130,21 @@ inline vec stripedColumn(const vec *pvHLoad, vec *pvHStore, vec *pvE, int32_t se
         vH = addCell(vH, s);
         vec e = load(pvE + s);
         vH = Lanes::max(vH, e);
-        vH = Lanes::max(vH, vF);
-        vMaxColumn = Lanes::max(vMaxColumn, vH);
-        store(pvHStore + s, vH);
-        vec h = Lanes::subs(vH, vGapO);
-        store(pvE + s, Lanes::max(Lanes::subs(e, vGapE), h));
-        vF = Lanes::max(Lanes::subs(vF, vGapE), h);
+        if (openCoversExtend) {
+            const vec hOpen = Lanes::subs(vH, vGapO);
+            vH = Lanes::max(vH, vF);
+            vF = Lanes::max(Lanes::subs(vF, vGapE), hOpen);
+            vMaxColumn = Lanes::max(vMaxColumn, vH);
+            store(pvHStore + s, vH);
+            store(pvE + s, Lanes::max(Lanes::subs(e, vGapE), Lanes::subs(vH, vGapO)));
+        } else {
+            vH = Lanes::max(vH, vF);
+            vMaxColumn = Lanes::max(vMaxColumn, vH);
+            store(pvHStore + s, vH);
+            vec h = Lanes::subs(vH, vGapO);
+            store(pvE + s, Lanes::max(Lanes::subs(e, vGapE), h));
+            vF = Lanes::max(Lanes::subs(vF, vGapE), h);
+        }
         vH = load(pvHLoad + s);
     }
     return vF;
@@ -140,12 +155,29 @@ inline vec stripedColumn(const vec *pvHLoad, vec *pvHStore, vec *pvE, int32_t se
 // unless some lane's incoming gap beats what its own first H opens;
 // otherwise the incoming gaps of all lanes at once by a prefix maximum over
 // the lanes, applied in one walk down the segments.
+//
+// Most carries die inside the next lane, so the neighbour lane's gap is
+// walked down first, without a stop test for the first segments (a gap that
+// has died raises nothing: the recurrence already holds every later cell at or
+// above it; the test's branch costs more than the few segments). The prefix
+// maximum is needed only when a gap survives a whole lane and may reach the
+// lanes beyond; walking again from segment 0 is exact (the prefix value is at
+// least the neighbour's and max is idempotent).
 template <typename Lanes>
 inline void carryGapsByPrefix(vec vF, vec *pvHStore, int32_t segLen, vec vGapO, vec vGapE, const vec *vDecay,
                               vec &vMaxColumn) {
-    if (!Lanes::anyGt(Lanes::shiftIn(vF), Lanes::subs(load(pvHStore), vGapO))) {
-        return;
+    const int32_t untestedSegments = 8;
+    vec vNext = Lanes::shiftIn(vF);
+    if (!Lanes::anyGt(vNext, Lanes::subs(load(pvHStore), vGapO))) return;
+    for (int32_t s = 0; s < segLen; ++s) {
+        vec vH = load(pvHStore + s);
+        if (s >= untestedSegments && !Lanes::anyGt(vNext, Lanes::subs(vH, vGapO))) return;
+        vH = Lanes::max(vH, vNext);
+        vMaxColumn = Lanes::max(vMaxColumn, vH);
+        store(pvHStore + s, vH);
+        vNext = Lanes::subs(vNext, vGapE);
     }
+    if (!Lanes::anyGt(Lanes::shiftIn(vNext), Lanes::subs(load(pvHStore), vGapO))) return;
     vF = Lanes::prefixGap(vF, vDecay);
     for (int32_t s = 0; s < segLen; ++s) {
         vec vH = load(pvHStore + s);
@@ -232,7 +264,7 @@ SmithWaterman::sw_sse2_byte(const unsigned char *dbSeq, const vec *dbProfile, in
             vTarget = load(dbProfile + i);
         }
         vec vMaxColumn;
-        const vec vF = stripedColumn<BiasedBytes>(
+        const vec vF = stripedColumn<BiasedBytes, false>(
             pvHLoad, pvHStore, pvE, segLen, vGapO, vGapE,
             [&](vec vH, int32_t s) {
                 vec cell = load(vP + s);
@@ -350,9 +382,11 @@ SmithWaterman::sw_sse2_byte_offset(const unsigned char *dbSeq, int8_t reverse, i
     for (int32_t i = begin; i != end; i += step) {
         const vec *vP = queryProfileSigned + clampCode(dbSeq[i], alphabetSize) * segLen;
         vec vMaxColumn;
-        const vec vF = stripedColumn<OffsetBytes>(
-            pvHLoad, pvHStore, pvE, segLen, vGapO, vGapE, [&](vec vH, int32_t s) { return adds_i8(vH, load(vP + s)); },
-            vMaxColumn);
+        auto addCell = [&](vec vH, int32_t s) { return adds_i8(vH, load(vP + s)); };
+        const vec vF =
+            prefixGaps
+                ? stripedColumn<OffsetBytes, true>(pvHLoad, pvHStore, pvE, segLen, vGapO, vGapE, addCell, vMaxColumn)
+                : stripedColumn<OffsetBytes, false>(pvHLoad, pvHStore, pvE, segLen, vGapO, vGapE, addCell, vMaxColumn);
         if (prefixGaps) {
             carryGapsByPrefix<OffsetBytes>(vF, pvHStore, segLen, vGapO, vGapE, vDecay, vMaxColumn);
         } else {
@@ -478,17 +512,17 @@ SmithWaterman::sw_sse2_word(const unsigned char *dbSeq, const vec *dbProfile, in
             vTarget = load(dbProfile + i);
         }
         vec vMaxColumn;
-        vec vF = stripedColumn<Words>(
-            pvHLoad, pvHStore, pvE, segLen, vGapO, vGapE,
-            [&](vec vH, int32_t s) {
-                vec cell = load(vP + s);
-                if (type == 6) {
-                    vec t = _mm256_and_si256(lookup32(vTarget, load(qConsensus + s)), vLowByte);
-                    cell = _mm256_sub_epi16(_mm256_avg_epu16(_mm256_add_epi16(cell, vBias16), t), vBias16);
-                }
-                return adds_i16(vH, cell);
-            },
-            vMaxColumn);
+        auto addCell = [&](vec vH, int32_t s) {
+            vec cell = load(vP + s);
+            if (type == 6) {
+                vec t = _mm256_and_si256(lookup32(vTarget, load(qConsensus + s)), vLowByte);
+                cell = _mm256_sub_epi16(_mm256_avg_epu16(_mm256_add_epi16(cell, vBias16), t), vBias16);
+            }
+            return adds_i16(vH, cell);
+        };
+        vec vF = prefixGaps
+                     ? stripedColumn<Words, true>(pvHLoad, pvHStore, pvE, segLen, vGapO, vGapE, addCell, vMaxColumn)
+                     : stripedColumn<Words, false>(pvHLoad, pvHStore, pvE, segLen, vGapO, vGapE, addCell, vMaxColumn);
 
         if (prefixGaps) {
             carryGapsByPrefix<Words>(vF, pvHStore, segLen, vGapO, vGapE, vDecay, vMaxColumn);
