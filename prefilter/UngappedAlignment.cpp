@@ -124,48 +124,63 @@ int UngappedAlignment::computeLongScore(const char *profile, unsigned int queryL
 
 namespace {
 // Profile scores of lanes FIRST..7 at position i; lanes that have ended add 0.
-template <unsigned int FIRST> inline __m256i gatherLanes(const char *row, const unsigned char **targets, size_t i) {
-    const int v0 = FIRST <= 0 ? row[targets[0][i]] : 0;
-    const int v1 = FIRST <= 1 ? row[targets[1][i]] : 0;
-    const int v2 = FIRST <= 2 ? row[targets[2][i]] : 0;
-    const int v3 = FIRST <= 3 ? row[targets[3][i]] : 0;
-    const int v4 = FIRST <= 4 ? row[targets[4][i]] : 0;
-    const int v5 = FIRST <= 5 ? row[targets[5][i]] : 0;
-    const int v6 = FIRST <= 6 ? row[targets[6][i]] : 0;
-    const int v7 = row[targets[7][i]];
+// With SHARED all lanes read the row of rows[0], otherwise each its own.
+template <unsigned int FIRST, bool SHARED>
+inline __m256i gatherLanes(const char *const *rows, const unsigned char **targets, size_t i) {
+    const size_t at = i * UngappedAlignment::PROFILE_ROW;
+    auto lane = [&](unsigned int l) -> int { return (SHARED ? rows[0] : rows[l])[at + targets[l][i]]; };
+    const int v0 = FIRST <= 0 ? lane(0) : 0;
+    const int v1 = FIRST <= 1 ? lane(1) : 0;
+    const int v2 = FIRST <= 2 ? lane(2) : 0;
+    const int v3 = FIRST <= 3 ? lane(3) : 0;
+    const int v4 = FIRST <= 4 ? lane(4) : 0;
+    const int v5 = FIRST <= 5 ? lane(5) : 0;
+    const int v6 = FIRST <= 6 ? lane(6) : 0;
+    const int v7 = lane(7);
     return _mm256_setr_epi32(v0, v1, v2, v3, v4, v5, v6, v7);
 }
 
 // Positions [from, to) for lanes FIRST..7: c = max(c + v, 0), best = max(best, c).
-template <unsigned int FIRST>
-inline void scoreSegment(const char *profile, const unsigned char **targets, size_t from, size_t to, __m256i &c,
+template <unsigned int FIRST, bool SHARED>
+inline void scoreSegment(const char *const *rows, const unsigned char **targets, size_t from, size_t to, __m256i &c,
                          __m256i &best) {
     const __m256i zero = _mm256_setzero_si256();
     for (size_t i = from; i < to; i++) {
-        const __m256i v = gatherLanes<FIRST>(profile + i * UngappedAlignment::PROFILE_ROW, targets, i);
+        const __m256i v = gatherLanes<FIRST, SHARED>(rows, targets, i);
         c = _mm256_max_epi32(_mm256_add_epi32(c, v), zero);
         best = _mm256_max_epi32(best, c);
+    }
+}
+
+template <bool SHARED>
+void scoreLanes(const char *const *rows, const unsigned int *lengths, const unsigned char **targets,
+                unsigned int *scores) {
+    __m256i c = _mm256_setzero_si256();
+    __m256i best = _mm256_setzero_si256();
+    scoreSegment<0, SHARED>(rows, targets, 0, lengths[0], c, best);
+    scoreSegment<1, SHARED>(rows, targets, lengths[0], lengths[1], c, best);
+    scoreSegment<2, SHARED>(rows, targets, lengths[1], lengths[2], c, best);
+    scoreSegment<3, SHARED>(rows, targets, lengths[2], lengths[3], c, best);
+    scoreSegment<4, SHARED>(rows, targets, lengths[3], lengths[4], c, best);
+    scoreSegment<5, SHARED>(rows, targets, lengths[4], lengths[5], c, best);
+    scoreSegment<6, SHARED>(rows, targets, lengths[5], lengths[6], c, best);
+    scoreSegment<7, SHARED>(rows, targets, lengths[6], lengths[7], c, best);
+    alignas(32) unsigned int laneBest[8];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(laneBest), best);
+    for (int l = 0; l < 8; l++) {
+        scores[l] = std::max(scores[l], laneBest[l]);
     }
 }
 } // namespace
 
 void UngappedAlignment::unrolledDiagonalScoring(const char *profile, const unsigned int *lengths,
                                                 const unsigned char **targets, unsigned int *scores) {
-    __m256i c = _mm256_setzero_si256();
-    __m256i best = _mm256_setzero_si256();
-    scoreSegment<0>(profile, targets, 0, lengths[0], c, best);
-    scoreSegment<1>(profile, targets, lengths[0], lengths[1], c, best);
-    scoreSegment<2>(profile, targets, lengths[1], lengths[2], c, best);
-    scoreSegment<3>(profile, targets, lengths[2], lengths[3], c, best);
-    scoreSegment<4>(profile, targets, lengths[3], lengths[4], c, best);
-    scoreSegment<5>(profile, targets, lengths[4], lengths[5], c, best);
-    scoreSegment<6>(profile, targets, lengths[5], lengths[6], c, best);
-    scoreSegment<7>(profile, targets, lengths[6], lengths[7], c, best);
-    alignas(32) unsigned int laneBest[8];
-    _mm256_store_si256(reinterpret_cast<__m256i *>(laneBest), best);
-    for (int l = 0; l < 8; l++) {
-        scores[l] = std::max(scores[l], laneBest[l]);
-    }
+    scoreLanes<true>(&profile, lengths, targets, scores);
+}
+
+void UngappedAlignment::unrolledMixedScoring(const char *const *rows, const unsigned int *lengths,
+                                             const unsigned char **targets, unsigned int *scores) {
+    scoreLanes<false>(rows, lengths, targets, scores);
 }
 
 namespace {
@@ -238,6 +253,62 @@ void UngappedAlignment::scoreDiagonalAndUpdateHits(const char *profile, unsigned
     }
 }
 
+void UngappedAlignment::poolDiagonal(const char *profile, unsigned int queryLen, unsigned short diagonal,
+                                     CounterResult **hits, unsigned int n) {
+    const unsigned int m = distanceFromDiagonal(diagonal);
+    const bool forward = static_cast<short>(diagonal) >= 0;
+    for (unsigned int i = 0; i < n; i++) {
+        const auto target = sequenceLookup->getSequence(hits[i]->targetId);
+        if (queryLen > DIRECT_LIMIT || target.second > DIRECT_LIMIT) {
+            hits[i]->score = capScore(computeLongScore(profile, queryLen, target, diagonal));
+            continue;
+        }
+        // The segment computeSingelSequenceScores walks.
+        PooledLane lane;
+        lane.hit = hits[i];
+        if (forward) {
+            lane.length = m < queryLen ? std::min(target.second, queryLen - m) : 0;
+            lane.profileStart = m;
+            lane.target = target.first;
+        } else {
+            lane.length = m < target.second ? std::min(queryLen, target.second - m) : 0;
+            lane.profileStart = 0;
+            lane.target = target.first + (lane.length > 0 ? m : 0);
+        }
+        if (lane.length == 0) {
+            hits[i]->score = 0;
+            continue;
+        }
+        pool.push_back(lane);
+    }
+}
+
+void UngappedAlignment::scorePool(const char *profile) {
+    // Similar lengths side by side waste fewer lane positions.
+    std::sort(pool.begin(), pool.end(), [](const PooledLane &a, const PooledLane &b) { return a.length < b.length; });
+    for (size_t from = 0; from < pool.size(); from += 8) {
+        const size_t count = std::min<size_t>(8, pool.size() - from);
+        // A short last batch is filled up with empty lanes in front, which
+        // keeps the lengths ascending.
+        const size_t pad = 8 - count;
+        const char *rows[8];
+        const unsigned char *targets[8];
+        unsigned int lengths[8];
+        unsigned int scores[8] = {0};
+        for (size_t l = 0; l < 8; l++) {
+            const PooledLane &lane = pool[from + (l < pad ? 0 : l - pad)];
+            rows[l] = profile + static_cast<size_t>(lane.profileStart) * PROFILE_ROW;
+            targets[l] = lane.target;
+            lengths[l] = l < pad ? 0 : lane.length;
+        }
+        unrolledMixedScoring(rows, lengths, targets, scores);
+        for (size_t l = pad; l < 8; l++) {
+            pool[from + l - pad].hit->score = capScore(static_cast<int>(std::min(scores[l], 255u)));
+        }
+    }
+    pool.clear();
+}
+
 void UngappedAlignment::computeScores(const char *profile, unsigned int queryLen, CounterResult *results, size_t n) {
     // diagonalFill is all zero between calls; the diagonals that received a
     // candidate are remembered so that neither clearing nor the final sweep
@@ -264,11 +335,11 @@ void UngappedAlignment::computeScores(const char *profile, unsigned int queryLen
         const unsigned short u = touchedDiagonals[t];
         diagonalListed[u] = 0;
         if (diagonalFill[u] != 0) {
-            scoreDiagonalAndUpdateHits(profile, queryLen, static_cast<short>(u),
-                                       diagonalSlots + static_cast<size_t>(u) * 8, diagonalFill[u]);
+            poolDiagonal(profile, queryLen, u, diagonalSlots + static_cast<size_t>(u) * 8, diagonalFill[u]);
             diagonalFill[u] = 0;
         }
     }
+    scorePool(profile);
 }
 
 void UngappedAlignment::align(CounterResult *results, size_t n) {

@@ -2,12 +2,15 @@
 // record gets the best local ungapped segment score on its diagonal, the
 // running sum restarted at zero whenever it drops below zero. Candidates on
 // one diagonal share the query profile rows, so eight of them are scored
-// together in the eight 32-bit lanes of one AVX2 register.
+// together in the eight 32-bit lanes of one AVX2 register. The candidates of
+// diagonals that do not fill a batch are pooled over all diagonals and scored
+// eight at a time as well, each lane with its own profile rows.
 #ifndef QUELMO_UNGAPPEDALIGNMENT_H
 #define QUELMO_UNGAPPEDALIGNMENT_H
 
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 #include "CacheFriendlyOperations.h"
 
@@ -51,6 +54,10 @@ class UngappedAlignment {
     // Vector kernel: eight lanes with ascending lengths; scores[l] = max(scores[l], best of lane l).
     static void unrolledDiagonalScoring(const char *profile, const unsigned int *lengths, const unsigned char **targets,
                                         unsigned int *scores);
+    // The same for lanes on different diagonals: lane l reads profile row
+    // rows[l] + i * PROFILE_ROW at target position i.
+    static void unrolledMixedScoring(const char *const *rows, const unsigned int *lengths,
+                                     const unsigned char **targets, unsigned int *scores);
 
     void computeScores(const char *profile, unsigned int queryLen, CounterResult *results, size_t n);
     void scoreDiagonalAndUpdateHits(const char *profile, unsigned int queryLen, short diagonal, CounterResult **hits,
@@ -65,6 +72,19 @@ class UngappedAlignment {
         unsigned int length;
         unsigned int id;
     };
+    // One candidate of a diagonal that did not fill a batch, cut to the
+    // segment of its diagonal that lies inside both sequences.
+    struct PooledLane {
+        CounterResult *hit;
+        const unsigned char *target;
+        unsigned int profileStart;
+        unsigned int length;
+    };
+    // Queues the candidates of a partly filled diagonal; those the vector
+    // lanes cannot describe are scored at once.
+    void poolDiagonal(const char *profile, unsigned int queryLen, unsigned short diagonal, CounterResult **hits,
+                      unsigned int n);
+    void scorePool(const char *profile);
 
     unsigned int laneScores[8];
     char *queryProfile;
@@ -79,6 +99,7 @@ class UngappedAlignment {
     unsigned int maxSeqLen;
     BaseMatrix *matrix;
     SequenceLookup *sequenceLookup;
+    std::vector<PooledLane> pool;
 };
 
 #endif

@@ -2,6 +2,7 @@
 // single-diagonal reference, on random targets and the edge diagonals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -127,4 +128,90 @@ TEST(UngappedAlignment, LongTargetsUseAllCongruentDiagonals) {
     const int longScore = UngappedAlignment::computeLongScore(aligner.getProfile(), 150, f.lookup->getSequence(7),
                                                               static_cast<unsigned short>(-10));
     EXPECT_GT(longScore, 255);
+}
+
+TEST(UngappedAlignment, MixedLanesAgreeWithScalarReference) {
+    // Eight lanes on eight different diagonals, handed over as the pooled
+    // batches are: sorted by length (ties included), empty lanes in front.
+    const std::vector<size_t> lengths = {30, 80, 80, 150, 200, 260, 333, 400};
+    Fixture f(lengths, 300, 5);
+    UngappedAlignment aligner(1000, &f.matrix, f.lookup);
+    aligner.createProfile(f.query, f.bias.data());
+    const char *profile = aligner.getProfile();
+    const short diagonals[] = {0, 7, -12, 150, -150, 290, -130, 1};
+    struct Lane {
+        const char *row;
+        const unsigned char *target;
+        unsigned int length;
+        int expected;
+    };
+    std::vector<Lane> lanes;
+    for (unsigned int t = 0; t < 8; t++) {
+        const auto target = f.lookup->getSequence(t);
+        const short d = diagonals[t];
+        const unsigned int m = UngappedAlignment::distanceFromDiagonal(static_cast<unsigned short>(d));
+        const unsigned int length =
+            d >= 0 ? std::min<unsigned int>(target.second, 300 - m) : std::min<unsigned int>(300, target.second - m);
+        lanes.push_back({profile + (d >= 0 ? m : 0) * UngappedAlignment::PROFILE_ROW, target.first + (d >= 0 ? 0 : m),
+                         length, UngappedAlignment::computeSingelSequenceScores(profile, 300, target, d, m)});
+    }
+    std::stable_sort(lanes.begin(), lanes.end(), [](const Lane &a, const Lane &b) { return a.length < b.length; });
+    struct Case {
+        const char *name;
+        unsigned int empty;
+    };
+    const Case cases[] = {{"all lanes", 0}, {"one empty", 1}, {"seven empty", 7}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const char *rows[8];
+        const unsigned char *targets[8];
+        unsigned int laneLength[8];
+        for (unsigned int l = 0; l < 8; l++) {
+            rows[l] = lanes[l].row;
+            targets[l] = lanes[l].target;
+            laneLength[l] = l < c.empty ? 0 : lanes[l].length;
+        }
+        unsigned int scores[8] = {0};
+        UngappedAlignment::unrolledMixedScoring(rows, laneLength, targets, scores);
+        for (unsigned int l = 0; l < 8; l++) {
+            EXPECT_EQ(static_cast<int>(scores[l]), l < c.empty ? 0 : lanes[l].expected) << "lane " << l;
+        }
+    }
+}
+
+TEST(UngappedAlignment, PartlyFilledDiagonalsAgreeWithScalarReference) {
+    // Diagonals with one to seven candidates each (pooled over diagonals),
+    // between full batches of eight, with candidates that end outside
+    // the query or target, an empty target and one longer than 32767.
+    std::vector<size_t> lengths;
+    std::mt19937 rng(31);
+    for (int i = 0; i < 40; i++)
+        lengths.push_back(1 + rng() % 500);
+    lengths.push_back(0);
+    lengths.push_back(40000);
+    Fixture f(lengths, 250, 17);
+    UngappedAlignment aligner(1000, &f.matrix, f.lookup);
+    aligner.createProfile(f.query, f.bias.data());
+    std::vector<CounterResult> records;
+    const short diagonals[] = {0, 1, -1, 5, -17, 100, -240, 249, 250, -499, -600, 300};
+    unsigned int next = 0;
+    for (size_t d = 0; d < sizeof(diagonals) / sizeof(diagonals[0]); d++) {
+        const unsigned int n = 1 + d % 9; // 1..8, 9: partial, full and full plus one
+        for (unsigned int i = 0; i < n; i++) {
+            records.push_back({next % 42, static_cast<unsigned short>(diagonals[d]), 0});
+            next += 5;
+        }
+    }
+    records.push_back({40, 3, 0});
+    records.push_back({41, static_cast<unsigned short>(-20), 0});
+    aligner.align(records.data(), records.size());
+    for (const CounterResult &r : records) {
+        const auto target = f.lookup->getSequence(r.targetId);
+        const int full = target.second > UngappedAlignment::DIRECT_LIMIT
+                             ? UngappedAlignment::computeLongScore(aligner.getProfile(), 250, target, r.diagonal)
+                             : UngappedAlignment::computeSingelSequenceScores(
+                                   aligner.getProfile(), 250, target, static_cast<short>(r.diagonal),
+                                   UngappedAlignment::distanceFromDiagonal(r.diagonal));
+        EXPECT_EQ(r.score, full > 255 ? 255 : full) << "target " << r.targetId << " diagonal " << r.diagonal;
+    }
 }
