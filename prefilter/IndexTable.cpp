@@ -99,7 +99,27 @@ void IndexTable::initMemory(size_t count) {
 }
 
 void IndexTable::restoreListStarts() {
-    memmove(offsets + 1, offsets, tableSize * sizeof(size_t));
+    // offsets[i] = offsets[i - 1] for i = 1..tableSize (hundreds of megabytes
+    // at large k), in parallel chunks: the value in front of each chunk is
+    // kept before any chunk moves, each chunk shifts inside its own range,
+    // and the kept values are put at the chunk starts afterwards.
+    const size_t chunks = static_cast<size_t>(omp_get_max_threads());
+    const size_t per = (tableSize + chunks - 1) / chunks;
+    std::vector<size_t> bound(chunks + 1);
+    std::vector<size_t> kept(chunks + 1, 0);
+    for (size_t c = 0; c <= chunks; c++) {
+        bound[c] = std::min(tableSize, c * per);
+        kept[c] = bound[c] > 0 ? offsets[bound[c] - 1] : 0;
+    }
+#pragma omp parallel for schedule(static, 1)
+    for (size_t c = 0; c < chunks; c++) {
+        if (bound[c + 1] - bound[c] >= 2) {
+            memmove(offsets + bound[c] + 1, offsets + bound[c], (bound[c + 1] - bound[c] - 1) * sizeof(size_t));
+        }
+    }
+    for (size_t c = 1; c <= chunks; c++) {
+        offsets[bound[c]] = kept[c];
+    }
     offsets[0] = 0;
 }
 

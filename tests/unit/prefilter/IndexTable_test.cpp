@@ -9,6 +9,8 @@
 #include "Debug.h"
 #include "IndexTable.h"
 
+#include <omp.h>
+
 TEST(IndexTable, CountPlaceRestoreSort) {
     IndexTable table(20, 3, false);
     ASSERT_EQ(table.getTableSize(), 8000u);
@@ -42,6 +44,45 @@ TEST(IndexTable, CountPlaceRestoreSort) {
             EXPECT_EQ(list.first[i].position, want[i].second);
         }
     }
+}
+
+TEST(IndexTable, ListStartsRestoredForAnyThreadCount) {
+    // The list starts are restored in per-thread chunks: tables smaller than,
+    // equal to and not divisible by the thread count, with empty lists at the
+    // chunk borders.
+    struct Case {
+        int alphabet;
+        int k;
+        int threads;
+    };
+    const Case cases[] = {{2, 1, 8}, {3, 2, 9}, {3, 2, 4}, {5, 3, 1}, {20, 3, 7}, {20, 3, 15}};
+    const int saved = omp_get_max_threads();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.alphabet) + "^" + std::to_string(c.k) + " on " + std::to_string(c.threads));
+        omp_set_num_threads(c.threads);
+        IndexTable table(c.alphabet, c.k, false);
+        const size_t n = table.getTableSize();
+        std::mt19937 rng(static_cast<unsigned int>(n));
+        std::vector<size_t> count(n, 0);
+        for (size_t kmer = 0; kmer < n; kmer++) {
+            count[kmer] = rng() % 3 == 0 ? 0 : rng() % 4;
+            for (size_t i = 0; i < count[kmer]; i++)
+                table.incrementKmerCount(kmer);
+        }
+        table.initMemory(10);
+        for (size_t kmer = 0; kmer < n; kmer++) {
+            for (size_t i = 0; i < count[kmer]; i++)
+                table.addEntry(kmer, IndexEntryLocal(static_cast<unsigned int>(i), 0));
+        }
+        table.restoreListStarts();
+        size_t start = 0;
+        for (size_t kmer = 0; kmer < n; kmer++) {
+            ASSERT_EQ(table.getOffsets()[kmer], start) << kmer;
+            start += count[kmer];
+        }
+        EXPECT_EQ(table.getOffsets()[n], start);
+    }
+    omp_set_num_threads(saved);
 }
 
 TEST(IndexTable, EmptyTableAndBounds) {
