@@ -140,6 +140,52 @@ int adjustedLength(const unsigned char *window, int windowLength, int k) {
 
 const float *const markov5Scores = markovTable.scores;
 
+// The walk goes from the last window to
+// the first so that the index (first residue least significant) rolls with a
+// multiplication: index(s) = code[s] + B * (index(s + 1) - code[s + k] * B^(k-1)).
+void contiguousCandidates(const Sequence &seq, int k, uint64_t base, uint64_t seed,
+                          std::vector<SequencePosition> &candidates) {
+    const int length = seq.length;
+    if (k <= 0 || length < k) {
+        return;
+    }
+    const unsigned char *codes = seq.codes;
+    const unsigned char x = seq.getXCode();
+    uint64_t top = 1; // B^(k-1), wrapping like the indexer's powers
+    for (int j = 1; j < k; j++) {
+        top *= base;
+    }
+    int nextX = length; // first X at or after the window start
+    for (int i = length - 1; i > length - k; i--) {
+        if (codes[i] == x) {
+            nextX = i;
+        }
+    }
+    bool rolling = false;
+    uint64_t code = 0;
+    for (int start = length - k; start >= 0; start--) {
+        if (codes[start] == x) {
+            nextX = start;
+        }
+        if (nextX < start + k) {
+            rolling = false;
+            continue;
+        }
+        if (rolling) {
+            code = codes[start] + base * (code - codes[start + k] * top);
+        } else {
+            code = 0;
+            for (int j = k - 1; j >= 0; j--) {
+                code = code * base + codes[start + j];
+            }
+            rolling = true;
+        }
+        candidates.push_back(
+            {static_cast<unsigned short>(hashUInt64(code, seed) & 0xFFFF), code, static_cast<unsigned int>(start)});
+    }
+    std::reverse(candidates.begin(), candidates.end());
+}
+
 template <int TYPE, typename T>
 std::pair<size_t, size_t> fillKmerPositionArray(KmerPosition<T> *kmerArray, size_t kmerArraySize,
                                                 DBReader<unsigned int> &reader, Parameters &par, BaseMatrix *matrix,
@@ -188,6 +234,8 @@ std::pair<size_t, size_t> fillKmerPositionArray(KmerPosition<T> *kmerArray, size
             generator = new KmerGenerator(static_cast<size_t>(k), static_cast<size_t>(matrix->alphabetSize - 1), 150);
             generator->setDivideStrategy(&three, &two);
         }
+        // plain amino-acid windows are read straight from the codes
+        const bool contiguousCodes = TYPE == 0 && !profile && par.spacedKmerMode == 0 && !par.adjustKmerLen;
         const NucleotideMatrix *nucleotideMatrix = TYPE == 1 ? static_cast<const NucleotideMatrix *>(matrix) : nullptr;
         std::vector<unsigned char> reversed(static_cast<size_t>(windowLength) + 1);
 
@@ -216,7 +264,10 @@ std::pair<size_t, size_t> fillKmerPositionArray(KmerPosition<T> *kmerArray, size
                 }
 
                 candidates.clear();
-                while (seq.hasNextKmer()) {
+                if (contiguousCodes) {
+                    contiguousCandidates(seq, k, static_cast<uint64_t>(matrix->alphabetSize - 1), seed, candidates);
+                }
+                while (!contiguousCodes && seq.hasNextKmer()) {
                     const unsigned char *window = seq.nextKmer();
                     if (seq.kmerXMask != 0) {
                         continue;

@@ -13,12 +13,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "DBReader.h"
 #include "KmerPosition.h"
 
 class BaseMatrix;
 class Parameters;
+class Sequence;
 
 // Appends the records whose 16-bit hash lies in [hashStartRange,
 // hashEndRange] to kmerArray (capacity kmerArraySize records); with a null
@@ -29,6 +31,13 @@ std::pair<size_t, size_t> fillKmerPositionArray(KmerPosition<T> *kmerArray, size
                                                 DBReader<unsigned int> &reader, Parameters &par, BaseMatrix *matrix,
                                                 bool hashWholeSequence, size_t hashStartRange, size_t hashEndRange,
                                                 size_t *hashDistribution);
+
+// Appends the candidate {hash16, index, start} of every window of k
+// consecutive codes of seq without an X code, in position order, with base =
+// the indexer's alphabet size: what the window iterator yields for an unspaced
+// amino-acid sequence, without copying each window.
+void contiguousCandidates(const Sequence &seq, int k, uint64_t base, uint64_t seed,
+                          std::vector<SequencePosition> &candidates);
 
 // Specificity score of each 5-mer of nucleotide codes (first base in the
 // highest two bits), used to lengthen k-mers of low-complexity windows.

@@ -57,6 +57,8 @@ class Sequence {
     const char *getSpacedPatternData() const { return spacedPattern; }
     const unsigned char *getKmerPatternPositions() const { return kmerPatternPositions; }
     const BaseMatrix *getMatrix() const { return matrix; }
+    // The code that marks an unknown or masked residue; windows holding it are skipped.
+    unsigned char getXCode() const { return xCode; }
 
     const BaseMatrix *matrix;
     int length;
