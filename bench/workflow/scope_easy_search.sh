@@ -49,7 +49,7 @@ run() {
     read -r secs kb < "$name.time"
     set -- "$labels" --tab "$hits"
     [ -z "$QUERIES" ] || set -- "$@" --queries "$QUERIES"
-    printf '%-44s %8.1f s %7d MB  ROC1 %s\n' "$name" "$secs" $((kb / 1024)) "$(python3 "$roc1" "$@")"
+    printf '%-48s %8.1f s %7d MB  ROC1 %s\n' "$name" "$secs" $((kb / 1024)) "$(python3 "$roc1" "$@")"
 }
 
 echo "SCOPe 40%: $(grep -c '^>' "$fasta") domains, $threads threads"
@@ -91,7 +91,7 @@ if command -v psiblast > /dev/null; then
         && awk -f '$here/psiblast_last_iteration.awk' psiblast.out > psiblast.m8"
     for k in 1 2; do
         awk -v K=$k -f "$here/psiblast_last_iteration.awk" psiblast.out > "psiblast$k.m8"
-        printf '%-44s %21s  ROC1 %s\n' "psiblast after iteration $k ($nsub)" "" \
+        printf '%-48s %21s  ROC1 %s\n' "psiblast after iteration $k ($nsub)" "" \
             "$(python3 "$roc1" "$labels" --tab "psiblast$k.m8" --queries "$subset")"
     done
     QUERIES=""
