@@ -17,6 +17,7 @@ class EvalueComputation;
 class IndexReader;
 class Parameters;
 class Sequence;
+class TargetMapper;
 class DBWriter;
 template <typename T> class DBReader;
 
@@ -39,7 +40,7 @@ class Alignment {
 
     static uint64_t estimateHDDMemoryConsumption(int dbSize, int maxSeqs);
 
-    void computeAlternativeAlignment(unsigned int queryDbKey, Sequence &dbSeq,
+    void computeAlternativeAlignment(const TargetMapper &targets, unsigned int queryDbKey, Sequence &dbSeq,
                                      std::vector<Matcher::result_t> &swResults, Matcher &matcher, float covThr,
                                      float evalThr, int swMode, int thread_idx);
 

@@ -22,6 +22,7 @@
 #include "EvalueComputation.h"
 #include "Itoa.h"
 #include "Sequence.h"
+#include "TargetMapper.h"
 #include "Util.h"
 
 namespace {
@@ -46,19 +47,6 @@ const char *nextLine(const char *p) {
     return *p == '\n' ? p + 1 : p;
 }
 
-void mapTarget(Sequence &seq, DBReader<unsigned int> *reader, unsigned int key, int thread) {
-    const size_t id = reader->getId(key);
-    size_t length = 0;
-    const char *data = reader->getCheckedSequence(id, thread, length);
-    if (data == nullptr) {
-        Debug(Debug::ERROR)
-            << "Sequence " << key
-            << " is required in the prefiltering, but is not contained in the target sequence database!\n"
-               "Please check your database.\n";
-        EXIT(EXIT_FAILURE);
-    }
-    seq.mapSequence(id, key, data, (unsigned int)length);
-}
 } // namespace
 
 void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t first, size_t count,
@@ -68,6 +56,7 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
     const size_t matcherLen = querySeqTypeBase == Dbtype::Nucleotide
                                   ? maxSeqLen
                                   : std::max<size_t>(queryReader->getMaxSeqLen(), targetReader->getMaxSeqLen());
+    const TargetMapper targets(targetReader);
 #pragma omp parallel num_threads(threads)
     {
         int thread_idx = 0;
@@ -136,7 +125,7 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                         diagonal = (int)(short)strtol(cols[2], nullptr, 10);
                         isReverse = bidirectionalPrefilter && strtol(cols[1], nullptr, 10) < 0;
                     }
-                    mapTarget(dbSeq, targetReader, dbKey, thread_idx);
+                    targets.map(dbSeq, dbKey, thread_idx);
                     if (dbSeq.length == 0) {
                         line = nextLine(line);
                         continue;
@@ -175,7 +164,7 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
             }
 
             if (altAlignments > 0 && !realign && !wrappedScoring) {
-                computeAlternativeAlignment(queryDbKey, dbSeq, swResults, matcher, (float)coverageThreshold,
+                computeAlternativeAlignment(targets, queryDbKey, dbSeq, swResults, matcher, (float)coverageThreshold,
                                             (float)evalueThreshold, engineMode, thread_idx);
             }
             if (swResults.size() > 1) {
@@ -185,7 +174,7 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
             if (realign && !swResults.empty()) {
                 realigner->initQuery(&qSeq);
                 for (size_t i = 0; i < swResults.size() && (int)swRealignResults.size() < realignMaxSeqs; ++i) {
-                    mapTarget(dbSeq, targetReader, swResults[i].dbKey, thread_idx);
+                    targets.map(dbSeq, swResults[i].dbKey, thread_idx);
                     const bool isIdentity = swResults[i].dbKey == queryDbKey && (addSelfMatches || sameQueryTargetDb);
                     Matcher::result_t res = realigner->getSWResult(
                         &dbSeq, INT_MAX, false, coverageMode, realignCoverageThreshold, FLT_MAX,
@@ -197,7 +186,7 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                     }
                 }
                 if (altAlignments > 0) {
-                    computeAlternativeAlignment(queryDbKey, dbSeq, swRealignResults, *realigner,
+                    computeAlternativeAlignment(targets, queryDbKey, dbSeq, swRealignResults, *realigner,
                                                 realignCoverageThreshold, FLT_MAX, realignEngineMode, thread_idx);
                 }
                 if (swRealignResults.size() > 1) {
@@ -220,7 +209,7 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                          line = nextLine(line)) {
                         const unsigned int dbKey =
                             Matcher::parseTargetKey(line, queryDbKey, prefilterReader->getDataFileName());
-                        mapTarget(dbSeq, targetReader, dbKey, thread_idx);
+                        targets.map(dbSeq, dbKey, thread_idx);
                         if (dbSeq.length == 0) {
                             continue;
                         }
@@ -270,7 +259,7 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
     }
 }
 
-void Alignment::computeAlternativeAlignment(unsigned int queryDbKey, Sequence &dbSeq,
+void Alignment::computeAlternativeAlignment(const TargetMapper &targets, unsigned int queryDbKey, Sequence &dbSeq,
                                             std::vector<Matcher::result_t> &swResults, Matcher &matcher, float covThr,
                                             float evalThr, int swMode, int thread_idx) {
     const unsigned char xIndex = matrix->letterToCode[(unsigned char)'X'];
@@ -280,7 +269,7 @@ void Alignment::computeAlternativeAlignment(unsigned int queryDbKey, Sequence &d
         if (isIdentity) {
             continue;
         }
-        mapTarget(dbSeq, targetReader, swResults[i].dbKey, thread_idx);
+        targets.map(dbSeq, swResults[i].dbKey, thread_idx);
         for (int pos = swResults[i].dbStartPos; pos < swResults[i].dbEndPos; ++pos) {
             dbSeq.codes[pos] = xIndex;
         }
