@@ -82,6 +82,18 @@ quality() {
         "$name" "$secs" $((kb / 1024)) "$clusters" "$thr" "${fracs% *}" "${fracs#* }"
 }
 
+# steps NAME: seconds per module of a workflow run, from the "Time for
+# processing" line that ends each step's log (repeated modules summed).
+steps() {
+    awk '/^[a-z][a-z0-9]* .* $/ && !/^Time / { module = $1 }
+         /^Time for processing: / {
+             split($4, h, "h"); split($5, m, "m"); split($6, s, "s"); split($7, ms, "ms")
+             t[module] += h[1] * 3600 + m[1] * 60 + s[1] + ms[1] / 1000
+             if (!(module in seen)) { seen[module] = 1; order[++n] = module }
+         }
+         END { line = "    steps:"; for (i = 1; i <= n; i++) line = line sprintf(" %s %.2f", order[i], t[order[i]]); print line }' "$1.log"
+}
+
 for setting in "easy-tessaly 0.9" "easy-cluster 0.9" "easy-cluster 0.5"; do
     set -- $setting
     name="$1-$2"
@@ -89,6 +101,7 @@ for setting in "easy-tessaly 0.9" "easy-cluster 0.9" "easy-cluster 0.5"; do
     rm -rf "$name"_* "tmp-$name"
     run "$name" "$quelmo" "$1" redundant.fa "$name" "tmp-$name" --min-seq-id "$2" --threads "$threads"
     quality "$name" "${name}_cluster.tsv" "$2"
+    steps "$name"
 done
 
 if [ "$cdhit" -eq 1 ] && command -v cd-hit > /dev/null; then
