@@ -52,6 +52,29 @@ template <unsigned int BINS> void CacheFriendlyOperations<BINS>::setupBinPointer
 template <unsigned int BINS>
 void CacheFriendlyOperations<BINS>::hashIndexEntry(unsigned short position, IndexEntryLocal *input, size_t count,
                                                    CounterResult *lastPosition) {
+    // Cursors never pass lastPosition.
+    if (BINS == 2 && static_cast<size_t>(lastPosition - bins[0]) >= count &&
+        static_cast<size_t>(lastPosition - bins[1]) >= count) {
+        // No cursor can reach the frame's end within this list, so the
+        // bound test can go and both cursors stay in registers instead of
+        // being reloaded from the bins array after every store.
+        // The bin of a target is random: select the cursor by arithmetic,
+        // a branch on it would be mispredicted half the time.
+        uintptr_t even = reinterpret_cast<uintptr_t>(bins[0]);
+        uintptr_t odd = reinterpret_cast<uintptr_t>(bins[1]);
+        for (size_t n = 0; n < count; n++) {
+            const unsigned int targetId = input[n].targetId;
+            const uintptr_t bin = targetId & 1u;
+            CounterResult *slot = reinterpret_cast<CounterResult *>(even ^ ((even ^ odd) & (0 - bin)));
+            slot->targetId = targetId;
+            slot->diagonal = static_cast<unsigned short>(position - input[n].position);
+            even += (bin ^ 1) * sizeof(CounterResult);
+            odd += bin * sizeof(CounterResult);
+        }
+        bins[0] = reinterpret_cast<CounterResult *>(even);
+        bins[1] = reinterpret_cast<CounterResult *>(odd);
+        return;
+    }
     CounterResult **localBins = bins;
     for (size_t n = 0; n < count; n++) {
         const unsigned int targetId = input[n].targetId;
@@ -138,16 +161,20 @@ size_t CacheFriendlyOperations<BINS>::findDuplicates(CounterResult *output, size
         }
         // Repeat scan: a hit repeats when the target's previous hit in bin order
         // had the same diagonal (low 8 bits).
+        // Local copies: the byte stores could alias the members, which
+        // would otherwise be reloaded on every record.
+        unsigned char *seen = duplicateBitArray;
+        TmpResult *repeats = tmpElementBuffer;
         size_t l = 0;
         for (size_t n = 0; n < c; n++) {
             const unsigned int t = start[n].targetId;
             const unsigned short d = start[n].diagonal;
             const unsigned int slot = t >> SHIFT;
-            const unsigned char old = duplicateBitArray[slot];
+            const unsigned char old = seen[slot];
             const unsigned char low = static_cast<unsigned char>(d);
-            tmpElementBuffer[l].targetId = t;
-            tmpElementBuffer[l].diagonal = d;
-            duplicateBitArray[slot] = low;
+            repeats[l].targetId = t;
+            repeats[l].diagonal = d;
+            seen[slot] = low;
             l += (old == low);
         }
         // Every repeat writes one output slot even when it does not advance the
