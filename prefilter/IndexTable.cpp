@@ -164,6 +164,10 @@ void IndexTable::copyExternalData(size_t num, size_t count, const IndexEntryLoca
         EXIT(EXIT_FAILURE);
     }
     memcpy(entries, externalEntries, bytes);
+    if (offsets == nullptr) {
+        offsets = static_cast<size_t *>(malloc((tableSize + 1) * sizeof(size_t)));
+        Util::checkAllocation(offsets, "Can not allocate offsets memory in IndexTable");
+    }
     memcpy(offsets, externalOffsets, (tableSize + 1) * sizeof(size_t));
 }
 
@@ -174,6 +178,14 @@ void IndexTable::releaseArrays() {
         free(offsets);
     }
     entries = nullptr;
+    offsets = nullptr;
+}
+
+void IndexTable::releaseOffsets() {
+    if (externalData || occupancy == nullptr) {
+        return;
+    }
+    free(offsets);
     offsets = nullptr;
 }
 

@@ -57,6 +57,12 @@ class IndexTable {
     void copyExternalData(size_t entriesNum, size_t targetCount, const IndexEntryLocal *entries, const size_t *offsets);
     // Lets the index writer drop the arrays as soon as they are on disk.
     void releaseArrays();
+    // Once the side table exists the matcher reads no offsets. At large k
+    // they are by far the largest array of the index (512 MB at k = 6), and
+    // handing them back to the system takes long enough to be worth doing
+    // while the other threads match. Keeps offsets that are not its own and
+    // those without a side table.
+    void releaseOffsets();
 
     void printStatistics(const char *codeToLetter);
 

@@ -181,6 +181,13 @@ bool Prefiltering::runSplit(const std::string &resultDB, const std::string &resu
         if (taxonomyHook != nullptr) {
             matcher.setQueryMatcherHook(taxonomyHook);
         }
+        // One thread hands the offsets back while the others start matching.
+#pragma omp single nowait
+        {
+            if (indexTable != nullptr) {
+                indexTable->releaseOffsets();
+            }
+        }
         std::string entry;
         entry.reserve(1000000);
         if (collectStats) {

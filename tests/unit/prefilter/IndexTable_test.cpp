@@ -159,6 +159,64 @@ TEST(IndexTable, OccupancyMatchesOffsets) {
     EXPECT_FALSE(table.hasOccupancy());
 }
 
+// The offsets go back to the system only where the matcher no longer needs
+// them: a table with a side table drops them and still matches by ranks and
+// list starts; a dense table and offsets it does not own keep them.
+TEST(IndexTable, OffsetsReleasedOnlyBehindSideTable) {
+    auto fill = [](IndexTable &table, size_t entries) {
+        std::mt19937 rng(3);
+        std::vector<size_t> kmers;
+        for (size_t i = 0; i < entries; i++) {
+            kmers.push_back(rng() % table.getTableSize());
+            table.incrementKmerCount(kmers.back());
+        }
+        table.initMemory(10);
+        for (size_t i = 0; i < kmers.size(); i++)
+            table.addEntry(kmers[i], IndexEntryLocal(static_cast<unsigned int>(i), 0));
+        table.restoreListStarts();
+        table.buildOccupancy();
+        return kmers;
+    };
+    IndexTable sparse(7, 4, false);
+    const std::vector<size_t> kmers = fill(sparse, 300);
+    ASSERT_TRUE(sparse.hasOccupancy());
+    std::vector<size_t> before(sparse.getOffsets(), sparse.getOffsets() + sparse.getTableSize() + 1);
+    sparse.releaseOffsets();
+    EXPECT_EQ(sparse.getOffsets(), nullptr);
+    ASSERT_TRUE(sparse.hasOccupancy());
+    for (size_t kmer = 0; kmer < sparse.getTableSize(); kmer++) {
+        const size_t len = before[kmer + 1] - before[kmer];
+        ASSERT_EQ(sparse.isOccupied(kmer), len > 0) << kmer;
+        if (len > 0) {
+            const uint32_t r = sparse.occupiedBefore(kmer);
+            EXPECT_EQ(sparse.getListStarts()[r], before[kmer]);
+            EXPECT_EQ(sparse.getListStarts()[r + 1] - sparse.getListStarts()[r], len);
+        }
+    }
+    // New data after the release brings its own offsets.
+    std::vector<size_t> offsets(sparse.getTableSize() + 1, 0);
+    offsets.back() = 1;
+    IndexEntryLocal one(4, 2);
+    sparse.copyExternalData(1, 1, &one, offsets.data());
+    ASSERT_NE(sparse.getOffsets(), nullptr);
+    EXPECT_EQ(sparse.getKmerList(sparse.getTableSize() - 1).second, 1u);
+
+    IndexTable dense(4, 3, false);
+    fill(dense, 5000);
+    ASSERT_FALSE(dense.hasOccupancy());
+    dense.releaseOffsets();
+    EXPECT_NE(dense.getOffsets(), nullptr);
+
+    IndexTable external(7, 4, true);
+    std::vector<size_t> externalOffsets(external.getTableSize() + 1, 0);
+    externalOffsets.back() = 1;
+    external.attachExternalData(1, 1, &one, externalOffsets.data());
+    external.buildOccupancy();
+    ASSERT_TRUE(external.hasOccupancy());
+    external.releaseOffsets();
+    EXPECT_EQ(external.getOffsets(), externalOffsets.data());
+}
+
 // The statistics block lists the ten longest lists, ties by the smaller
 // k-mer, whichever part of the table a list lies in (the pass is split).
 TEST(IndexTable, StatisticsTopListsAcrossTheTable) {
