@@ -1,6 +1,8 @@
-// AVX2 ungapped diagonal scoring with a scalar single-diagonal path. Lanes are
-// sorted by length so the position loop runs in eight segments (lanes 0..7,
-// then 1..7, ..., then lane 7 alone) without per-lane tests.
+// AVX2 ungapped diagonal scoring with a scalar single-diagonal path. Lanes of
+// one diagonal share the profile rows, looked up by byte shuffles; pooled
+// lanes of different diagonals are sorted by length so their position loop
+// runs in eight segments (lanes 0..7, then 1..7, ..., then lane 7 alone)
+// without per-lane tests.
 #include "UngappedAlignment.h"
 
 #include <immintrin.h>
@@ -123,12 +125,12 @@ int UngappedAlignment::computeLongScore(const char *profile, unsigned int queryL
 }
 
 namespace {
-// Profile scores of lanes FIRST..7 at position i; lanes that have ended add 0.
-// With SHARED all lanes read the row of rows[0], otherwise each its own.
-template <unsigned int FIRST, bool SHARED>
+// Profile scores of lanes FIRST..7 at position i, each lane from its own
+// rows; lanes that have ended add 0.
+template <unsigned int FIRST>
 inline __m256i gatherLanes(const char *const *rows, const unsigned char **targets, size_t i) {
     const size_t at = i * UngappedAlignment::PROFILE_ROW;
-    auto lane = [&](unsigned int l) -> int { return (SHARED ? rows[0] : rows[l])[at + targets[l][i]]; };
+    auto lane = [&](unsigned int l) -> int { return rows[l][at + targets[l][i]]; };
     const int v0 = FIRST <= 0 ? lane(0) : 0;
     const int v1 = FIRST <= 1 ? lane(1) : 0;
     const int v2 = FIRST <= 2 ? lane(2) : 0;
@@ -141,30 +143,29 @@ inline __m256i gatherLanes(const char *const *rows, const unsigned char **target
 }
 
 // Positions [from, to) for lanes FIRST..7: c = max(c + v, 0), best = max(best, c).
-template <unsigned int FIRST, bool SHARED>
+template <unsigned int FIRST>
 inline void scoreSegment(const char *const *rows, const unsigned char **targets, size_t from, size_t to, __m256i &c,
                          __m256i &best) {
     const __m256i zero = _mm256_setzero_si256();
     for (size_t i = from; i < to; i++) {
-        const __m256i v = gatherLanes<FIRST, SHARED>(rows, targets, i);
+        const __m256i v = gatherLanes<FIRST>(rows, targets, i);
         c = _mm256_max_epi32(_mm256_add_epi32(c, v), zero);
         best = _mm256_max_epi32(best, c);
     }
 }
 
-template <bool SHARED>
-void scoreLanes(const char *const *rows, const unsigned int *lengths, const unsigned char **targets,
-                unsigned int *scores) {
+void scoreMixedLanes(const char *const *rows, const unsigned int *lengths, const unsigned char **targets,
+                     unsigned int *scores) {
     __m256i c = _mm256_setzero_si256();
     __m256i best = _mm256_setzero_si256();
-    scoreSegment<0, SHARED>(rows, targets, 0, lengths[0], c, best);
-    scoreSegment<1, SHARED>(rows, targets, lengths[0], lengths[1], c, best);
-    scoreSegment<2, SHARED>(rows, targets, lengths[1], lengths[2], c, best);
-    scoreSegment<3, SHARED>(rows, targets, lengths[2], lengths[3], c, best);
-    scoreSegment<4, SHARED>(rows, targets, lengths[3], lengths[4], c, best);
-    scoreSegment<5, SHARED>(rows, targets, lengths[4], lengths[5], c, best);
-    scoreSegment<6, SHARED>(rows, targets, lengths[5], lengths[6], c, best);
-    scoreSegment<7, SHARED>(rows, targets, lengths[6], lengths[7], c, best);
+    scoreSegment<0>(rows, targets, 0, lengths[0], c, best);
+    scoreSegment<1>(rows, targets, lengths[0], lengths[1], c, best);
+    scoreSegment<2>(rows, targets, lengths[1], lengths[2], c, best);
+    scoreSegment<3>(rows, targets, lengths[2], lengths[3], c, best);
+    scoreSegment<4>(rows, targets, lengths[3], lengths[4], c, best);
+    scoreSegment<5>(rows, targets, lengths[4], lengths[5], c, best);
+    scoreSegment<6>(rows, targets, lengths[5], lengths[6], c, best);
+    scoreSegment<7>(rows, targets, lengths[6], lengths[7], c, best);
     alignas(32) unsigned int laneBest[8];
     _mm256_store_si256(reinterpret_cast<__m256i *>(laneBest), best);
     for (int l = 0; l < 8; l++) {
@@ -173,14 +174,98 @@ void scoreLanes(const char *const *rows, const unsigned int *lengths, const unsi
 }
 } // namespace
 
+namespace {
+// Residues [from, from + 8) of a lane of the given length as eight bytes;
+// positions past its end read 0x80, which a byte shuffle turns into score 0.
+inline __m128i laneBlock(const unsigned char *target, unsigned int length, size_t from) {
+    if (from + 8 <= length) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(target + from));
+    }
+    alignas(16) unsigned char block[16];
+    memset(block, 0x80, sizeof(block));
+    if (from < length) {
+        memcpy(block, target + from, length - from);
+    }
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(block));
+}
+
+// Scores of the 8 lane residues in the low bytes of codes, from one profile
+// row of PROFILE_ROW (at most 32) signed bytes: codes below 16 from the
+// row's first 16 bytes, the rest from the next 16; 0x80 gives 0.
+inline __m256i rowScores(const char *row, __m128i codes) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + 16));
+    const __m128i upper = _mm_cmpgt_epi8(codes, _mm_set1_epi8(15));
+    const __m128i v = _mm_blendv_epi8(_mm_shuffle_epi8(low, codes), _mm_shuffle_epi8(high, codes), upper);
+    return _mm256_cvtepi8_epi32(v);
+}
+} // namespace
+
 void UngappedAlignment::unrolledDiagonalScoring(const char *profile, const unsigned int *lengths,
                                                 const unsigned char **targets, unsigned int *scores) {
-    scoreLanes<true>(&profile, lengths, targets, scores);
+    // All lanes read the same profile row at a position, so the row is
+    // looked up with byte shuffles. The lanes' residues are read eight
+    // positions at a time and transposed into one byte per lane.
+    static_assert(PROFILE_ROW <= 32, "a profile row must fit two shuffles");
+    const size_t length = *std::max_element(lengths, lengths + 8);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i c = zero;
+    __m256i best = zero;
+    for (size_t from = 0; from < length; from += 8) {
+        const __m128i w0 = laneBlock(targets[0], lengths[0], from);
+        const __m128i w1 = laneBlock(targets[1], lengths[1], from);
+        const __m128i w2 = laneBlock(targets[2], lengths[2], from);
+        const __m128i w3 = laneBlock(targets[3], lengths[3], from);
+        const __m128i w4 = laneBlock(targets[4], lengths[4], from);
+        const __m128i w5 = laneBlock(targets[5], lengths[5], from);
+        const __m128i w6 = laneBlock(targets[6], lengths[6], from);
+        const __m128i w7 = laneBlock(targets[7], lengths[7], from);
+        const __m128i a01 = _mm_unpacklo_epi8(w0, w1);
+        const __m128i a23 = _mm_unpacklo_epi8(w2, w3);
+        const __m128i a45 = _mm_unpacklo_epi8(w4, w5);
+        const __m128i a67 = _mm_unpacklo_epi8(w6, w7);
+        const __m128i b0 = _mm_unpacklo_epi16(a01, a23);
+        const __m128i b1 = _mm_unpackhi_epi16(a01, a23);
+        const __m128i b2 = _mm_unpacklo_epi16(a45, a67);
+        const __m128i b3 = _mm_unpackhi_epi16(a45, a67);
+        // Position from + 2j in the low, from + 2j + 1 in the high 8 bytes.
+        __m128i pairs[4];
+        pairs[0] = _mm_unpacklo_epi32(b0, b2);
+        pairs[1] = _mm_unpackhi_epi32(b0, b2);
+        pairs[2] = _mm_unpacklo_epi32(b1, b3);
+        pairs[3] = _mm_unpackhi_epi32(b1, b3);
+        const char *row = profile + from * PROFILE_ROW;
+        auto step = [&](size_t q) {
+            const __m128i codes = (q & 1) != 0 ? _mm_unpackhi_epi64(pairs[q / 2], pairs[q / 2]) : pairs[q / 2];
+            const __m256i v = rowScores(row + q * PROFILE_ROW, codes);
+            c = _mm256_max_epi32(_mm256_add_epi32(c, v), zero);
+            best = _mm256_max_epi32(best, c);
+        };
+        if (from + 8 <= length) {
+            step(0);
+            step(1);
+            step(2);
+            step(3);
+            step(4);
+            step(5);
+            step(6);
+            step(7);
+        } else {
+            for (size_t q = 0; q < length - from; q++) {
+                step(q);
+            }
+        }
+    }
+    alignas(32) unsigned int laneBest[8];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(laneBest), best);
+    for (int l = 0; l < 8; l++) {
+        scores[l] = std::max(scores[l], laneBest[l]);
+    }
 }
 
 void UngappedAlignment::unrolledMixedScoring(const char *const *rows, const unsigned int *lengths,
                                              const unsigned char **targets, unsigned int *scores) {
-    scoreLanes<false>(rows, lengths, targets, scores);
+    scoreMixedLanes(rows, lengths, targets, scores);
 }
 
 namespace {

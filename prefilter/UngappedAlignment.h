@@ -51,11 +51,11 @@ class UngappedAlignment {
     static int computeLongScore(const char *profile, unsigned int queryLen,
                                 const std::pair<const unsigned char *, const unsigned int> &target,
                                 unsigned short diagonal);
-    // Vector kernel: eight lanes with ascending lengths; scores[l] = max(scores[l], best of lane l).
+    // Vector kernel: eight lanes on one diagonal; scores[l] = max(scores[l], best of lane l).
     static void unrolledDiagonalScoring(const char *profile, const unsigned int *lengths, const unsigned char **targets,
                                         unsigned int *scores);
-    // The same for lanes on different diagonals: lane l reads profile row
-    // rows[l] + i * PROFILE_ROW at target position i.
+    // The same for lanes on different diagonals, with ascending lengths:
+    // lane l reads profile row rows[l] + i * PROFILE_ROW at target position i.
     static void unrolledMixedScoring(const char *const *rows, const unsigned int *lengths,
                                      const unsigned char **targets, unsigned int *scores);
 

@@ -130,6 +130,41 @@ TEST(UngappedAlignment, LongTargetsUseAllCongruentDiagonals) {
     EXPECT_GT(longScore, 255);
 }
 
+TEST(UngappedAlignment, DiagonalKernelAgreesWithScalarReferenceAtBlockEdges) {
+    // Lanes are read eight residues at a time: lengths at, just below and
+    // just above the block edges, empty lanes, and lanes in any order.
+    struct Case {
+        const char *name;
+        unsigned int lengths[8];
+    };
+    const Case cases[] = {
+        {"ascending across edges", {0, 1, 7, 8, 9, 15, 16, 17}},
+        {"one lane only", {0, 0, 0, 0, 0, 0, 0, 63}},
+        {"all equal, full blocks", {64, 64, 64, 64, 64, 64, 64, 64}},
+        {"unordered", {33, 2, 40, 0, 24, 25, 8, 31}},
+    };
+    Fixture f(std::vector<size_t>(8, 64), 70, 12);
+    UngappedAlignment aligner(1000, &f.matrix, f.lookup);
+    aligner.createProfile(f.query, f.bias.data());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (unsigned int m : {0u, 3u}) {
+            const unsigned char *targets[8];
+            unsigned int scores[8] = {0};
+            for (unsigned int l = 0; l < 8; l++)
+                targets[l] = f.lookup->getSequence(l).first;
+            UngappedAlignment::unrolledDiagonalScoring(aligner.getProfile() + m * UngappedAlignment::PROFILE_ROW,
+                                                       c.lengths, targets, scores);
+            for (unsigned int l = 0; l < 8; l++) {
+                const std::pair<const unsigned char *, const unsigned int> lane(targets[l], c.lengths[l]);
+                const int expected = UngappedAlignment::computeSingelSequenceScores(aligner.getProfile(), 70, lane,
+                                                                                    static_cast<int>(m), m);
+                EXPECT_EQ(static_cast<int>(scores[l]), expected) << "lane " << l << " diagonal " << m;
+            }
+        }
+    }
+}
+
 TEST(UngappedAlignment, MixedLanesAgreeWithScalarReference) {
     // Eight lanes on eight different diagonals, handed over as the pooled
     // batches are: sorted by length (ties included), empty lanes in front.
