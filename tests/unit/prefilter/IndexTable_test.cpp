@@ -99,6 +99,23 @@ TEST(IndexTable, EmptyTableAndBounds) {
                 "Invalid kmer size of 8!");
 }
 
+namespace {
+// Entry i on a random k-mer, for i < entries; lists final, side table built.
+void fillRandomly(IndexTable &table, size_t entries, unsigned int seed) {
+    std::mt19937 rng(seed);
+    std::vector<size_t> kmers;
+    for (size_t i = 0; i < entries; i++) {
+        kmers.push_back(rng() % table.getTableSize());
+        table.incrementKmerCount(kmers.back());
+    }
+    table.initMemory(10);
+    for (size_t i = 0; i < kmers.size(); i++)
+        table.addEntry(kmers[i], IndexEntryLocal(static_cast<unsigned int>(i), 0));
+    table.restoreListStarts();
+    table.buildOccupancy();
+}
+} // namespace
+
 // The occupancy side table must give every list's bounds exactly as the
 // offsets do, including the last partial word of 64 k-mers, and must stay out
 // where it would not save memory or went stale.
@@ -116,17 +133,7 @@ TEST(IndexTable, OccupancyMatchesOffsets) {
     for (const Case &c : cases) {
         IndexTable table(c.alphabet, c.k, false);
         const size_t size = table.getTableSize();
-        std::mt19937 rng(static_cast<unsigned int>(size + c.entries));
-        std::vector<size_t> kmers;
-        for (size_t i = 0; i < c.entries; i++) {
-            kmers.push_back(rng() % size);
-            table.incrementKmerCount(kmers.back());
-        }
-        table.initMemory(10);
-        for (size_t i = 0; i < kmers.size(); i++)
-            table.addEntry(kmers[i], IndexEntryLocal(static_cast<unsigned int>(i), 0));
-        table.restoreListStarts();
-        table.buildOccupancy();
+        fillRandomly(table, c.entries, static_cast<unsigned int>(size + c.entries));
         ASSERT_EQ(table.hasOccupancy(), c.built) << size;
         if (!c.built) continue;
         const size_t *offsets = table.getOffsets();
@@ -163,22 +170,8 @@ TEST(IndexTable, OccupancyMatchesOffsets) {
 // them: a table with a side table drops them and still matches by ranks and
 // list starts; a dense table and offsets it does not own keep them.
 TEST(IndexTable, OffsetsReleasedOnlyBehindSideTable) {
-    auto fill = [](IndexTable &table, size_t entries) {
-        std::mt19937 rng(3);
-        std::vector<size_t> kmers;
-        for (size_t i = 0; i < entries; i++) {
-            kmers.push_back(rng() % table.getTableSize());
-            table.incrementKmerCount(kmers.back());
-        }
-        table.initMemory(10);
-        for (size_t i = 0; i < kmers.size(); i++)
-            table.addEntry(kmers[i], IndexEntryLocal(static_cast<unsigned int>(i), 0));
-        table.restoreListStarts();
-        table.buildOccupancy();
-        return kmers;
-    };
     IndexTable sparse(7, 4, false);
-    const std::vector<size_t> kmers = fill(sparse, 300);
+    fillRandomly(sparse, 300, 3);
     ASSERT_TRUE(sparse.hasOccupancy());
     std::vector<size_t> before(sparse.getOffsets(), sparse.getOffsets() + sparse.getTableSize() + 1);
     sparse.releaseOffsets();
@@ -202,7 +195,7 @@ TEST(IndexTable, OffsetsReleasedOnlyBehindSideTable) {
     EXPECT_EQ(sparse.getKmerList(sparse.getTableSize() - 1).second, 1u);
 
     IndexTable dense(4, 3, false);
-    fill(dense, 5000);
+    fillRandomly(dense, 5000, 3);
     ASSERT_FALSE(dense.hasOccupancy());
     dense.releaseOffsets();
     EXPECT_NE(dense.getOffsets(), nullptr);
