@@ -57,6 +57,11 @@ s_align SmithWaterman::ssw_align_private(const unsigned char *dbSeq, const int8_
     const int32_t queryLength = profile->queryLength;
     const int A = alphabetSize;
 
+    // offset cells need gap costs that fit a signed byte
+    const bool offsetCells = type != 6 && gapOpen <= 127 && gapExtend <= 127;
+    if (!offsetCells) {
+        ensureBiasedByteProfile();
+    }
     if (type == 6) {
         const int tb = computeBias(dbLen, dbProfile, A);
         if (profile->bias < tb) {
@@ -72,8 +77,6 @@ s_align SmithWaterman::ssw_align_private(const unsigned char *dbSeq, const int8_
     }
 
     // forward pass: 8 bits, then 16, then 32
-    // offset cells need gap costs that fit a signed byte
-    const bool offsetCells = type != 6 && gapOpen <= 127 && gapExtend <= 127;
     std::pair<alignment_end, alignment_end> bests =
         offsetCells
             ? sw_sse2_byte_offset(dbSeq, 0, dbLen, queryLength, gapOpen, gapExtend, byteProfileSigned, 255, maskLen)
@@ -83,6 +86,7 @@ s_align SmithWaterman::ssw_align_private(const unsigned char *dbSeq, const int8_
     bool wordPass = false;
     int64_t score = bests.first.score;
     if (bests.first.score == 255) {
+        ensureWordProfile();
         bests = sw_sse2_word < type == 6
                     ? 6
                     : 3 > (dbSeq, targetProfile, 0, dbLen, queryLength, gapOpen, gapExtend, profile->wordProfile,

@@ -25,7 +25,8 @@ SmithWaterman::SmithWaterman(size_t maxSequenceLength, int alphabetSize, bool co
       targetIsProfile((targetSeqType & 0xFFFF) == 2), queryIsProfile(false), profile(nullptr), queryId(0), targetId(0),
       biasWork(nullptr), scorePerColumn(nullptr), wordScoreData(nullptr), compBiasCorr(compBiasCorrection),
       compBiasCorrScale(compBiasCorrectionScale), maxSeqLen(0), targetCapacity(0), alphabetSize(alphabetSize),
-      usedWidePass(false), queryLoaded(false), wideRows(nullptr), wideScore(0) {
+      usedWidePass(false), queryLoaded(false), biasedBytesStriped(false), wordsStriped(false), wideRows(nullptr),
+      wideScore(0) {
     profile = new s_profile();
     std::memset(profile, 0, sizeof(s_profile));
     allocate(maxSequenceLength);
@@ -191,37 +192,16 @@ void SmithWaterman::initQueryProfile(const uint8_t *codes, const uint8_t *consen
     }
     p->bias = (uint8_t)(compositionBias - minScore);
 
-    // the score of residue r at query position pos
-    auto scoreAt = [&](int r, int pos) {
-        return queryIsProfile ? p->scores[r * L + pos]
-                              : p->compositionBias[pos] + p->scores[r * A + p->querySequence[pos]];
-    };
-    // striped 8-bit profile, biased
     const int32_t segLen8 = (L + 31) / 32;
-    for (int r = 0; r < A; ++r) {
-        stripeRow<int8_t, 32>((int8_t *)(p->byteProfile + r * segLen8), segLen8, L, (int8_t)p->bias,
-                              [&](int pos) { return (int8_t)(uint8_t)(p->bias + scoreAt(r, pos)); });
-    }
-    // the same scores without bias, saturated to the signed byte range
+    // the unbiased scores saturated to the signed byte range: the profile of
+    // the 8-bit pass of every kind but profile against profile
     for (int r = 0; r < A; ++r) {
         stripeRow<int8_t, 32>((int8_t *)(byteProfileSigned + r * segLen8), segLen8, L, (int8_t)0,
-                              [&](int pos) { return (int8_t)std::max(-128, std::min(127, scoreAt(r, pos))); });
+                              [&](int pos) { return (int8_t)std::max(-128, std::min(127, queryScoreAt(r, pos))); });
     }
-    if (queryIsProfile) {
-        stripeRow<uint8_t, 32>((uint8_t *)p->consensusByte, segLen8, L, (uint8_t)20,
-                               [&](int pos) { return p->queryConsensus[pos]; });
-    }
-
-    // striped 16-bit profile, unbiased
-    const int32_t segLen16 = (L + 15) / 16;
-    for (int r = 0; r < A; ++r) {
-        stripeRow<int16_t, 16>((int16_t *)(p->wordProfile + r * segLen16), segLen16, L, (int16_t)0,
-                               [&](int pos) { return (int16_t)scoreAt(r, pos); });
-    }
-    if (queryIsProfile) {
-        stripeRow<int16_t, 16>((int16_t *)p->consensusWord, segLen16, L, (int16_t)20,
-                               [&](int pos) { return (int16_t)p->queryConsensus[pos]; });
-    }
+    // the biased 8-bit and the 16-bit profiles are striped on first use
+    biasedBytesStriped = false;
+    wordsStriped = false;
 
     // unstriped word rows for the self score; the profile's own X row is kept
     for (int r = 0; r < A; ++r) {
@@ -247,12 +227,60 @@ void SmithWaterman::initQueryProfile(const uint8_t *codes, const uint8_t *consen
     }
 }
 
+// The score of residue r at query position pos of the loaded query.
+int SmithWaterman::queryScoreAt(int r, int pos) const {
+    const s_profile *p = profile;
+    return queryIsProfile ? p->scores[r * p->queryLength + pos]
+                          : p->compositionBias[pos] + p->scores[r * alphabetSize + p->querySequence[pos]];
+}
+
+// Striped 8-bit profile biased by the profile bias (the ungapped score and
+// the profile-against-profile pass), built once per query when first needed.
+void SmithWaterman::ensureBiasedByteProfile() {
+    if (biasedBytesStriped) {
+        return;
+    }
+    s_profile *p = profile;
+    const int L = p->queryLength;
+    const int32_t segLen8 = (L + 31) / 32;
+    for (int r = 0; r < alphabetSize; ++r) {
+        stripeRow<int8_t, 32>((int8_t *)(p->byteProfile + r * segLen8), segLen8, L, (int8_t)p->bias,
+                              [&](int pos) { return (int8_t)(uint8_t)(p->bias + queryScoreAt(r, pos)); });
+    }
+    if (queryIsProfile) {
+        stripeRow<uint8_t, 32>((uint8_t *)p->consensusByte, segLen8, L, (uint8_t)20,
+                               [&](int pos) { return p->queryConsensus[pos]; });
+    }
+    biasedBytesStriped = true;
+}
+
+// Striped 16-bit profile, unbiased: only pairs whose 8-bit pass saturates
+// need it, so it is built once per query when the first such pair comes.
+void SmithWaterman::ensureWordProfile() {
+    if (wordsStriped) {
+        return;
+    }
+    s_profile *p = profile;
+    const int L = p->queryLength;
+    const int32_t segLen16 = (L + 15) / 16;
+    for (int r = 0; r < alphabetSize; ++r) {
+        stripeRow<int16_t, 16>((int16_t *)(p->wordProfile + r * segLen16), segLen16, L, (int16_t)0,
+                               [&](int pos) { return (int16_t)queryScoreAt(r, pos); });
+    }
+    if (queryIsProfile) {
+        stripeRow<int16_t, 16>((int16_t *)p->consensusWord, segLen16, L, (int16_t)20,
+                               [&](int pos) { return (int16_t)p->queryConsensus[pos]; });
+    }
+    wordsStriped = true;
+}
+
 // Best diagonal run with reset at 0: H[p] = max(H_prev[p-1] + s(p, t), 0).
 int SmithWaterman::ungapped_alignment(const unsigned char *dbSeq, int dbLen) {
     const int L = profile->queryLength;
     if (dbLen <= 0 || L <= 0) {
         return 0;
     }
+    ensureBiasedByteProfile();
     const int32_t segLen = (L + 31) / 32;
     vec *pvHLoad = hLoad;
     vec *pvHStore = hStore;

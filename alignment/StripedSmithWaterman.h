@@ -210,6 +210,9 @@ class SmithWaterman {
     void ensureQueryCapacity(size_t len);
     void ensureTargetCapacity(size_t len);
     int cellScore(int qPos, unsigned char tCode, int64_t tPos, const int8_t *dbProfile, int dbLen) const;
+    int queryScoreAt(int r, int pos) const;
+    void ensureBiasedByteProfile();
+    void ensureWordProfile();
 
     simd::vec *hLoad;
     simd::vec *hStore;
@@ -238,8 +241,10 @@ class SmithWaterman {
     int alphabetSize;
     bool usedWidePass;
     bool queryLoaded;
-    int32_t *wideRows; // scratch of sw_scalar_wide: 3 * (maxSeqLen + 1)
-    int64_t wideScore; // full score of the last sw_scalar_wide
+    bool biasedBytesStriped; // byteProfile and consensusByte hold the loaded query
+    bool wordsStriped;       // wordProfile and consensusWord hold the loaded query
+    int32_t *wideRows;       // scratch of sw_scalar_wide: 3 * (maxSeqLen + 1)
+    int64_t wideScore;       // full score of the last sw_scalar_wide
 };
 
 #endif
