@@ -234,6 +234,23 @@ int SmithWaterman::queryScoreAt(int r, int pos) const {
                           : p->compositionBias[pos] + p->scores[r * alphabetSize + p->querySequence[pos]];
 }
 
+namespace {
+// Stripes the A score rows of the loaded query into lanes of T and, for a
+// profile query, its consensus row (padded with code 20).
+template <typename T, int Lanes, typename Score>
+void stripeQueryRows(const SmithWaterman::s_profile *p, int A, bool isProfile, vec *rows, vec *consensus, T pad,
+                     Score score) {
+    const int L = p->queryLength;
+    const int32_t segLen = (L + Lanes - 1) / Lanes;
+    for (int r = 0; r < A; ++r) {
+        stripeRow<T, Lanes>((T *)(rows + r * segLen), segLen, L, pad, [&](int pos) { return score(r, pos); });
+    }
+    if (isProfile) {
+        stripeRow<T, Lanes>((T *)consensus, segLen, L, (T)20, [&](int pos) { return (T)p->queryConsensus[pos]; });
+    }
+}
+} // namespace
+
 // Striped 8-bit profile biased by the profile bias (the ungapped score and
 // the profile-against-profile pass), built once per query when first needed.
 void SmithWaterman::ensureBiasedByteProfile() {
@@ -241,16 +258,8 @@ void SmithWaterman::ensureBiasedByteProfile() {
         return;
     }
     s_profile *p = profile;
-    const int L = p->queryLength;
-    const int32_t segLen8 = (L + 31) / 32;
-    for (int r = 0; r < alphabetSize; ++r) {
-        stripeRow<int8_t, 32>((int8_t *)(p->byteProfile + r * segLen8), segLen8, L, (int8_t)p->bias,
-                              [&](int pos) { return (int8_t)(uint8_t)(p->bias + queryScoreAt(r, pos)); });
-    }
-    if (queryIsProfile) {
-        stripeRow<uint8_t, 32>((uint8_t *)p->consensusByte, segLen8, L, (uint8_t)20,
-                               [&](int pos) { return p->queryConsensus[pos]; });
-    }
+    stripeQueryRows<int8_t, 32>(p, alphabetSize, queryIsProfile, p->byteProfile, p->consensusByte, (int8_t)p->bias,
+                                [&](int r, int pos) { return (int8_t)(uint8_t)(p->bias + queryScoreAt(r, pos)); });
     biasedBytesStriped = true;
 }
 
@@ -261,16 +270,8 @@ void SmithWaterman::ensureWordProfile() {
         return;
     }
     s_profile *p = profile;
-    const int L = p->queryLength;
-    const int32_t segLen16 = (L + 15) / 16;
-    for (int r = 0; r < alphabetSize; ++r) {
-        stripeRow<int16_t, 16>((int16_t *)(p->wordProfile + r * segLen16), segLen16, L, (int16_t)0,
-                               [&](int pos) { return (int16_t)queryScoreAt(r, pos); });
-    }
-    if (queryIsProfile) {
-        stripeRow<int16_t, 16>((int16_t *)p->consensusWord, segLen16, L, (int16_t)20,
-                               [&](int pos) { return (int16_t)p->queryConsensus[pos]; });
-    }
+    stripeQueryRows<int16_t, 16>(p, alphabetSize, queryIsProfile, p->wordProfile, p->consensusWord, (int16_t)0,
+                                 [&](int r, int pos) { return (int16_t)queryScoreAt(r, pos); });
     wordsStriped = true;
 }
 
