@@ -34,7 +34,10 @@ SequenceLookup::~SequenceLookup() {
 
 void SequenceLookup::addSequence(const unsigned char *codes, int length, size_t index, size_t offset) {
     offsets[index] = offset;
-    memcpy(data + offset, codes, static_cast<size_t>(length));
+    // An empty sequence may come without any buffer.
+    if (length > 0) {
+        memcpy(data + offset, codes, static_cast<size_t>(length));
+    }
 }
 
 void SequenceLookup::addSequence(Sequence *sequence) {
