@@ -15,6 +15,16 @@
 #include <sys/mman.h>
 
 namespace {
+// [0, size) cut into `count` contiguous chunks of one length; the last
+// chunks may be shorter or empty. Chunk c is [begin(c), end(c)).
+struct TableChunks {
+    size_t size;
+    size_t per;
+    TableChunks(size_t size, size_t count) : size(size), per((size + count - 1) / count) {}
+    size_t begin(size_t c) const { return std::min(size, c * per); }
+    size_t end(size_t c) const { return std::min(size, begin(c) + per); }
+};
+
 // Randomly read lookup tables of many megabytes: ask for huge pages so that
 // address translation does not miss on nearly every lookup.
 void *allocateLookupTable(size_t bytes) {
@@ -63,13 +73,11 @@ void IndexTable::initMemory(size_t count) {
     // before it); the result is the plain running sum.
     const size_t chunks = static_cast<size_t>(omp_get_max_threads());
     std::vector<size_t> chunkTotal(chunks + 1, 0);
-    const size_t per = (tableSize + chunks - 1) / chunks;
+    const TableChunks range(tableSize, chunks);
 #pragma omp parallel for schedule(static, 1)
     for (size_t c = 0; c < chunks; c++) {
-        const size_t from = std::min(tableSize, c * per);
-        const size_t to = std::min(tableSize, from + per);
         size_t sum = 0;
-        for (size_t i = from; i < to; i++) {
+        for (size_t i = range.begin(c); i < range.end(c); i++) {
             sum += offsets[i];
         }
         chunkTotal[c + 1] = sum;
@@ -86,10 +94,8 @@ void IndexTable::initMemory(size_t count) {
     Util::checkAllocation(entries, "Can not allocate entries memory in IndexTable::initMemory");
 #pragma omp parallel for schedule(static, 1)
     for (size_t c = 0; c < chunks; c++) {
-        const size_t from = std::min(tableSize, c * per);
-        const size_t to = std::min(tableSize, from + per);
         size_t running = chunkTotal[c];
-        for (size_t i = from; i < to; i++) {
+        for (size_t i = range.begin(c); i < range.end(c); i++) {
             const size_t n = offsets[i];
             offsets[i] = running;
             running += n;
@@ -104,11 +110,11 @@ void IndexTable::restoreListStarts() {
     // kept before any chunk moves, each chunk shifts inside its own range,
     // and the kept values are put at the chunk starts afterwards.
     const size_t chunks = static_cast<size_t>(omp_get_max_threads());
-    const size_t per = (tableSize + chunks - 1) / chunks;
+    const TableChunks range(tableSize, chunks);
     std::vector<size_t> bound(chunks + 1);
     std::vector<size_t> kept(chunks + 1, 0);
     for (size_t c = 0; c <= chunks; c++) {
-        bound[c] = std::min(tableSize, c * per);
+        bound[c] = range.begin(c);
         kept[c] = bound[c] > 0 ? offsets[bound[c] - 1] : 0;
     }
 #pragma omp parallel for schedule(static, 1)
@@ -279,15 +285,13 @@ void IndexTable::printStatistics(const char *codeToLetter) {
     // Every chunk's k-mers follow the earlier chunks', so offering each
     // chunk's list in order gives the same list as one pass over all k-mers.
     const size_t chunks = 64;
-    const size_t per = (tableSize + chunks - 1) / chunks;
+    const TableChunks range(tableSize, chunks);
     std::vector<TopLists> chunkTop(chunks);
     std::vector<size_t> chunkTotal(chunks, 0);
 #pragma omp parallel for schedule(dynamic, 1)
     for (size_t c = 0; c < chunks; c++) {
-        const size_t from = std::min(tableSize, c * per);
-        const size_t to = std::min(tableSize, from + per);
         size_t sum = 0;
-        for (size_t k = from; k < to; k++) {
+        for (size_t k = range.begin(c); k < range.end(c); k++) {
             const size_t len = offsets[k + 1] - offsets[k];
             sum += len;
             chunkTop[c].offer(k, len);

@@ -2,19 +2,8 @@
 # Reciprocal best hits from files to a hit table: createdb, rbh, convertalis.
 # $1 is the query file; the rest comes in variables.
 set -f
-if notExists "${TMP_PATH}/query.dbtype"; then
-    # shellcheck disable=SC2086
-    "$QUELMO" createdb "$1" "${TMP_PATH}/query" ${CREATEDB_QUERY_PAR} || fail "query createdb died"
-fi
-QUERY="${TMP_PATH}/query"
-if [ -n "${GPU}" ]; then
-    if notExists "${TMP_PATH}/query_pad.dbtype"; then
-        # shellcheck disable=SC2086
-        "$QUELMO" makepaddedseqdb "${TMP_PATH}/query" "${TMP_PATH}/query_pad" ${MAKEPADDEDSEQDB_PAR} \
-            || fail "makepaddedseqdb died"
-    fi
-    QUERY="${TMP_PATH}/query_pad"
-fi
+sequenceDatabase "$1" query "${CREATEDB_QUERY_PAR}"
+QUERY="${DB}"
 
 targetDatabase
 

@@ -201,24 +201,31 @@ searchAndMapBack() {
     fi
 }
 
-# targetDatabase: a TARGET that is no database yet (a sequence file) becomes
-# one in the run directory, padded with GPU; sets TARGET to what to search.
-targetDatabase() {
-    # The type file is written last: a data file alone may be left by an
-    # interrupted conversion.
-    if notExists "${TARGET}.dbtype"; then
-        if notExists "${TMP_PATH}/target.dbtype"; then
+# sequenceDatabase FILE NAME PARAMS: the sequence file FILE as database NAME
+# in the run directory (createdb with PARAMS), padded with GPU; sets DB to
+# what to search. The type file is written last: a data file alone may be
+# left by an interrupted conversion.
+sequenceDatabase() {
+    if notExists "${TMP_PATH}/${2}.dbtype"; then
+        # shellcheck disable=SC2086
+        "$QUELMO" createdb "$1" "${TMP_PATH}/${2}" $3 || fail "$2 createdb died"
+    fi
+    DB="${TMP_PATH}/${2}"
+    if [ -n "${GPU}" ]; then
+        if notExists "${TMP_PATH}/${2}_pad.dbtype"; then
             # shellcheck disable=SC2086
-            "$QUELMO" createdb "${TARGET}" "${TMP_PATH}/target" ${CREATEDB_PAR} || fail "target createdb died"
+            "$QUELMO" makepaddedseqdb "${TMP_PATH}/${2}" "${TMP_PATH}/${2}_pad" ${MAKEPADDEDSEQDB_PAR} \
+                || fail "makepaddedseqdb died"
         fi
-        TARGET="${TMP_PATH}/target"
-        if [ -n "${GPU}" ]; then
-            if notExists "${TMP_PATH}/target_pad.dbtype"; then
-                # shellcheck disable=SC2086
-                "$QUELMO" makepaddedseqdb "${TMP_PATH}/target" "${TMP_PATH}/target_pad" ${MAKEPADDEDSEQDB_PAR} \
-                    || fail "makepaddedseqdb died"
-            fi
-            TARGET="${TMP_PATH}/target_pad"
-        fi
+        DB="${TMP_PATH}/${2}_pad"
+    fi
+}
+
+# targetDatabase: a TARGET that is no database yet (a sequence file) becomes
+# one in the run directory; sets TARGET to what to search.
+targetDatabase() {
+    if notExists "${TARGET}.dbtype"; then
+        sequenceDatabase "${TARGET}" target "${CREATEDB_PAR}"
+        TARGET="${DB}"
     fi
 }
