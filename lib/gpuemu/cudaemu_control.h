@@ -70,6 +70,9 @@ void advanceVirtualClock(double milliseconds);
 size_t deviceBytesInUse(int device);
 size_t liveAllocationCount();
 uint64_t launchCount();
+// Seconds spent running queued stream work (kernels, copies, fills, sorts,
+// host functions) in this process: the time a real device would take over.
+double streamWorkSeconds();
 // While log is set, every released allocation (device, pinned or stream-ordered,
 // when the release runs) and every destroyed stream and event appends its
 // pointer or handle to *log, in release order; nullptr stops the log.
