@@ -70,25 +70,10 @@ bool Client::tryOpen() {
     if (size == 0 || size == SIZE_MAX) {
         return false;
     }
-    const int opened = shm_open(name.c_str(), O_RDWR, 0);
-    if (opened < 0) {
-        if (errno == ENOENT) {
-            return false;
-        }
-        const long owner = ownerOf(name);
-        if (owner >= 0 && owner != static_cast<long>(geteuid())) {
-            throw Error(otherUserMessage(name, owner) + "\n");
-        }
-        throw Error("Failed to open shared memory\n");
-    }
     struct stat st;
-    if (fstat(opened, &st) != 0) {
-        close(opened);
-        throw Error("Failed to open shared memory\n");
-    }
-    if (st.st_uid != geteuid()) {
-        close(opened);
-        throw Error(otherUserMessage(name, static_cast<long>(st.st_uid)) + "\n");
+    const int opened = openOwnSegment(name, st);
+    if (opened < 0) {
+        return false;
     }
     // Left behind by a server that is gone: wait for a new one to replace it.
     if (!serverHolds(opened) || static_cast<size_t>(st.st_size) < HeaderBytes) {
@@ -179,8 +164,8 @@ void Client::release() {
     wake(word(Claim));
 }
 
-size_t Client::scan(const char *codes, size_t length, const int8_t *profile, size_t profileBytes,
-                    Pendra::Result *out, size_t capacity) {
+size_t Client::scan(const char *codes, size_t length, const int8_t *profile, size_t profileBytes, Pendra::Result *out,
+                    size_t capacity) {
     if (length > shape.maxSeqLen) {
         throw Error("Query of " + std::to_string(length) + " residues is longer than the " +
                     std::to_string(shape.maxSeqLen) + " residues that gpuserver for database " + displayName +

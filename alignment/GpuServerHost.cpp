@@ -81,25 +81,10 @@ void Host::createExclusive(const std::string &name) {
         if (errno != EEXIST) {
             throw Error("Failed to open shared memory\n");
         }
-        const int old = shm_open(name.c_str(), O_RDWR, 0);
-        if (old < 0) {
-            if (errno == ENOENT) {
-                continue;
-            }
-            const long owner = ownerOf(name);
-            if (owner >= 0 && owner != static_cast<long>(geteuid())) {
-                throw Error(otherUserMessage(name, owner) + "\n");
-            }
-            throw Error("Failed to open shared memory\n");
-        }
         struct stat found;
-        if (fstat(old, &found) != 0) {
-            close(old);
-            throw Error("Failed to open shared memory\n");
-        }
-        if (found.st_uid != geteuid()) {
-            close(old);
-            throw Error(otherUserMessage(name, static_cast<long>(found.st_uid)) + "\n");
+        const int old = openOwnSegment(name, found);
+        if (old < 0) {
+            continue;
         }
         if (!lockWithin(old)) {
             close(old);

@@ -3,7 +3,9 @@
 #include "FileUtil.h"
 #include "PrefilteringIndexReader.h"
 
+#include <fcntl.h>
 #include <linux/futex.h>
+#include <sys/mman.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -57,7 +59,8 @@ std::string checkHeader(const int32_t *words, size_t realSize, Layout &layout) {
                std::to_string(words[MaxResults]) + " is not positive";
     }
     // All in 64 bits: L and R below 2^31 cannot overflow the sizes.
-    const Layout expected = Layout::of(static_cast<uint32_t>(words[MaxSeqLen]), static_cast<uint32_t>(words[MaxResults]));
+    const Layout expected =
+        Layout::of(static_cast<uint32_t>(words[MaxSeqLen]), static_cast<uint32_t>(words[MaxResults]));
     if (static_cast<size_t>(words[QueryOffset]) != expected.queryOffset ||
         static_cast<size_t>(words[ResultOffset]) != expected.resultOffset ||
         static_cast<size_t>(words[ProfileOffset]) != expected.profileOffset) {
@@ -133,18 +136,34 @@ bool serverHolds(int fd) {
     return errno == EWOULDBLOCK;
 }
 
-long ownerOf(const std::string &name) {
-    struct stat st;
-    if (stat(segmentFile(name).c_str(), &st) != 0) {
-        return -1;
-    }
-    return static_cast<long>(st.st_uid);
-}
-
 std::string otherUserMessage(const std::string &name, long owner) {
     return "Shared memory " + segmentFile(name) + " belongs to another user (uid " + std::to_string(owner) +
            ", this process runs as uid " + std::to_string(static_cast<long>(geteuid())) +
            "): not using it. Run gpuserver and its clients as the same user, or with another CUDA_VISIBLE_DEVICES";
+}
+
+int openOwnSegment(const std::string &name, struct stat &st) {
+    const int fd = shm_open(name.c_str(), O_RDWR, 0);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return -1;
+        }
+        // Not ours to open: say whose it is.
+        if (stat(segmentFile(name).c_str(), &st) == 0 && st.st_uid != geteuid()) {
+            throw Error(otherUserMessage(name, static_cast<long>(st.st_uid)) + "\n");
+        }
+        throw Error("Failed to open shared memory\n");
+    }
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        throw Error("Failed to open shared memory\n");
+    }
+    // The superuser opens any segment: it must still be this user's.
+    if (st.st_uid != geteuid()) {
+        close(fd);
+        throw Error(otherUserMessage(name, static_cast<long>(st.st_uid)) + "\n");
+    }
+    return fd;
 }
 
 } // namespace GpuServer

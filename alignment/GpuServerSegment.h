@@ -18,6 +18,7 @@
 #ifndef QUELMO_GPUSERVERSEGMENT_H
 #define QUELMO_GPUSERVERSEGMENT_H
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -116,9 +117,10 @@ bool processAlive(pid_t pid);
 // True while some process holds the server's lock on the segment behind fd.
 bool serverHolds(int fd);
 
-// Owner of an existing segment file, or -1 when it cannot be read.
-long ownerOf(const std::string &name);
 std::string otherUserMessage(const std::string &name, long owner);
+// Opens the existing segment of name read/write and fills st; -1 when there is
+// none. Throws Error for a segment of another user or one that cannot be opened.
+int openOwnSegment(const std::string &name, struct stat &st);
 
 } // namespace GpuServer
 

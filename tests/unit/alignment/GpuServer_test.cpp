@@ -213,8 +213,15 @@ bool makeSegment(const std::string &name, size_t size, const std::vector<int32_t
 
 std::vector<int32_t> validHeader(uint32_t L, uint32_t R) {
     const Layout layout = Layout::of(L, R);
-    return {static_cast<int32_t>(L), static_cast<int32_t>(R), 0, 0, static_cast<int32_t>(layout.queryOffset), 0,
-            static_cast<int32_t>(layout.resultOffset), 0, static_cast<int32_t>(layout.profileOffset)};
+    return {static_cast<int32_t>(L),
+            static_cast<int32_t>(R),
+            0,
+            0,
+            static_cast<int32_t>(layout.queryOffset),
+            0,
+            static_cast<int32_t>(layout.resultOffset),
+            0,
+            static_cast<int32_t>(layout.profileOffset)};
 }
 
 std::string errorOfClient(const std::string &name) {
@@ -559,8 +566,7 @@ TEST(GpuServerSegment, ResultCountBeyondCapacityIsRefused) {
         try {
             exchangeMatches(client, 1, 5);
         } catch (const Error &e) {
-            return std::string(e.what()).find("answered with 9 results, outside its capacity of 8") !=
-                           std::string::npos
+            return std::string(e.what()).find("answered with 9 results, outside its capacity of 8") != std::string::npos
                        ? 10
                        : 11;
         }
