@@ -82,9 +82,14 @@ class Pendra {
     void startTimer();
     void stopTimer();
 
+    // Deletes the engine where its type is complete.
+    struct EngineDeleter {
+        void operator()(trelvik::Trelvik *engine) const;
+    };
+
     size_t dbEntries;
     int alphabetSize;
-    std::unique_ptr<trelvik::Trelvik> engine;
+    std::unique_ptr<trelvik::Trelvik, EngineDeleter> engine;
     AlignmentType alignmentType;
 };
 
