@@ -35,6 +35,7 @@ TEST(GpuTargetArrays, OffsetsLengthsAndEnd) {
     EXPECT_EQ(arrays.lengths, (std::vector<int>{3, 5}));
     EXPECT_EQ(arrays.longest(), 5);
     EXPECT_EQ(arrays.dataBytes, 12u);
+    reader.close();
 }
 
 TEST(GpuTargetArrays, EntriesTheLibraryCannotReadAreRefused) {
@@ -58,5 +59,6 @@ TEST(GpuTargetArrays, EntriesTheLibraryCannotReadAreRefused) {
         reader.open(DBReader<unsigned int>::OrderNatural);
         GpuTargetArrays arrays;
         EXPECT_EQ(buildGpuTargetArrays(reader, arrays), c.error);
+        reader.close();
     }
 }
