@@ -139,7 +139,8 @@ ScanFunction connectScan(Parameters &par, BaseMatrix *matrix, DBReader<unsigned 
     }
     const std::string wrong = buildGpuTargetArrays(*targetReader, arrays);
     if (!wrong.empty()) {
-        Debug(Debug::ERROR) << "Invalid GPU database\n";
+        Debug(Debug::ERROR) << "Invalid GPU database\n"
+                            << "Database " << par.db2.path << ": " << wrong << "\n";
         EXIT(EXIT_FAILURE);
     }
     const Pendra::AlignmentType type = par.prefilterMode == 3 ? Pendra::GAPLESS_SMITH_WATERMAN : Pendra::GAPLESS;

@@ -74,7 +74,8 @@ int gpuserver(int argc, const char **argv, const Command &command) {
     GpuTargetArrays arrays;
     const std::string wrong = buildGpuTargetArrays(reader, arrays);
     if (!wrong.empty()) {
-        Debug(Debug::ERROR) << "Invalid GPU database " << name << ": " << wrong << "\n";
+        Debug(Debug::ERROR) << "Invalid GPU database\n"
+                            << "Database " << par.db1.path << ": " << wrong << "\n";
         EXIT(EXIT_FAILURE);
     }
     std::unique_ptr<BaseMatrix> matrix = serverMatrix(par, reader.getDbtype());

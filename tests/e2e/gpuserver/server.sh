@@ -88,6 +88,22 @@ elif [ "${QUELMO_BUILD_CUDA:-0}" != 1 ]; then
     expect_contains "$T/err" "no GPU support"
 fi
 
+# A padded database without entries, or with its data file cut short, is
+# refused before the library reads it (the reader does not check padded entries).
+: > empty; : > empty.index; write_dbtype empty.dbtype 0
+: > empty_h; : > empty_h.index; write_dbtype empty_h.dbtype 12
+expect_status 0 "$QUELMO" makepaddedseqdb empty emptypad
+for cmd in "gpuserver emptypad" "ungappedprefilter q emptypad none --gpu 1"; do
+    expect_status 1 "$QUELMO_GPUEMU" $cmd
+    expect_contains "$T/err" "Invalid GPU database"
+done
+for f in tpad.index tpad.dbtype; do cp "$f" "tcut${f#tpad}"; done
+head -c "$(($(stat -c %s tpad) - 8))" tpad > tcut
+for cmd in "gpuserver tcut" "ungappedprefilter q tcut none --gpu 1"; do
+    expect_status 1 "$QUELMO_GPUEMU" $cmd
+    expect_contains "$T/err" "lies outside the data file"
+done
+
 # No server: wait timeout 0 fails at once; 2 waits with dots and fails after 2 s.
 expect_status 1 "$QUELMO" ungappedprefilter q tpad none --gpu 1 --gpu-server 1 --gpu-server-wait-timeout 0
 expect_contains "$T/err" "gpuserver for database tpad not found."
