@@ -1,5 +1,5 @@
-// Interim scalar kernels behind the kernel runners, one thread per subject,
-// used until the tuned gapless and Smith-Waterman kernels are merged (the
+// Interim scalar gapless kernel behind the gapless runner, one thread per
+// subject, used until the tuned gapless kernels are merged (the
 // emulated build only; the CUDA build refuses to scan).
 #include "trelvik.cuh"
 
@@ -46,39 +46,6 @@ __global__ void naiveGapless(const char *dbChars, TopNMaximaArray topN, const si
     }
 }
 
-template <class T, class Iter>
-__global__ void naiveSw(const char *dbChars, TopNMaximaArrayWithExtra<AlignmentEndPosition> topN,
-                        const size_t *offsets, const int *lengths, Iter selected, int numSelected, int q,
-                        const T *pssm, int stride, int gs, int nr, int go, int ge) {
-    for (int k = blockIdx.x * blockDim.x + threadIdx.x; k < numSelected; k += blockDim.x * gridDim.x) {
-        const int s = selected[k];
-        const unsigned char *sub = reinterpret_cast<const unsigned char *>(dbChars + offsets[s] - offsets[0]);
-        const int L = lengths[s];
-        std::vector<int> H(q + 1, 0), E(q + 1, -1000000);
-        int best = 0, bx = 0, by = 0;
-        for (int j = 0; j < L; j++) {
-            const int a = sub[j] < 20 ? sub[j] : 20;
-            int diag = 0, F = -1000000;
-            for (int i = 1; i <= q; i++) {
-                E[i] = std::max(E[i] + ge, H[i] + go);
-                F = std::max(F + ge, H[i - 1] + go);
-                const int p = static_cast<int>(pssm[a * stride + swPermutedColumn(i - 1, gs, nr)]);
-                int h = std::max(0, std::max(diag + p, std::max(E[i], F)));
-                diag = H[i];
-                H[i] = h;
-                if (h > best) {
-                    best = h;
-                    bx = i - 1;
-                    by = j;
-                }
-            }
-        }
-        topN.scores[k] = best;
-        topN.indices[k] = static_cast<int>(topN.offset + k);
-        topN.extras[k] = AlignmentEndPosition{bx, by};
-    }
-}
-
 } // namespace
 
 template <class View, class Iter>
@@ -99,38 +66,9 @@ void Trelvik::runGaplessFilterKernels_PSSM(View &view, const GpuPermutedPSSMforG
     CUDACHECK(cudaGetLastError());
 }
 
-template <bool a, bool b, class View, class Iter>
-void Trelvik::run_SW_endposition_kernels_PSSM(View &view, const GpuPermutedPSSMforSW &pssm, const char *residues,
-                                              const int *lengths, const size_t *offsets, Iter selection,
-                                              size_t numSelected, char *, size_t, cudaStream_t stream) {
-    const KernelConfigChoice<SmithWatermanKernelConfig> c =
-        chooseKernelConfig(queryLength, availableKernelConfigs_sw_singletile, availableKernelConfigs_sw_multitile);
-    if (c.config.dpx) {
-        QUELMO_LAUNCH(dim3(4), dim3(128), 0, stream, naiveSw<int, Iter>)(
-            residues, view, offsets, lengths, selection, static_cast<int>(numSelected), queryLength,
-            reinterpret_cast<const int *>(pssm.storage.data), pssm.paddedColumns, pssm.groupsize, pssm.numRegs,
-            gapOpen, gapExtend);
-    } else {
-        QUELMO_LAUNCH(dim3(4), dim3(128), 0, stream, naiveSw<float, Iter>)(
-            residues, view, offsets, lengths, selection, static_cast<int>(numSelected), queryLength,
-            reinterpret_cast<const float *>(pssm.storage.data), pssm.paddedColumns, pssm.groupsize, pssm.numRegs,
-            gapOpen, gapExtend);
-    }
-    CUDACHECK(cudaGetLastError());
-}
-
 template void Trelvik::runGaplessFilterKernels_PSSM<TopNMaximaArray, thrust::counting_iterator<int>>(
     TopNMaximaArray &, const GpuPermutedPSSMforGapless &, const char *, const int *, const size_t *,
     thrust::counting_iterator<int>, size_t, char *, size_t, cudaStream_t);
-template void Trelvik::run_SW_endposition_kernels_PSSM<true, true, TopNMaximaArrayWithExtra<AlignmentEndPosition>,
-                                                       thrust::counting_iterator<int>>(
-    TopNMaximaArrayWithExtra<AlignmentEndPosition> &, const GpuPermutedPSSMforSW &, const char *, const int *,
-    const size_t *, thrust::counting_iterator<int>, size_t, char *, size_t, cudaStream_t);
-template void Trelvik::run_SW_endposition_kernels_PSSM<true, true, TopNMaximaArrayWithExtra<AlignmentEndPosition>,
-                                                       int *>(TopNMaximaArrayWithExtra<AlignmentEndPosition> &,
-                                                              const GpuPermutedPSSMforSW &, const char *,
-                                                              const int *, const size_t *, int *, size_t, char *,
-                                                              size_t, cudaStream_t);
 
 } // namespace trelvik
 #else
@@ -140,22 +78,8 @@ void Trelvik::runGaplessFilterKernels_PSSM(View &, const GpuPermutedPSSMforGaple
                                            const size_t *, Iter, size_t, char *, size_t, cudaStream_t) {
     throw std::runtime_error("kernels not built");
 }
-template <bool a, bool b, class View, class Iter>
-void Trelvik::run_SW_endposition_kernels_PSSM(View &, const GpuPermutedPSSMforSW &, const char *, const int *,
-                                              const size_t *, Iter, size_t, char *, size_t, cudaStream_t) {
-    throw std::runtime_error("kernels not built");
-}
 template void Trelvik::runGaplessFilterKernels_PSSM<TopNMaximaArray, thrust::counting_iterator<int>>(
     TopNMaximaArray &, const GpuPermutedPSSMforGapless &, const char *, const int *, const size_t *,
     thrust::counting_iterator<int>, size_t, char *, size_t, cudaStream_t);
-template void Trelvik::run_SW_endposition_kernels_PSSM<true, true, TopNMaximaArrayWithExtra<AlignmentEndPosition>,
-                                                       thrust::counting_iterator<int>>(
-    TopNMaximaArrayWithExtra<AlignmentEndPosition> &, const GpuPermutedPSSMforSW &, const char *, const int *,
-    const size_t *, thrust::counting_iterator<int>, size_t, char *, size_t, cudaStream_t);
-template void Trelvik::run_SW_endposition_kernels_PSSM<true, true, TopNMaximaArrayWithExtra<AlignmentEndPosition>,
-                                                       int *>(TopNMaximaArrayWithExtra<AlignmentEndPosition> &,
-                                                              const GpuPermutedPSSMforSW &, const char *,
-                                                              const int *, const size_t *, int *, size_t, char *,
-                                                              size_t, cudaStream_t);
 } // namespace trelvik
 #endif

@@ -16,19 +16,28 @@
 
 namespace pendratest {
 
+// Row 20 (X) never scores positive, as in a substitution matrix: the
+// Smith-Waterman kernels rely on it for cells outside the subject.
 inline std::vector<int8_t> randomProfile(int q, unsigned seed, int low = -6, int high = 5) {
     std::mt19937 gen(seed);
     std::uniform_int_distribution<int> score(low, high);
     std::vector<int8_t> p(static_cast<size_t>(21) * static_cast<size_t>(q));
-    for (int8_t &v : p) {
-        v = static_cast<int8_t>(score(gen));
+    for (size_t k = 0; k < p.size(); k++) {
+        const int v = score(gen);
+        p[k] = static_cast<int8_t>(k >= static_cast<size_t>(20) * q ? std::min(v, 0) : v);
     }
     return p;
 }
 
+// The gapless kernels score every code from 20 up (pads, masked residues) as X.
 inline int rowOf(char code) {
     const unsigned char c = static_cast<unsigned char>(code);
     return c < 20 ? c : 20;
+}
+
+// The Smith-Waterman kernels read the low five bits: a masked residue scores as itself.
+inline int swRowOf(char code) {
+    return std::min(static_cast<unsigned char>(code) & 31, 20);
 }
 
 // halfSteps: every partial sum is rounded to half precision, as the __half2 kernels do.
@@ -60,7 +69,7 @@ inline int swScore(const std::vector<int8_t> &profile, int q, const char *subjec
         for (int i = 1; i <= q; i++) {
             E[i] = std::max(E[i] + gapExtend, H[i] + gapOpen);
             F = std::max(F + gapExtend, H[i - 1] + gapOpen);
-            const int h = std::max({0, diag + profile[static_cast<size_t>(rowOf(subject[j])) * q + i - 1], E[i], F});
+            const int h = std::max({0, diag + profile[static_cast<size_t>(swRowOf(subject[j])) * q + i - 1], E[i], F});
             diag = H[i];
             H[i] = h;
             best = std::max(best, h);
