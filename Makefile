@@ -44,7 +44,7 @@ test-asan: deps
 test-fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELMO_FUZZ=ON -DQUELMO_BUILD_TESTS=OFF -DQUELMO_BUILD_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
-	sh tests/fuzz/run.sh $(FUZZ_BUILD)/fuzz $(FUZZ_RUNS)
+	sh tests/clean-env.sh sh tests/fuzz/run.sh $(FUZZ_BUILD)/fuzz $(FUZZ_RUNS)
 
 # ThreadSanitizer build (clang, LLVM OpenMP): the threaded tests only.
 test-tsan: deps

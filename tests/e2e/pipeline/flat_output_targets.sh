@@ -70,6 +70,12 @@ CASES
 : > hits.real; ln -s hits.real hits.link
 expect_status 0 "$QUELMO" easy-search "$PROTEINS" "$PROTEINS" hits.link tmp -v 1
 [ -L hits.link ] && [ -s hits.real ] || fail "easy-search replaced the link of its hit table"
+if [ -L hits.link ] && [ -L /dev/stdout ]; then
+    "$QUELMO" easy-search "$PROTEINS" "$PROTEINS" /dev/stdout tmp -v 1 2> hits.err | cat > hits.piped
+    status=${PIPESTATUS[0]}
+    [ "$status" -eq 0 ] || { fail "easy-search to /dev/stdout exited $status"; cat hits.err >&2; }
+    expect_same hits.piped hits.real
+fi
 : > clu_rep_seq.real; ln -s clu_rep_seq.real clu_rep_seq.fasta
 expect_status 0 "$QUELMO" easy-cluster "$PROTEINS" clu tmp -v 1
 [ -L clu_rep_seq.fasta ] && [ -s clu_rep_seq.real ] || fail "easy-cluster replaced the link of its FASTA file"
