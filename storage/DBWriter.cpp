@@ -241,18 +241,31 @@ void DBWriter::stopBackgroundWrites() {
     }
 }
 
-void DBWriter::chooseOutputPlace() {
+namespace {
+// A link, device, FIFO or socket: an entry that renaming or deleting would
+// replace (for every user of /dev/stdout, say) instead of writing to what it
+// names.
+bool isIrregular(const char *name) {
     struct stat st;
-    if (!flatTarget.empty() || lstat(dataFileName, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
-        return;
-    }
-    // Renaming or deleting a link or a device would replace it (for every
-    // user of /dev/stdout, say) instead of writing to what it names.
-    if ((mode & ModeFlat) == 0) {
-        Debug(Debug::ERROR) << "Output " << dataFileName
+    return lstat(name, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+} // namespace
+
+void DBWriter::refuseIrregularOutput(const char *name) {
+    if (isIrregular(name)) {
+        Debug(Debug::ERROR) << "Output " << name
                             << " is a symbolic link or not a regular file; a database is only written as "
                                "regular files. Remove it or choose another output name\n";
         EXIT(EXIT_FAILURE);
+    }
+}
+
+void DBWriter::chooseOutputPlace() {
+    if (!flatTarget.empty() || !isIrregular(dataFileName)) {
+        return;
+    }
+    if ((mode & ModeFlat) == 0) {
+        refuseIrregularOutput(dataFileName);
     }
     const char *tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/quelmo-out.XXXXXX";

@@ -82,6 +82,10 @@ class DBWriter {
     static void mergeIndex(const char **indexFileNames, unsigned int fileCount, const std::vector<size_t> &dataSizes);
     static void sortIndex(const char *inFile, const char *outFile, bool textKeys);
     static void writeDbtypeFile(const char *dataFile, int dbtype, bool compressed);
+    // Ends the process when name is a link, a device, a FIFO or a socket: a
+    // database is renamed into place and would replace it. Modules that
+    // clean up their outputs on failure call it before they touch them.
+    static void refuseIrregularOutput(const char *name);
 
     template <typename T> static void writeIndex(FILE *outFile, size_t indexSize, T *index);
     template <typename T> static void writeIndexEntryToFile(FILE *outFile, char *buff1, T &index);

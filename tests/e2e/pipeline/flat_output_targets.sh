@@ -80,14 +80,22 @@ fi
 expect_status 0 "$QUELMO" easy-cluster "$PROTEINS" clu tmp -v 1
 [ -L clu_rep_seq.fasta ] && [ -s clu_rep_seq.real ] || fail "easy-cluster replaced the link of its FASTA file"
 
-# A database output over a link or a FIFO is refused; nothing it names changes.
+# A database output over a link or a FIFO is refused; nothing it names
+# changes (createdb, which cleans up after a failed run, included).
 echo keep > victim
-ln -s victim dblink
-expect_status 1 "$QUELMO" align ex ex ex_pref dblink
-expect_contains err "is a symbolic link or not a regular file"
-[ -L dblink ] && [ "$(cat victim)" = keep ] || fail "a database output replaced a link or wrote through it"
-mkfifo dbfifo
-expect_status 1 "$QUELMO" align ex ex ex_pref dbfifo
-expect_contains err "is a symbolic link or not a regular file"
-[ -p dbfifo ] || fail "a database output replaced a FIFO"
+while read -r cmd; do
+    for target in dblink dbfifo; do
+        rm -f dblink dbfifo
+        ln -s victim dblink
+        mkfifo dbfifo
+        # shellcheck disable=SC2086
+        expect_status 1 "$QUELMO" $cmd "$target"
+        expect_contains err "Output $target is a symbolic link or not a regular file"
+        [ -L dblink ] && [ -p dbfifo ] && [ "$(cat victim)" = keep ] || fail "$cmd $target: changed what the output names"
+    done
+done <<CASES
+align ex ex ex_pref
+createdb $PROTEINS
+prefilter ex ex -k 5
+CASES
 finish
