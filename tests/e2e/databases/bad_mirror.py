@@ -7,6 +7,7 @@
 Binds 127.0.0.1 on a free port, writes the port to PORTFILE, counts the
 requests it saw in PORTFILE.requests; the caller bounds its life (timeout).
 """
+import os
 import socket
 import sys
 import threading
@@ -40,7 +41,6 @@ def serve(conn):
 
 with open(portfile + ".tmp", "w") as f:
     f.write(str(srv.getsockname()[1]))
-import os
 os.replace(portfile + ".tmp", portfile)
 while True:
     c, _ = srv.accept()
