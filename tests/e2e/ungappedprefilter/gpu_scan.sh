@@ -50,13 +50,24 @@ same_db cpu g4 "4 GPUs (QUELMO_FORCE_GPU)"
 gpu 2 deferred:5 q t_pad gd --gpu 1
 same_db cpu gd "deferred schedule"
 
+# Device memory: 64 MiB still hold the working set and the whole database;
+# 8 MiB do not hold the working set's reduce arrays: a clear error. (The
+# library streams batches of 128 MiB, so a database this small never streams;
+# the engine's tests stream with small batches.)
+expect_status 0 "$QUELMO" ungappedprefilter qs t_pad cpu_s --threads 2
+expect_status 0 env QUELMO_GPUEMU_DEVICES=2 QUELMO_GPUEMU_DEVICE_MEMORY=67108864 \
+    "$QUELMO_GPUEMU" ungappedprefilter qs t_pad g64 --gpu 1 --threads 2
+same_db cpu_s g64 "64 MiB devices"
+expect_status 1 env QUELMO_GPUEMU_DEVICE_MEMORY=8388608 "$QUELMO_GPUEMU" ungappedprefilter qs t_pad g8 --gpu 1
+expect_contains err "SimpleAllocator: Failed to allocate"
+
 # The searches' other GPU mode rescores the ungapped hits with Smith-Waterman
 # and keeps alignments: the same on any devices and schedule, and only targets
 # among the ungapped hits.
 gpu 1 "" qs t_pad m3a --gpu 1 --prefilter-mode 3
-gpu 4 deferred:9 qs t_pad m3b --gpu 1 --prefilter-mode 3
+gpu 2 deferred:9 qs t_pad m3b --gpu 1 --prefilter-mode 3
 [ "$(od -An -tu4 m3a.dbtype | tr -d ' ')" = 5 ] || fail "mode 3 does not write alignments"
-same_db m3a m3b "mode 3 on 4 deferred GPUs"
+same_db m3a m3b "mode 3 on 2 deferred GPUs"
 python3 - <<'PY' || fail "mode 3 alignments are not among the ungapped hits"
 def targets(db):
     data = open(db, 'rb').read()

@@ -92,9 +92,18 @@ if [ "${QUELMO_BUILD_CUDA:-0}" = 1 ] && [ -e /dev/nvidiactl ]; then
 elif [ "${QUELMO_BUILD_CUDA:-0}" = 1 ]; then
   # Without a GPU driver the first CUDA call fails and the library's CUDA
   # error report (standard output) ends the run.
-  expect_status 1 "$QUELMO" ungappedprefilter q t_pad g --gpu 1
-  tail -n 1 out | grep -Eq '^CUDA error: [^:]+ : lib/libpendra/src/[A-Za-z0-9_/]+\.cu, line [0-9]+$' ||
-    fail "stdout does not end with the CUDA error report: $(tail -n 3 out)"
+  # The facade's device query is the first CUDA call; QUELMO_FORCE_GPU takes
+  # the same path without --gpu.
+  for force in "" QUELMO_FORCE_GPU=1; do
+    if [ -n "$force" ]; then
+      expect_status 1 env "$force" "$QUELMO" ungappedprefilter q t_pad g
+    else
+      expect_status 1 "$QUELMO" ungappedprefilter q t_pad g --gpu 1
+    fi
+    tail -n 1 out | grep -Eq '^CUDA error: [^:]+ : lib/libpendra/src/pendra\.cu, line [0-9]+$' ||
+      fail "stdout does not end with the CUDA error report: $(tail -n 3 out)"
+    [ ! -e g.dbtype ] || fail "a failed GPU run left a result database"
+  done
 else
   expect_status 1 "$QUELMO" ungappedprefilter q t_pad g --gpu 1
   expect_contains err "no GPU support"
