@@ -106,7 +106,11 @@ struct Runtime {
     std::vector<std::vector<bool>> peerEnabled;
     std::map<uintptr_t, Allocation> allocations;
     std::map<const void *, Symbol> symbols;
-    std::map<const void *, int> maxDynamicShared;
+    // Dynamic shared memory a kernel may use on a device, and how often it was
+    // set. A kernel's attributes belong to the program, as do the launchers'
+    // records of them, so a reset of the devices keeps both.
+    std::map<std::pair<const void *, int>, int> maxDynamicShared;
+    std::map<std::pair<const void *, int>, uint64_t> sharedOptIns;
     std::map<uint64_t, Operation> pending;
     uint64_t nextOp = 1;
     uint64_t nextAllocation = 1;
@@ -515,7 +519,6 @@ void resetLocked(Runtime &r, std::vector<DeviceSpec> devices) {
     for (auto &entry : r.symbols) {
         entry.second.images.assign(n, {});
     }
-    r.maxDynamicShared.clear();
     for (PendingFault &f : r.faults) {
         f = PendingFault();
     }
@@ -630,6 +633,13 @@ uint64_t launchCount() {
     return initialized().launches;
 }
 
+uint64_t sharedMemoryOptIns(const void *func, int device) {
+    Runtime &r = initialized();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.sharedOptIns.find({func, device});
+    return it == r.sharedOptIns.end() ? 0 : it->second;
+}
+
 void setReleaseLog(std::vector<const void *> *log) {
     Runtime &r = initialized();
     std::lock_guard<std::mutex> lock(r.mutex);
@@ -685,7 +695,7 @@ cudaError_t beginLaunch(const void *func, dim3 grid, dim3 block, size_t sharedBy
         return fail(cudaErrorInvalidConfiguration);
     }
     size_t limit = 48 * 1024;
-    auto it = r.maxDynamicShared.find(func);
+    auto it = r.maxDynamicShared.find({func, tCurrentDevice});
     if (it != r.maxDynamicShared.end()) {
         limit = std::max<size_t>(limit, it->second);
     }
@@ -824,7 +834,8 @@ cudaError_t funcSetAttribute(const void *func, cudaFuncAttribute attr, int value
         if (value < 0 || static_cast<size_t>(value) > r.devices[tCurrentDevice].sharedMemPerBlockOptin) {
             return fail(cudaErrorInvalidValue);
         }
-        r.maxDynamicShared[func] = value;
+        r.maxDynamicShared[{func, tCurrentDevice}] = value;
+        ++r.sharedOptIns[{func, tCurrentDevice}];
         return cudaSuccess;
     }
     if (attr == cudaFuncAttributePreferredSharedMemoryCarveout) {
