@@ -171,6 +171,7 @@ inline std::string describe(const Kernel &k) {
 struct Result {
     std::vector<float> scores;
     std::vector<int> indices;
+    double kernelSeconds = 0; // the launch alone, from stream events
 };
 
 // Calls the dispatcher of k's approach, tiling and score pair.
@@ -243,14 +244,22 @@ inline Result runGapless(const Kernel &k, const Pssm &pssm, const PaddedSubjects
                         temp.data(), tempStride);
         }
     };
+    cudaEvent_t start, stop;
+    CUDACHECK(cudaEventCreate(&start));
+    CUDACHECK(cudaEventCreate(&stop));
+    CUDACHECK(cudaEventRecord(start, 0));
     if (k.half) {
         go(__half2{});
     } else {
         go(short2{});
     }
+    CUDACHECK(cudaEventRecord(stop, 0));
     CUDACHECK(cudaDeviceSynchronize());
-    Result r{scores.toHost(), indices.toHost()};
-    return r;
+    float ms = 0;
+    CUDACHECK(cudaEventElapsedTime(&ms, start, stop));
+    CUDACHECK(cudaEventDestroy(start));
+    CUDACHECK(cudaEventDestroy(stop));
+    return Result{scores.toHost(), indices.toHost(), ms / 1000.0};
 }
 
 } // namespace gaplesstest
