@@ -34,6 +34,13 @@
 #include <cstdint>
 #include <map>
 
+// Loops over a lane's registers are unrolled in full: the columns live in registers.
+#ifdef QUELMO_GPU_EMULATION
+#define PENDRA_SW_UNROLL _Pragma("GCC unroll 64")
+#else
+#define PENDRA_SW_UNROLL _Pragma("unroll")
+#endif
+
 namespace trelvik {
 
 namespace sw_detail {
@@ -137,11 +144,11 @@ __device__ __forceinline__ bool computeRow(T (&H)[numRegs], T (&F)[numRegs], con
     bool rose = false;
     T e = eIn;
     T h = 0;
-#pragma unroll
+PENDRA_SW_UNROLL
     for (int m = 0; m < numRegs / 4; ++m) {
         const Vec v = vectors[m * groupsize + lane];
         const T p[4] = {v.x, v.y, v.z, v.w};
-#pragma unroll
+PENDRA_SW_UNROLL
         for (int j = 0; j < 4; ++j) {
             const int k = 4 * m + j;
             if (k > 0) {
@@ -171,7 +178,7 @@ __device__ __forceinline__ void startTile(T (&H)[numRegs], T (&F)[numRegs], int 
                                           T &hIn, T &eIn) {
     using A = Arithmetic<T>;
     const T inf = T(minusInfinity);
-#pragma unroll
+PENDRA_SW_UNROLL
     for (int k = 0; k < numRegs; ++k) {
         H[k] = lane == 0 ? T(0) : inf;
         F[k] = inf;
@@ -206,7 +213,7 @@ __device__ __forceinline__ void writeResult(const Group &group, int lane, const 
     int score = Arithmetic<T>::toInt(best.score);
     int queryEnd = best.tile * groupsize * numRegs + lane * numRegs + best.reg;
     int subjectEnd = best.step - 1 - lane;
-#pragma unroll
+PENDRA_SW_UNROLL
     for (int d = groupsize / 2; d >= 1; d /= 2) {
         const int otherScore = group.shfl_xor(score, d);
         const int otherQuery = group.shfl_xor(queryEnd, d);
