@@ -15,6 +15,7 @@
 #include "hpc_helpers/cuda_raiiwrappers.cuh"
 #include "hpc_helpers/simple_allocation.cuh"
 #include "hpc_helpers/timers.cuh"
+#include "kernelchoice.h"
 #include "kernelconfigs.h"
 #include "topn.cuh"
 #include "workingsetsizing.h"
@@ -91,6 +92,23 @@ class Trelvik {
     std::vector<GaplessKernelConfig> loadKernelConfigsFromFile_gapless(const std::string &filename) const;
     std::vector<SmithWatermanKernelConfig> loadKernelConfigsFromFile_sw(const std::string &filename) const;
     void initializeListOfAvailableKernelConfigs(const KernelConfigFilenames &filenames);
+
+    // The configuration that scores a query of queryLength; query
+    // preparation permutes the PSSM for the same one.
+    KernelChoice<GaplessKernelConfig> chooseGaplessKernelConfig() const;
+    // Length of the longest subject of the installed database (0 without one).
+    int maxDbLength() const;
+    // Enqueues the gapless scan of numSelected subjects (residues, lengths and
+    // offsets of their batch; the selection counts from a start position or
+    // lists positions on the device) on stream, with the kernel chosen for
+    // queryLength; the view receives one score per selected position. A
+    // multi-tile kernel needs tempBytes of temp storage for at least one
+    // block; without it every score of the view becomes 0 (index = position).
+    // The device of the stream must be current.
+    template <class ScoreOutput, class Iter>
+    void runGaplessFilterKernels_PSSM(ScoreOutput &view, GpuPermutedPSSMforGapless &pssm, const char *residues,
+                                      const int *lengths, const size_t *offsets, Iter selection, size_t numSelected,
+                                      char *temp, size_t tempBytes, cudaStream_t stream);
 
     // Members in declaration order; the destructor releases them bottom up.
     std::optional<GaplessKernelConfig> customGaplessConfig;
