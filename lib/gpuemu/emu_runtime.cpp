@@ -106,11 +106,10 @@ struct Runtime {
     std::vector<std::vector<bool>> peerEnabled;
     std::map<uintptr_t, Allocation> allocations;
     std::map<const void *, Symbol> symbols;
-    // Dynamic shared memory a kernel may use on a device, and how often it was
-    // set. A kernel's attributes belong to the program, as do the launchers'
-    // records of them, so a reset of the devices keeps both.
+    // A kernel's raised dynamic shared memory limit, per device: the
+    // attribute belongs to the kernel on the device that was current.
     std::map<std::pair<const void *, int>, int> maxDynamicShared;
-    std::map<std::pair<const void *, int>, uint64_t> sharedOptIns;
+    uint64_t funcAttributeCalls = 0;
     std::map<uint64_t, Operation> pending;
     uint64_t nextOp = 1;
     uint64_t nextAllocation = 1;
@@ -519,6 +518,8 @@ void resetLocked(Runtime &r, std::vector<DeviceSpec> devices) {
     for (auto &entry : r.symbols) {
         entry.second.images.assign(n, {});
     }
+    // Raised kernel limits stay: launchers remember in statics, for the life
+    // of the process, on which devices they raised them.
     for (PendingFault &f : r.faults) {
         f = PendingFault();
     }
@@ -633,11 +634,10 @@ uint64_t launchCount() {
     return initialized().launches;
 }
 
-uint64_t sharedMemoryOptIns(const void *func, int device) {
+uint64_t funcAttributeCallCount() {
     Runtime &r = initialized();
     std::lock_guard<std::mutex> lock(r.mutex);
-    auto it = r.sharedOptIns.find({func, device});
-    return it == r.sharedOptIns.end() ? 0 : it->second;
+    return r.funcAttributeCalls;
 }
 
 void setReleaseLog(std::vector<const void *> *log) {
@@ -830,12 +830,12 @@ cudaError_t funcSetAttribute(const void *func, cudaFuncAttribute attr, int value
     if (r.devices.empty()) {
         return fail(cudaErrorNoDevice);
     }
+    ++r.funcAttributeCalls;
     if (attr == cudaFuncAttributeMaxDynamicSharedMemorySize) {
         if (value < 0 || static_cast<size_t>(value) > r.devices[tCurrentDevice].sharedMemPerBlockOptin) {
             return fail(cudaErrorInvalidValue);
         }
         r.maxDynamicShared[{func, tCurrentDevice}] = value;
-        ++r.sharedOptIns[{func, tCurrentDevice}];
         return cudaSuccess;
     }
     if (attr == cudaFuncAttributePreferredSharedMemoryCarveout) {

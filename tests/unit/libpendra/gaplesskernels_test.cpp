@@ -13,7 +13,6 @@
 // 4096, ...) and becomes +inf at 65520.
 #include "GaplessTestUtil.h"
 #include "GpuTest.h"
-#include "pssmkernels_gapless.cuh"
 
 #include <cmath>
 #include <numeric>
@@ -319,38 +318,29 @@ TEST_F(GaplessKernel, DispatchersRefusePairsOutsideTheGrid) {
     }
 }
 
-template <int groupsize, int numRegs> const void *singleTileKernel() {
-    return reinterpret_cast<const void *>(
-        &trelvik::hardcodedzero::GaplessFilter_strided_PSSM_singletile_kernel<
-            short2, 512, groupsize, numRegs, true, trelvik::TopNMaximaArray, thrust::counting_iterator<int>>);
-}
-const void *multiTileKernelHalf() {
-    return reinterpret_cast<const void *>(
-        &trelvik::kernelparamzero::GaplessFilter_strided_PSSM_multitile_kernel<__half2, 512, 16, 64, true,
-                                                                               trelvik::TopNMaximaArray, int *>);
-}
-
-// Above 48 KiB of shared memory a kernel is opted in once per device: two
-// launches on device 0 and one on device 1 make one opt-in on each; 48384
-// bytes (numRegs 36) need none. The counts are per process, so the test
-// holds whatever ran before it.
+// Above 48 KiB of shared memory a kernel is opted in once per device: the
+// attribute calls of each launch, in order. Instances that no other test
+// launches, since a launcher remembers its opt-ins for the whole process.
 TEST_F(GaplessKernel, SharedMemoryOptInOncePerInstanceAndDevice) {
     useDevices(2);
     const Pssm pssm = blosumPssm(queryOfLength(40, 5));
     const std::vector<Codes> subjects = {encode(scope()[2])};
-    const Kernel below{false, false, false, 16, 36, false};
-    const Kernel above{false, false, false, 16, 40, false};
-    const Kernel multi{true, true, true, 16, 64, true};
-    for (int device : {0, 0, 1}) {
-        ASSERT_EQ(cudaSetDevice(device), cudaSuccess);
-        runGapless(below, pssm, PaddedSubjects(subjects), {0});
-        runGapless(above, pssm, PaddedSubjects(subjects), {0});
-        runGapless(multi, pssm, PaddedSubjects(subjects), {0});
-    }
-    for (int device : {0, 1}) {
-        EXPECT_EQ(cudaemu::sharedMemoryOptIns((singleTileKernel<16, 36>()), device), 0u);
-        EXPECT_EQ(cudaemu::sharedMemoryOptIns((singleTileKernel<16, 40>()), device), 1u);
-        EXPECT_EQ(cudaemu::sharedMemoryOptIns(multiTileKernelHalf(), device), 1u);
+    const Kernel below{false, false, false, 16, 36, true}; // 48384 bytes
+    const Kernel above{false, false, false, 16, 44, false};
+    const Kernel multi{true, true, true, 16, 60, true};
+    struct Step {
+        int device;
+        Kernel kernel;
+        uint64_t optIns;
+    };
+    const Step steps[] = {{0, below, 0}, {0, above, 1}, {0, above, 0}, {0, multi, 1},
+                          {1, below, 0}, {1, multi, 1}, {1, above, 1}, {1, multi, 0}};
+    for (const Step &s : steps) {
+        ASSERT_EQ(cudaSetDevice(s.device), cudaSuccess);
+        const uint64_t before = cudaemu::funcAttributeCallCount();
+        const Result r = runGapless(s.kernel, pssm, PaddedSubjects(subjects), {0});
+        EXPECT_EQ(cudaemu::funcAttributeCallCount() - before, s.optIns) << describe(s.kernel) << " on " << s.device;
+        EXPECT_EQ(r.scores[0], static_cast<float>(cpuUngappedScore(pssm, subjects[0])));
     }
     ASSERT_EQ(cudaSetDevice(0), cudaSuccess);
 }
