@@ -72,6 +72,9 @@ void advanceVirtualClock(double milliseconds);
 size_t deviceBytesInUse(int device);
 size_t liveAllocationCount();
 uint64_t launchCount();
+// Seconds spent running queued stream work (kernels, copies, fills, sorts,
+// host functions) in this process: the time a real device would take over.
+double streamWorkSeconds();
 // cudaFuncSetAttribute calls so far (every attribute, every device).
 uint64_t funcAttributeCallCount();
 // While log is set, every released allocation (device, pinned or stream-ordered,

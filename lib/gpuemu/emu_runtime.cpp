@@ -14,6 +14,7 @@
 #include "emu_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -60,6 +61,8 @@ namespace cudaemu {
 namespace {
 
 constexpr size_t kGuard = 256;
+
+std::atomic<uint64_t> gStreamWorkNanoseconds{0};
 constexpr unsigned char kGuardByte = 0xFD;
 constexpr unsigned char kFreshByte = 0xCD;
 
@@ -401,7 +404,10 @@ bool runOne(Runtime &r, std::unique_lock<std::mutex> &lock) {
     op.running = true;
     std::function<void()> work = std::move(op.work);
     lock.unlock();
+    const auto begin = std::chrono::steady_clock::now();
     work();
+    gStreamWorkNanoseconds += static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - begin).count());
     lock.lock();
     r.pending.erase(id);
     r.changed.notify_all();
@@ -632,6 +638,10 @@ size_t liveAllocationCount() {
 
 uint64_t launchCount() {
     return initialized().launches;
+}
+
+double streamWorkSeconds() {
+    return static_cast<double>(gStreamWorkNanoseconds.load()) / 1e9;
 }
 
 uint64_t funcAttributeCallCount() {
