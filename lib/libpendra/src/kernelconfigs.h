@@ -6,10 +6,8 @@
 #ifndef PENDRA_KERNELCONFIGS_H
 #define PENDRA_KERNELCONFIGS_H
 
-#include <algorithm>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,50 +72,6 @@ std::vector<GroupRegConfig> getSupportedGroupRegConfigs_swendpos_multitile();
 // separated; empty lines and lines starting with '#' are skipped.
 std::vector<GaplessKernelConfig> loadKernelConfigsFromFile_gapless(const std::string &filename);
 std::vector<SmithWatermanKernelConfig> loadKernelConfigsFromFile_sw(const std::string &filename);
-
-// The configuration a query of length q runs with: the first single-tile entry
-// whose tile covers q, or, for q beyond every single tile, the multi-tile entry
-// whose last tile the query fills best (a later entry wins a tie). Both lists
-// are non-empty, the single-tile list by ascending tilesize. Throws
-// "kernel config does not exist" when the single-tile search finds nothing.
-template <class Config> struct KernelConfigChoice {
-    Config config;
-    bool multiTile;
-};
-
-template <class Config>
-KernelConfigChoice<Config> chooseKernelConfig(int q, const std::vector<Config> &singleTile,
-                                              const std::vector<Config> &multiTile) {
-    int maxSingle = 0;
-    for (const Config &c : singleTile) {
-        maxSingle = std::max(maxSingle, c.tilesize);
-    }
-    if (q <= maxSingle) {
-        auto it = std::lower_bound(singleTile.begin(), singleTile.end(), q,
-                                   [](const Config &c, int length) { return c.tilesize < length; });
-        if (it == singleTile.end()) {
-            throw std::runtime_error("kernel config does not exist");
-        }
-        return {*it, false};
-    }
-    if (multiTile.empty()) {
-        throw std::runtime_error("kernel config does not exist");
-    }
-    auto fill = [q](const Config &c) {
-        const int rest = q % c.tilesize;
-        return rest == 0 ? 1.0 : static_cast<double>(rest) / static_cast<double>(c.tilesize);
-    };
-    const Config *best = &multiTile[0];
-    double bestScore = fill(*best);
-    for (size_t k = 1; k < multiTile.size(); k++) {
-        const double s = fill(multiTile[k]);
-        if (s >= bestScore) {
-            best = &multiTile[k];
-            bestScore = s;
-        }
-    }
-    return {*best, true};
-}
 
 struct AvailableKernelConfigs {
     std::vector<GaplessKernelConfig> gapless_singletile;

@@ -15,6 +15,7 @@
 #include "hpc_helpers/cuda_raiiwrappers.cuh"
 #include "hpc_helpers/simple_allocation.cuh"
 #include "hpc_helpers/timers.cuh"
+#include "kernelchoice.h"
 #include "kernelconfigs.h"
 #include "topn.cuh"
 #include "workingsetsizing.h"
@@ -147,16 +148,29 @@ class Trelvik {
     // Kernel choice and launch for one run over numSelected subjects (Iter:
     // thrust::counting_iterator<int> from a start position, or int* of a device
     // list); the working set's device is current.
-    template <class View, class Iter>
-    void runGaplessFilterKernels_PSSM(View &view, const GpuPermutedPSSMforGapless &pssm, const char *residues,
-                                      const int *lengths, const size_t *offsets, Iter selection, size_t numSelected,
-                                      char *temp, size_t tempBytes, cudaStream_t stream);
     template <bool subjectIsCaseSensitive, bool withEndPosition, class View, class Iter>
     void run_SW_endposition_kernels_PSSM(View &view, const GpuPermutedPSSMforSW &pssm, const char *residues,
                                          const int *lengths, const size_t *offsets, Iter selection,
                                          size_t numSelected, char *temp, size_t tempBytes, cudaStream_t stream);
     // Length statistics of fullDbView, computed on first use after an installation.
     const DatabaseLengthStatistics &lengthStatistics();
+
+    // The configuration that scores a query of queryLength; query
+    // preparation permutes the PSSM for the same one.
+    KernelChoice<GaplessKernelConfig> chooseGaplessKernelConfig() const;
+    // Length of the longest subject of the installed database (0 without one).
+    int maxDbLength() const;
+    // Enqueues the gapless scan of numSelected subjects (residues, lengths and
+    // offsets of their batch; the selection counts from a start position or
+    // lists positions on the device) on stream, with the kernel chosen for
+    // queryLength; the view receives one score per selected position. A
+    // multi-tile kernel needs tempBytes of temp storage for at least one
+    // block; without it every score of the view becomes 0 (index = position).
+    // The device of the stream must be current.
+    template <class ScoreOutput, class Iter>
+    void runGaplessFilterKernels_PSSM(ScoreOutput &view, GpuPermutedPSSMforGapless &pssm, const char *residues,
+                                      const int *lengths, const size_t *offsets, Iter selection, size_t numSelected,
+                                      char *temp, size_t tempBytes, cudaStream_t stream);
 
     // Members in declaration order; the destructor releases them bottom up.
     std::optional<GaplessKernelConfig> customGaplessConfig;

@@ -72,11 +72,11 @@ void Trelvik::setQuery(QueryView query, std::optional<const int8_t *> pssm) {
                                   s));
         const PSSM_2D_View<int> view{21, q, q, ws.queryPssm.data.data};
         if (scanType == 0 || scanType == 2) {
-            const KernelConfigChoice<GaplessKernelConfig> choice = chooseKernelConfig(
+            const KernelChoice<GaplessKernelConfig> choice = chooseKernelConfig(
                 q, availableKernelConfigs_gapless_singletile, availableKernelConfigs_gapless_multitile);
             const GaplessKernelConfig &c = choice.config;
             if (verbose) {
-                printSetUpLine(q, c, choice.multiTile, c.groupsize * c.numRegs * 2);
+                printSetUpLine(q, c, !choice.singleTile, c.groupsize * c.numRegs * 2);
                 std::cout << " * 2, dpx: " << c.dpx << ", approach: " << to_string(c.approach) << "\n";
             }
             if (c.dpx) {
@@ -86,11 +86,11 @@ void Trelvik::setQuery(QueryView query, std::optional<const int8_t *> pssm) {
             }
         }
         if (scanType == 1 || scanType == 2) {
-            const KernelConfigChoice<SmithWatermanKernelConfig> choice =
+            const KernelChoice<SmithWatermanKernelConfig> choice =
                 chooseKernelConfig(q, availableKernelConfigs_sw_singletile, availableKernelConfigs_sw_multitile);
             const SmithWatermanKernelConfig &c = choice.config;
             if (verbose) {
-                printSetUpLine(q, c, choice.multiTile, c.groupsize * c.numRegs);
+                printSetUpLine(q, c, !choice.singleTile, c.groupsize * c.numRegs);
                 std::cout << ", dpx: " << c.dpx << ", approach: " << to_string(c.approach) << "\n";
             }
             if (c.dpx) {

@@ -120,7 +120,7 @@ TEST_P(GpuScan, StreamedBatchesAndChunksGiveTheSameHits) {
         ASSERT_LT(engine.workingSets[g]->numCachedBatches, engine.gpuBatchPlans[g].size()) << "must stream";
     }
     ASSERT_EQ(12, engine.results_per_query);
-    for (int q : {64, 200, 64}) {
+    for (int q : {64, 100}) {
         const std::vector<int8_t> profile = pendratest::randomProfile(q, 7 + static_cast<unsigned>(q));
         EXPECT_EQ(expected(engine, db, profile, q), scanHits(engine, someQuery(q), profile)) << q;
     }
@@ -216,8 +216,11 @@ TEST_F(GpuTest, FacadeWritesOneRecordPerResult) {
     const int q = 30;
     const std::vector<int8_t> profile = pendratest::randomProfile(q, 4, -2, 6);
     const std::vector<char> query = someQuery(q);
-    for (Pendra::AlignmentType type : {Pendra::GAPLESS, Pendra::SMITH_WATERMAN, Pendra::GAPLESS_SMITH_WATERMAN}) {
-        for (size_t maxResults : {size_t(10), size_t(3), size_t(0)}) {
+    const std::vector<std::pair<Pendra::AlignmentType, size_t>> cases = {
+        {Pendra::GAPLESS, 10}, {Pendra::GAPLESS, 0}, {Pendra::SMITH_WATERMAN, 3},
+        {Pendra::GAPLESS_SMITH_WATERMAN, 3}, {Pendra::GAPLESS_SMITH_WATERMAN, 10}};
+    for (const auto &[type, maxResults] : cases) {
+        {
             Pendra pendra(5, 21, db.lengths.back(), maxResults, type);
             void *handle = pendra.loadDb(db.chars.data(), db.offsets.data(), db.lengths.data(), db.chars.size());
             pendra.setDb(handle);

@@ -1,6 +1,6 @@
-// Kernel choice and launch for one run of the scan: the configuration for the
-// query length, the launch size, the temp storage a multi-tile kernel needs,
-// and the dispatcher of the configuration's kind.
+// Smith-Waterman kernel choice and launch for one run of the scan (the
+// gapless one is in trelvik_kernelchoice.cu), and the restriction of the
+// configuration lists to the instances a build compiles.
 #include "trelvik.cuh"
 
 #include "pssmkernels_smithwaterman_dispatch.cuh"
@@ -18,11 +18,6 @@ int multiProcessorsOfCurrentDevice() {
     int count = 0;
     CUDACHECK(cudaDeviceGetAttribute(&count, cudaDevAttrMultiProcessorCount, device));
     return count;
-}
-
-void reportTooLittleTempStorage(int q) {
-    std::cout << "query with length " << q << " cannot be processed. "
-              << "Not enough temp storage for a single threadblock. setting all scores to 0\n";
 }
 
 template <class T> PSSM_2D_View<T> swKernelView(const GpuPermutedPSSMforSW &pssm) {
@@ -84,30 +79,28 @@ void Trelvik::run_SW_endposition_kernels_PSSM(View &view, const GpuPermutedPSSMf
                                               const int *lengths, const size_t *offsets, Iter selection,
                                               size_t numSelected, char *temp, size_t tempBytes,
                                               cudaStream_t stream) {
-    const KernelConfigChoice<SmithWatermanKernelConfig> choice =
+    const KernelChoice<SmithWatermanKernelConfig> choice =
         chooseKernelConfig(queryLength, availableKernelConfigs_sw_singletile, availableKernelConfigs_sw_multitile);
     const SmithWatermanKernelConfig &c = choice.config;
     const int numSMs = multiProcessorsOfCurrentDevice();
     const int n = static_cast<int>(numSelected);
     int numBlocks = std::min(n, numSMs);
     size_t bytesPerGroup = 0;
-    if (choice.multiTile) {
-        const int maxDbLength =
-            fullDbView.numSequences() == 0 ? 0 : fullDbView.lengths[fullDbView.lastSequence - 1];
-        bytesPerGroup = static_cast<size_t>(maxDbLength + c.groupsize) * 8;
-        const size_t perBlock = static_cast<size_t>(512 / c.groupsize) * bytesPerGroup;
-        if (tempBytes < perBlock) {
-            reportTooLittleTempStorage(queryLength);
+    if (!choice.singleTile) {
+        const SwMultiTileLaunch plan = planSwMultiTile(maxDbLength(), c.groupsize, tempBytes, numSMs, numSelected);
+        if (plan.numBlocks == 0) {
+            std::cout << notEnoughTempStorageMessage(queryLength) << std::flush;
             view.setAllScoresToZero(stream);
             return;
         }
-        numBlocks = static_cast<int>(std::min<size_t>(static_cast<size_t>(numBlocks), tempBytes / perBlock));
+        numBlocks = plan.numBlocks;
+        bytesPerGroup = plan.bytesPerGroup;
     }
     if (c.dpx) {
-        launchSw<int>(choice.multiTile, c, numBlocks, pssm, view, residues, lengths, offsets, selection, n,
+        launchSw<int>(!choice.singleTile, c, numBlocks, pssm, view, residues, lengths, offsets, selection, n,
                       queryLength, gapOpen, gapExtend, temp, bytesPerGroup, stream);
     } else {
-        launchSw<float>(choice.multiTile, c, numBlocks, pssm, view, residues, lengths, offsets, selection, n,
+        launchSw<float>(!choice.singleTile, c, numBlocks, pssm, view, residues, lengths, offsets, selection, n,
                         queryLength, gapOpen, gapExtend, temp, bytesPerGroup, stream);
     }
 }
