@@ -7,10 +7,8 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/../prefilter/fixtures.bash"
 . "$HERE/../ungappedprefilter/exhaustive.inc"
 
-if [ ! -x "${QUELMO_GPUEMU:-}" ]; then
-    echo "no emulated GPU build (QUELMO_GPUEMU)"; finish
-fi
-unset QUELMO_FORCE_GPU QUELMO_FORCE_GPUSERVER CUDA_VISIBLE_DEVICES
+: "${QUELMO_GPUEMU:?QUELMO_GPUEMU must point at quelmo-gpuemu}"
+unset QUELMO_FORCE_GPU QUELMO_FORCE_GPUSERVER CUDA_VISIBLE_DEVICES QUELMO_GPUEMU_DEVICE_MEMORY QUELMO_GPUEMU_SCHEDULE
 export QUELMO_GPUEMU_DEVICES=2
 SERVERS=""
 SEGMENT=""
