@@ -294,6 +294,14 @@ TEST_F(GpuTest, FacadeExportsTheResidentDatabaseAsText) {
     EXPECT_EQ(std::to_string(db.chars.size()), fields[3]);
     EXPECT_EQ("20", fields[4]);
     EXPECT_THROW(pendra.setDbWithAllocation(handle, "abc:def"), std::runtime_error);
+    std::vector<Pendra::Result> out(10);
+    int8_t profile[21] = {0};
+    try {
+        pendra.scan("A", size_t(3000000000), profile, out.data());
+        FAIL() << "a length beyond an int";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ("Query length is 3000000000, but config allows only lengths <= 2147483515", e.what());
+    }
     Pendra::releaseDb(handle);
 }
 
