@@ -19,7 +19,9 @@ std::string buildGpuTargetArrays(DBReader<unsigned int> &reader, GpuTargetArrays
             return "entry " + std::to_string(index[id].id) + " has the index length " + std::to_string(stored);
         }
         const size_t residues = stored - 2;
-        if (offset > arrays.dataBytes || residues > arrays.dataBytes - offset) {
+        // The kernels read a subject in whole 4-byte words, its pad bytes included.
+        const size_t padded = (residues + 3) / 4 * 4;
+        if (offset > arrays.dataBytes || padded > arrays.dataBytes - offset) {
             return "entry " + std::to_string(index[id].id) + " lies outside the data file";
         }
         if (id > 0 && static_cast<int>(residues) < arrays.lengths[id - 1]) {
@@ -28,6 +30,8 @@ std::string buildGpuTargetArrays(DBReader<unsigned int> &reader, GpuTargetArrays
         arrays.offsets[id] = offset;
         arrays.lengths[id] = static_cast<int>(residues);
     }
-    arrays.offsets[count] = arrays.offsets[count - 1] + static_cast<size_t>(arrays.lengths[count - 1]);
+    // The end of the data is the last entry's padded end: the device copy of
+    // the database then holds the last word the kernels read.
+    arrays.offsets[count] = arrays.offsets[count - 1] + (static_cast<size_t>(arrays.lengths[count - 1]) + 3) / 4 * 4;
     return "";
 }

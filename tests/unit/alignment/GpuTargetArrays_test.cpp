@@ -31,7 +31,8 @@ TEST(GpuTargetArrays, OffsetsLengthsAndEnd) {
     reader.open(DBReader<unsigned int>::OrderNatural);
     GpuTargetArrays arrays;
     ASSERT_EQ(buildGpuTargetArrays(reader, arrays), "");
-    EXPECT_EQ(arrays.offsets, (std::vector<size_t>{0, 4, 9}));
+    // The end is the last entry's padded end: the kernels read whole words.
+    EXPECT_EQ(arrays.offsets, (std::vector<size_t>{0, 4, 12}));
     EXPECT_EQ(arrays.lengths, (std::vector<int>{3, 5}));
     EXPECT_EQ(arrays.longest(), 5);
     EXPECT_EQ(arrays.dataBytes, 12u);
@@ -49,6 +50,7 @@ TEST(GpuTargetArrays, EntriesTheLibraryCannotReadAreRefused) {
         {"length_below_two", "0\t0\t1\n", "entry 0 has the index length 1"},
         {"residues_past_the_data", "0\t0\t5\n1\t4\t12\n", "entry 1 lies outside the data file"},
         {"offset_past_the_data", "0\t0\t5\n1\t16\t7\n", "entry 1 lies outside the data file"},
+        {"pad_bytes_past_the_data", "0\t0\t5\n1\t9\t5\n", "entry 1 lies outside the data file"},
         {"not_sorted_by_length", "0\t0\t7\n1\t8\t5\n", "entry 1 is shorter than the one before it"},
     };
     for (const Case &c : cases) {
