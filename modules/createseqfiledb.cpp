@@ -9,6 +9,7 @@
 #include "ModuleChecks.h"
 #include "ParallelEntries.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 #include "Util.h"
 
 #include <string>
@@ -45,7 +46,7 @@ int createseqfiledb(int argc, const char **argv, const Command &command) {
     ParallelEntries::run(
         par.threads, 0, clusters.getSize(), progress, ParallelEntries::Schedule::Dynamic, 100,
         ModuleChecks::TextBuffer{1024}, [&](std::string &text, size_t i, unsigned int thread) {
-            const char *entry = clusters.getData(i, thread);
+            const char *entry = ResultEntry::read(clusters, i, thread);
             const size_t length = clusters.getEntryLen(i);
             const size_t members = Util::countLines(entry, ModuleChecks::withoutNul(length));
             if (members < static_cast<size_t>(par.minSequences) || members > static_cast<size_t>(par.maxSequences)) {

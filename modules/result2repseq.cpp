@@ -7,6 +7,7 @@
 #include "ModuleChecks.h"
 #include "ParallelEntries.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 #include "Util.h"
 
 int result2repseq(int argc, const char **argv, const Command &command) {
@@ -34,7 +35,7 @@ int result2repseq(int argc, const char **argv, const Command &command) {
         par.threads, 0, results.getSize(), progress, ParallelEntries::Schedule::Dynamic, 100,
         [](unsigned int) { return 0; },
         [&](int &, size_t i, unsigned int thread) {
-            const char *entry = results.getData(i, thread);
+            const char *entry = ResultEntry::read(results, i, thread);
             if (*entry == '\0') {
                 return;
             }
