@@ -162,12 +162,16 @@ const char *read(DBReader<unsigned int> &results, size_t id, int thread) {
     return data;
 }
 
+void refuseMissingQuery(unsigned int key, const std::string &resultName, const std::string &queryName) {
+    Debug(Debug::ERROR) << "Corrupt result entry " << key << " in database " << resultName << ": the query key " << key
+                        << " is not in the query database " << queryName << "\n";
+    EXIT(EXIT_FAILURE);
+}
+
 unsigned int queryId(DBReader<unsigned int> &queries, unsigned int key, const std::string &resultName) {
     const unsigned int id = queries.getId(key);
     if (id == UINT_MAX) {
-        Debug(Debug::ERROR) << "Corrupt result entry " << key << " in database " << resultName << ": the query key "
-                            << key << " is not in the query database " << queries.getDataFileName() << "\n";
-        EXIT(EXIT_FAILURE);
+        refuseMissingQuery(key, resultName, queries.getDataFileName());
     }
     return id;
 }

@@ -24,6 +24,10 @@ void check(const char *data, unsigned int entryKey, const char *dbName, int dbty
 // The data of local id `id` of a result database, checked.
 const char *read(DBReader<unsigned int> &results, size_t id, int thread);
 
+// The corrupt-result error for a query key that the query database
+// queryName lacks.
+[[noreturn]] void refuseMissingQuery(unsigned int key, const std::string &resultName, const std::string &queryName);
+
 // The local id of query key `key` in queries; a key that is not there ends
 // the process with the corrupt-result error for entry `key` of resultName.
 unsigned int queryId(DBReader<unsigned int> &queries, unsigned int key, const std::string &resultName);

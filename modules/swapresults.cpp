@@ -15,6 +15,7 @@
 #include "Matcher.h"
 #include "NucleotideMatrix.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 #include "SubstitutionMatrix.h"
 #include "result/ResultLines.h"
 #include "result/Transposition.h"
@@ -154,11 +155,16 @@ int swapresults(int argc, const char **argv, const Command &command) {
     std::unique_ptr<BaseMatrix> matrix;
     unsigned int lastKey = 0;
     size_t queryResidues = 0;
+    std::vector<unsigned int> queryKeys;
     int gapOpen, gapExtend;
     {
         IndexReader query(par.db1.path, par.threads, IndexReader::SEQUENCE_DATA, preload,
                           DBReader<unsigned int>::LoadData);
         queryResidues = query.sequenceReader->getAminoAcidDBSize();
+        for (size_t i = 0; i < query.sequenceReader->getSize(); ++i) {
+            queryKeys.push_back(query.sequenceReader->getDbKey(i));
+        }
+        std::sort(queryKeys.begin(), queryKeys.end());
         IndexReader target(par.db2.path, par.threads, IndexReader::SEQUENCE_DATA, preload,
                            DBReader<unsigned int>::LoadData);
         DBReader<unsigned int> &targets = *target.sequenceReader;
@@ -185,6 +191,13 @@ int swapresults(int argc, const char **argv, const Command &command) {
     DBReader<unsigned int> input(par.db3.path.c_str(), par.db3.indexPath.c_str(), par.threads,
                                  DBReader<unsigned int>::LoadData);
     input.open(DBReader<unsigned int>::OrderPhysical);
+    // The entry keys become target keys of the swapped lines: each must be a
+    // query of the query database.
+    for (size_t i = 0; i < input.getSize(); ++i) {
+        if (!std::binary_search(queryKeys.begin(), queryKeys.end(), input.getDbKey(i))) {
+            ResultEntry::refuseMissingQuery(input.getDbKey(i), par.db3.path, par.db1.path);
+        }
+    }
     run.format = detectFormat(input);
     run.records.resize(static_cast<size_t>(par.threads));
     run.texts.resize(static_cast<size_t>(par.threads));

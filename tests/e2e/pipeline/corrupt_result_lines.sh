@@ -113,6 +113,7 @@ res|all|filtertaxdb ext R o --taxon-list 2
 res|all|taxonomyreport ext R o
 aln|noquery|result2msa ex ex R o
 aln|noquery|result2profile ex ex R o
+aln|noquery|swapresults ex ex R o
 ROWS
 expect_contains "$T/err" "the query key 999 is not in the query database ex"
 finish
