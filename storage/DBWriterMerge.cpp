@@ -56,11 +56,15 @@ void DBWriter::close(bool merge, bool needsSort) {
             MemoryTracker::decrementMemory(2 * compressedBufferSizes[t]);
         }
     }
-    bool forceMerge = getenv("QUELMO_FORCE_MERGE") != nullptr;
+    bool forceMerge = getenv("QUELMO_FORCE_MERGE") != nullptr || (mode & ModeFlat) != 0;
     mergeResults(dataFileName, indexFileName, const_cast<const char **>(dataFileNames),
                  const_cast<const char **>(indexFileNames), threads, merge || forceMerge, (mode & ModeTextKeys) != 0,
                  needsSort);
     writeDbtypeFile(dataFileName, dbtype, (mode & ModeCompressed) != 0);
+    if (mode & ModeFlat) {
+        FileUtil::remove(indexFileName);
+        writeThroughTarget();
+    }
     for (unsigned int t = 0; t < threads; ++t) {
         delete[] dataFileBuffers[t];
         dataFileBuffers[t] = nullptr;
