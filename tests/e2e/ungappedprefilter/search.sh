@@ -86,17 +86,17 @@ expect_contains err "Please call: makepaddedseqdb t t_pad"
 expect_status 1 env QUELMO_FORCE_GPU=1 "$QUELMO" ungappedprefilter q t g
 expect_contains err "Database t is not a valid GPU database"
 expect_status 0 "$QUELMO" makepaddedseqdb t t_pad
-expect_status 1 "$QUELMO" ungappedprefilter q t_pad g --gpu 1
-if [ "${QUELMO_BUILD_CUDA:-0}" = 1 ]; then
+if [ "${QUELMO_BUILD_CUDA:-0}" = 1 ] && [ -e /dev/nvidiactl ]; then
+  # A machine with a GPU runs the scan (the emulated build's tests check it).
+  expect_status 0 "$QUELMO" ungappedprefilter q t_pad g --gpu 1
+elif [ "${QUELMO_BUILD_CUDA:-0}" = 1 ]; then
   # Without a GPU driver the first CUDA call fails and the library's CUDA
   # error report (standard output) ends the run.
-  if [ -e /dev/nvidiactl ]; then
-    expect_contains err "cannot scan on them yet"
-  else
-    tail -n 1 out | grep -Eq '^CUDA error: [^:]+ : lib/libpendra/src/[A-Za-z0-9_/]+\.cu, line [0-9]+$' ||
-      fail "stdout does not end with the CUDA error report: $(tail -n 3 out)"
-  fi
+  expect_status 1 "$QUELMO" ungappedprefilter q t_pad g --gpu 1
+  tail -n 1 out | grep -Eq '^CUDA error: [^:]+ : lib/libpendra/src/[A-Za-z0-9_/]+\.cu, line [0-9]+$' ||
+    fail "stdout does not end with the CUDA error report: $(tail -n 3 out)"
 else
+  expect_status 1 "$QUELMO" ungappedprefilter q t_pad g --gpu 1
   expect_contains err "no GPU support"
 fi
 finish
