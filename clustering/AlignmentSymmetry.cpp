@@ -15,6 +15,7 @@
 
 #include "Debug.h"
 #include "KeyLookup.h"
+#include "ResultEntry.h"
 #include "Util.h"
 
 namespace {
@@ -115,7 +116,7 @@ void AlignmentSymmetry::readInData(DBReader<unsigned int> *resultReader, DBReade
             const int thread = omp_get_thread_num();
             progress.updateProgress();
             const unsigned int key = sequenceReader->getDbKey(i);
-            const char *data = resultReader->getData(resultIds.getId(key), thread);
+            const char *data = ResultEntry::read(*resultReader, resultIds.getId(key), thread);
             const size_t slots = elementOffsets[i + 1] - elementOffsets[i];
             if (*data == '\0') {
                 elementLookupTable[i][0] = static_cast<unsigned int>(i);

@@ -10,6 +10,7 @@
 
 #include "Debug.h"
 #include "Itoa.h"
+#include "ResultEntry.h"
 #include "Util.h"
 
 namespace {
@@ -55,7 +56,7 @@ void ClusterMerge::addFirstStep(DBReader<unsigned int> &clusters) {
     std::vector<size_t> offsets(entries + 1, 0);
 #pragma omp parallel for schedule(dynamic, 100) num_threads(threads)
     for (size_t i = 0; i < entries; i++) {
-        offsets[i + 1] = countLines(clusters.getData(i, omp_get_thread_num()));
+        offsets[i + 1] = countLines(ResultEntry::read(clusters, i, omp_get_thread_num()));
     }
     for (size_t i = 0; i < entries; i++) {
         offsets[i + 1] += offsets[i];

@@ -12,6 +12,7 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "ParallelSort.h"
+#include "ResultEntry.h"
 #include "StaticSplit.h"
 
 namespace {
@@ -105,7 +106,7 @@ void splitByClusters(DBReader<unsigned int> &clusters, const std::string &input,
             progress.updateProgress();
             const unsigned int rep = clusters.getDbKey(i);
             writeEntryOf(reader, reps, rep, thread);
-            for (const char *line = clusters.getData(i, thread); *line != '\0';) {
+            for (const char *line = ResultEntry::read(clusters, i, thread); *line != '\0';) {
                 const unsigned int member = leadingNumber(line);
                 if (member != rep) {
                     writeEntryOf(reader, members, member, thread);

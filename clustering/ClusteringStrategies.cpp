@@ -16,6 +16,7 @@
 
 #include "Debug.h"
 #include "KeyLookup.h"
+#include "ResultEntry.h"
 #include "Util.h"
 
 // Repeatedly takes the largest remaining set (a sequence with its still
@@ -126,7 +127,7 @@ void ClusteringAlgorithms::greedyIncrementalLowMem(unsigned int *assignedcluster
         for (size_t j = start; j < end; j++) {
             const int thread = omp_get_thread_num();
             const unsigned int key = sequenceReader->getDbKey(j);
-            const char *data = resultReader->getData(resultIds.getId(key), thread);
+            const char *data = ResultEntry::read(*resultReader, resultIds.getId(key), thread);
             std::vector<unsigned int> &keys = batch[j - start];
             while (*data != '\0') {
                 char keyText[256];

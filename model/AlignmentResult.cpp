@@ -16,6 +16,7 @@
 
 #include "Debug.h"
 #include "Itoa.h"
+#include "ResultEntry.h"
 #include "Util.h"
 
 namespace {
@@ -263,7 +264,8 @@ AlignmentResultIO::result_t AlignmentResultIO::parseAlignmentRecord(const char *
     return r;
 }
 
-unsigned int AlignmentResultIO::parseTargetKey(const char *line, unsigned int entryKey, const char *dbName) {
+unsigned int AlignmentResultIO::parseTargetKey(const char *line, unsigned int entryKey, const char *dbName,
+                                               const char *keyName) {
     uint64_t key = 0;
     size_t digits = 0;
     for (; line[digits] >= '0' && line[digits] <= '9' && key <= UINT32_MAX; ++digits) {
@@ -271,13 +273,7 @@ unsigned int AlignmentResultIO::parseTargetKey(const char *line, unsigned int en
     }
     const char end = line[digits];
     if (digits == 0 || key > UINT32_MAX || (end != '\t' && end != ' ' && end != '\n' && end != '\0')) {
-        const char *lineEnd = line;
-        while (*lineEnd != '\n' && *lineEnd != '\0' && lineEnd - line < 64) {
-            ++lineEnd;
-        }
-        Debug(Debug::ERROR) << "Corrupt result entry " << entryKey << " in database " << dbName << ": the line \""
-                            << std::string(line, lineEnd) << "\" does not start with a target key\n";
-        EXIT(EXIT_FAILURE);
+        ResultEntry::refuse(line, entryKey, dbName, std::string("does not start with ") + keyName);
     }
     return static_cast<unsigned int>(key);
 }

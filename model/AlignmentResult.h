@@ -70,8 +70,9 @@ class AlignmentResultIO {
     // The target key that starts a prefilter or alignment line: decimal digits
     // up to a TAB, space, LF or NUL. A blank line, a key that is not a number
     // or does not fit 32 bits ends the process with the corrupt-result error
-    // naming entry entryKey of database dbName.
-    static unsigned int parseTargetKey(const char *line, unsigned int entryKey, const char *dbName);
+    // naming entry entryKey of database dbName; keyName says what the key is.
+    static unsigned int parseTargetKey(const char *line, unsigned int entryKey, const char *dbName,
+                                       const char *keyName = "a target key");
 
     // Appends every line of one database entry; a null entry appends nothing.
     static void readAlignmentResults(std::vector<result_t> &result, const char *data, bool readCompressed = false);

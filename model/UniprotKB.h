@@ -35,6 +35,12 @@ class UniprotKB {
 
     size_t getColumnCount() const { return columnCount; }
 
+    // True between an entry's ID line and its "//" line: at the end of a
+    // file, the file was cut inside its last entry.
+    bool insideEntry() const { return inEntry; }
+    // Forgets an unfinished entry, so that the next file starts afresh.
+    void discardEntry() { inEntry = false; }
+
     static std::string removeAfterFirstColon(std::string text);
 
   private:

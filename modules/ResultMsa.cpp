@@ -1,5 +1,7 @@
 #include "ResultMsa.h"
 
+#include "ResultEntry.h"
+
 #include "DBReader.h"
 #include "Dbtype.h"
 #include "Debug.h"
@@ -206,15 +208,11 @@ Worker::Worker(const Setup &setup)
       filter(static_cast<int>(setup.maxSeqLen + 1), static_cast<int>(setup.maxSetSize), setup.matrix, setup.gapOpen,
              setup.gapExtend) {}
 
-bool Worker::mapQuery(DBReader<unsigned int> &queries, unsigned int queryKey, int thread) {
-    const unsigned int queryId = queries.getId(queryKey);
-    if (queryId == UINT_MAX) {
-        Debug(Debug::WARNING) << "Invalid query sequence " << queryKey << "\n";
-        return false;
-    }
+void Worker::mapQuery(DBReader<unsigned int> &queries, unsigned int queryKey, const std::string &resultName,
+                      int thread) {
+    const unsigned int queryId = ResultEntry::queryId(queries, queryKey, resultName);
     query.mapSequence(queryId, queryKey, queries.getData(queryId, thread),
                       static_cast<unsigned int>(queries.getSeqLen(queryId)));
-    return true;
 }
 
 } // namespace ResultMsa

@@ -105,8 +105,9 @@ class Shared {
 // The per-thread objects that build and filter the MSA of one query.
 struct Worker {
     explicit Worker(const Setup &setup);
-    // Maps the query of a result entry; false (with a warning) when it is absent.
-    bool mapQuery(DBReader<unsigned int> &queries, unsigned int queryKey, int thread);
+    // Maps the query of an entry of the result database resultName; a query
+    // key the query database lacks is the corrupt-result error.
+    void mapQuery(DBReader<unsigned int> &queries, unsigned int queryKey, const std::string &resultName, int thread);
 
     Sequence query;
     Gatherer gatherer;

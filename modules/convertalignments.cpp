@@ -17,6 +17,7 @@
 #include "ParallelEntries.h"
 #include "Parameters.h"
 #include "PrefilteringIndexReader.h"
+#include "ResultEntry.h"
 #include "SubstitutionMatrix.h"
 #include "Util.h"
 #include "result/AlignmentRows.h"
@@ -103,7 +104,7 @@ void convertEntry(const ConvertRun &run, ConvertScratch &scratch, DBReader<unsig
     if (run.formatMode == 3) {
         appendHtmlQueryOpening(query, out);
     }
-    const char *data = alignments.getData(i, thread);
+    const char *data = ResultEntry::read(alignments, i, thread);
     while (*data != '\0') {
         const Matcher::result_t r = Matcher::parseAlignmentRecord(data, true);
         if (run.needBacktrace && r.backtrace.empty()) {

@@ -164,6 +164,13 @@ int convertkb(int argc, const char **argv, const Command &command) {
             }
             entryNumber++;
         }
+        // The unfinished entry is left out, but not in silence: a cut
+        // download would otherwise pass for the whole file.
+        if (kb.insideEntry()) {
+            Debug(Debug::WARNING) << "The last entry of " << input
+                                  << " has no \"//\" line and was left out: the file may be cut.\n";
+            kb.discardEntry();
+        }
     }
 
     // Input without a single complete record is not a UniProtKB file; an

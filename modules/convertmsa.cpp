@@ -44,6 +44,12 @@ int convertmsa(int argc, const char **argv, const Command &command) {
             break;
         }
     }
+    // The unfinished alignment is left out, but not in silence: a cut
+    // download would otherwise pass for the whole file.
+    if (stockholm.insideAlignment()) {
+        Debug(Debug::WARNING) << "The last alignment of " << par.db1.path
+                              << " has no \"//\" line and was left out: the file may be cut.\n";
+    }
     // Input without a single complete alignment is not a Stockholm file; an
     // empty database would pass for a successful conversion.
     if (key == 0) {

@@ -9,6 +9,7 @@
 #include "ModuleChecks.h"
 #include "ParallelEntries.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 #include "Util.h"
 
 #include <string>
@@ -37,15 +38,19 @@ int createseqfiledb(int argc, const char **argv, const Command &command) {
     }
     DBReader<unsigned int> clusters(par.db2.path.c_str(), par.db2.indexPath.c_str(), par.threads,
                                     DBReader<unsigned int>::LoadData);
-    clusters.open(DBReader<unsigned int>::OrderByOffset);
+    // Key order, one contiguous block per thread: the data files hold the
+    // entries in key order for every thread count and every layout of the
+    // cluster database, so flat files made from them are always the same.
+    clusters.open(DBReader<unsigned int>::OrderNatural);
+    const unsigned int slots = ParallelEntries::orderedSlots(par.threads, clusters.getSize());
 
-    DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), par.threads, par.compressed, Dbtype::Generic);
+    DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), slots, par.compressed, Dbtype::Generic);
     writer.open();
     Debug::Progress progress(clusters.getSize());
-    ParallelEntries::run(
-        par.threads, 0, clusters.getSize(), progress, ParallelEntries::Schedule::Dynamic, 100,
-        ModuleChecks::TextBuffer{1024}, [&](std::string &text, size_t i, unsigned int thread) {
-            const char *entry = clusters.getData(i, thread);
+    ParallelEntries::runOrdered(
+        slots, clusters.getSize(), progress, ModuleChecks::TextBuffer{1024},
+        [&](std::string &text, size_t i, unsigned int thread) {
+            const char *entry = ResultEntry::read(clusters, i, thread);
             const size_t length = clusters.getEntryLen(i);
             const size_t members = Util::countLines(entry, ModuleChecks::withoutNul(length));
             if (members < static_cast<size_t>(par.minSequences) || members > static_cast<size_t>(par.maxSequences)) {

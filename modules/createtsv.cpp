@@ -12,6 +12,7 @@
 #include "ModuleChecks.h"
 #include "ParallelEntries.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 #include "Util.h"
 
 #include <string>
@@ -129,7 +130,9 @@ int createtsv(int argc, const char **argv, const Command &command) {
     ParallelEntries::runOrdered(slots, results.getSize(), progress, ModuleChecks::TextBuffer{10240},
                                 [&](std::string &text, size_t i, unsigned int thread) {
                                     const unsigned int key = results.getDbKey(i);
-                                    rows.append(results.getData(i, thread), key, thread, text);
+                                    rows.append(hasTarget ? ResultEntry::read(results, i, thread)
+                                                          : results.getData(i, thread),
+                                                key, thread, text);
                                     writer.writeData(text.c_str(), text.size(), key, thread, !flat);
                                     text.clear();
                                 });

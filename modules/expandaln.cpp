@@ -16,6 +16,7 @@
 #include "MultipleAlignment.h"
 #include "PSSMCalculator.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 #include "ResultMsa.h"
 #include "Sequence.h"
 #include "StripedSmithWaterman.h"
@@ -304,7 +305,8 @@ int runExpand(int argc, const char **argv, const Command &command, bool alignmen
                                                                   par.compBiasCorrScale);
                 }
             }
-            for (const char *text = resultReader.getData(id, thread); *text != '\0'; text = ResultMsa::nextLine(text)) {
+            for (const char *text = ResultEntry::read(resultReader, id, thread); *text != '\0';
+                 text = ResultMsa::nextLine(text)) {
                 if (*text == '\n') {
                     continue;
                 }

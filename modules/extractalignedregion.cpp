@@ -10,6 +10,7 @@
 #include "Debug.h"
 #include "Matcher.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 
 #include <algorithm>
 #include <climits>
@@ -85,7 +86,7 @@ int extractalignedregion(int argc, const char **argv, const Command &command) {
                 queryLength = query->getSeqLen(queryId);
             }
             alignments.clear();
-            Matcher::readAlignmentResults(alignments, results->getData(id, static_cast<int>(thread)));
+            Matcher::readAlignmentResults(alignments, ResultEntry::read(*results, id, static_cast<int>(thread)));
             for (const Matcher::result_t &hit : alignments) {
                 if (cutQuery) {
                     writeRegion(writer, querySequence, queryLength, hit.qStartPos, hit.qEndPos, key, hit.dbKey, thread);

@@ -9,6 +9,7 @@
 #include "Matcher.h"
 #include "Orf.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 #include "ResultMsa.h"
 
 #include <algorithm>
@@ -113,7 +114,7 @@ int result2dnamsa(int argc, const char **argv, const Command &command) {
                 appendEntry(writer, queryHeaders, queryId, thread);
                 appendEntry(writer, queries, queryId, thread);
             }
-            Matcher::readAlignmentResults(hits, results.getData(id, thread), false);
+            Matcher::readAlignmentResults(hits, ResultEntry::read(results, id, thread), false);
             for (const Matcher::result_t &hit : hits) {
                 const unsigned int targetId = targets->getId(hit.dbKey);
                 writer.writeAdd(">", 1, thread);

@@ -14,6 +14,7 @@
 #include "ParallelEntries.h"
 #include "Parameters.h"
 #include "QuelmoMPI.h"
+#include "ResultEntry.h"
 #include "ResultMsa.h"
 #include "SubstitutionMatrix.h"
 #include "UniprotHeaderSummarizer.h"
@@ -178,9 +179,7 @@ int result2msa(int argc, const char **argv, const Command &command) {
 
         ParallelEntries::forEach(schedule, 10, 0, resultReader.getSize(), progress, [&](size_t id) {
             const unsigned int queryKey = resultReader.getDbKey(id);
-            if (!worker.mapQuery(*queryReader, queryKey, thread)) {
-                return;
-            }
+            worker.mapQuery(*queryReader, queryKey, resultReader.getDataFileName(), thread);
             const unsigned int queryHeaderId = queryHeaderReader->getId(queryKey);
             if (queryHeaderId == UINT_MAX) {
                 Debug(Debug::WARNING) << "Invalid query header " << queryKey << "\n";
@@ -190,7 +189,8 @@ int result2msa(int argc, const char **argv, const Command &command) {
             const size_t queryHeaderLength = queryHeaderReader->getEntryLen(queryHeaderId);
             const std::string queryHeader(queryHeaderData, queryHeaderLength > 0 ? queryHeaderLength - 1 : 0);
 
-            gatherer.gather(resultReader.getData(id, thread), queryKey, query, *targetReader, thread, options);
+            gatherer.gather(ResultEntry::read(resultReader, id, thread), queryKey, query, *targetReader, thread,
+                            options);
             MultipleAlignment::MSAResult msa =
                 worker.aligner.computeMSA(&query, gatherer.members, gatherer.results, !par.allowDeletion);
             const size_t rows = msa.setSize;

@@ -17,6 +17,7 @@
 #include "ParallelEntries.h"
 #include "Parameters.h"
 #include "QuelmoMPI.h"
+#include "ResultEntry.h"
 #include "ResultMsa.h"
 #include "SubstitutionMatrix.h"
 #include "Util.h"
@@ -149,12 +150,11 @@ int runResult2profile(int argc, const char **argv, const Command &command, bool 
         ParallelEntries::forEach(
             schedule, 10, 0, resultReader.getSize(), progress, [&](size_t id) {
                 const unsigned int queryKey = resultReader.getDbKey(id);
-                if (!worker.mapQuery(*queryReader, queryKey, thread)) {
-                    return;
-                }
+                worker.mapQuery(*queryReader, queryKey, resultReader.getDataFileName(), thread);
                 out.clear();
                 selfResults.clear();
-                gatherer.gather(resultReader.getData(id, thread), queryKey, query, *targetReader, thread, options);
+                gatherer.gather(ResultEntry::read(resultReader, id, thread), queryKey, query, *targetReader, thread,
+                                options);
                 for (const Matcher::result_t &self : selfResults) {
                     appendResult(out, lineBuffer, self);
                 }

@@ -9,6 +9,7 @@
 #include "ModuleChecks.h"
 #include "ParallelEntries.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 
 namespace {
 // Second column as a signed decimal; false when the line has none or it does
@@ -77,7 +78,7 @@ int result2rbh(int argc, const char **argv, const Command &command) {
     Debug::Progress progress(reader.getSize());
     ParallelEntries::run(par.threads, 0, reader.getSize(), progress, ParallelEntries::Schedule::Dynamic, 1,
                          ModuleChecks::TextBuffer{100000}, [&](std::string &out, size_t i, unsigned int thread) {
-                             keepReciprocalLines(reader.getData(i, static_cast<int>(thread)), out);
+                             keepReciprocalLines(ResultEntry::read(reader, i, static_cast<int>(thread)), out);
                              writer.writeData(out.data(), out.size(), reader.getDbKey(i), thread);
                              out.clear();
                          });

@@ -7,6 +7,7 @@
 #include "ModuleChecks.h"
 #include "ParallelEntries.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 #include "Util.h"
 
 int result2repseq(int argc, const char **argv, const Command &command) {
@@ -21,20 +22,23 @@ int result2repseq(int argc, const char **argv, const Command &command) {
     }
     DBReader<unsigned int> results(par.db2.path.c_str(), par.db2.indexPath.c_str(), par.threads,
                                    DBReader<unsigned int>::LoadData);
-    results.open(DBReader<unsigned int>::OrderByOffset);
+    // Key order, one contiguous block per thread: the data file holds the
+    // representatives in key order for every thread count and every layout of
+    // the cluster database, so flat files made from it are always the same.
+    results.open(DBReader<unsigned int>::OrderNatural);
+    const unsigned int slots = ParallelEntries::orderedSlots(par.threads, results.getSize());
 
     // Entries are written as read, and a padded database's entries read back
     // unpadded: the output must not claim the padded layout.
     const int outType = static_cast<int>(static_cast<unsigned int>(sequences.getDbtype()) &
                                          ~(static_cast<unsigned int>(DbtypeFlag::Padded) << 16));
-    DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), par.threads, par.compressed, outType);
+    DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), slots, par.compressed, outType);
     writer.open();
     Debug::Progress progress(results.getSize());
-    ParallelEntries::run(
-        par.threads, 0, results.getSize(), progress, ParallelEntries::Schedule::Dynamic, 100,
-        [](unsigned int) { return 0; },
+    ParallelEntries::runOrdered(
+        slots, results.getSize(), progress, [](unsigned int) { return 0; },
         [&](int &, size_t i, unsigned int thread) {
-            const char *entry = results.getData(i, thread);
+            const char *entry = ResultEntry::read(results, i, thread);
             if (*entry == '\0') {
                 return;
             }

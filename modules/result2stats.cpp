@@ -13,6 +13,7 @@
 #include "ModuleChecks.h"
 #include "ParallelEntries.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 #include "Util.h"
 
 #include <cerrno>
@@ -253,7 +254,7 @@ int result2stats(int argc, const char **argv, const Command &command) {
                          run.tsv ? ParallelEntries::Schedule::Static : ParallelEntries::Schedule::Dynamic,
                          static_cast<size_t>(chunk), ModuleChecks::TextBuffer{1024},
                          [&](std::string &out, size_t i, unsigned int thread) {
-                             const char *data = results.getData(i, static_cast<int>(thread));
+                             const char *data = ResultEntry::read(results, i, static_cast<int>(thread));
                              if (perHit) {
                                  hitStatistic(run, data, i, static_cast<int>(thread), out);
                              } else {

@@ -10,6 +10,7 @@
 #include "Parameters.h"
 #include "QueryMatcher.h"
 #include "result/ResultLines.h"
+#include "ResultEntry.h"
 
 #include <algorithm>
 
@@ -75,7 +76,7 @@ int sortresult(int argc, const char **argv, const Command &command) {
             return s;
         },
         [&](SortScratch &s, size_t i, unsigned int thread) {
-            sortEntry(reader.getData(i, static_cast<int>(thread)), s);
+            sortEntry(ResultEntry::read(reader, i, static_cast<int>(thread)), s);
             writer.writeData(s.text.data(), s.text.size(), reader.getDbKey(i), thread);
             s.text.clear();
             s.hits.clear();

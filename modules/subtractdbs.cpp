@@ -10,6 +10,7 @@
 #include "ModuleChecks.h"
 #include "ParallelEntries.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -80,7 +81,8 @@ int subtractdbs(int argc, const char **argv, const Command &command) {
     ParallelEntries::run(par.threads, 0, left.getSize(), progress, ParallelEntries::Schedule::Dynamic, 10,
                          ModuleChecks::TextBuffer{100000}, [&](std::string &text, size_t i, unsigned int thread) {
                              const unsigned int key = left.getDbKey(i);
-                             subtractEntry(left.getData(i, thread), right.getDataByDBKey(key, thread), threshold, text);
+                             subtractEntry(ResultEntry::read(left, i, thread), right.getDataByDBKey(key, thread),
+                                           threshold, text);
                              writer.writeData(text.c_str(), text.size(), key, thread);
                              text.clear();
                          });

@@ -9,6 +9,7 @@
 #include "Matcher.h"
 #include "ParallelEntries.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -60,7 +61,7 @@ int summarizealis(int argc, const char **argv, const Command &command) {
         par.threads, 0, reader.getSize(), progress, ParallelEntries::Schedule::Dynamic, 100,
         [](unsigned int) { return Scratch(); },
         [&](Scratch &s, size_t i, unsigned int thread) {
-            Matcher::readAlignmentResults(s.hits, reader.getData(i, static_cast<int>(thread)));
+            Matcher::readAlignmentResults(s.hits, ResultEntry::read(reader, i, static_cast<int>(thread)));
             if (!s.hits.empty()) {
                 summarize(s.hits, s.out);
             }

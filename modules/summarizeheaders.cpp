@@ -8,6 +8,7 @@
 #include "Debug.h"
 #include "ParallelEntries.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 #include "UniprotHeaderSummarizer.h"
 #include "result/ResultLines.h"
 
@@ -59,7 +60,7 @@ int summarizeheaders(int argc, const char **argv, const Command &command) {
             headers.clear();
             std::string representative;
             size_t j = 0;
-            for (const char *line = results->getData(i, static_cast<int>(thread)); *line != '\0'; ++j) {
+            for (const char *line = ResultEntry::read(*results, i, static_cast<int>(thread)); *line != '\0'; ++j) {
                 const char *next = ResultLines::lineEnd(line);
                 const unsigned int key = static_cast<unsigned int>(strtoul(line, nullptr, 10));
                 DBReader<unsigned int> &source = j == 0 ? *queries : *targets;

@@ -12,6 +12,7 @@
 #include "Parameters.h"
 #include "QuelmoMPI.h"
 #include "result/ResultLines.h"
+#include "ResultEntry.h"
 
 #include <algorithm>
 
@@ -91,7 +92,7 @@ int summarizeresult(int argc, const char **argv, const Command &command) {
         [&](Scratch &s, size_t i, unsigned int thread) {
             writer.writeStart(thread);
             s.coverage.startQuery();
-            for (const char *data = reader.getData(i, static_cast<int>(thread)); *data != '\0';
+            for (const char *data = ResultEntry::read(reader, i, static_cast<int>(thread)); *data != '\0';
                  data = ResultLines::lineEnd(data)) {
                 const Matcher::result_t r = Matcher::parseAlignmentRecord(data, true);
                 if (selectHit(r, par, s.coverage)) {

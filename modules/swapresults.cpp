@@ -15,11 +15,13 @@
 #include "Matcher.h"
 #include "NucleotideMatrix.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 #include "SubstitutionMatrix.h"
 #include "result/ResultLines.h"
 #include "result/Transposition.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -76,7 +78,7 @@ struct SwapRun {
     LineFormat format;
     EvalueComputation *evaluer = nullptr;
     double evalThr = 0;
-    std::vector<unsigned char> targetPresent;
+    std::vector<unsigned int> targetKeys; // sorted
     std::vector<std::vector<Matcher::result_t>> records;
     std::vector<std::string> texts;
     std::vector<std::string> lines;
@@ -111,7 +113,7 @@ void writeSwappedKey(SwapRun &run, unsigned int key, const char *begin, const ch
         line = next;
     }
     if (records.empty()) {
-        if (run.targetPresent[key] || dropped) {
+        if (dropped || std::binary_search(run.targetKeys.begin(), run.targetKeys.end(), key)) {
             writer.writeData("", 0, key, thread);
         }
         return;
@@ -153,19 +155,25 @@ int swapresults(int argc, const char **argv, const Command &command) {
     std::unique_ptr<BaseMatrix> matrix;
     unsigned int lastKey = 0;
     size_t queryResidues = 0;
+    std::vector<unsigned int> queryKeys;
     int gapOpen, gapExtend;
     {
         IndexReader query(par.db1.path, par.threads, IndexReader::SEQUENCE_DATA, preload,
                           DBReader<unsigned int>::LoadData);
         queryResidues = query.sequenceReader->getAminoAcidDBSize();
+        for (size_t i = 0; i < query.sequenceReader->getSize(); ++i) {
+            queryKeys.push_back(query.sequenceReader->getDbKey(i));
+        }
+        std::sort(queryKeys.begin(), queryKeys.end());
         IndexReader target(par.db2.path, par.threads, IndexReader::SEQUENCE_DATA, preload,
                            DBReader<unsigned int>::LoadData);
         DBReader<unsigned int> &targets = *target.sequenceReader;
         lastKey = targets.getLastKey();
-        run.targetPresent.assign(static_cast<size_t>(lastKey) + 1, 0);
+        run.targetKeys.reserve(targets.getSize());
         for (size_t i = 0; i < targets.getSize(); ++i) {
-            run.targetPresent[targets.getDbKey(i)] = 1;
+            run.targetKeys.push_back(targets.getDbKey(i));
         }
+        std::sort(run.targetKeys.begin(), run.targetKeys.end());
         if (Dbtype::base(targets.getDbtype()) == Dbtype::Nucleotide) {
             matrix.reset(new NucleotideMatrix(par.subMat.values.nucleotides().c_str(), 1.0f, 0.0f));
             gapOpen = par.gapOpen.values.nucleotides();
@@ -183,6 +191,13 @@ int swapresults(int argc, const char **argv, const Command &command) {
     DBReader<unsigned int> input(par.db3.path.c_str(), par.db3.indexPath.c_str(), par.threads,
                                  DBReader<unsigned int>::LoadData);
     input.open(DBReader<unsigned int>::OrderPhysical);
+    // The entry keys become target keys of the swapped lines: each must be a
+    // query of the query database.
+    for (size_t i = 0; i < input.getSize(); ++i) {
+        if (!std::binary_search(queryKeys.begin(), queryKeys.end(), input.getDbKey(i))) {
+            ResultEntry::refuseMissingQuery(input.getDbKey(i), par.db3.path, par.db1.path);
+        }
+    }
     run.format = detectFormat(input);
     run.records.resize(static_cast<size_t>(par.threads));
     run.texts.resize(static_cast<size_t>(par.threads));
@@ -191,7 +206,10 @@ int swapresults(int argc, const char **argv, const Command &command) {
         run.records[t].reserve(300);
         run.texts[t].reserve(100000);
     }
-    const TranspositionSetup setup = setupFor(par, par.db4.path, par.db4.indexPath, input.getDbtype(), lastKey);
+    TranspositionSetup setup = setupFor(par, par.db4.path, par.db4.indexPath, input.getDbtype(), lastKey);
+    // Every target gets an entry, an empty one when no query hit it.
+    setup.extraKeys = run.targetKeys;
+    setup.checkRecords = true;
     transposeByFirstColumn(input, setup,
                            [&run](unsigned int key, const char *begin, const char *end, unsigned int thread,
                                   DBWriter &writer) { writeSwappedKey(run, key, begin, end, thread, writer); });
@@ -205,8 +223,7 @@ int swapdb(int argc, const char **argv, const Command &command) {
     DBReader<unsigned int> input(par.db1.path.c_str(), par.db1.indexPath.c_str(), par.threads,
                                  DBReader<unsigned int>::LoadData);
     input.open(DBReader<unsigned int>::OrderPhysical);
-    const unsigned int lastKey = largestFirstColumnKey(input, static_cast<unsigned int>(par.threads));
-    const TranspositionSetup setup = setupFor(par, par.db2.path, par.db2.indexPath, input.getDbtype(), lastKey);
+    const TranspositionSetup setup = setupFor(par, par.db2.path, par.db2.indexPath, input.getDbtype(), UINT_MAX);
     transposeByFirstColumn(
         input, setup, [](unsigned int key, const char *begin, const char *end, unsigned int thread, DBWriter &writer) {
             if (end > begin) {

@@ -16,6 +16,7 @@
 #include "Matcher.h"
 #include "NucleotideMatrix.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 #include "SubstitutionMatrix.h"
 #include "Util.h"
 #include "result/AlignmentRows.h"
@@ -184,7 +185,8 @@ int transitivealign(int argc, const char **argv, const Command &command) {
 #pragma omp for schedule(dynamic, 1)
             for (size_t i = first; i < last; ++i) {
                 progress.updateProgress();
-                composeEntry(run, alignments.getDbKey(i), alignments.getData(i, thread), thread, s, intermediate);
+                composeEntry(run, alignments.getDbKey(i), ResultEntry::read(alignments, i, thread), thread, s,
+                             intermediate);
             }
         }
         alignments.remapData();

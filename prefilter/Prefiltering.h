@@ -36,6 +36,9 @@ class Prefiltering {
 
     static BaseMatrix *getSubstitutionMatrix(const MultiParam<NuclAA<std::string>> &subMatFile,
                                              const MultiParam<NuclAA<int>> &alphabetSize, float bitFactor, bool isNucl);
+    // Ends the process when alphabetSize to the power kmerSize does not fit
+    // the 32-bit k-mer indexes of the table (whatever --k-score says).
+    static void checkKmerSize(int alphabetSize, int kmerSize);
     static int getKmerThreshold(float sensitivity, bool isProfile, bool hasContextPseudoCnts,
                                 const SeqProf<int> &kmerScore, int kmerSize);
 

@@ -3,6 +3,7 @@
 // the k-mer similarity threshold, the memory estimate and the split plan.
 #include <cmath>
 #include <climits>
+#include <cstdint>
 #include <sstream>
 
 #include "BaseMatrix.h"
@@ -27,6 +28,19 @@ BaseMatrix *Prefiltering::getSubstitutionMatrix(const MultiParam<NuclAA<std::str
                                  full.codeToLetter, full.alphabetSize, alphabetSize.values.aminoacids(), bitFactor);
     }
     return new SubstitutionMatrix(subMatFile.values.aminoacids().c_str(), bitFactor, -0.2f);
+}
+
+void Prefiltering::checkKmerSize(int alphabetSize, int kmerSize) {
+    // K-mer indexes travel as 32-bit numbers and the table holds one list per
+    // index: a size whose index space passes 2^32 would wrap both.
+    uint64_t indexes = 1;
+    for (int i = 0; i < kmerSize && indexes < (uint64_t(1) << 32); ++i) {
+        indexes *= static_cast<uint64_t>(alphabetSize);
+    }
+    if (kmerSize < 1 || alphabetSize < 2 || indexes >= (uint64_t(1) << 32)) {
+        Debug(Debug::ERROR) << "The k-mer size " << kmerSize << " is not valid.\n";
+        EXIT(EXIT_FAILURE);
+    }
 }
 
 int Prefiltering::getKmerThreshold(float sensitivity, bool isProfile, bool hasContextPseudoCnts,
@@ -136,6 +150,9 @@ std::pair<int, int> Prefiltering::optimizeSplit(size_t totalMemoryInByte, DBRead
 void Prefiltering::setupSplit(DBReader<unsigned int> &tdbr, int alphabetSize, int querySeqType, int threads,
                               bool templateDBIsIndex, size_t memoryLimit, size_t qDbSize, size_t &maxResListLen,
                               int &kmerSize, int &split, int &splitMode) {
+    if (kmerSize != 0) {
+        checkKmerSize(alphabetSize, kmerSize);
+    }
     const size_t residues = tdbr.getAminoAcidDBSize();
     const double budget = 0.9 * static_cast<double>(memoryLimit);
     int workingKmerSize = kmerSize;

@@ -101,6 +101,11 @@ DBConcat::DBConcat(const std::string &dataFileA, const std::string &indexFileA, 
     bool withLookup = write && bothExist(dataFileA, dataFileB, ".lookup");
     bool withSource = write && bothExist(dataFileA, dataFileB, ".source");
     int mode = write ? DBReader<unsigned int>::LoadData : DBReader<unsigned int>::LoadIndexOnly;
+    // The lookups are merged after C is written: reading them here first makes
+    // a corrupt one stop the run before any output exists.
+    if (withLookup) {
+        mode |= DBReader<unsigned int>::LoadLookupByKey;
+    }
 
     DBReader<unsigned int> readerA(dataFileA.c_str(), indexFileA.c_str(), static_cast<int>(threads), mode);
     readerA.open(DBReader<unsigned int>::OrderNatural);

@@ -104,6 +104,9 @@ template <typename T> int DBReader<T>::open(int accessType) {
         size = 0;
         bool isSortedByKey = readIndex(text, textSize, nullptr, dataSize);
         indexData.close();
+        if (dataMode & LoadData) {
+            checkSequenceEntries(isSortedByKey);
+        }
         sortIndex(isSortedByKey);
         bool ascending = true;
 #pragma omp parallel for schedule(static) num_threads(threads) reduction(&& : ascending) if (size > 1000000)

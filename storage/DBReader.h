@@ -311,6 +311,10 @@ template <typename T> class DBReader : public MemoryTracker {
     // Every plain entry must lie inside the data file holding its offset: a
     // corrupt index is reported at open, before any entry reaches a kernel.
     void checkEntriesInData() const;
+    // Sequence databases: every entry holds at least its line end and NUL,
+    // and no key has two entries (but in OrderByKeyAndOffset, which
+    // renumbers such entries). Runs on the index in file order.
+    void checkSequenceEntries(bool sortedByKey) const;
     void failIndexLine(size_t line, const char *reason) const;
 
     int threads;

@@ -8,6 +8,9 @@
 #include <climits>
 #include <cerrno>
 #include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -241,6 +244,50 @@ template <typename T> void DBReader<T>::checkEntriesInData() const {
         Debug(Debug::ERROR) << "Entry " << entry.id << " at offset " << entry.offset << " with length " << entry.length
                             << " does not lie inside the data (size " << totalDataSize << ")\n";
         EXIT(EXIT_FAILURE);
+    }
+}
+
+template <typename T> void DBReader<T>::checkSequenceEntries(bool sortedByKey) const {
+    const int base = Dbtype::base(dbtype);
+    if ((base != Dbtype::Aminoacid && base != Dbtype::Nucleotide) || isCompressed(dbtype) ||
+        (getExtendedDbtype(dbtype) & DbtypeFlag::Padded)) {
+        return;
+    }
+    auto fail = [this](const std::string &what) {
+        Debug(Debug::ERROR) << "Invalid database read for database data file=" << dataFileName
+                            << ", database index=" << indexFileName << "\n";
+        Debug(Debug::ERROR) << what << "\n";
+        EXIT(EXIT_FAILURE);
+    };
+    for (size_t i = 0; i < size; ++i) {
+        if (index[i].length < 2) {
+            std::ostringstream what;
+            what << "Entry " << index[i].id << " with index length " << index[i].length
+                 << " does not hold a sequence of that length";
+            fail(what.str());
+        }
+    }
+    // Key-and-offset order is how the cutting modules renumber the pieces
+    // they wrote under their source's key.
+    if (sortMode == OrderByKeyAndOffset) {
+        return;
+    }
+    std::vector<T> keys;
+    if (!sortedByKey) {
+        keys.reserve(size);
+        for (size_t i = 0; i < size; ++i) {
+            keys.push_back(index[i].id);
+        }
+        std::sort(keys.begin(), keys.end());
+    }
+    for (size_t i = 1; i < size; ++i) {
+        const T &previous = sortedByKey ? index[i - 1].id : keys[i - 1];
+        const T &current = sortedByKey ? index[i].id : keys[i];
+        if (previous == current) {
+            std::ostringstream what;
+            what << "Entry " << current << " appears more than once in the index";
+            fail(what.str());
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "MappingReader.h"
 #include "NcbiTaxonomy.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 #include "TaxonomyLines.h"
 
 int addtaxonomy(int argc, const char **argv, const Command &command) {
@@ -47,7 +48,7 @@ int addtaxonomy(int argc, const char **argv, const Command &command) {
         for (size_t i = 0; i < reader.getSize(); i++) {
             progress.updateProgress();
             const unsigned int key = reader.getDbKey(i);
-            const char *data = reader.getData(i, thread);
+            const char *data = ResultEntry::read(reader, i, thread);
             if (reader.getEntryLen(i) <= 1) continue;
 
             int entryTaxon = 0;

@@ -15,6 +15,7 @@
 #include "MappingReader.h"
 #include "NcbiTaxonomy.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 #include "TaxonomyExpression.h"
 #include "TaxonomyLines.h"
 
@@ -49,7 +50,7 @@ int filtertaxdb(int argc, const char **argv, const Command &command) {
 #pragma omp for schedule(dynamic, 10)
         for (size_t i = 0; i < reader.getSize(); i++) {
             progress.updateProgress();
-            const char *data = reader.getData(i, thread);
+            const char *data = ResultEntry::read(reader, i, thread);
             writer.writeStart(thread);
             for (const char *p = data; *p != '\0';) {
                 const char *end = TaxonomyLines::nextLine(p);

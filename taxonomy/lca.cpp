@@ -16,6 +16,7 @@
 #include "MappingReader.h"
 #include "NcbiTaxonomy.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 #include "TaxonomyLines.h"
 #include "Util.h"
 
@@ -109,7 +110,7 @@ int dolca(int argc, const char **argv, const Command &command, bool majority) {
         for (size_t i = 0; i < reader.getSize(); i++) {
             progress.updateProgress();
             const unsigned int key = reader.getDbKey(i);
-            const char *data = reader.getData(i, thread);
+            const char *data = ResultEntry::read(reader, i, thread);
             const size_t length = reader.getEntryLen(i);
             taxa.clear();
             hits.clear();

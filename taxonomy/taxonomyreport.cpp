@@ -17,6 +17,7 @@
 #include "MappingReader.h"
 #include "NcbiTaxonomy.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 #include "TaxonomyLines.h"
 #include "embedded_data.h"
 
@@ -149,7 +150,7 @@ int taxonomyreport(int argc, const char **argv, const Command &command) {
                 if (taxon != 0) local[static_cast<int>(taxon)]++;
                 continue;
             }
-            for (const char *p = reader.getData(i, thread); *p != '\0'; p = TaxonomyLines::nextLine(p)) {
+            for (const char *p = ResultEntry::read(reader, i, thread); *p != '\0'; p = TaxonomyLines::nextLine(p)) {
                 if (taxonomyInput) {
                     local[TaxonomyLines::leadingInt(p)]++;
                 } else {

@@ -27,6 +27,10 @@ class StockholmReader {
     // and drops the alignment read so far.
     LineKind addLine(const std::string &line, std::string &fasta);
 
+    // True between "# STOCKHOLM 1.0" and "//": at the end of the input, the
+    // file was cut inside its last alignment.
+    bool insideAlignment() const { return inAlignment; }
+
   private:
     void clear();
     // Reports a malformed line and forgets the alignment read so far.

@@ -7,6 +7,7 @@
 #include "DBWriter.h"
 #include "Debug.h"
 #include "Orf.h"
+#include "ResultEntry.h"
 #include "Util.h"
 #include "embedded_data.h"
 #include "result/AlignmentRows.h"
@@ -23,7 +24,7 @@ void writeSamHeader(const ConvertRun &run, DBReader<unsigned int> &alignments, D
     writer.writeAdd(first, sizeof(first) - 1, 0);
     std::string line;
     for (size_t i = 0; i < alignments.getSize(); ++i) {
-        const char *data = alignments.getData(i, 0);
+        const char *data = ResultEntry::read(alignments, i, 0);
         while (*data != '\0') {
             char keyText[256];
             Util::parseKey(data, keyText);

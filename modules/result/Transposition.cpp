@@ -1,13 +1,16 @@
 // Key-range transposition of result lines.
 #include "result/Transposition.h"
 
+#include "AlignmentResult.h"
 #include "DBWriter.h"
 #include "Debug.h"
 #include "Itoa.h"
+#include "ResultEntry.h"
 #include "Util.h"
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -33,16 +36,12 @@ struct Line {
 };
 
 // Splits an entry into lines; onLine(line, key) for each, key being the
-// leading digits of the first column (none give 0), low 32 bits.
-template <typename F> void forEachLine(const char *data, F onLine) {
+// first column, which must be a key (the corrupt-result error otherwise).
+template <typename F> void forEachLine(const char *data, unsigned int entryKey, const char *dbName, F onLine) {
     while (*data != '\0') {
+        const unsigned int key = AlignmentResultIO::parseTargetKey(data, entryKey, dbName);
         const char *p = data;
-        uint32_t key = 0;
         while (*p >= '0' && *p <= '9') {
-            key = key * 10 + static_cast<uint32_t>(*p - '0');
-            ++p;
-        }
-        while (*p != '\t' && *p != ' ' && *p != '\n' && *p != '\0') {
             ++p;
         }
         const char *end = p;
@@ -55,6 +54,39 @@ template <typename F> void forEachLine(const char *data, F onLine) {
         onLine(Line{data, p, end}, key);
         data = end;
     }
+}
+
+// The keys that get an entry, sorted, and the slot of each: a table indexed
+// by key when the keys are dense, else a binary search, so that memory grows
+// with the number of keys and never with the largest one.
+class KeySlots {
+  public:
+    explicit KeySlots(std::vector<unsigned int> sortedKeys) : keys(std::move(sortedKeys)) {
+        if (!keys.empty() && keys.back() / 4 < keys.size()) {
+            dense.assign(static_cast<size_t>(keys.back()) + 1, 0);
+            for (size_t i = 0; i < keys.size(); ++i) {
+                dense[keys[i]] = static_cast<uint32_t>(i);
+            }
+        }
+    }
+    size_t size() const { return keys.size(); }
+    unsigned int key(size_t slot) const { return keys[slot]; }
+    // The slot of a key that is one of the keys.
+    size_t slot(unsigned int key) const {
+        if (!dense.empty()) {
+            return dense[key];
+        }
+        return static_cast<size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
+    }
+
+  private:
+    std::vector<unsigned int> keys;
+    std::vector<uint32_t> dense;
+};
+
+void sortUnique(std::vector<unsigned int> &keys) {
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }
 
 size_t decimalLength(unsigned int v) {
@@ -118,31 +150,49 @@ bool orderHeldLines(const char *begin, const char *end, bool prefixEntryKey, std
                         << " of the database it refers to.\n";
     EXIT(EXIT_FAILURE);
 }
-} // namespace
 
-unsigned int largestFirstColumnKey(DBReader<unsigned int> &input, unsigned int threads) {
-    std::atomic<unsigned int> largest(0);
+// Checks every line and collects the keys their first columns name, with
+// the keys every run must see.
+KeySlots collectKeys(DBReader<unsigned int> &input, const TranspositionSetup &setup) {
+    const unsigned int threads = setup.threads;
+    std::vector<std::vector<unsigned int>> found(threads);
 #pragma omp parallel num_threads(threads)
     {
-        unsigned int local = 0;
-        const int thread = threadNumber();
+        std::vector<unsigned int> &local = found[static_cast<size_t>(threadNumber())];
+        size_t compactAt = 1 << 20;
 #pragma omp for schedule(dynamic, 100)
         for (size_t i = 0; i < input.getSize(); ++i) {
-            forEachLine(input.getData(i, thread),
-                        [&local](const Line &, unsigned int key) { local = std::max(local, key); });
+            const char *data =
+                setup.checkRecords ? ResultEntry::read(input, i, threadNumber()) : input.getData(i, threadNumber());
+            forEachLine(data, input.getDbKey(i), input.getDataFileName(), [&](const Line &, unsigned int key) {
+                if (key > setup.lastKey) {
+                    failKeyAbove(key, setup.lastKey);
+                }
+                local.push_back(key);
+            });
+            if (local.size() > compactAt) {
+                sortUnique(local);
+                compactAt = std::max(compactAt, 2 * local.size());
+            }
         }
-        unsigned int seen = largest.load();
-        while (local > seen && !largest.compare_exchange_weak(seen, local)) {
-        }
+        sortUnique(local);
     }
-    return largest.load();
+    std::vector<unsigned int> keys(setup.extraKeys);
+    for (std::vector<unsigned int> &local : found) {
+        keys.insert(keys.end(), local.begin(), local.end());
+        std::vector<unsigned int>().swap(local);
+    }
+    sortUnique(keys);
+    return KeySlots(std::move(keys));
 }
+} // namespace
 
 void transposeByFirstColumn(DBReader<unsigned int> &input, const TranspositionSetup &setup, const KeyWriter &writeKey) {
-    const size_t keys = static_cast<size_t>(setup.lastKey) + 1;
+    const KeySlots slots = collectKeys(input, setup);
+    const size_t keys = slots.size();
     const unsigned int threads = setup.threads;
     Debug(Debug::INFO) << "Computing offsets.\n";
-    // count[K] bytes of key K, then start offsets, then write cursors.
+    // count[S] bytes of the key in slot S, then start offsets, then write cursors.
     std::vector<std::atomic<uint64_t>> offsets(keys + 1);
     for (auto &o : offsets) {
         o.store(0, std::memory_order_relaxed);
@@ -160,30 +210,31 @@ void transposeByFirstColumn(DBReader<unsigned int> &input, const TranspositionSe
         for (size_t i = 0; i < input.getSize(); ++i) {
             progress.updateProgress();
             const size_t entryKeyLength = decimalLength(input.getDbKey(i));
-            forEachLine(input.getData(i, threadNumber()), [&](const Line &line, unsigned int key) {
-                if (key > setup.lastKey) {
-                    failKeyAbove(key, setup.lastKey);
-                }
-                offsets[key].fetch_add(lineSize(line, entryKeyLength), std::memory_order_relaxed);
-            });
+            forEachLine(input.getData(i, threadNumber()), input.getDbKey(i), input.getDataFileName(),
+                        [&](const Line &line, unsigned int key) {
+                            offsets[slots.slot(key)].fetch_add(lineSize(line, entryKeyLength),
+                                                               std::memory_order_relaxed);
+                        });
         }
     }
     const size_t memory = Util::computeMemory(setup.splitMemoryLimit);
     const size_t table = 8 * (keys + 1);
     const uint64_t budget = memory > table ? memory - table : 0;
-    // Ranges of consecutive keys: (last key, byte size).
-    std::vector<std::pair<unsigned int, uint64_t>> ranges;
+    // Ranges of consecutive slots: (last slot, byte size).
+    std::vector<std::pair<size_t, uint64_t>> ranges;
     uint64_t accumulated = 0;
     for (size_t j = 0; j < keys; ++j) {
         const uint64_t c = offsets[j].load(std::memory_order_relaxed);
         if (accumulated + c > budget && j != 0) {
-            ranges.emplace_back(static_cast<unsigned int>(j - 1), accumulated);
+            ranges.emplace_back(j - 1, accumulated);
             accumulated = c;
         } else {
             accumulated += c;
         }
     }
-    ranges.emplace_back(setup.lastKey, accumulated);
+    if (keys > 0) {
+        ranges.emplace_back(keys - 1, accumulated);
+    }
     // Counts to start offsets; offsets[keys] holds the total.
     uint64_t sum = 0;
     for (size_t j = 0; j <= keys; ++j) {
@@ -197,10 +248,15 @@ void transposeByFirstColumn(DBReader<unsigned int> &input, const TranspositionSe
     }
 
     std::vector<std::pair<std::string, std::string>> parts;
-    unsigned int first = 0;
+    size_t first = 0;
     uint64_t base = 0;
+    // No key at all still writes the (empty) output.
+    if (ranges.empty()) {
+        ranges.emplace_back(0, 0);
+    }
     for (size_t r = 0; r < ranges.size(); ++r) {
-        const unsigned int last = ranges[r].first;
+        const size_t last = keys == 0 ? 0 : ranges[r].first;
+        const size_t rangeEnd = keys == 0 ? 0 : last + 1;
         const uint64_t size = ranges[r].second;
         char *buffer = static_cast<char *>(malloc(size > 0 ? size : 1));
         Util::checkAllocation(buffer, "Cannot allocate tmpData memory");
@@ -213,24 +269,26 @@ void transposeByFirstColumn(DBReader<unsigned int> &input, const TranspositionSe
                 const unsigned int entryKey = input.getDbKey(i);
                 char keyText[16];
                 const size_t keyLength = static_cast<size_t>(Itoa::u32toa_sse2(entryKey, keyText) - keyText - 1);
-                forEachLine(input.getData(i, threadNumber()), [&](const Line &line, unsigned int key) {
-                    if (key < first || key > last) {
-                        return;
-                    }
-                    const uint64_t n = lineSize(line, keyLength);
-                    char *to = buffer + (offsets[key].fetch_add(n, std::memory_order_relaxed) - base);
-                    const char *from = line.afterKey;
-                    memcpy(to, keyText, keyLength);
-                    to += keyLength;
-                    const size_t copied = static_cast<size_t>(line.end - from);
-                    memcpy(to, from, copied);
-                    if (line.end[-1] != '\n') {
-                        to[copied] = '\n';
-                    }
-                });
+                forEachLine(input.getData(i, threadNumber()), entryKey, input.getDataFileName(),
+                            [&](const Line &line, unsigned int key) {
+                                const size_t slot = slots.slot(key);
+                                if (slot < first || slot >= rangeEnd) {
+                                    return;
+                                }
+                                const uint64_t n = lineSize(line, keyLength);
+                                char *to = buffer + (offsets[slot].fetch_add(n, std::memory_order_relaxed) - base);
+                                const char *from = line.afterKey;
+                                memcpy(to, keyText, keyLength);
+                                to += keyLength;
+                                const size_t copied = static_cast<size_t>(line.end - from);
+                                memcpy(to, from, copied);
+                                if (line.end[-1] != '\n') {
+                                    to[copied] = '\n';
+                                }
+                            });
             }
         }
-        for (size_t j = first; j <= last; ++j) {
+        for (size_t j = first; j < rangeEnd; ++j) {
             offsets[j].store(starts[j], std::memory_order_relaxed);
         }
         std::string data = setup.outData;
@@ -244,14 +302,14 @@ void transposeByFirstColumn(DBReader<unsigned int> &input, const TranspositionSe
         DBWriter writer(data.c_str(), index.c_str(), threads, static_cast<size_t>(setup.compressed), setup.dbtype);
         writer.open();
         {
-            Debug::Progress progress(static_cast<size_t>(last) - first + 1);
+            Debug::Progress progress(rangeEnd - first);
 #pragma omp parallel num_threads(threads)
             {
                 const unsigned int thread = static_cast<unsigned int>(threadNumber());
                 std::vector<HeldLine> lines;
                 std::string ordered;
 #pragma omp for schedule(dynamic, 100)
-                for (size_t k = first; k <= last; ++k) {
+                for (size_t k = first; k < rangeEnd; ++k) {
                     progress.updateProgress();
                     const char *begin = buffer + (starts[k] - base);
                     const char *end = buffer + (starts[k + 1] - base);
@@ -259,7 +317,7 @@ void transposeByFirstColumn(DBReader<unsigned int> &input, const TranspositionSe
                         begin = ordered.data();
                         end = begin + ordered.size();
                     }
-                    writeKey(static_cast<unsigned int>(k), begin, end, thread, writer);
+                    writeKey(slots.key(k), begin, end, thread, writer);
                 }
             }
         }
@@ -267,7 +325,7 @@ void transposeByFirstColumn(DBReader<unsigned int> &input, const TranspositionSe
         writer.close(ranges.size() > 1, true);
         base += size;
         free(buffer);
-        first = last + 1;
+        first = rangeEnd;
     }
     if (parts.size() > 1) {
         DBWriter::mergeResults(setup.outData, setup.outIndex, parts, false);

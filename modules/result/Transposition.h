@@ -6,8 +6,10 @@
 #ifndef QUELMO_TRANSPOSITION_H
 #define QUELMO_TRANSPOSITION_H
 
+#include <climits>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "DBReader.h"
 
@@ -15,7 +17,11 @@ class DBWriter;
 
 struct TranspositionSetup {
     // Lines whose first column is above this key are refused.
-    unsigned int lastKey = 0;
+    unsigned int lastKey = UINT_MAX;
+    // Keys the callback sees even when no line names them, sorted ascending.
+    std::vector<unsigned int> extraKeys;
+    // Whole records of the input's type are checked (ResultEntry::check).
+    bool checkRecords = false;
     // true: the first column is replaced by the key of the entry that held
     // the line; false: the first column and its separator are removed.
     bool prefixEntryKey = true;
@@ -27,14 +33,14 @@ struct TranspositionSetup {
     size_t splitMemoryLimit = 0;
 };
 
-// Called once for every key of every range with the key's regrouped lines
+// Called once for every key that a line names and for every extra key,
+// with the key's regrouped lines
 // (possibly none); the callback writes whatever entry the key should have.
 typedef std::function<void(unsigned int key, const char *begin, const char *end, unsigned int thread, DBWriter &writer)>
     KeyWriter;
 
+// Every line must start with a key; memory grows with the number of
+// distinct keys, never with their values.
 void transposeByFirstColumn(DBReader<unsigned int> &input, const TranspositionSetup &setup, const KeyWriter &writeKey);
-
-// Largest first-column key of all lines of the input.
-unsigned int largestFirstColumnKey(DBReader<unsigned int> &input, unsigned int threads);
 
 #endif

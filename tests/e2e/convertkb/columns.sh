@@ -63,6 +63,20 @@ expect_contains out "Invalid entry"
 sed 's/^AC   S00001;/AC   S00001/' "$F/uniprot_tiny.dat" > noacc.dat
 expect_status 1 "$QUELMO" convertkb noacc.dat noacc
 expect_contains err "Could not extract primary accession!"
+# A file cut inside its last entry (no "//" line) says that the entry was
+# left out, also when a complete file follows it; the other entries stay.
+sed '$d' "$F/uniprot_tiny.dat" > cut.dat
+expect_status 0 "$QUELMO" convertkb "$F/uniprot_excerpt.dat" cut.dat cutkb
+expect_contains out 'The last entry of cut.dat has no "//" line and was left out: the file may be cut.'
+printf '0\tP15455\n1\tP79748\n2\tP17644\n' > want.lookup
+expect_same cutkb.lookup want.lookup
+expect_status 0 "$QUELMO" convertkb cut.dat "$F/uniprot_excerpt.dat" cutkb2
+expect_contains out 'The last entry of cut.dat has no "//" line and was left out: the file may be cut.'
+printf '0\tP15455\n1\tP79748\n2\tP17644\n' > want.lookup
+expect_same cutkb2.lookup want.lookup
+expect_status 0 "$QUELMO" convertkb "$F/uniprot_excerpt.dat" "$F/uniprot_tiny.dat" whole
+grep -q "left out" out && fail "a whole file was reported as cut"
+
 expect_status 1 "$QUELMO" convertkb missing.dat nothing
 expect_contains err "missing.dat"
 finish

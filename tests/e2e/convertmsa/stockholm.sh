@@ -68,6 +68,20 @@ expect_contains err "Invalid sequence!"
 expect_status 0 "$QUELMO" convertmsa invalid_annotation.sto inv2
 expect_contains err "Invalid annotation!"
 
+# A file cut inside its last alignment (no "//" line) keeps the complete
+# alignments before it and says that the last one was left out, plain or gzip.
+cat "$F/fn3_excerpt.sto" "$F/globins4.sto" > whole.sto
+head -n $(($(grep -n '^//' whole.sto | tail -1 | cut -d: -f1) - 1)) whole.sto > cut.sto
+gzip -c cut.sto > cut.sto.gz
+for f in cut.sto cut.sto.gz; do
+    rm -f cut cut.index cut.dbtype
+    expect_status 0 "$QUELMO" convertmsa $f cut
+    expect_contains out "The last alignment of $f has no \"//\" line and was left out: the file may be cut."
+    [ "$(cut -f1 cut.index | tr '\n' ' ')" = "0 " ] || fail "$f: entries $(cut -f1 cut.index | tr '\n' ' ')"
+done
+expect_status 0 "$QUELMO" convertmsa two.sto whole
+grep -q "left out" out && fail "a whole file was reported as cut"
+
 expect_status 1 "$QUELMO" convertmsa missing.sto none
 expect_contains err "missing.sto"
 finish

@@ -1,6 +1,7 @@
 # Inconsistent databases and result lines never reach a kernel: an index entry
 # outside its data file, a sequence entry whose index length does not fit
 # the bytes it points at (length 0 or 1, an offset inside another entry), a
+# key on two entries of a sequence database, a
 # blank line or a key that is not a number in a prefilter or alignment entry.
 # Each row exits 1 with the corrupt-database or corrupt-result error and
 # changes no file.
@@ -23,6 +24,8 @@ broken len1 '$1 == 2 { $3 = 1 } 1'
 broken shifted '$1 == 2 { $2 = $2 + 5 } 1'
 broken beyond '$1 == 2 { $2 = 100000000 } 1'
 broken overlong '$1 == 2 { $3 = 100000000 } 1'
+broken dupkey '$1 == 5 { $1 = 4 } 1'
+broken dupunsorted '$1 == 5 { $1 = 1 } 1'
 
 # result DIR ENTRY-TEXT: a one-entry result database (key 2) with that text.
 result() {
@@ -52,6 +55,20 @@ for mode in beyond overlong; do
     refused convert2fasta $mode/db x.fa                          "$OUTSIDE"
 done
 refused prefilter beyond/db db x                                 "$OUTSIDE"
+# Every reader of a sequence database refuses such entries when it opens it,
+# not only the aligners.
+for mode in len0 len1; do
+    refused prefilter db $mode/db x                              "$SHORT"
+    refused search $mode/db db x tmp                             "$SHORT"
+    refused convert2fasta $mode/db x.fa                          "$SHORT"
+done
+TWICE="appears more than once in the index"
+for mode in dupkey dupunsorted; do
+    refused prefilter db $mode/db x                              "$TWICE"
+    refused search db $mode/db x tmp                             "$TWICE"
+    refused unpackdb $mode/db unpacked                           "$TWICE"
+    refused convert2fasta $mode/db x.fa                          "$TWICE"
+done
 
 KEY="Corrupt result entry 2 in database"
 for r in blankpref wordpref hugepref; do

@@ -10,6 +10,20 @@ make_db nucl.fa nucl 1
 
 expect_status 1 "$QUELMO" prefilter prot prot res -k 8
 expect_contains "$T/err" "The k-mer size 8 is not valid."
+# A fixed --k-score skips the threshold rule, not the size check: k-mers
+# whose index space passes 32 bits are refused before a table is built.
+while read -r cmd; do
+    rm -rf res res.* idxtmp
+    expect_status 1 "$QUELMO" $cmd
+    expect_contains "$T/err" "is not valid."
+done <<'EOF_K'
+prefilter prot prot res -k 100 --k-score seq:0,prof:0
+prefilter prot prot res -k 8 --k-score seq:100,prof:100
+prefilter prot prot res -k 9 --alph-size 13 --k-score seq:100,prof:100
+prefilter nucl nucl res -k 16
+indexdb prot prot -k 100 --k-score seq:0,prof:0
+createindex prot idxtmp -k 100
+EOF_K
 
 expect_status 1 "$QUELMO" prefilter nucl prot res
 expect_contains "$T/err" "The prefilter can not search nucleotides against amino acids."

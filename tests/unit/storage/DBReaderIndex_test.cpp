@@ -311,3 +311,51 @@ TEST(DbtypeWord, names_and_extended_flags) {
     EXPECT_TRUE(DBReader<unsigned int>::isCompressed(static_cast<int>(0x80000005u)));
     EXPECT_FALSE(DBReader<unsigned int>::isCompressed(5));
 }
+
+struct SequenceIndexCase {
+    const char *name;
+    int dbtype;
+    const char *text;
+    int mode;
+    const char *message; // nullptr: opens
+};
+
+// Data of four entries "AC\n\0", "G\n\0", "\n\0", "" at offsets 0, 4, 7, 9.
+TEST_F(DBReaderIndexTest, sequence_entries_checked_at_open) {
+    const int aa = Dbtype::Aminoacid;
+    const int nucl = Dbtype::Nucleotide;
+    const int sorted = DBReader<unsigned int>::OrderNatural;
+    const int byOffset = DBReader<unsigned int>::OrderByOffset;
+    const int renumber = DBReader<unsigned int>::OrderByKeyAndOffset;
+    const SequenceIndexCase cases[] = {
+        {"sequence_length_0", aa, "0\t0\t4\n1\t9\t0\n", sorted, "Entry 1 with index length 0 does not hold"},
+        {"sequence_length_1", nucl, "0\t0\t4\n1\t3\t1\n", byOffset, "Entry 1 with index length 1 does not hold"},
+        {"sequence_duplicate_key_sorted", aa, "0\t0\t4\n5\t4\t3\n5\t7\t2\n", sorted,
+         "Entry 5 appears more than once in the index"},
+        {"sequence_duplicate_key_unsorted", aa, "5\t0\t4\n2\t4\t3\n5\t7\t2\n", byOffset,
+         "Entry 5 appears more than once in the index"},
+        {"sequence_empty_sequence", aa, "0\t0\t4\n1\t7\t2\n", sorted, nullptr},
+        {"sequence_no_entries", aa, "", sorted, nullptr},
+        {"sequence_pieces_renumbered", nucl, "3\t0\t4\n3\t4\t3\n", renumber, nullptr},
+        {"result_empty_entries_and_repeats", Dbtype::Alignment, "0\t9\t0\n0\t4\t3\n2\t7\t2\n", sorted, nullptr},
+        {"generic_empty_entry", Dbtype::Generic, "0\t9\t0\n", sorted, nullptr},
+        {"compressed_sequence", static_cast<int>(0x80000000u) | aa, "0\t0\t4\n0\t4\t1\n", byOffset, nullptr},
+    };
+    for (const SequenceIndexCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string db = index(c.text);
+        writeFile(db, std::string("AC\n\0G\n\0\n\0", 9));
+        writeDbtype(db, static_cast<uint32_t>(c.dbtype));
+        const std::string idx = db + ".index";
+        auto open = [&]() {
+            DBReader<unsigned int> reader(db.c_str(), idx.c_str(), 1, DBReader<unsigned int>::LoadData);
+            reader.open(c.mode);
+            reader.close();
+        };
+        if (c.message == nullptr) {
+            open();
+        } else {
+            EXPECT_EXIT(open(), testing::ExitedWithCode(1), c.message);
+        }
+    }
+}
