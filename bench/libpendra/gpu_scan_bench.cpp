@@ -10,6 +10,7 @@
 //
 // usage: gpu_scan_bench [fasta] [queries] [targets]
 #include "SubstitutionMatrix.h"
+#include "embedded_data.h"
 #include "pendra.h"
 
 #ifdef QUELMO_GPU_EMULATION
@@ -87,7 +88,9 @@ int main(int argc, char **argv) {
         return 0;
     }
 #endif
-    SubstitutionMatrix matrix("blosum62.out", 2.0f, 0.0f);
+    const std::string matrixText =
+        std::string("blosum62.out:") + std::string((const char *)blosum62_out, blosum62_out_len);
+    SubstitutionMatrix matrix(matrixText.c_str(), 2.0f, 0.0f);
     std::vector<std::vector<unsigned char>> codes;
     for (const std::string &s : readFasta(fasta)) {
         std::vector<unsigned char> c;
@@ -101,13 +104,14 @@ int main(int argc, char **argv) {
         fprintf(stderr, "%s holds too few sequences\n", fasta);
         return 1;
     }
-    // Queries every k-th domain, targets the ones after them.
+    // Queries and targets spread over the whole set, never the same domain.
     std::vector<std::vector<unsigned char>> queries, targets;
-    const size_t step = codes.size() / numQueries;
+    const size_t queryStep = codes.size() / numQueries;
+    const size_t targetStep = std::max<size_t>(1, codes.size() / numTargets);
     for (size_t i = 0; i < codes.size(); i++) {
-        if (i % step == 0 && queries.size() < numQueries) {
+        if (i % queryStep == 0 && queries.size() < numQueries) {
             queries.push_back(codes[i]);
-        } else if (i % step == 1 && targets.size() < numTargets) {
+        } else if (i % targetStep == 1 && targets.size() < numTargets) {
             targets.push_back(codes[i]);
         }
     }

@@ -180,6 +180,11 @@ void Pendra::prefetch() {
 }
 
 Pendra::Stats Pendra::scan(const char *query, size_t length, int8_t *profile, Result *out) {
+    // Lengths beyond an int would wrap before the engine's own length check.
+    if (length > static_cast<size_t>(trelvik::maxQueryLength)) {
+        throw std::runtime_error("Query length is " + std::to_string(length) +
+                                 ", but config allows only lengths <= " + std::to_string(trelvik::maxQueryLength));
+    }
     const trelvik::QueryView view(query, static_cast<int>(length));
     const trelvik::ScanResult result = engine->scan(view, std::optional<const int8_t *>(profile));
     const bool withEndPositions = alignmentType != GAPLESS;

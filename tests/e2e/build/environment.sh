@@ -14,7 +14,7 @@ expect_same seen wanted
 # command's arguments and the other variables pass unchanged.
 QUELMO_FORCE_MERGE=1 QUELMO_NUM_THREADS=3 QUELMO_IGNORE_INDEX=1 KEEP_ME=yes \
   sh "$CLEAN" QUELMO_GPUEMU_SCHEDULE=deferred:7 sh -c 'env; echo "args:$1:$2"' sh "a b" c > out.txt
-grep '^QUELMO_' out.txt | grep -v '^QUELMO_E2E_LIB=\|^QUELMO_FIXTURES=\|^QUELMO_BUILD_CUDA=' > got
+grep '^QUELMO_' out.txt | grep -v '^QUELMO_E2E_LIB=\|^QUELMO_FIXTURES=\|^QUELMO_BUILD_CUDA=\|^QUELMO_GPUEMU=' > got
 echo "QUELMO_GPUEMU_SCHEDULE=deferred:7" > want
 expect_same got want
 expect_contains out.txt "KEEP_ME=yes"

@@ -294,5 +294,35 @@ TEST_F(GpuTest, FacadeExportsTheResidentDatabaseAsText) {
     EXPECT_EQ(std::to_string(db.chars.size()), fields[3]);
     EXPECT_EQ("20", fields[4]);
     EXPECT_THROW(pendra.setDbWithAllocation(handle, "abc:def"), std::runtime_error);
+    std::vector<Pendra::Result> out(10);
+    int8_t profile[21] = {0};
+    try {
+        pendra.scan("A", size_t(3000000000), profile, out.data());
+        FAIL() << "a length beyond an int";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ("Query length is 3000000000, but config allows only lengths <= 2147483515", e.what());
+    }
     Pendra::releaseDb(handle);
+}
+
+// A subject longer than a batch is in no plan (the planner warns and stops):
+// the scan still ends, with the hits of the planned subjects.
+TEST_F(GpuTest, SubjectsOutsideEveryPlanDoNotStopTheScan) {
+    PaddedDb db({10, 20, 30, 400}, 6);
+    MemoryConfig config = smallConfig();
+    config.maxBatchBytes = 256;
+    Trelvik engine({0}, 4, BlosumType::BLOSUM62_20, config, false, KernelConfigFilenames{});
+    engine.makeReady(sharedDb(db));
+    size_t planned = 0;
+    for (const auto &plan : engine.gpuBatchPlans[0]) {
+        planned += plan.batchSubjects;
+    }
+    ASSERT_EQ(3u, planned) << "the fixture must leave the longest subject out";
+    const int q = 20;
+    const std::vector<int8_t> profile = pendratest::randomProfile(q, 12, -2, 6);
+    PaddedDb plannedOnly({10, 20, 30}, 6);
+    const std::vector<Hit> got = scanHits(engine, someQuery(q), profile);
+    ASSERT_EQ(4u, got.size());
+    std::vector<Hit> want = pendratest::expectedGapless(plannedOnly, profile, q, 3, gaplessUsesHalf(engine, q));
+    EXPECT_EQ(want, std::vector<Hit>(got.begin(), got.begin() + 3));
 }
