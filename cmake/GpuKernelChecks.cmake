@@ -8,7 +8,7 @@ list(GET QUELMO_CUDA_ARCHITECTURES 0 first_cuda_architecture)
 string(REGEX REPLACE "[^0-9]" "" first_cuda_architecture "${first_cuda_architecture}")
 set(QUELMO_SPILL_CHECK_ARCHITECTURES ${first_cuda_architecture} CACHE STRING
     "Architectures on which a register spill of a scan kernel fails the build")
-set(QUELMO_SPILL_CHECKED_UNITS pssmkernels_gapless*.cu CACHE STRING
+set(QUELMO_SPILL_CHECKED_UNITS "pssmkernels_*.cu" CACHE STRING
     "Kernel units (globs below lib/libpendra/src) compiled with the register report and spill check")
 set(kernel_units)
 foreach(pattern ${QUELMO_SPILL_CHECKED_UNITS})
