@@ -1,5 +1,5 @@
-# Register report of the scan kernels: every kernel unit of the GPU library
-# (lib/libpendra/src/pssmkernels_*.cu) is compiled with ptxas -v through
+# Register report of the scan kernels: the kernel units matching
+# QUELMO_SPILL_CHECKED_UNITS (globs below lib/libpendra/src) are compiled with ptxas -v through
 # cmake/ptxas_report.sh, which keeps the report next to the object
 # (<object>.ptxas) and fails the compile when a kernel spills registers on
 # one of QUELMO_SPILL_CHECK_ARCHITECTURES (by default the first architecture
@@ -8,7 +8,13 @@ list(GET QUELMO_CUDA_ARCHITECTURES 0 first_cuda_architecture)
 string(REGEX REPLACE "[^0-9]" "" first_cuda_architecture "${first_cuda_architecture}")
 set(QUELMO_SPILL_CHECK_ARCHITECTURES ${first_cuda_architecture} CACHE STRING
     "Architectures on which a register spill of a scan kernel fails the build")
-file(GLOB kernel_units CONFIGURE_DEPENDS ${QUELMO_GPU_DIR}/pssmkernels_*.cu)
+set(QUELMO_SPILL_CHECKED_UNITS "pssmkernels_*.cu" CACHE STRING
+    "Kernel units (globs below lib/libpendra/src) compiled with the register report and spill check")
+set(kernel_units)
+foreach(pattern ${QUELMO_SPILL_CHECKED_UNITS})
+  file(GLOB units CONFIGURE_DEPENDS ${QUELMO_GPU_DIR}/${pattern})
+  list(APPEND kernel_units ${units})
+endforeach()
 set_property(SOURCE ${kernel_units} TARGET_DIRECTORY quelmo_gpu_cuda APPEND PROPERTY COMPILE_OPTIONS
              "--ptxas-options=-v")
 string(REPLACE ";" " " spill_archs "${QUELMO_SPILL_CHECK_ARCHITECTURES}")
