@@ -6,7 +6,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/../prefilter/fixtures.bash"
 . "$HERE/../ungappedprefilter/exhaustive.inc"
 
-# Upper case: lower-case target letters are scored as X (soft-masked).
+# Upper case, as the k-mer path's fixtures.
 split_dbs
 make_db all.fa all
 
@@ -61,13 +61,18 @@ for case in '9605:$1 < 20' '9606,10090:$1 < 40' '!9606:$1 >= 20'; do
     rm -f tax tax.*
 done
 
-# A lower-case target is scored as X: its upper-case twin is found, it is not.
+# A lower-case target is read as residues: it scores as its upper-case twin;
+# with --mask-lower-case 1 it is scored as X and only the twin is found.
 printf '>q\nMKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEKAVQVKVKALPDAQ\n' > s.fa
 printf '>up\nMKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEKAVQVKVKALPDAQ\n>low\nmktayiakqrqisfvkshfsrqleerlglievqapilsrvgdgtqdnlsgaekavqvkvkalpdaq\n' > st.fa
 make_db s.fa s
 make_db st.fa st
 expect_status 0 "$QUELMO" ungappedprefilter s st soft
-[ "$(dump_result soft | grep -v '^== ' | cut -f1)" = 0 ] || fail "lower-case target not masked"
+dump_result soft | grep -v '^== ' | awk '{ print $1, $2 }' > soft.txt
+[ "$(cut -d' ' -f1 soft.txt | tr '\n' ' ')" = "0 1 " ] && [ "$(cut -d' ' -f2 soft.txt | uniq | wc -l)" -eq 1 ] ||
+  fail "lower-case target not scored as its twin: $(cat soft.txt)"
+expect_status 0 "$QUELMO" ungappedprefilter s st masked --mask-lower-case 1
+[ "$(dump_result masked | grep -v '^== ' | cut -f1)" = 0 ] || fail "--mask-lower-case 1: lower-case target not masked"
 
 # An empty target database gives every query an entry holding only the NUL;
 # an empty query database gives no entries.

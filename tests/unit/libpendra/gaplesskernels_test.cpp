@@ -137,40 +137,48 @@ TEST_F(GaplessKernel, WorkedExampleOfTheRecurrence) {
     }
 }
 
+struct Pair {
+    int groupsize, numRegs;
+};
+std::string pairName(const ::testing::TestParamInfo<Pair> &info) {
+    return "g" + std::to_string(info.param.groupsize) + "r" + std::to_string(info.param.numRegs);
+}
+
 // Single tile: queries of the full tile width and one less, for the
 // smallest and largest groupsize and numRegs and both sides of the 48 KiB
 // shared-memory opt-in (groupsize 16, numRegs 36 and 40).
-TEST_F(GaplessKernel, SingleTileMatchesTheCpuFilterAtTheTileWidth) {
-    struct Case {
-        int groupsize, numRegs;
-    };
-    for (Case c : {Case{4, 4}, Case{4, 64}, Case{8, 12}, Case{16, 4}, Case{16, 36}, Case{16, 40}, Case{16, 64}}) {
-        const int W = trelvik::gaplessTileSize(c.groupsize, c.numRegs);
-        for (int q : {W, W - 1}) {
-            const Pssm pssm = blosumPssm(queryOfLength(q, static_cast<size_t>(q)));
-            for (const Kernel &k : familiesOf(c.groupsize, c.numRegs, false)) {
-                expectScores(k, pssm, edgeSubjects());
-            }
+class GaplessSingleTile : public GpuTest, public ::testing::WithParamInterface<Pair> {};
+INSTANTIATE_TEST_SUITE_P(Pairs, GaplessSingleTile,
+                         ::testing::Values(Pair{4, 4}, Pair{4, 64}, Pair{8, 12}, Pair{16, 4}, Pair{16, 36},
+                                           Pair{16, 40}, Pair{16, 64}),
+                         pairName);
+
+TEST_P(GaplessSingleTile, MatchesTheCpuFilterAtTheTileWidth) {
+    const Pair c = GetParam();
+    const int W = trelvik::gaplessTileSize(c.groupsize, c.numRegs);
+    for (int q : {W, W - 1}) {
+        const Pssm pssm = blosumPssm(queryOfLength(q, static_cast<size_t>(q)));
+        for (const Kernel &k : familiesOf(c.groupsize, c.numRegs, false)) {
+            expectScores(k, pssm, edgeSubjects());
         }
     }
 }
 
 // Multi tile: one tile (W), the first carry (W + 1), two tiles without a
-// middle one (2W) and with one (2W + 1).
-TEST_F(GaplessKernel, MultiTileCarriesMatchOneWideTile) {
-    struct Case {
-        int groupsize, numRegs;
-        std::vector<int> tiles; // query lengths as multiples of W plus one
-    };
-    for (const Case &c : {Case{8, 4, {}}, Case{8, 64, {}}, Case{16, 4, {}}, Case{16, 64, {}}}) {
-        const int W = trelvik::gaplessTileSize(c.groupsize, c.numRegs);
-        const std::vector<int> lengths =
-            W <= 256 ? std::vector<int>{W, W + 1, 2 * W, 2 * W + 1} : std::vector<int>{W + 1, 2 * W + 1};
-        for (int q : lengths) {
-            const Pssm pssm = blosumPssm(queryOfLength(q, static_cast<size_t>(q) + 3));
-            for (const Kernel &k : familiesOf(c.groupsize, c.numRegs, true)) {
-                expectScores(k, pssm, edgeSubjects());
-            }
+// middle one (2W) and with one (2W + 1); the widest tiles only with a carry.
+class GaplessMultiTile : public GpuTest, public ::testing::WithParamInterface<Pair> {};
+INSTANTIATE_TEST_SUITE_P(Pairs, GaplessMultiTile, ::testing::Values(Pair{8, 4}, Pair{8, 64}, Pair{16, 4}, Pair{16, 64}),
+                         pairName);
+
+TEST_P(GaplessMultiTile, CarriesMatchOneWideTile) {
+    const Pair c = GetParam();
+    const int W = trelvik::gaplessTileSize(c.groupsize, c.numRegs);
+    const std::vector<int> lengths =
+        W <= 256 ? std::vector<int>{W, W + 1, 2 * W, 2 * W + 1} : std::vector<int>{W + 1, 2 * W + 1};
+    for (int q : lengths) {
+        const Pssm pssm = blosumPssm(queryOfLength(q, static_cast<size_t>(q) + 3));
+        for (const Kernel &k : familiesOf(c.groupsize, c.numRegs, true)) {
+            expectScores(k, pssm, edgeSubjects());
         }
     }
 }
@@ -204,27 +212,34 @@ TEST_F(GaplessKernel, DiagonalAcrossTheTileBorderIsOneSegment) {
 
 // The pairs' exact ranges: 278 positions of +127 sum to 35306; short2 wraps
 // after 258 steps (32766) and reports that, __half2 rounds every partial sum
-// above 2048 and reaches 35552. All +1: __half2 stops growing at 2048.
-TEST_F(GaplessKernel, SaturationFollowsThePairArithmetic) {
-    struct Case {
-        int score;
-        int length;
-        float shortScore, halfScore;
-    };
-    for (const Case &c :
-         {Case{127, 278, 32766.0f, 35552.0f}, Case{1, 3000, 3000.0f, 2048.0f}, Case{127, 600, 32766.0f, INFINITY}}) {
-        Pssm pssm;
-        pssm.length = c.length;
-        pssm.scores.assign(static_cast<size_t>(21) * c.length, c.score);
-        const std::vector<Codes> subjects = {Codes(static_cast<size_t>(c.length), 3)};
-        for (const Kernel &k : {Kernel{false, false, true, 16, 64, false}, Kernel{true, true, true, 16, 64, true},
-                                Kernel{false, true, true, 8, 60, false}, Kernel{true, false, true, 8, 4, true}}) {
-            SCOPED_TRACE(describe(k) + " length " + std::to_string(c.length));
-            const Result r = runGapless(k, pssm, PaddedSubjects(subjects), {0});
-            EXPECT_EQ(r.scores[0], k.half ? c.halfScore : c.shortScore);
-            EXPECT_EQ(r.scores[0],
-                      k.half ? modelScore<__half2>(pssm, subjects[0]) : modelScore<short2>(pssm, subjects[0]));
+// above 2048 and reaches 35552; 600 of them reach +inf. All +1: __half2 stops
+// growing at 2048.
+struct Saturation {
+    int score;
+    int length;
+    float shortScore, halfScore;
+};
+class GaplessSaturation : public GpuTest, public ::testing::WithParamInterface<Saturation> {};
+INSTANTIATE_TEST_SUITE_P(Cases, GaplessSaturation,
+                         ::testing::Values(Saturation{127, 278, 32766.0f, 35552.0f},
+                                           Saturation{1, 2100, 2100.0f, 2048.0f},
+                                           Saturation{127, 600, 32766.0f, INFINITY}));
+
+TEST_P(GaplessSaturation, FollowsThePairArithmetic) {
+    const Saturation c = GetParam();
+    Pssm pssm;
+    pssm.length = c.length;
+    pssm.scores.assign(static_cast<size_t>(21) * c.length, c.score);
+    const std::vector<Codes> subjects = {Codes(static_cast<size_t>(c.length), 3)};
+    for (const Kernel &k : {Kernel{false, false, true, 16, 64, false}, Kernel{true, true, true, 16, 64, true},
+                            Kernel{false, true, true, 8, 60, false}, Kernel{true, false, true, 8, 4, true}}) {
+        if (k.numRegs == 4 && c.length > 1000) {
+            continue; // 33 narrow tiles: slow on the emulation, and the carries are tested elsewhere
         }
+        SCOPED_TRACE(describe(k));
+        const Result r = runGapless(k, pssm, PaddedSubjects(subjects), {0});
+        EXPECT_EQ(r.scores[0], k.half ? c.halfScore : c.shortScore);
+        EXPECT_EQ(r.scores[0], k.half ? modelScore<__half2>(pssm, subjects[0]) : modelScore<short2>(pssm, subjects[0]));
     }
 }
 

@@ -90,6 +90,15 @@ TEST_F(EngineGapless, ShortAndLongQueriesScoreLikeTheCpuFilter) {
     }
 }
 
+TEST_F(EngineGapless, EmptySelectionLaunchesNothing) {
+    for (int q : {40, 3000}) {
+        const uint64_t launches = cudaemu::launchCount();
+        const Result r = scan(blosumPssm(Codes(static_cast<size_t>(q), 2)), 0, 0, size_t(1) << 20);
+        EXPECT_TRUE(r.scores.empty());
+        EXPECT_EQ(cudaemu::launchCount() - launches, 1u) << "the PSSM permutation only";
+    }
+}
+
 TEST_F(EngineGapless, TempStorageShortOfOneBlockScoresEverythingZero) {
     const Pssm pssm = blosumPssm(Codes(3000, 4));
     engine->queryLength = 3000;
