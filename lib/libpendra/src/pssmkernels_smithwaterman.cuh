@@ -116,6 +116,14 @@ template <int groupsize> struct SubjectFeed {
     }
 };
 
+// What a lane hands to the lane on its right after a step, in one shuffle:
+// the H and E carry of its last column and the residue code it used.
+template <class T> struct ToTheRight {
+    T h;
+    T e;
+    int code;
+};
+
 // The running maximum of a lane over a whole subject, and where it was first reached.
 template <class T> struct RunningMax {
     T score;
@@ -294,21 +302,20 @@ __global__ __launch_bounds__(512, 1) void amino_gpu_localAlignmentKernel_affineg
         startTile<T, numRegs>(H, F, lane, gapOpen, gapExtend, diag, hIn, eIn);
         RunningMax<T> best;
         best.reset();
-        int code = codeX;
+        int codeFromLeft = codeX;
         const int steps = max(1, length + lastRealLane);
         for (int step = 1; step <= steps; ++step) {
-            const int fromLeft = group.shfl_up(code, 1);
-            code = lane == 0 ? feed.code(step) : fromLeft;
+            const int code = lane == 0 ? feed.code(step) : codeFromLeft;
             T hLast, eCarry;
             if (computeRow<T, groupsize, numRegs>(H, F, tile + code * tileSize, lane, eIn, diag, gapOpen, gapExtend,
                                                   best, hLast, eCarry)) {
                 best.step = step;
             }
-            const T hNext = group.shfl_up(hLast, 1);
-            const T eNext = group.shfl_up(eCarry, 1);
+            const ToTheRight<T> left = group.shfl_up(ToTheRight<T>{hLast, eCarry, code}, 1);
+            codeFromLeft = left.code;
             diag = hIn;
-            hIn = lane == 0 ? T(0) : hNext;
-            eIn = lane == 0 ? gapOpen : eNext;
+            hIn = lane == 0 ? T(0) : left.h;
+            eIn = lane == 0 ? gapOpen : left.e;
             feed.afterStep(group, step);
         }
         writeResult<T, groupsize, numRegs>(group, lane, best, position, out);
@@ -320,6 +327,12 @@ __global__ __launch_bounds__(512, 1) void amino_gpu_localAlignmentKernel_affineg
 template <class T> struct BoundaryEntry {
     T h;
     T e;
+};
+
+// The pairs a lane holds on their way to the store and from it.
+template <class T> struct BoundaryPairs {
+    BoundaryEntry<T> outgoing;
+    BoundaryEntry<T> incoming;
 };
 
 template <class T, int blocksize, int groupsize, int numRegs, bool withEndPosition, bool softMasked,
@@ -389,44 +402,36 @@ __global__ __launch_bounds__(512, 1) void amino_gpu_localAlignmentKernel_affineg
                     eIn = incoming.e;
                 }
             }
-            int code = codeX;
+            int codeFromLeft = codeX;
             const int steps = length >= 1 ? length + groupsize - 1 : groupsize - 1;
             for (int step = 1; step <= steps; ++step) {
-                const int fromLeft = group.shfl_up(code, 1);
-                code = lane == 0 ? feed.code(step) : fromLeft;
+                const int code = lane == 0 ? feed.code(step) : codeFromLeft;
                 T hLast, eCarry;
                 if (computeRow<T, groupsize, numRegs>(H, F, tile + code * tileSize, lane, eIn, diag, gapOpen,
                                                       gapExtend, best, hLast, eCarry)) {
                     best.step = step;
                     best.tile = t;
                 }
-                // The top lane's pair is row step - groupsize of the last column.
-                outgoing.h = group.shfl_down(outgoing.h, 1);
-                outgoing.e = group.shfl_down(outgoing.e, 1);
-                if (lane == groupsize - 1) {
-                    outgoing.h = hLast;
-                    outgoing.e = eCarry;
-                }
+                // Both streams of boundary pairs move one lane down (the top
+                // lane keeps its own); the top lane's new outgoing pair is row
+                // step - groupsize of the last column.
+                const BoundaryPairs<T> moved = group.shfl_down(BoundaryPairs<T>{outgoing, incoming}, 1);
+                outgoing = lane == groupsize - 1 ? BoundaryEntry<T>{hLast, eCarry} : moved.outgoing;
                 if ((step + 1) % groupsize == 0 && step + 1 >= 2 * groupsize) {
                     column[((step + 1) / groupsize - 2) * groupsize + lane] = outgoing;
                 }
-                const T hNext = group.shfl_up(hLast, 1);
-                const T eNext = group.shfl_up(eCarry, 1);
+                const ToTheRight<T> left = group.shfl_up(ToTheRight<T>{hLast, eCarry, code}, 1);
+                codeFromLeft = left.code;
                 diag = hIn;
                 if (t > 0) {
-                    if (step % groupsize == 0 && step < length) {
-                        incoming = column[step + lane];
-                    } else {
-                        incoming.h = group.shfl_down(incoming.h, 1);
-                        incoming.e = group.shfl_down(incoming.e, 1);
-                    }
+                    incoming = step % groupsize == 0 && step < length ? column[step + lane] : moved.incoming;
                 }
                 if (lane == 0) {
                     hIn = t > 0 ? incoming.h : T(0);
                     eIn = t > 0 ? incoming.e : gapOpen;
                 } else {
-                    hIn = hNext;
-                    eIn = eNext;
+                    hIn = left.h;
+                    eIn = left.e;
                 }
                 feed.afterStep(group, step);
             }
