@@ -219,4 +219,5 @@ void IndexBuilder::fillDatabase(IndexTable *indexTable, SequenceLookup **sequenc
     Debug(Debug::INFO) << "Index table: fill\n";
     store->layOut(indexTable, targetCount);
     delete store;
+    malloc_trim(0);
 }

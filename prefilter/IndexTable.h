@@ -37,6 +37,9 @@ class IndexTable {
 
     void incrementKmerCount(size_t kmer) { __atomic_fetch_add(&offsets[kmer], 1, __ATOMIC_RELAXED); }
     void initMemory(size_t targetCount);
+    // The allocation step of initMemory alone, for a builder that knows the
+    // entry count and writes the list starts itself.
+    void allocateEntries(size_t entriesNum, size_t targetCount);
     void addEntry(size_t kmer, IndexEntryLocal entry) {
         const size_t slot = __atomic_fetch_add(&offsets[kmer], 1, __ATOMIC_RELAXED);
         entries[slot] = entry;

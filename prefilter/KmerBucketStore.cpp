@@ -22,7 +22,7 @@ KmerBucketStore::KmerBucketStore(size_t tableSize, size_t segments, size_t segme
       buckets(std::max<size_t>(1, (tableSize + BUCKET_KMERS - 1) / BUCKET_KMERS)) {
     // Enough groups that the records still held while the entries fill in
     // stay a small part of them.
-    groups = std::min<size_t>(buckets, 64);
+    groups = std::min<size_t>(buckets, 256);
     bucketsPerGroup = (buckets + groups - 1) / groups;
     groups = (buckets + bucketsPerGroup - 1) / bucketsPerGroup;
     parts.resize(segments * groups);
@@ -39,7 +39,6 @@ KmerBucketStore::Record *KmerBucketStore::allocate(size_t g, size_t count) {
         const size_t size = std::max(slabBytes, bytes);
         void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         Util::checkAllocation(p == MAP_FAILED ? nullptr : p, "Can not allocate k-mer record memory in IndexBuilder");
-        madvise(p, size, MADV_HUGEPAGE);
         arena.slabs.emplace_back(static_cast<char *>(p), size);
         arena.used = 0;
     }
@@ -99,38 +98,54 @@ void KmerBucketStore::releaseGroup(size_t g) {
 }
 
 void KmerBucketStore::layOut(IndexTable *table, size_t targetCount) {
-    size_t *offsets = table->getOffsets();
-    // Counting: a bucket's counters fit in the core's cache, and distinct
-    // buckets are distinct counters, so no atomics are needed. The zero pages
-    // of the offsets are first touched here, by all threads.
-#pragma omp parallel for schedule(dynamic, 1)
+    // Every bucket's entry count is known from the segments' bucket starts,
+    // so each bucket's lists can be counted, started and filled in one visit.
+    std::vector<size_t> bucketBase(buckets + 1, 0);
+#pragma omp parallel for schedule(static)
     for (size_t b = 0; b < buckets; b++) {
-        size_t *counts = offsets + b * BUCKET_KMERS;
+        size_t n = 0;
         for (size_t s = 0; s < segments; s++) {
-            const std::pair<const Record *, const Record *> range = bucketRecords(s, b);
-            for (const Record *r = range.first; r < range.second; r++) {
-                counts[r->kmer]++;
-            }
+            const size_t *h = starts.data() + s * (buckets + 1);
+            n += h[b + 1] - h[b];
         }
+        bucketBase[b + 1] = n;
     }
-    table->initMemory(targetCount);
+    for (size_t b = 0; b < buckets; b++) {
+        bucketBase[b + 1] += bucketBase[b];
+    }
+    table->allocateEntries(bucketBase[buckets], targetCount);
+    size_t *offsets = table->getOffsets();
     IndexEntryLocal *entries = table->getEntries();
 
-    // Filling: segments in ascending order and each segment's records in
-    // target order, so every list is written in ascending target order.
     std::vector<size_t> pending(groups);
     for (size_t g = 0; g < groups; g++) {
         pending[g] = std::min(buckets, firstBucket(g) + bucketsPerGroup) - firstBucket(g);
     }
     Debug::Progress progress(buckets);
+    // A bucket's counters and its part of the entries fit in the core's
+    // cache, and distinct buckets touch distinct counters and entries, so no
+    // atomics are needed. The zero pages of the offsets and the entries are
+    // first touched here, by all threads.
 #pragma omp parallel for schedule(dynamic, 1)
     for (size_t b = 0; b < buckets; b++) {
         progress.updateProgress();
-        // The bucket's offsets serve as its next free slots, and are moved
-        // back to list starts while they are still in cache.
         size_t *next = offsets + b * BUCKET_KMERS;
         const size_t width = std::min(tableSize, (b + 1) * BUCKET_KMERS) - b * BUCKET_KMERS;
-        const size_t firstStart = next[0];
+        for (size_t s = 0; s < segments; s++) {
+            const std::pair<const Record *, const Record *> range = bucketRecords(s, b);
+            for (const Record *r = range.first; r < range.second; r++) {
+                next[r->kmer]++;
+            }
+        }
+        // Counts to list starts, which then serve as next free slots.
+        size_t running = bucketBase[b];
+        for (size_t j = 0; j < width; j++) {
+            const size_t n = next[j];
+            next[j] = running;
+            running += n;
+        }
+        // Segments in ascending order and each segment's records in target
+        // order: every list is written in ascending target order.
         for (size_t s = 0; s < segments; s++) {
             const std::pair<const Record *, const Record *> range = bucketRecords(s, b);
             const unsigned int base = static_cast<unsigned int>(s * segmentTargets);
@@ -138,10 +153,11 @@ void KmerBucketStore::layOut(IndexTable *table, size_t targetCount) {
                 entries[next[r->kmer]++] = IndexEntryLocal(base + r->target, r->position);
             }
         }
+        // Next free slots back to list starts while they are in cache.
         for (size_t j = width - 1; j > 0; j--) {
             next[j] = next[j - 1];
         }
-        next[0] = firstStart;
+        next[0] = bucketBase[b];
         const size_t g = groupOf(b);
         if (__atomic_sub_fetch(&pending[g], 1, __ATOMIC_ACQ_REL) == 0) {
             releaseGroup(g);
