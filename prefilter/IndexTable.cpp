@@ -165,6 +165,34 @@ void IndexTable::attachExternalData(size_t num, size_t count, IndexEntryLocal *e
 void IndexTable::copyExternalData(size_t num, size_t count, const IndexEntryLocal *externalEntries,
                                   const size_t *externalOffsets) {
     releaseOccupancy();
+    copyEntries(num, count, externalEntries);
+    if (offsets == nullptr) {
+        offsets = static_cast<size_t *>(malloc((tableSize + 1) * sizeof(size_t)));
+        Util::checkAllocation(offsets, "Can not allocate offsets memory in IndexTable");
+    }
+    parallelCopy(offsets, externalOffsets, (tableSize + 1) * sizeof(size_t));
+}
+
+void IndexTable::copyEntriesWithSideTable(size_t num, size_t count, const IndexEntryLocal *externalEntries,
+                                          const size_t *externalOffsets) {
+    releaseOccupancy();
+    if (!externalData) {
+        size_t *own = offsets;
+        // buildOccupancy only reads the offsets.
+        offsets = const_cast<size_t *>(externalOffsets);
+        buildOccupancy();
+        offsets = own;
+    }
+    if (occupancy == nullptr) {
+        copyExternalData(num, count, externalEntries, externalOffsets);
+        return;
+    }
+    free(offsets);
+    offsets = nullptr;
+    copyEntries(num, count, externalEntries);
+}
+
+void IndexTable::copyEntries(size_t num, size_t count, const IndexEntryLocal *externalEntries) {
     entriesNum = num;
     targetCount = count;
     const size_t bytes = entriesNum * sizeof(IndexEntryLocal);
@@ -175,11 +203,6 @@ void IndexTable::copyExternalData(size_t num, size_t count, const IndexEntryLoca
         EXIT(EXIT_FAILURE);
     }
     parallelCopy(entries, externalEntries, bytes);
-    if (offsets == nullptr) {
-        offsets = static_cast<size_t *>(malloc((tableSize + 1) * sizeof(size_t)));
-        Util::checkAllocation(offsets, "Can not allocate offsets memory in IndexTable");
-    }
-    parallelCopy(offsets, externalOffsets, (tableSize + 1) * sizeof(size_t));
 }
 
 void IndexTable::releaseArrays() {
