@@ -142,6 +142,34 @@ void checkDocumentedRanges(Parameters &par, const Command &command) {
         failWithHelp(par, command, Parameters::ALL_CATEGORIES,
                      "-e " + numberText(par.evalThr) + " is outside its range 0.0-inf\n");
     }
+    // Buffers are sized by it (times the threads); sequence lengths are
+    // 32-bit, and a cut to a single residue leaves nothing to compare.
+    const size_t longestCut = size_t(1) << 30;
+    if (par.PARAM_MAX_SEQ_LEN.wasSet && (par.maxSeqLen < 2 || par.maxSeqLen > longestCut)) {
+        failWithHelp(par, command, Parameters::ALL_CATEGORIES,
+                     "--max-seq-len " + SSTR(par.maxSeqLen) + " is outside its range 2 to " + SSTR(longestCut) +
+                         "\n");
+    }
+    // 2147483647 in a part means "from the sensitivity"; anything else is a
+    // threshold, and a negative one cannot be a k-mer score.
+    if (par.PARAM_K_SCORE.wasSet) {
+        for (int score : {par.kScore.values.sequence(), par.kScore.values.profile()}) {
+            if (score < 0) {
+                failWithHelp(par, command, Parameters::ALL_CATEGORIES,
+                             "--k-score " + SSTR(score) + " is outside its range 0 to 2147483647\n");
+            }
+        }
+    }
+    if (par.PARAM_QID.wasSet) {
+        for (const std::string &item : Util::split(par.qid, ",")) {
+            float value = 0.0f;
+            if (!toFloat(item.c_str(), value) || !(value >= 0.0f && value <= 1.0f)) {
+                failWithHelp(par, command, Parameters::ALL_CATEGORIES,
+                             "--qid " + par.qid + " holds '" + item +
+                                 "': each comma-separated identity must be a number from 0.0 to 1.0\n");
+            }
+        }
+    }
     if (par.PARAM_ALPH_SIZE.wasSet) {
         for (int size : {par.alphSize.values.aminoacids(), par.alphSize.values.nucleotides()}) {
             if (size < 2 || size > 21) {

@@ -1,6 +1,7 @@
 // Entry point of the quelmo executable; dispatch lives in Application.cpp and
 // the product globals in Quelmo.cpp.
 #include <cstdlib>
+#include <new>
 
 #include <unistd.h>
 
@@ -22,7 +23,20 @@ static void restartWithPassiveWaiting(const char **argv) {
     execv("/proc/self/exe", const_cast<char *const *>(argv));
 }
 
+// An allocation that cannot be met, in any thread, ends the run with a
+// message and the out-of-memory status instead of an abort: nothing here
+// allocates, since the heap is what failed.
+static void outOfMemory() {
+    static const char message[] =
+        "Error: could not allocate memory. Lower --threads, --max-seq-len or --split-memory-limit, or use a "
+        "machine with more memory\n";
+    ssize_t ignored = write(STDERR_FILENO, message, sizeof(message) - 1);
+    (void)ignored;
+    _exit(3);
+}
+
 int main(int argc, const char **argv) {
+    std::set_new_handler(outOfMemory);
     restartWithPassiveWaiting(argv);
     return applicationMain(argc, argv);
 }

@@ -26,8 +26,30 @@ void setLinearFilterDefault(Parameters *par) {
     par->kmerPerSeq = 0;
 }
 
+namespace {
+// A k-mer code must fit its 64-bit record: two bits a base below the strand
+// bit, or the powers of the reduced alphabet; below 5 letters a k-mer is
+// shared by almost every sequence and the groups grow quadratic.
+void checkKmerLength(const Parameters &par, bool nucleotide) {
+    const int shortest = 5;
+    int longest = 31;
+    if (!nucleotide) {
+        const double base = std::max(2, par.alphSize.values.aminoacids() - 1);
+        longest = static_cast<int>(std::floor(64.0 * std::log(2.0) / std::log(base)));
+    }
+    if (par.kmerSize < shortest || par.kmerSize > longest) {
+        Debug(Debug::ERROR) << "-k " << par.kmerSize << " is outside its range " << shortest << " to " << longest
+                            << (nucleotide ? " for nucleotides" : " for this alphabet") << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+} // namespace
+
 void setKmerLengthAndAlphabet(Parameters &par, size_t totalResidues, int dbtype) {
     const float logResidues = std::log(static_cast<float>(totalResidues));
+    if (par.kmerSize != 0) {
+        checkKmerLength(par, Dbtype::base(dbtype) == Dbtype::Nucleotide);
+    }
     if (Dbtype::base(dbtype) == Dbtype::Nucleotide) {
         if (par.kmerSize == 0) {
             const double t = static_cast<double>(logResidues) / 1.3862943611198906;

@@ -60,4 +60,22 @@ bool leadingKey(const std::string &field, unsigned int &key) {
     return true;
 }
 
+bool wholeKey(const std::string &field, unsigned int &key) {
+    if (field.empty()) {
+        return false;
+    }
+    unsigned long long value = 0;
+    for (char c : field) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + static_cast<unsigned int>(c - '0');
+        if (value > UINT32_MAX) {
+            return false;
+        }
+    }
+    key = static_cast<unsigned int>(value);
+    return true;
+}
+
 } // namespace ModuleChecks

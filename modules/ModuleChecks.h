@@ -18,6 +18,10 @@ std::string firstField(const char *line);
 // The leading decimal digits of a field as a key (no digits give 0); false
 // when they do not fit into 32 bits.
 bool leadingKey(const std::string &field, unsigned int &key);
+
+// A field that is a whole database key: one or more digits, nothing else, at
+// most 4294967295. False for text, signs, empty fields and wider numbers.
+bool wholeKey(const std::string &field, unsigned int &key);
 // Bytes of an entry without its terminating NUL, from its stored length.
 inline size_t withoutNul(size_t storedLength) {
     return storedLength > 0 ? storedLength - 1 : 0;

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 int createsubdb(int argc, const char **argv, const Command &command) {
     Parameters &par = Parameters::getInstance();
@@ -37,16 +39,23 @@ int createsubdb(int argc, const char **argv, const Command &command) {
     DBReader<unsigned int> reader(par.db2.path.c_str(), par.db2.indexPath.c_str(), 1, mode);
     reader.open(DBReader<unsigned int>::OrderNatural);
 
-    DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), 1, DBWriter::ModePlain, Dbtype::Omit);
-    writer.open();
-
-    bool ascending = true;
-    unsigned int previous = 0;
+    // The whole list is read before the output is opened: a line that does
+    // not begin with a key (text, a sign, a number wider than a key) means a
+    // wrong file, and is refused instead of selecting key 0 or another key.
+    std::vector<std::pair<std::string, unsigned int>> listed;
     char *line = nullptr;
     size_t capacity = 0;
+    size_t lineNumber = 0;
     while (getline(&line, &capacity, subset) != -1) {
-        const std::string field = ModuleChecks::firstField(line);
-        unsigned int key;
+        lineNumber++;
+        std::string field = ModuleChecks::firstField(line);
+        if (!field.empty() && field.back() == '\r') {
+            field.pop_back();
+        }
+        if (field.empty() && (line[0] == '\n' || line[0] == '\r' || line[0] == '\0')) {
+            continue; // a blank line
+        }
+        unsigned int key = 0;
         if (byAccession) {
             const size_t lookupId = reader.getLookupIdByAccession(field);
             if (lookupId == SIZE_MAX) {
@@ -54,15 +63,26 @@ int createsubdb(int argc, const char **argv, const Command &command) {
                 continue;
             }
             key = reader.getLookupKey(lookupId);
-        } else if (!ModuleChecks::leadingKey(field, key)) {
-            Debug(Debug::WARNING) << "Key " << field << " not found in database\n";
-            continue;
+        } else if (!ModuleChecks::wholeKey(field, key)) {
+            Debug(Debug::ERROR) << "Line " << lineNumber << " of " << subsetFile << " does not begin with a key: '"
+                                << field << "' (keys are whole numbers from 0 to 4294967295)\n";
+            EXIT(EXIT_FAILURE);
         }
+        listed.emplace_back(field, key);
+    }
+
+    DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), 1, DBWriter::ModePlain, Dbtype::Omit);
+    writer.open();
+
+    bool ascending = true;
+    unsigned int previous = 0;
+    for (const std::pair<std::string, unsigned int> &item : listed) {
+        const unsigned int key = item.second;
         ascending = ascending && previous <= key;
         previous = key;
         const size_t id = reader.getId(key);
         if (id == UINT_MAX) {
-            Debug(Debug::WARNING) << "Key " << field << " not found in database\n";
+            Debug(Debug::WARNING) << "Key " << item.first << " not found in database\n";
             continue;
         }
         SubsetEntries::write(reader, id, writer, key, par.subdbMode);

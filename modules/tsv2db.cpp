@@ -6,6 +6,7 @@
 #include "DBWriter.h"
 #include "Dbtype.h"
 #include "Debug.h"
+#include "ModuleChecks.h"
 #include "Parameters.h"
 
 #include <cerrno>
@@ -21,17 +22,16 @@ bool isKeyEnd(char c) {
     return c == '\t' || c == '\n' || c == ' ' || c == '\0';
 }
 
-// Leading decimal digits as strtoull reads them (no digits: 0). Keys are
-// 32-bit; a key text past that range would wrap onto another key, so it is
-// refused rather than stored under the wrong key.
+// Keys are 32-bit numbers; text, a sign or a wider number would be stored
+// under some other key (0, or a wrapped one), so the table is refused.
 unsigned int keyOf(const std::string &keyText, const std::string &path) {
-    errno = 0;
-    unsigned long long value = strtoull(keyText.c_str(), NULL, 10);
-    if (errno == ERANGE || value > UINT_MAX) {
-        Debug(Debug::ERROR) << "Key " << keyText << " in " << path << " does not fit into 32 bits\n";
+    unsigned int key = 0;
+    if (!ModuleChecks::wholeKey(keyText, key)) {
+        Debug(Debug::ERROR) << "Key '" << keyText << "' in " << path
+                            << " is not a database key (a whole number from 0 to 4294967295)\n";
         EXIT(EXIT_FAILURE);
     }
-    return static_cast<unsigned int>(value);
+    return key;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the k-mer similarity threshold, the memory estimate and the split plan.
 #include <cmath>
 #include <climits>
+#include <sstream>
 
 #include "BaseMatrix.h"
 #include "Debug.h"
@@ -28,28 +29,12 @@ BaseMatrix *Prefiltering::getSubstitutionMatrix(const MultiParam<NuclAA<std::str
     return new SubstitutionMatrix(subMatFile.values.aminoacids().c_str(), bitFactor, -0.2f);
 }
 
-namespace {
-// A threshold at or below zero makes every k-mer similar to every other: the
-// prefilter then compares everything with everything and takes very long.
-void warnKmerThreshold(int threshold, const char *option) {
-    static bool warned = false;
-    if (!warned) {
-        warned = true;
-        Debug(Debug::WARNING) << "The k-mer threshold from " << option << " is " << threshold
-                              << ": every k-mer counts as similar and the prefilter will be very slow\n";
-    }
-}
-} // namespace
-
 int Prefiltering::getKmerThreshold(float sensitivity, bool isProfile, bool hasContextPseudoCnts,
                                    const SeqProf<int> &kmerScore, int kmerSize) {
     const int unset = 2147483647;
     const int fixed = isProfile ? kmerScore.profile() : kmerScore.sequence();
     if (fixed != unset) {
-        if (fixed < 0) {
-            warnKmerThreshold(fixed, "--k-score");
-        }
-        return fixed;
+        return fixed; // never negative: the option parser refuses that
     }
     double base, slope;
     switch (kmerSize) {
@@ -71,8 +56,15 @@ int Prefiltering::getKmerThreshold(float sensitivity, bool isProfile, bool hasCo
     }
     const double s = static_cast<double>(sensitivity);
     const float t = static_cast<float>(base - slope * s);
+    // --k-score 0 asks for every k-mer on purpose; a sensitivity that gets
+    // there is a typo (a run of minutes instead of seconds), so it is refused.
     if (static_cast<int>(t) <= 0) {
-        warnKmerThreshold(static_cast<int>(t), "-s");
+        std::ostringstream text;
+        text << "-s " << sensitivity << " is outside its range 0 to " << std::floor(10.0 * (base - 1.0) / slope) / 10.0
+             << " for k-mer size " << kmerSize << ": the k-mer threshold would be " << static_cast<int>(t)
+             << " and every k-mer would count as similar\n";
+        Debug(Debug::ERROR) << text.str();
+        EXIT(EXIT_FAILURE);
     }
     return static_cast<int>(t);
 }

@@ -118,6 +118,10 @@ checkArgs() {
 # chooseTools [ARIA]: the download tools in order of preference, in
 # DL_STRATEGY; without ARIA (the NCBI E-utilities) aria2c is left out.
 chooseTools() {
+    DL_TIMEOUT="${QUELMO_DOWNLOAD_TIMEOUT:-60}"
+    case "$DL_TIMEOUT" in
+    "" | *[!0-9]* | 0*) fail "QUELMO_DOWNLOAD_TIMEOUT must be a positive whole number of seconds, not '$DL_TIMEOUT'" ;;
+    esac
     DL_STRATEGY=""
     if [ "$1" = "ARIA" ] && hasCommand aria2c; then DL_STRATEGY="$DL_STRATEGY ARIA"; fi
     if hasCommand curl; then DL_STRATEGY="$DL_STRATEGY CURL"; fi
@@ -137,6 +141,11 @@ isComplete() {
     esac
 }
 
+# Every download gives up instead of hanging: a connect and a stall timeout
+# (DL_TIMEOUT from chooseTools: no byte for that long) and DL_TRIES attempts
+# per tool; a slow but moving transfer is never cut.
+DL_TRIES=3
+
 # downloadFile URL OUTPUT: tries the tools chooseTools found, in order.
 downloadFile() {
     DL_URL="$1"
@@ -147,15 +156,21 @@ downloadFile() {
         ARIA)
             DL_TEMP="${DL_OUTPUT}.aria2"
             aria2c -c --max-connection-per-server="$ARIA_NUM_CONN" --allow-overwrite=true \
+                --connect-timeout="$DL_TIMEOUT" --timeout="$DL_TIMEOUT" \
+                --max-tries="$DL_TRIES" --retry-wait=1 \
                 -o "$(basename -- "${DL_TEMP}")" -d "$(dirname -- "${DL_TEMP}")" "$DL_URL"
             ;;
         CURL)
             DL_TEMP="${DL_OUTPUT}.curl"
-            curl -f -L -C - -o "${DL_TEMP}" "$DL_URL"
+            curl -f -L -C - --connect-timeout "$DL_TIMEOUT" \
+                --speed-limit 1 --speed-time "$DL_TIMEOUT" \
+                --retry "$((DL_TRIES - 1))" --retry-delay 1 -o "${DL_TEMP}" "$DL_URL"
             ;;
         WGET)
             DL_TEMP="${DL_OUTPUT}.wget"
-            wget -c -O "${DL_TEMP}" "$DL_URL"
+            wget -c --connect-timeout="$DL_TIMEOUT" --read-timeout="$DL_TIMEOUT" \
+                --dns-timeout="$DL_TIMEOUT" --tries="$DL_TRIES" --waitretry=1 \
+                -O "${DL_TEMP}" "$DL_URL"
             ;;
         esac
         if [ "$?" -eq 0 ] && isComplete "${DL_OUTPUT}" "${DL_TEMP}"; then

@@ -8,8 +8,9 @@
 mkseqdb IN 0 AAA h0 12 CCCC h12 7 DD h7 30 EEEEE h30
 printf '0\tacc0\t0\n7\tacc7\t0\n12\tacc12\t1\n30\tacc30\t1\n' > IN.lookup
 printf '12\t9606\n' > IN_mapping
-# 12 + text, a repeated key, an unknown key, a line of letters (key 0).
-printf '30\n12 and more\n7\n7\n99\nxyz\n' > keys
+# 12 + text, a repeated key, an unknown key (a line of letters is refused:
+# the bad-values test).
+printf '30\n12 and more\n7\n7\n99\n0\n' > keys
 
 for mode in 0 1; do
   expect_status 0 "$QUELMO" createsubdb keys IN OUT$mode --subdb-mode $mode

@@ -36,14 +36,15 @@ only() {
 }
 
 # A failing aria2c is tried first, with resume and the connection count
-# (at most 16), then curl fetches the file.
+# (at most 16) and its connect and stall timeouts and tries, then curl
+# fetches the file.
 P=$(only curl)
 printf '#!/bin/sh\necho "$*" >> "%s/aria.log"\nexit 1\n' "$T" > "$P/aria2c"
 chmod +x "$P/aria2c"
 expect_status 0 env PATH="$P" "$QUELMO" databases Pfam-A.seed aria aria_tmp --threads 32
 [ -s aria.dbtype ] || fail "not built after aria2c failed: $(tail -5 out)"
 [ "$(wc -l < aria.log)" = 2 ] || fail "aria2c calls: $(cat aria.log)"
-[ "$(grep -cE -- '^-c --max-connection-per-server=16 --allow-overwrite=true -o (version|db\.msa\.gz)\.aria2 -d aria_tmp/[0-9]+ http://127\.0\.0\.1:' aria.log)" = 2 ] \
+[ "$(grep -cE -- '^-c --max-connection-per-server=16 --allow-overwrite=true --connect-timeout=60 --timeout=60 --max-tries=3 --retry-wait=1 -o (version|db\.msa\.gz)\.aria2 -d aria_tmp/[0-9]+ http://127\.0\.0\.1:' aria.log)" = 2 ] \
   || fail "aria2c calls: $(cat aria.log)"
 [ -z "$(find aria_tmp -name '*.curl' -o -name '*.aria2')" ] || fail "temporary download files left"
 : > aria.log

@@ -25,7 +25,35 @@ refused createdb nul.fa x                           "Fasta entry 0 (a) of nul.fa
 refused createdb nulheader.fa x                     "Fasta entry 1 (b) of nulheader.fa holds a NUL byte"
 refused convertmsa junk.txt x                       "No Stockholm alignment found in junk.txt"
 refused convertkb junk.txt x                        "No UniProtKB entry found in the input files"
+refused prefilter two two x --max-seq-len 0        "--max-seq-len 0 is outside its range 2 to 1073741824"
+refused prefilter two two x --max-seq-len 1        "--max-seq-len 1 is outside its range 2 to 1073741824"
+refused align two two pref x --max-seq-len 99999999999 "--max-seq-len 99999999999 is outside its range 2 to 1073741824"
+refused prefilter two two x -k 5 --k-score seq:-5,prof:-5 "--k-score -5 is outside its range 0 to 2147483647"
+refused prefilter two two x -k 5 --k-score -5       "--k-score -5 is outside its range 0 to 2147483647"
+refused prefilter two two x -k 5 -s 100             "-s 100 is outside its range 0 to 12.5 for k-mer size 5: the k-mer threshold would be -1114"
+refused prefilter two two x -s 18.5                 "-s 18.5 is outside its range 0 to 18.1 for k-mer size 6"
+refused result2profile two two pref x --qid abc     "--qid abc holds 'abc': each comma-separated identity must be a number from 0.0 to 1.0"
+refused result2profile two two pref x --qid 0.2,1.5 "--qid 0.2,1.5 holds '1.5': each comma-separated identity must be a number from 0.0 to 1.0"
+refused kmermatcher two x -k 1                      "-k 1 is outside its range 5 to 17 for this alphabet"
+refused kmermatcher two x -k 18                     "-k 18 is outside its range 5 to 17 for this alphabet"
+refused kmermatcher two x -k 15 --alph-size 21      "-k 15 is outside its range 5 to 14 for this alphabet"
+printf 'abc\n0\n' > list_text; printf -- '-1\n' > list_sign; printf '99999999999\n' > list_wide
+refused createsubdb list_text two x                 "Line 1 of list_text does not begin with a key: 'abc'"
+refused createsubdb list_sign two x                 "Line 1 of list_sign does not begin with a key: '-1'"
+refused createsubdb list_wide two x                 "Line 1 of list_wide does not begin with a key: '99999999999'"
+printf 'abc\tx\n' > key_text.tsv
+refused tsv2db key_text.tsv x                       "Key 'abc' in key_text.tsv is not a database key"
 [ -e x.dbtype ] && fail "a refused run left x.dbtype"
+# Values at the edges of those ranges still run; a list may end in a blank
+# line and carry Windows line ends.
+expect_status 0 "$QUELMO" prefilter two two pref_s -k 5 -s 12.5
+expect_status 0 "$QUELMO" prefilter two two pref_len -k 5 --max-seq-len 2
+expect_status 0 "$QUELMO" prefilter two two pref_k0 -k 5 --k-score seq:0,prof:0
+expect_status 0 "$QUELMO" result2profile two two pref prof_qid --qid 0.0,0.5,1.0
+expect_status 0 "$QUELMO" kmermatcher two km5 -k 5
+printf '1\r\n\n' > list_ok
+expect_status 0 "$QUELMO" createsubdb list_ok two sub_ok
+[ "$(cut -f1 sub_ok.index)" = 1 ] || fail "createsubdb of a CRLF list: $(cat sub_ok.index)"
 
 # Values in range still run.
 expect_status 0 "$QUELMO" align two two pref aln -e 0
@@ -42,15 +70,10 @@ printf 'MKVLL\nAAA\n>b\nMMM\n' > before.fa
 expect_status 0 "$QUELMO" createdb before.fa before
 expect_contains "$T/out" "8 bytes before the first header of before.fa are not part of any record and were ignored"
 
-# A k-mer threshold of zero or less makes every k-mer similar: warned.
-SLOW="every k-mer counts as similar and the prefilter will be very slow"
-expect_status 0 "$QUELMO" prefilter two two slow1 -k 5 -s 100
-expect_contains "$T/out" "The k-mer threshold from -s is"
-expect_contains "$T/out" "$SLOW"
-expect_status 0 "$QUELMO" prefilter two two slow2 -k 5 --k-score -5
-expect_contains "$T/out" "The k-mer threshold from --k-score is -5: $SLOW"
-expect_status 0 "$QUELMO" prefilter two two fast -k 5
-grep -qF "$SLOW" "$T/out" "$T/err" && fail "the default sensitivity was warned about"
+# A k-mer threshold of zero asked for with --k-score (every k-mer similar)
+# runs; the sensitivity cannot get there: it is refused above.
+expect_status 0 "$QUELMO" prefilter two two slow2 -k 5 --k-score 0
+same_db pref slow2
 
 # Absurd thread counts are capped, with a warning, and give the same result.
 expect_status 0 "$QUELMO" prefilter two two many -k 5 --threads 100000

@@ -43,10 +43,13 @@ expect_status 0 "$QUELMO" tsv2db t.tsv typed --output-dbtype 6
 expect_contains out "Output database type: Clustering"
 [ "$(od -An -tu4 typed.dbtype | tr -d ' ')" = 6 ] || fail "type 6 not written"
 
-# Keys are 32-bit: a larger key text is refused instead of wrapping onto another key.
-printf '4294967297\tx\n' > big.tsv
-expect_status 1 "$QUELMO" tsv2db big.tsv big
-expect_contains err "does not fit into 32 bits"
+# Keys are 32-bit numbers: a larger key, text or a sign is refused instead of
+# being stored under another key.
+for bad in 4294967297 abc -1 12abc; do
+  printf '%s\tx\n' "$bad" > big.tsv
+  expect_status 1 "$QUELMO" tsv2db big.tsv big
+  expect_contains err "Key '$bad' in big.tsv is not a database key (a whole number from 0 to 4294967295)"
+done
 
 expect_status 1 "$QUELMO" tsv2db missing.tsv nothing
 expect_contains err "missing.tsv"
