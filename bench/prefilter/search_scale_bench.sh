@@ -82,9 +82,9 @@ set -- $SIZES
 mid=${2:-$1}
 echo "== index build at $mid targets (prefilter -s 5.7), 1 and $N threads"
 for t in 1 "$N"; do
-    rm -rf "pf_$t"*
-    timed "pf_$t" "$QUELMO" prefilter queries "t$mid" "pf_$t" -s 5.7 --threads "$t"
-    rm -rf "pf_$t"*
+    rm -rf "pfres_$t"*
+    timed "pf_$t" "$QUELMO" prefilter queries "t$mid" "pfres_$t" -s 5.7 --threads "$t"
+    rm -rf "pfres_$t"*
     printf 'threads %2d  index table init %7s s  (wall %s s, load %s)\n' "$t" "$(init_secs "pf_$t")" "$(secs "pf_$t")" "$(load)"
 done
 awk -v a="$(init_secs pf_1)" -v b="$(init_secs "pf_$N")" -v n="$N" 'BEGIN { printf "index build scaling 1 -> %d threads: %.1fx\n", n, a / b }'
