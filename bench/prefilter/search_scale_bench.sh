@@ -55,8 +55,8 @@ diamond_run() {
     timed "$1" diamond blastp -q queries.fa -d "$2" -o "$1.tsv" "$3" --threads "$N"
 }
 
-printf '%-9s %-26s %9s %9s %9s %6s\n' targets run "wall s" "init s" "peak MB" load
-row() { printf '%-9s %-26s %9s %9s %9s %6s\n' "$1" "$2" "$(secs "$3")" "$4" "$(mb "$3")" "$5"; }
+printf '%-9s %-32s %9s %9s %9s %6s\n' targets run "wall s" "init s" "peak MB" load
+row() { printf '%-9s %-32s %9s %9s %9s %6s\n' "$1" "$2" "$(secs "$3")" "$4" "$(mb "$3")" "$5"; }
 for n in $SIZES; do
     for s in 5.7 7.5; do
         l=$(load)
