@@ -14,31 +14,37 @@ ARCHER ?= /usr/lib/llvm-14/lib/libarcher.so
 TSAN_JOBS ?= 4
 TSAN_TESTS ?= DBWriter|Progress|e2e\.pipeline\.(determinism|output_locked|protein|nucleotide|other_aligners)$$|e2e\.align\.protein$$|e2e\.kmermatcher\.kmermatcher$$|e2e\.rescorediagonal\.modes$$
 
-.PHONY: deps build demo test test-release test-asan test-fuzz test-tsan bench clean
+.PHONY: deps configure build demo test test-release test-asan test-fuzz test-tsan bench clean
 
 deps:
 	sh scripts/setup-deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# The demo runs the executable only: tests and benchmarks are not built.
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target quelmo
 	sh examples/demo.sh $(BUILD)/bin/quelmo
 
-test-release: build
+# What the suite runs: the executable and the unit tests, no benchmarks.
+test-release: configure
+	cmake --build $(BUILD) -j $(JOBS) --target test_targets
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELMO_SANITIZE=ON -DQUELMO_BUILD_BENCH=OFF
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target test_targets
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer targets (clang build), each run briefly over its seed corpus.
 test-fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELMO_FUZZ=ON -DQUELMO_BUILD_TESTS=OFF -DQUELMO_BUILD_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
-	sh tests/fuzz/run.sh $(FUZZ_BUILD)/fuzz $(FUZZ_RUNS)
+	sh tests/clean-env.sh sh tests/fuzz/run.sh $(FUZZ_BUILD)/fuzz $(FUZZ_RUNS)
 
 # ThreadSanitizer build (clang, LLVM OpenMP): the threaded tests only.
 test-tsan: deps

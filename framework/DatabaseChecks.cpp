@@ -1,8 +1,10 @@
 // Checks of a module's positional arguments against its argument descriptors
 // before the module does any work: inputs must exist, have an accepted type
 // and bring the companion files the module opens; an output that would
-// overwrite an input file is refused; existing outputs are announced; a
-// missing output directory is created.
+// overwrite an input file is refused; an output whose directory is missing
+// is refused; existing outputs are announced; a missing temporary directory
+// is created.
+#include <cstdlib>
 #include <regex.h>
 #include <sys/stat.h>
 
@@ -42,31 +44,77 @@ bool accepts(int code, int dbtype, const std::string &arg) {
     }
 }
 
-// The files a database (or flat file) named path consists of: the name itself,
-// its index and type files, its numbered data files and those of its header
-// database.
+// Files of an input that a module may read besides its data, index and type
+// files: the header database's, the lookup and source files, the taxonomy
+// files and the compressed-A3M companions.
+const char *const companionSuffixes[] = {".lookup",         ".source",          "_mapping",       "_taxonomy",
+                                         "_names.dmp",      "_nodes.dmp",       "_merged.dmp",    "_ca3m.ffdata",
+                                         "_ca3m.ffindex",   "_sequence.ffdata", "_sequence.ffindex",
+                                         "_header.ffdata",  "_header.ffindex"};
+
+// The files a database (or flat file) named path consists of, as far as they
+// exist (the name itself always): its data, index and type files, those of
+// its header database and its companions.
 std::vector<std::string> databaseFiles(const std::string &path) {
     std::vector<std::string> files;
+    files.push_back(path);
     for (const std::string &base : {path, path + "_h"}) {
-        files.push_back(base);
-        files.push_back(base + ".index");
-        files.push_back(base + ".dbtype");
+        std::vector<std::string> names = {base + ".index", base + ".dbtype"};
+        if (base != path) {
+            names.push_back(base);
+        }
         for (const std::string &part : FileUtil::findDatafiles(base.c_str())) {
-            files.push_back(part);
+            names.push_back(part);
+        }
+        for (const std::string &name : names) {
+            if (name != path && entryExists(name)) {
+                files.push_back(name);
+            }
+        }
+    }
+    for (const char *suffix : companionSuffixes) {
+        if (entryExists(path + suffix)) {
+            files.push_back(path + suffix);
         }
     }
     return files;
 }
 
-// The input file that writing the output database out would overwrite: one
-// of its data, index or type files has the name of an input file or is the
-// same file through a link. Empty when there is none.
-std::string overwrittenInput(const std::string &out, const std::vector<std::string> &inputFiles) {
+// The path with its folder resolved: two spellings of one name compare equal
+// even before the file exists.
+std::string entryPath(const std::string &path) {
+    char *folder = realpath(FileUtil::dirName(path).c_str(), nullptr);
+    if (folder == nullptr) {
+        return path;
+    }
+    std::string result = std::string(folder) + "/" + FileUtil::baseName(path);
+    free(folder);
+    return result;
+}
+
+[[noreturn]] void failCheck(Parameters &par, const Command &command, int argc, const char **argv,
+                            const std::string &message) {
+    par.printParameters(command.name, argc, argv, *command.options);
+    Debug(Debug::ERROR) << message;
+    EXIT(EXIT_FAILURE);
+}
+} // namespace
+
+std::string Parameters::overwrittenInput(const std::string &out, const std::vector<std::string> &inputs) {
+    std::vector<std::string> inputFiles;
+    for (const std::string &input : inputs) {
+        if (!input.empty()) {
+            const std::vector<std::string> files = databaseFiles(input);
+            inputFiles.insert(inputFiles.end(), files.begin(), files.end());
+        }
+    }
+    // What writing out creates or replaces: its data, index and type files.
     for (const std::string &target : {out, out + ".index", out + ".dbtype"}) {
         struct stat outStat;
         const bool exists = ::stat(target.c_str(), &outStat) == 0;
+        const std::string targetPath = entryPath(target);
         for (const std::string &file : inputFiles) {
-            if (file == target) {
+            if (file == target || entryPath(file) == targetPath) {
                 return file;
             }
             struct stat inStat;
@@ -78,14 +126,6 @@ std::string overwrittenInput(const std::string &out, const std::vector<std::stri
     }
     return std::string();
 }
-
-[[noreturn]] void failCheck(Parameters &par, const Command &command, int argc, const char **argv,
-                            const std::string &message) {
-    par.printParameters(command.name, argc, argv, *command.options);
-    Debug(Debug::ERROR) << message;
-    EXIT(EXIT_FAILURE);
-}
-} // namespace
 
 std::vector<std::string> Parameters::findMissingTaxDbFiles(const std::string &db) {
     std::vector<std::string> missing;
@@ -183,6 +223,13 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                         }
                     }
                 } else {
+                    // Checked before anything runs: a workflow would otherwise
+                    // do all its steps and fail only at its last write.
+                    const std::string directory = FileUtil::dirName(arg);
+                    if (!FileUtil::directoryExists(directory.c_str())) {
+                        failCheck(*this, command, argc, argv,
+                                  "Output directory " + directory + " of " + arg + " does not exist\n");
+                    }
                     outputs.push_back(arg);
                 }
             }
@@ -193,16 +240,8 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
     }
     // Before anything is written: an output over one of the inputs would
     // destroy the data the module is about to read.
-    std::vector<std::string> inputFiles;
-    for (const std::string &input : inputs) {
-        for (const std::string &file : databaseFiles(input)) {
-            if (file == input || entryExists(file)) {
-                inputFiles.push_back(file);
-            }
-        }
-    }
     for (const std::string &out : outputs) {
-        const std::string clash = overwrittenInput(out, inputFiles);
+        const std::string clash = overwrittenInput(out, inputs);
         if (!clash.empty()) {
             failCheck(*this, command, argc, argv,
                       "Output " + out + " would overwrite the input file " + clash + "; choose another output name\n");

@@ -158,8 +158,9 @@ FILE *FileUtil::openAndDelete(const char *path, const char *mode) {
     return file;
 }
 
-void FileUtil::writeFile(const std::string &path, const void *data, size_t length) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0700);
+namespace {
+void writeWholeFile(const std::string &path, int flags, const void *data, size_t length) {
+    const int fd = open(path.c_str(), flags, 0700);
     if (fd == -1) {
         Debug(Debug::ERROR) << "Could not write file " << path << "!\n";
         EXIT(EXIT_FAILURE);
@@ -173,6 +174,19 @@ void FileUtil::writeFile(const std::string &path, const void *data, size_t lengt
         Debug(Debug::ERROR) << "Error closing file " << path << "!\n";
         EXIT(EXIT_FAILURE);
     }
+}
+} // namespace
+
+void FileUtil::writeFile(const std::string &path, const void *data, size_t length) {
+    writeWholeFile(path, O_WRONLY | O_CREAT | O_TRUNC, data, length);
+}
+
+void FileUtil::writeNewFile(const std::string &path, const void *data, size_t length) {
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+        Debug(Debug::ERROR) << "Could not delete " << path << "!\n";
+        EXIT(EXIT_FAILURE);
+    }
+    writeWholeFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, data, length);
 }
 
 void *FileUtil::mmapFile(FILE *file, size_t *dataSize) {

@@ -53,6 +53,9 @@ class FileUtil {
     static FILE *openAndDelete(const char *path, const char *mode);
     // The buffer becomes the whole new content (new files get bits 0700).
     static void writeFile(const std::string &path, const void *data, size_t length);
+    // writeFile into a fresh file: whatever is at path (a file or a link) is
+    // removed first and the new file is made without following a link.
+    static void writeNewFile(const std::string &path, const void *data, size_t length);
     // Maps the whole file read-only (private) and stores its size.
     static void *mmapFile(FILE *file, size_t *dataSize);
     static void munmapData(void *ptr, size_t dataSize);
@@ -73,7 +76,12 @@ class FileUtil {
 
     // ---- run directories and links ---------------------------------------------------
     // basePath + "/" + hash, created when needed, with basePath/latest -> hash.
+    // The directory must pass checkPrivateDirectory; an existing `latest` is
+    // replaced only when it is a link of this user.
     static std::string createTemporaryDirectory(const std::string &basePath, const std::string &hash);
+    // Ends the process unless path is a real directory (not a link) owned by
+    // this user and writable by no one else.
+    static void checkPrivateDirectory(const std::string &path);
     // Last path component of the resolved target of linkPath.
     static std::string getHashFromSymLink(const std::string &linkPath);
     static std::string getRealPathFromSymLink(const std::string &path);

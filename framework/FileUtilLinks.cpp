@@ -35,6 +35,32 @@ bool isTheFileItself(const std::string &path, const struct stat &fileStat) {
 }
 } // namespace
 
+void FileUtil::checkPrivateDirectory(const std::string &path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        Debug(Debug::ERROR) << "Could not get path of " << path << "!\n";
+        EXIT(EXIT_FAILURE);
+    }
+    // A run directory gets scripts that are executed and files that are
+    // deleted: anyone else who can place entries in it (or a link in its
+    // place) could have them overwrite or run what they choose.
+    const char *problem = nullptr;
+    if (S_ISLNK(st.st_mode)) {
+        problem = "is a symbolic link";
+    } else if (!S_ISDIR(st.st_mode)) {
+        problem = "is not a directory";
+    } else if (st.st_uid != geteuid()) {
+        problem = "is owned by another user";
+    } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        problem = "is writable by other users";
+    }
+    if (problem != nullptr) {
+        Debug(Debug::ERROR) << "Run directory " << path << " " << problem
+                            << ". Remove it or choose another temporary directory.\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
 std::string FileUtil::createTemporaryDirectory(const std::string &basePath, const std::string &hash) {
     if (!directoryExists(basePath.c_str())) {
         Debug(Debug::INFO) << "Path " << basePath << " does not exist or is not a directory.\n";
@@ -46,8 +72,20 @@ std::string FileUtil::createTemporaryDirectory(const std::string &basePath, cons
     }
     const std::string runDir = basePath + "/" + hash;
     // Owner only: scripts and intermediates of a run are private to its user.
-    if (!directoryExists(runDir.c_str()) && !makeDir(runDir.c_str(), 0700)) {
+    struct stat st;
+    const bool present = lstat(runDir.c_str(), &st) == 0;
+    if ((present && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) ||
+        (!present && !makeDir(runDir.c_str(), 0700) && errno != EEXIST)) {
         Debug(Debug::ERROR) << "Cannot create temporary subfolder " << runDir << ".\n";
+        EXIT(EXIT_FAILURE);
+    }
+    checkPrivateDirectory(runDir);
+    // Only a link of this user is replaced: a file, a directory or another
+    // user's entry named `latest` is not ours to delete.
+    const std::string latest = basePath + "/latest";
+    if (lstat(latest.c_str(), &st) == 0 && (!S_ISLNK(st.st_mode) || st.st_uid != geteuid())) {
+        Debug(Debug::ERROR) << latest << " is not a link of this user to a run directory"
+                            << ". Remove it or choose another temporary directory.\n";
         EXIT(EXIT_FAILURE);
     }
     symlinkAlias(runDir, "latest");

@@ -160,6 +160,10 @@ class Parameters {
     void checkIfDatabaseIsValid(const Command &command, int argc, const char **argv, bool firstVariadic,
                                 bool middleVariadic, bool lastVariadic);
     static std::vector<std::string> findMissingTaxDbFiles(const std::string &db);
+    // The input file (of the inputs, their header databases and companions:
+    // lookup, source, taxonomy and cA3M files) that writing the output out
+    // would overwrite, by name or as the same file; empty when there is none.
+    static std::string overwrittenInput(const std::string &out, const std::vector<std::string> &inputs);
     static void printTaxDbError(const std::string &db, const std::vector<std::string> &missing);
 
     // Resolves the four matrix entries of --sub-mat and --seed-sub-mat that

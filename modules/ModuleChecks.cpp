@@ -5,35 +5,18 @@
 
 #include "Debug.h"
 #include "FileUtil.h"
+#include "Parameters.h"
 #include "Util.h"
 
-namespace {
-bool sameFile(const std::string &a, const std::string &b) {
-    struct stat x, y;
-    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
-
-std::string entryPath(const std::string &path) {
-    char *folder = realpath(FileUtil::dirName(path).c_str(), nullptr);
-    if (folder == nullptr) {
-        return path;
-    }
-    std::string result = std::string(folder) + "/" + FileUtil::baseName(path);
-    free(folder);
-    return result;
-}
-} // namespace
 
 namespace ModuleChecks {
 
 void refuseOutputOverInputs(const std::string &output, const std::vector<std::string> &inputs) {
-    for (const std::string &input : inputs) {
-        if (entryPath(output) == entryPath(input) || sameFile(output, input) ||
-            sameFile(output + ".index", input + ".index")) {
-            Debug(Debug::ERROR) << "Output " << output << " names the input " << input
-                                << "; choose another output name\n";
-            EXIT(EXIT_FAILURE);
-        }
+    const std::string clash = Parameters::overwrittenInput(output, inputs);
+    if (!clash.empty()) {
+        Debug(Debug::ERROR) << "Output " << output << " would overwrite the input file " << clash
+                            << "; choose another output name\n";
+        EXIT(EXIT_FAILURE);
     }
 }
 

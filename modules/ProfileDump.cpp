@@ -51,7 +51,8 @@ int runWith(const Parameters &par, const OutputKind &kind, BlockWriter writeBloc
     reader.open(kind.flatFile ? DBReader<unsigned int>::OrderNatural : DBReader<unsigned int>::OrderByOffset);
     const ParallelEntries::Schedule schedule =
         kind.flatFile ? ParallelEntries::Schedule::Static : ParallelEntries::Schedule::Dynamic;
-    DBWriter writer(par.db2.path.c_str(), par.db2.indexPath.c_str(), par.threads, kind.compressed, kind.dbtype);
+    DBWriter writer(par.db2.path.c_str(), par.db2.indexPath.c_str(), par.threads,
+                    kind.flatFile ? DBWriter::ModeFlat : static_cast<size_t>(kind.compressed), kind.dbtype);
     writer.open();
     SubstitutionMatrix matrix(par.subMat.values.aminoacids().c_str(), 2.0f, 0.0f);
 
@@ -76,9 +77,6 @@ int runWith(const Parameters &par, const OutputKind &kind, BlockWriter writeBloc
                                  });
     }
     writer.close(kind.merge, true);
-    if (kind.flatFile) {
-        FileUtil::remove(par.db2.indexPath.c_str());
-    }
     reader.close();
     if (kind.linkCompanions) {
         DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::Companions);

@@ -217,7 +217,7 @@ int convertalignments(int argc, const char **argv, const Command &command) {
     const std::string outIndex = par.db4.indexPath;
     const bool dbOutput = par.dbOutput;
     DBWriter writer(outPath.c_str(), outIndex.c_str(), slots,
-                    dbOutput && par.compressed == 1 ? DBWriter::ModeCompressed : DBWriter::ModePlain,
+                    dbOutput ? (par.compressed == 1 ? DBWriter::ModeCompressed : DBWriter::ModePlain) : DBWriter::ModeFlat,
                     dbOutput ? Dbtype::Generic : Dbtype::Omit);
     writer.open();
     TranslateNucl translateNucl(static_cast<TranslateNucl::GenCode>(par.translationTable));
@@ -250,9 +250,6 @@ int convertalignments(int argc, const char **argv, const Command &command) {
         writePageClosing(writer);
     }
     writer.close(true, true);
-    if (!dbOutput) {
-        FileUtil::remove(outIndex.c_str());
-    }
     alignments.close();
     if (!run.sameDatabase) {
         delete targetSeqReader;

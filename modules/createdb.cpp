@@ -466,6 +466,9 @@ int createdb(int argc, const char **argv, const Command &command) {
         }
     }
 
+    // Refused before the clean-up of a failed run could remove them.
+    DBWriter::refuseIrregularOutput(s.name.c_str());
+    DBWriter::refuseIrregularOutput(s.headerName.c_str());
     // Both outputs are ours before anything under their names is touched.
     OutputLockGuard sequenceLock(s.name);
     OutputLockGuard headerLock(s.headerName);

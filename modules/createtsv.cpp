@@ -120,7 +120,7 @@ int createtsv(int argc, const char **argv, const Command &command) {
     const unsigned int slots = ParallelEntries::orderedSlots(par.threads, results.getSize());
 
     const bool flat = !par.dbOutput;
-    DBWriter writer(output.c_str(), (output + ".index").c_str(), slots, flat ? DBWriter::ModePlain : par.compressed,
+    DBWriter writer(output.c_str(), (output + ".index").c_str(), slots, flat ? DBWriter::ModeFlat : par.compressed,
                     flat ? Dbtype::Omit : Dbtype::Generic);
     writer.open();
 
@@ -134,9 +134,6 @@ int createtsv(int argc, const char **argv, const Command &command) {
                                     text.clear();
                                 });
     writer.close(flat, true);
-    if (flat) {
-        FileUtil::remove((output + ".index").c_str());
-    }
     results.close();
     delete targetHeaders;
     return EXIT_SUCCESS;

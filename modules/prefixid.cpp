@@ -65,7 +65,7 @@ int addid(const std::string &inData, const std::string &inIndex, const std::stri
     if (byName) {
         names = readNames(mappingFile);
     }
-    DBWriter writer(outData.c_str(), outIndex.c_str(), slots, tsv ? DBWriter::ModePlain : compressed,
+    DBWriter writer(outData.c_str(), outIndex.c_str(), slots, tsv ? DBWriter::ModeFlat : compressed,
                     tsv ? Dbtype::Omit : reader.getDbtype());
     writer.open();
     Debug::Progress progress(reader.getSize());
@@ -79,9 +79,6 @@ int addid(const std::string &inData, const std::string &inIndex, const std::stri
                              text.clear();
                          });
     writer.close(tsv, true);
-    if (tsv) {
-        FileUtil::remove(outIndex.c_str());
-    }
     reader.close();
     return EXIT_SUCCESS;
 }

@@ -53,7 +53,7 @@ int recoverlongestorf(int argc, const char **argv, const Command &command) {
                                    DBReader<unsigned int>::OrderByOffset);
     const std::string &output = par.db3.path;
     const std::string outputIndex = output + ".index";
-    DBWriter writer(output.c_str(), outputIndex.c_str(), 1, DBWriter::ModePlain, Dbtype::Omit);
+    DBWriter writer(output.c_str(), outputIndex.c_str(), 1, DBWriter::ModeFlat, Dbtype::Omit);
     writer.open();
 
     std::unordered_map<unsigned int, Longest> longest;
@@ -113,7 +113,6 @@ int recoverlongestorf(int argc, const char **argv, const Command &command) {
         writer.writeData(line.c_str(), line.size(), 0, 0, false, false);
     }
     writer.close(false, true);
-    FileUtil::remove(outputIndex.c_str());
     results->close();
     headers->close();
     return EXIT_SUCCESS;

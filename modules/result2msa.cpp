@@ -148,7 +148,7 @@ int result2msa(int argc, const char **argv, const Command &command) {
     const unsigned int workers = ParallelEntries::orderedSlots(par.threads, resultReader.getSize());
     const ParallelEntries::Schedule schedule =
         flatFile ? ParallelEntries::Schedule::Static : ParallelEntries::Schedule::Dynamic;
-    DBWriter writer(par.db4.path.c_str(), par.db4.indexPath.c_str(), workers, flatFile ? 0 : par.compressed,
+    DBWriter writer(par.db4.path.c_str(), par.db4.indexPath.c_str(), workers, flatFile ? DBWriter::ModeFlat : par.compressed,
                     flatFile ? Dbtype::Omit : Dbtype::MSA);
     writer.open();
 
@@ -278,9 +278,6 @@ int result2msa(int argc, const char **argv, const Command &command) {
         });
     }
     writer.close(true, true);
-    if (flatFile) {
-        FileUtil::remove(par.db4.indexPath.c_str());
-    }
     resultReader.close();
     if (!sameDatabase) {
         queryReader->close();

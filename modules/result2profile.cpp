@@ -111,7 +111,7 @@ int runResult2profile(int argc, const char **argv, const Command &command, bool 
             par.pseudoCntMode == 1 ? (Dbtype::Profile | (DbtypeFlag::ContextPseudoCounts << 16)) : Dbtype::Profile;
     }
     const unsigned int workers = ParallelEntries::orderedSlots(par.threads, resultReader.getSize());
-    DBWriter writer(par.db4.path.c_str(), par.db4.indexPath.c_str(), workers, textMode ? 0 : par.compressed,
+    DBWriter writer(par.db4.path.c_str(), par.db4.indexPath.c_str(), workers, textMode ? DBWriter::ModeFlat : par.compressed,
                     outputType);
     writer.open();
 
@@ -201,7 +201,6 @@ int runResult2profile(int argc, const char **argv, const Command &command, bool 
     }
     if (textMode) {
         writer.close(true, true);
-        FileUtil::remove(par.db4.indexPath.c_str());
     } else {
         writer.close(!filterResult, true);
     }

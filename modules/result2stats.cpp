@@ -244,7 +244,7 @@ int result2stats(int argc, const char **argv, const Command &command) {
         run.targets->open(DBReader<unsigned int>::OrderNatural);
     }
     DBWriter writer(par.db4.path.c_str(), par.db4.indexPath.c_str(), slots,
-                    run.tsv ? 0 : static_cast<size_t>(par.compressed), run.tsv ? Dbtype::Omit : Dbtype::Generic);
+                    run.tsv ? DBWriter::ModeFlat : static_cast<size_t>(par.compressed), run.tsv ? Dbtype::Omit : Dbtype::Generic);
     writer.open();
     run.writer = &writer;
     const int chunk = (run.stat <= MIN) ? 100 : 10;
@@ -264,9 +264,6 @@ int result2stats(int argc, const char **argv, const Command &command) {
                              out.clear();
                          });
     writer.close(run.tsv, true);
-    if (run.tsv) {
-        FileUtil::remove(par.db4.indexPath.c_str());
-    }
     if (run.targets != nullptr) {
         run.targets->close();
         delete run.targets;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,7 +33,8 @@ namespace {
 const size_t compressionBufferBytes = 2097152;
 const int zstdLevel = 3;
 const size_t rawEntryThreshold = 60;
-// Index lengths and payload length words are 32-bit fields.
+// The payload length word of a compressed entry is a 32-bit field (index
+// lengths are 64 bits wide).
 const uint64_t maxFieldValue = UINT32_MAX;
 } // namespace
 
@@ -240,10 +242,71 @@ void DBWriter::stopBackgroundWrites() {
     }
 }
 
+namespace {
+// A link, device, FIFO or socket: an entry that renaming or deleting would
+// replace (for every user of /dev/stdout, say) instead of writing to what it
+// names.
+bool isIrregular(const char *name) {
+    struct stat st;
+    return lstat(name, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+} // namespace
+
+void DBWriter::refuseIrregularOutput(const char *name) {
+    if (isIrregular(name)) {
+        Debug(Debug::ERROR) << "Output " << name
+                            << " is a symbolic link or not a regular file; a database is only written as "
+                               "regular files. Remove it or choose another output name\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
+void DBWriter::chooseOutputPlace() {
+    if (!flatTarget.empty() || !isIrregular(dataFileName)) {
+        return;
+    }
+    if ((mode & ModeFlat) == 0) {
+        refuseIrregularOutput(dataFileName);
+    }
+    const char *tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/quelmo-out.XXXXXX";
+    if (mkdtemp(&pattern[0]) == nullptr) {
+        Debug(Debug::ERROR) << "Could not create a scratch directory for " << dataFileName << " in " << pattern
+                            << "!\n";
+        EXIT(EXIT_FAILURE);
+    }
+    scratchDir = pattern;
+    flatTarget = dataFileName;
+    const std::string collected = scratchDir + "/" + FileUtil::baseName(flatTarget);
+    free(dataFileName);
+    free(indexFileName);
+    dataFileName = strdup(collected.c_str());
+    indexFileName = strdup((collected + ".index").c_str());
+}
+
+void DBWriter::writeThroughTarget() {
+    if (flatTarget.empty()) {
+        return;
+    }
+    // Opened for writing without removing it: a link is followed, a device
+    // or FIFO receives the bytes.
+    FileUtil::copyFile(dataFileName, flatTarget.c_str());
+    // The lock (a file in the scratch directory) was taken under the
+    // scratch name.
+    unlockOutput();
+    FileUtil::remove(dataFileName);
+    FileUtil::remove(scratchDir.c_str());
+    free(dataFileName);
+    dataFileName = strdup(flatTarget.c_str());
+    flatTarget.clear();
+    scratchDir.clear();
+}
+
 void DBWriter::open(size_t requestedBufferSize) {
     if (requestedBufferSize == SIZE_MAX) {
         requestedBufferSize = Util::getTotalSystemMemory() >= 8589934592ULL ? 33554432 : 8388608;
     }
+    chooseOutputPlace();
     if (!locked) {
         OutputLock::acquire(dataFileName);
         locked = true;
@@ -505,11 +568,6 @@ size_t DBWriter::indexToBuffer(char *buff1, unsigned int key, size_t offsetStart
 }
 
 void DBWriter::writeIndexEntry(unsigned int key, size_t offset, size_t length, unsigned int thrIdx) {
-    if (length > maxFieldValue) {
-        Debug(Debug::ERROR) << "Entry " << key << " of " << dataFileName << " has " << length
-                            << " bytes; entries of 4 GiB and more cannot be indexed\n";
-        EXIT(EXIT_FAILURE);
-    }
     // An index line has at most 52 bytes (plus the NUL indexToBuffer adds).
     if (indexBufferBytes - indexFills[thrIdx] < 64) {
         writeFully(fileno(indexFiles[thrIdx]), indexBuffers[thrIdx], indexFills[thrIdx], "Can not write to data file ",

@@ -25,6 +25,11 @@ class DBWriter {
     static constexpr size_t ModePlain = 0;
     static constexpr size_t ModeCompressed = 1;
     static constexpr size_t ModeTextKeys = 2;
+    // The output is one flat file (a table, FASTA, a report): close() joins
+    // the slots into it and removes the index. A link, a device or a FIFO at
+    // its name is written through (so /dev/stdout streams); without this
+    // mode such a name is refused, since a database is renamed into place.
+    static constexpr size_t ModeFlat = 4;
 
     static constexpr int EntryEmpty = 0;
     static constexpr int EntryRaw = 1;
@@ -77,6 +82,10 @@ class DBWriter {
     static void mergeIndex(const char **indexFileNames, unsigned int fileCount, const std::vector<size_t> &dataSizes);
     static void sortIndex(const char *inFile, const char *outFile, bool textKeys);
     static void writeDbtypeFile(const char *dataFile, int dbtype, bool compressed);
+    // Ends the process when name is a link, a device, a FIFO or a socket: a
+    // database is renamed into place and would replace it. Modules that
+    // clean up their outputs on failure call it before they touch them.
+    static void refuseIrregularOutput(const char *name);
 
     template <typename T> static void writeIndex(FILE *outFile, size_t indexSize, T *index);
     template <typename T> static void writeIndexEntryToFile(FILE *outFile, char *buff1, T &index);
@@ -97,6 +106,10 @@ class DBWriter {
     // The output lock (OutputLock.h) is held from open to close: a second
     // writer of the same output fails at once.
     void unlockOutput();
+    // Before open: a flat output whose name is not a regular file is
+    // collected in a private scratch directory and copied through at close.
+    void chooseOutputPlace();
+    void writeThroughTarget();
 
     // Each slot buffers its data and index bytes itself and writes them with
     // write(2) in large blocks: per-entry stdio calls cost more than the copy.
@@ -133,6 +146,10 @@ class DBWriter {
     bool closed;
     bool locked;
     std::string datafileMode;
+    // Set when a flat output is written through: the name given and the
+    // scratch directory that holds the writer's own files meanwhile.
+    std::string flatTarget;
+    std::string scratchDir;
 };
 
 // Appends the whole content of every file, in order, to out (raw descriptors).

@@ -56,11 +56,15 @@ void DBWriter::close(bool merge, bool needsSort) {
             MemoryTracker::decrementMemory(2 * compressedBufferSizes[t]);
         }
     }
-    bool forceMerge = getenv("QUELMO_FORCE_MERGE") != nullptr;
+    bool forceMerge = getenv("QUELMO_FORCE_MERGE") != nullptr || (mode & ModeFlat) != 0;
     mergeResults(dataFileName, indexFileName, const_cast<const char **>(dataFileNames),
                  const_cast<const char **>(indexFileNames), threads, merge || forceMerge, (mode & ModeTextKeys) != 0,
                  needsSort);
     writeDbtypeFile(dataFileName, dbtype, (mode & ModeCompressed) != 0);
+    if (mode & ModeFlat) {
+        FileUtil::remove(indexFileName);
+        writeThroughTarget();
+    }
     for (unsigned int t = 0; t < threads; ++t) {
         delete[] dataFileBuffers[t];
         dataFileBuffers[t] = nullptr;
@@ -233,7 +237,7 @@ size_t formatIndexLine(char *buffer, const DBReader<std::string>::Index &entry) 
     *p++ = '\t';
     p = Itoa::u64toa_sse2(entry.offset, p);
     *(p - 1) = '\t';
-    p = Itoa::u32toa_sse2(entry.length, p);
+    p = Itoa::u64toa_sse2(entry.length, p);
     *(p - 1) = '\n';
     return static_cast<size_t>(p - buffer);
 }

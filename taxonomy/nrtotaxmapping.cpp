@@ -152,7 +152,7 @@ int nrtotaxmapping(int argc, const char **argv, const Command &command) {
     // Key order, one contiguous block per thread joined in thread order: the
     // mapping lists the keys in order for any thread count.
     headers.open(DBReader<unsigned int>::OrderNatural);
-    DBWriter writer(output.c_str(), (output + ".index").c_str(), par.threads, 0, Dbtype::Omit);
+    DBWriter writer(output.c_str(), (output + ".index").c_str(), par.threads, DBWriter::ModeFlat, Dbtype::Omit);
     writer.open();
     size_t written = 0;
     Debug::Progress progress(headers.getSize());
@@ -180,7 +180,6 @@ int nrtotaxmapping(int argc, const char **argv, const Command &command) {
         written += localWritten;
     }
     writer.close(true);
-    FileUtil::remove((output + ".index").c_str());
     headers.close();
     accessions.clear();
     delete taxonomy;

@@ -125,7 +125,12 @@ int taxonomyreport(int argc, const char **argv, const Command &command) {
     const bool taxonomyInput = Dbtype::base(reader.getDbtype()) == Dbtype::Taxonomy;
     MappingReader *mapping = taxonomyInput ? nullptr : new MappingReader(par.db1.path, true);
 
-    FILE *out = FileUtil::openAndDelete(par.db3.path.c_str(), "w");
+    // Opened in place: a link is written through and /dev/stdout streams.
+    FILE *out = fopen(par.db3.path.c_str(), "w");
+    if (out == nullptr) {
+        Debug(Debug::ERROR) << "Could not open " << par.db3.path << " for writing!\n";
+        EXIT(EXIT_FAILURE);
+    }
     // 64-bit counts: a large result can assign more than 2^32 lines to a taxon.
     std::unordered_map<int, uint64_t> counts;
     Debug::Progress progress(reader.getSize());

@@ -224,6 +224,6 @@ int databases(int argc, const char **argv, const Command &command) {
 
     const std::string scriptPath = runDir + "/download.sh";
     const std::string scriptText = WorkflowRun::withPrelude(chosen->script, chosen->scriptLength);
-    FileUtil::writeFile(scriptPath, scriptText.data(), scriptText.size());
+    FileUtil::writeNewFile(scriptPath, scriptText.data(), scriptText.size());
     caller.execProgram(scriptPath.c_str(), {selection, par.positionalArgs[1], runDir});
 }

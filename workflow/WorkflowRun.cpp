@@ -16,6 +16,9 @@
 namespace {
 const char *const HASH_RECORD = ".hash";
 const char *const LOCK_FILE = ".lock";
+// A run killed a moment ago may still have steps that are exiting and hold
+// the lock: a rerun waits this long for them before it refuses.
+const int LOCK_WAIT_SECONDS = 5;
 
 std::string readRecord(const std::string &path) {
     FILE *file = fopen(path.c_str(), "r");
@@ -32,9 +35,10 @@ std::string readRecord(const std::string &path) {
 // this hash: anything else (a link planted as `latest`, a user's directory of
 // that name) would get scripts written and files deleted in it.
 void checkRecordedHash(const std::string &runDir, const std::string &hash) {
-    if (!FileUtil::directoryExists(runDir.c_str())) {
+    if (!FileUtil::symlinkExists(runDir)) {
         return;
     }
+    FileUtil::checkPrivateDirectory(runDir);
     const std::string recorded = readRecord(runDir + "/" + HASH_RECORD);
     if (recorded != hash) {
         Debug(Debug::ERROR) << "Run directory " << runDir << " was not made for this run (its recorded hash "
@@ -49,18 +53,32 @@ void checkRecordedHash(const std::string &runDir, const std::string &hash) {
 // goes away only when the last of them ends.
 void lockRunDirectory(const std::string &runDir) {
     const std::string lockPath = runDir + "/" + LOCK_FILE;
-    const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+    const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
     if (fd == -1) {
         Debug(Debug::ERROR) << "Could not write file " << lockPath << "!\n";
         EXIT(EXIT_FAILURE);
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
-            Debug(Debug::ERROR) << "Run directory " << runDir << " is in use by another run.\n";
-        } else {
-            Debug(Debug::ERROR) << "Could not lock " << lockPath << "!\n";
+    const int pollsPerSecond = 10;
+    for (int poll = 0;; ++poll) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            return;
         }
-        EXIT(EXIT_FAILURE);
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK) {
+            Debug(Debug::ERROR) << "Could not lock " << lockPath << "!\n";
+            EXIT(EXIT_FAILURE);
+        }
+        if (poll == LOCK_WAIT_SECONDS * pollsPerSecond) {
+            Debug(Debug::ERROR) << "Run directory " << runDir << " is in use by another run.\n";
+            EXIT(EXIT_FAILURE);
+        }
+        if (poll == 0) {
+            Debug(Debug::WARNING) << "Run directory " << runDir << " is in use by another run; waiting up to "
+                                  << LOCK_WAIT_SECONDS << " s for it to end.\n";
+        }
+        usleep(1000000 / pollsPerSecond);
     }
 }
 } // namespace
@@ -78,7 +96,7 @@ std::string WorkflowRun::prepareRunDirectory(Parameters &par, const Command &com
     const std::string runDir = FileUtil::createTemporaryDirectory(tmpBase, hash);
     const std::string record = runDir + "/" + HASH_RECORD;
     if (!FileUtil::fileExists(record.c_str())) {
-        FileUtil::writeFile(record, hash.data(), hash.size());
+        FileUtil::writeNewFile(record, hash.data(), hash.size());
     }
     lockRunDirectory(runDir);
     return runDir;
@@ -116,7 +134,9 @@ std::string WorkflowRun::scriptText(const std::string &name) {
 std::string WorkflowRun::writeScript(const std::string &runDir, const std::string &name) {
     const std::string text = scriptText(name);
     const std::string path = runDir + "/" + name;
-    FileUtil::writeFile(path, text.data(), text.size());
+    // A fresh file: a link planted under the script's name must not make
+    // the run overwrite (and then execute) the file it points to.
+    FileUtil::writeNewFile(path, text.data(), text.size());
     return path;
 }
 

@@ -42,9 +42,9 @@ if notExists "${TMP_PATH}/all_seqs.fasta"; then
         "${TMP_PATH}/all_seqs.fasta" ${VERBOSITY_PAR} || fail "result2flat died"
 fi
 
-mv -f "${TMP_PATH}/all_seqs.fasta" "${RESULTS}_all_seqs.fasta"
-mv -f "${TMP_PATH}/rep_seq.fasta" "${RESULTS}_rep_seq.fasta"
-mv -f "${TMP_PATH}/cluster.tsv" "${RESULTS}_cluster.tsv"
+placeOutput "${TMP_PATH}/all_seqs.fasta" "${RESULTS}_all_seqs.fasta"
+placeOutput "${TMP_PATH}/rep_seq.fasta" "${RESULTS}_rep_seq.fasta"
+placeOutput "${TMP_PATH}/cluster.tsv" "${RESULTS}_cluster.tsv"
 
 if [ -n "${REMOVE_TMP}" ]; then
     for DB in input input_h clu_seqs clu_seqs_h clu_rep clu_rep_h clu; do

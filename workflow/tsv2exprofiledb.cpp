@@ -16,7 +16,7 @@ int tsv2exprofiledb(int argc, const char **argv, const Command &command) {
 
     const std::string scriptPath = par.db2.path + ".sh";
     const std::string scriptText = WorkflowRun::scriptText("tsv2exprofiledb.sh");
-    FileUtil::writeFile(scriptPath, scriptText.data(), scriptText.size());
+    FileUtil::writeNewFile(scriptPath, scriptText.data(), scriptText.size());
 
     if (par.gpu == 1) {
         Debug(Debug::INFO) << "Disabling compression for GPU-databases\n";

@@ -19,6 +19,16 @@ pathMissing() {
     [ ! -e "$1" ]
 }
 
+# placeOutput SRC DST: a finished flat output takes its place; a link, a
+# device or a FIFO at DST is written through instead of being replaced.
+placeOutput() {
+    if [ -L "$2" ] || { [ -e "$2" ] && [ ! -f "$2" ]; }; then
+        cat -- "$1" > "$2" && rm -f -- "$1"
+    else
+        mv -f -- "$1" "$2"
+    fi || fail "Could not write $2"
+}
+
 hasCommand() {
     command -v "$1" >/dev/null 2>&1
 }

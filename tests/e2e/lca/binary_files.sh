@@ -21,7 +21,7 @@ expect_same again bin_mapping
 expect_status 0 "$QUELMO" createbintaxonomy names.dmp nodes.dmp merged.dmp db_taxonomy
 [ -s db_taxonomy ] || fail "no taxonomy image"
 expect_status 1 "$QUELMO" createbintaxonomy names.dmp nodes.dmp merged.dmp no/such/dir/x_taxonomy
-expect_contains err "Could not open no/such/dir/x_taxonomy for writing"
+expect_contains err "Output directory no/such/dir of no/such/dir/x_taxonomy does not exist"
 # A broken dump writes nothing.
 printf '1\t|\t1\t|\tno rank\t|\n-3\t|\t1\t|\tspecies\t|\n' > bad_nodes.dmp
 expect_status 1 "$QUELMO" createbintaxonomy names.dmp bad_nodes.dmp merged.dmp bad_taxonomy

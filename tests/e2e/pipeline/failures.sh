@@ -28,15 +28,15 @@ row() {
 }
 row x createdb missing.fa x                   "Input missing.fa does not exist"
 row x createdb cut.fa.gz x                    "truncated gzip stream"
-row nodir/x createdb "$PROTEINS" nodir/x      "for writing"
+row nodir/x createdb "$PROTEINS" nodir/x      "Output directory nodir of nodir/x does not exist"
 row x prefilter db missing x                  "Input missing does not exist"
 row x prefilter aln db x                      'Input database "aln" has the wrong type (Alignment)'
 row x prefilter dna db x                      "can not search nucleotides against amino acids"
-row nodir/x prefilter db db nodir/x           "for writing"
+row nodir/x prefilter db db nodir/x           "Output directory nodir of nodir/x does not exist"
 row x prefilter cut/db db x --threads 1       "Invalid database read"
 row x align db db missing x                   "Input missing does not exist"
 row x align db db db x                        'Input database "db" has the wrong type (Aminoacid)'
-row nodir/x align db db pref nodir/x          "for writing"
+row nodir/x align db db pref nodir/x          "Output directory nodir of nodir/x does not exist"
 row x align db db unknown/pref x              "Invalid database read"
 row x align cut/db db pref x --threads 1      "Invalid database read"
 row x compress missing x                      "Input missing does not exist"

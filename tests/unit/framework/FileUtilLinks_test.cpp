@@ -52,6 +52,65 @@ TEST_F(FileUtilLinksTest, runDirectoryFailures) {
                 "Cannot create temporary subfolder .*t/7\\.");
 }
 
+// A run directory prepared by someone else, or a foreign `latest`, is never
+// used: each case leaves what it found as it was.
+TEST_F(FileUtilLinksTest, untrustedRunDirectoriesAreRefused) {
+    struct Case {
+        const char *name;
+        void (*prepare)(const std::string &tmp);
+        const char *message;
+    };
+    const Case cases[] = {
+        {"linked run directory",
+         [](const std::string &tmp) {
+             ASSERT_EQ(mkdir((tmp + "/elsewhere").c_str(), 0700), 0);
+             ASSERT_EQ(symlink("elsewhere", (tmp + "/7").c_str()), 0);
+         },
+         "Run directory .*/7 is a symbolic link"},
+        {"world-writable run directory",
+         [](const std::string &tmp) {
+             ASSERT_EQ(mkdir((tmp + "/7").c_str(), 0700), 0);
+             ASSERT_EQ(chmod((tmp + "/7").c_str(), 0777), 0);
+         },
+         "Run directory .*/7 is writable by other users"},
+        {"group-writable run directory",
+         [](const std::string &tmp) {
+             ASSERT_EQ(mkdir((tmp + "/7").c_str(), 0700), 0);
+             ASSERT_EQ(chmod((tmp + "/7").c_str(), 0770), 0);
+         },
+         "Run directory .*/7 is writable by other users"},
+        {"regular file as latest",
+         [](const std::string &tmp) {
+             FILE *file = fopen((tmp + "/latest").c_str(), "w");
+             ASSERT_NE(file, nullptr);
+             fclose(file);
+         },
+         "latest is not a link of this user to a run directory"},
+        {"directory as latest", [](const std::string &tmp) { ASSERT_EQ(mkdir((tmp + "/latest").c_str(), 0700), 0); },
+         "latest is not a link of this user to a run directory"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const std::string tmp = path("tmp" + std::to_string(n++));
+        ASSERT_EQ(mkdir(tmp.c_str(), 0777), 0);
+        c.prepare(tmp);
+        EXPECT_EXIT(FileUtil::createTemporaryDirectory(tmp, "7"), testing::ExitedWithCode(1), c.message) << c.name;
+        struct stat st;
+        EXPECT_FALSE(lstat((tmp + "/latest").c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << c.name;
+    }
+}
+
+TEST_F(FileUtilLinksTest, writeNewFileReplacesALinkInsteadOfFollowingIt) {
+    writeText(path("victim"), "keep");
+    ASSERT_EQ(symlink("victim", path("script.sh").c_str()), 0);
+    FileUtil::writeNewFile(path("script.sh"), "new", 3);
+    struct stat st;
+    ASSERT_EQ(lstat(path("script.sh").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(readText(path("script.sh")), "new");
+    EXPECT_EQ(readText(path("victim")), "keep");
+}
+
 TEST_F(FileUtilLinksTest, hashFromDeletedRunDirectory) {
     const std::string tmp = path("tmp");
     ASSERT_EQ(mkdir(tmp.c_str(), 0777), 0);

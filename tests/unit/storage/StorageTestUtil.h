@@ -23,6 +23,9 @@ class StorageTest : public testing::Test {
         dir = scratch.path();
         ASSERT_FALSE(dir.empty());
         testing::FLAGS_gtest_death_test_style = "threadsafe";
+        // The writer tests expect split thread files unless they ask for the
+        // merge themselves.
+        unsetenv("QUELMO_FORCE_MERGE");
     }
 
     std::string path(const std::string &name) const { return dir + "/" + name; }
