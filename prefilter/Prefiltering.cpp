@@ -135,13 +135,16 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
     Debug(Debug::INFO) << "Target database size: " << targetReader->getSize()
                        << " type: " << Dbtype::name(this->targetSeqType) << "\n";
 
-    // The 2-mer and 3-mer lists (hundreds of megabytes) serve the queries;
-    // a target table of exact k-mers is built without them, so they are made
-    // after it and do not add to its peak.
-    const bool buildUsesLists = targetIsIndex || tType == Dbtype::Profile || targetSearchMode != 0;
-    if (buildUsesLists) {
-        makeScoreLists(qType);
+    if (qType == Dbtype::Aminoacid) {
+        const int fullAlphabet = kmerSubMat->alphabetSize;
+        kmerSubMat->alphabetSize = fullAlphabet - 1;
+        twoMerMatrix = getScoreMatrix(*kmerSubMat, 2);
+        threeMerMatrix = getScoreMatrix(*kmerSubMat, 3);
+        // The matrix keeps its own alphabet even when an index was built with
+        // another --alph-size: its rows are sized for it.
+        kmerSubMat->alphabetSize = fullAlphabet;
     }
+
     if (splitMode == 1) {
         if (targetIsIndex) {
             indexTable = PrefilteringIndexReader::getIndexTable(0, indexReader, dbLoadMode);
@@ -155,26 +158,10 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
         Debug(Debug::ERROR) << "Invalid split mode: " << splitMode << "\n";
         EXIT(EXIT_FAILURE);
     }
-    if (!buildUsesLists) {
-        makeScoreLists(qType);
-    }
 
     if (!par.taxonList.empty()) {
         taxonomyHook = new QueryMatcherTaxonomyHook(targetDB, targetReader, par.taxonList, threads);
     }
-}
-
-void Prefiltering::makeScoreLists(int qType) {
-    if (qType != Dbtype::Aminoacid) {
-        return;
-    }
-    const int fullAlphabet = kmerSubMat->alphabetSize;
-    kmerSubMat->alphabetSize = fullAlphabet - 1;
-    twoMerMatrix = getScoreMatrix(*kmerSubMat, 2);
-    threeMerMatrix = getScoreMatrix(*kmerSubMat, 3);
-    // The matrix keeps its own alphabet even when an index was built with
-    // another --alph-size: its rows are sized for it.
-    kmerSubMat->alphabetSize = fullAlphabet;
 }
 
 ScoreMatrix Prefiltering::getScoreMatrix(const BaseMatrix &matrix, size_t k) {

@@ -54,7 +54,6 @@ class Prefiltering {
 
   private:
     bool runSplit(const std::string &resultDB, const std::string &resultDBIndex, size_t split, bool merge);
-    void makeScoreLists(int qType);
     void getIndexTable(int split, size_t dbFrom, size_t dbSize);
     ScoreMatrix getScoreMatrix(const BaseMatrix &matrix, size_t kmerSize);
     void mergePrefilterSplits(const std::string &outDB, const std::string &outDBIndex,
