@@ -7,7 +7,7 @@ CLEAN="$(dirname "$QUELMO_E2E_LIB")/../clean-env.sh"
 
 # This test itself sees only the variables its definition sets.
 env | sed -n 's/^\(QUELMO_[A-Za-z0-9_]*\)=.*/\1/p' | sort > seen
-printf 'QUELMO_BUILD_CUDA\nQUELMO_E2E_LIB\nQUELMO_FIXTURES\n' > wanted
+printf 'QUELMO_BUILD_CUDA\nQUELMO_E2E_LIB\nQUELMO_FIXTURES\nQUELMO_GPUEMU\n' > wanted
 expect_same seen wanted
 
 # The wrapper: caller's variables are gone, the named ones are set, the
