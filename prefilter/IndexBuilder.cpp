@@ -1,16 +1,20 @@
-// Two-pass parallel construction of a target range's k-mer index: count the
-// distinct k-mers of every target (filling the residue store on the way),
-// allocate the table exactly, then place one entry per (k-mer, target) with
-// the lowest window start, and sort every list by target.
+// Parallel construction of a target range's k-mer index: one pass over the
+// targets masks them, fills the residue store and collects one record per
+// (k-mer, target) with the lowest window start, sorted into k-mer buckets;
+// the table is then counted, allocated exactly and filled bucket by bucket
+// (KmerBucketStore), which leaves every list in target order.
 #include "IndexBuilder.h"
 
+#include <malloc.h>
 #include <omp.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "BaseMatrix.h"
 #include "Debug.h"
+#include "KmerBucketStore.h"
 #include "KmerGenerator.h"
 #include "Masker.h"
 #include "Sequence.h"
@@ -119,7 +123,15 @@ void IndexBuilder::fillDatabase(IndexTable *indexTable, SequenceLookup **sequenc
     SequenceLookup *lookup = *sequenceLookup;
     signed char *selfScores = getScoreLookup(kmerMatrix);
     const unsigned int span = templateSequence->spacedPatternSize;
+    // Segments of consecutive targets are the unit of work: enough of them
+    // to balance the threads, few enough to keep the per-segment arrays large.
+    const size_t segmentTargets = KmerBucketStore::segmentSize(dbSize, static_cast<size_t>(omp_get_max_threads()));
+    const size_t segments = (dbSize + segmentTargets - 1) / segmentTargets;
+    KmerBucketStore *store =
+        indexTable != nullptr ? new KmerBucketStore(indexTable->getTableSize(), segments, segmentTargets) : nullptr;
 
+    // One pass over the targets: mask, store the residues, and collect each
+    // target's distinct k-mers with their lowest window start.
     size_t maskedResidues = 0;
     size_t totalKmers = 0;
     Debug::Progress progress(dbSize);
@@ -132,34 +144,49 @@ void IndexBuilder::fillDatabase(IndexTable *indexTable, SequenceLookup **sequenc
         KmerGenerator *generator = (similar && indexTable != nullptr)
                                        ? makeGenerator(seq, alphabetSize, kmerThreshold, threeMerMatrix, twoMerMatrix)
                                        : nullptr;
-        std::vector<unsigned int> kmers;
-        kmers.reserve(templateSequence->maxLen + 1);
+        std::vector<uint64_t> windows;
+        windows.reserve(templateSequence->maxLen + 1);
+        std::vector<uint64_t> records;
+        std::vector<size_t> histogram;
         size_t localMasked = 0;
         size_t localKmers = 0;
-#pragma omp for schedule(dynamic, 100)
-        for (size_t i = 0; i < dbSize; i++) {
-            progress.updateProgress();
-            const size_t id = dbFrom + i;
-            const char *data = targetReader->getData(id, thread);
-            const unsigned int key = targetReader->getDbKey(id);
-            seq->mapSequence(i, key, data, static_cast<unsigned int>(targetLength(targetReader, id, profile)));
-            if (!similar && masker != nullptr) {
-                localMasked +=
-                    static_cast<size_t>(masker->maskSequence(*seq, mask, maskProb, maskLowerCase, maskNrepeats));
-            }
-            lookup->addSequence(profile ? seq->consensusCodes : seq->codes, seq->length, i, startOffsets[i]);
-            if (indexTable == nullptr || seq->length < static_cast<int>(span)) {
-                continue;
-            }
-            kmers.clear();
-            forEachIndexedKmer(*seq, indexer, generator, selfScores, kmerThreshold,
-                               [&](unsigned int kmer, size_t) { kmers.push_back(kmer); });
-            std::sort(kmers.begin(), kmers.end());
-            for (size_t j = 0; j < kmers.size(); j++) {
-                if (j == 0 || kmers[j] != kmers[j - 1]) {
-                    indexTable->incrementKmerCount(kmers[j]);
-                    localKmers++;
+#pragma omp for schedule(dynamic, 1)
+        for (size_t s = 0; s < segments; s++) {
+            records.clear();
+            const size_t from = s * segmentTargets;
+            const size_t to = std::min(dbSize, from + segmentTargets);
+            for (size_t i = from; i < to; i++) {
+                progress.updateProgress();
+                const size_t id = dbFrom + i;
+                const char *data = targetReader->getData(id, thread);
+                const unsigned int key = targetReader->getDbKey(id);
+                seq->mapSequence(i, key, data, static_cast<unsigned int>(targetLength(targetReader, id, profile)));
+                if (masker != nullptr) {
+                    localMasked +=
+                        static_cast<size_t>(masker->maskSequence(*seq, mask, maskProb, maskLowerCase, maskNrepeats));
                 }
+                lookup->addSequence(profile ? seq->consensusCodes : seq->codes, seq->length, i, startOffsets[i]);
+                if (store == nullptr || seq->length < static_cast<int>(span)) {
+                    continue;
+                }
+                // (k-mer, window start) keys: sorted, the first of every
+                // k-mer carries its lowest start (mod 65536).
+                windows.clear();
+                forEachIndexedKmer(
+                    *seq, indexer, generator, selfScores, kmerThreshold, [&](unsigned int kmer, size_t start) {
+                        windows.push_back((static_cast<uint64_t>(kmer) << 16) | static_cast<unsigned short>(start));
+                    });
+                std::sort(windows.begin(), windows.end());
+                for (size_t j = 0; j < windows.size(); j++) {
+                    if (j == 0 || (windows[j] >> 16) != (windows[j - 1] >> 16)) {
+                        records.push_back(KmerBucketStore::pack(static_cast<unsigned int>(windows[j] >> 16), i - from,
+                                                                static_cast<unsigned short>(windows[j])));
+                    }
+                }
+            }
+            if (store != nullptr) {
+                localKmers += records.size();
+                store->storeSegment(s, records, histogram);
             }
         }
 #pragma omp atomic
@@ -171,10 +198,12 @@ void IndexBuilder::fillDatabase(IndexTable *indexTable, SequenceLookup **sequenc
         delete masker;
     }
     Debug(Debug::INFO) << "Index table: Masked residues: " << maskedResidues << "\n";
-
+    targetReader->remapData();
+    // The threads' work buffers are gone; hand their heap back before the
+    // table is allocated, so that it does not add to the peak.
+    malloc_trim(0);
+    delete[] selfScores;
     if (indexTable == nullptr) {
-        targetReader->remapData();
-        delete[] selfScores;
         return;
     }
     if (totalKmers == 0) {
@@ -186,53 +215,9 @@ void IndexBuilder::fillDatabase(IndexTable *indexTable, SequenceLookup **sequenc
             Debug(Debug::WARNING) << "Use --mask 0 to deactivate the low complexity filter.\n";
         }
     }
-    targetReader->remapData();
-    indexTable->initMemory(targetCount);
     std::vector<size_t>().swap(startOffsets);
-
-    Debug::Progress fillProgress(dbSize);
     Debug(Debug::INFO) << "Index table: fill\n";
-#pragma omp parallel
-    {
-        const int thread = omp_get_thread_num();
-        Indexer indexer(alphabetSize, static_cast<int>(templateSequence->kmerSize));
-        Sequence *seq = makeWorkSequence(templateSequence, kmerMatrix);
-        KmerGenerator *generator =
-            similar ? makeGenerator(seq, alphabetSize, kmerThreshold, threeMerMatrix, twoMerMatrix) : nullptr;
-        std::vector<IndexEntryLocalTmp> buffer;
-        buffer.reserve(templateSequence->maxLen + 1);
-#pragma omp for schedule(dynamic, 100)
-        for (size_t i = 0; i < dbSize; i++) {
-            fillProgress.updateProgress();
-            const size_t id = dbFrom + i;
-            const unsigned int key = targetReader->getDbKey(id);
-            if (similar) {
-                const char *data = targetReader->getData(id, thread);
-                seq->mapSequence(i, key, data, static_cast<unsigned int>(targetLength(targetReader, id, profile)));
-            } else {
-                seq->mapSequence(i, key, lookup->getSequence(i));
-            }
-            if (seq->length < static_cast<int>(span)) {
-                continue;
-            }
-            buffer.clear();
-            forEachIndexedKmer(
-                *seq, indexer, generator, selfScores, kmerThreshold, [&](unsigned int kmer, size_t start) {
-                    if (indexTable->hasRoom(kmer)) {
-                        buffer.emplace_back(kmer, static_cast<unsigned int>(i), static_cast<unsigned short>(start));
-                    }
-                });
-            std::sort(buffer.begin(), buffer.end(), IndexEntryLocalTmp::comapreByIdAndPos);
-            for (size_t j = 0; j < buffer.size(); j++) {
-                if (j == 0 || buffer[j].kmer != buffer[j - 1].kmer) {
-                    indexTable->addEntry(buffer[j].kmer, IndexEntryLocal(buffer[j].targetId, buffer[j].position));
-                }
-            }
-        }
-        delete generator;
-        delete seq;
-    }
-    delete[] selfScores;
-    indexTable->restoreListStarts();
-    indexTable->sortDBSeqLists();
+    store->layOut(indexTable, targetCount);
+    delete store;
+    malloc_trim(0);
 }

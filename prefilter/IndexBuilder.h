@@ -1,6 +1,6 @@
 // Builds the k-mer index table and the residue store of one target range.
-// K-mers are counted in a first parallel pass (which also fills the store),
-// the table is allocated exactly, and a second pass places every entry.
+// One parallel pass over the targets fills the store and collects the
+// k-mers; the table is then allocated exactly and filled bucket by bucket.
 #ifndef QUELMO_INDEXBUILDER_H
 #define QUELMO_INDEXBUILDER_H
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Debug.h"
+#include "ParallelCopy.h"
 #include "Util.h"
 
 #include <omp.h>
@@ -85,13 +86,7 @@ void IndexTable::initMemory(size_t count) {
     for (size_t c = 0; c < chunks; c++) {
         chunkTotal[c + 1] += chunkTotal[c];
     }
-    entriesNum = chunkTotal[chunks];
-    targetCount = count;
-    entries = nullptr;
-    if (entriesNum < std::numeric_limits<size_t>::max() / sizeof(IndexEntryLocal)) {
-        entries = static_cast<IndexEntryLocal *>(malloc(std::max<size_t>(1, entriesNum) * sizeof(IndexEntryLocal)));
-    }
-    Util::checkAllocation(entries, "Can not allocate entries memory in IndexTable::initMemory");
+    allocateEntries(chunkTotal[chunks], count);
 #pragma omp parallel for schedule(static, 1)
     for (size_t c = 0; c < chunks; c++) {
         size_t running = chunkTotal[c];
@@ -101,6 +96,16 @@ void IndexTable::initMemory(size_t count) {
             running += n;
         }
     }
+}
+
+void IndexTable::allocateEntries(size_t num, size_t count) {
+    entriesNum = num;
+    targetCount = count;
+    entries = nullptr;
+    if (entriesNum < std::numeric_limits<size_t>::max() / sizeof(IndexEntryLocal)) {
+        entries = static_cast<IndexEntryLocal *>(malloc(std::max<size_t>(1, entriesNum) * sizeof(IndexEntryLocal)));
+    }
+    Util::checkAllocation(entries, "Can not allocate entries memory in IndexTable::initMemory");
     offsets[tableSize] = entriesNum;
 }
 
@@ -160,6 +165,34 @@ void IndexTable::attachExternalData(size_t num, size_t count, IndexEntryLocal *e
 void IndexTable::copyExternalData(size_t num, size_t count, const IndexEntryLocal *externalEntries,
                                   const size_t *externalOffsets) {
     releaseOccupancy();
+    copyEntries(num, count, externalEntries);
+    if (offsets == nullptr) {
+        offsets = static_cast<size_t *>(malloc((tableSize + 1) * sizeof(size_t)));
+        Util::checkAllocation(offsets, "Can not allocate offsets memory in IndexTable");
+    }
+    parallelCopy(offsets, externalOffsets, (tableSize + 1) * sizeof(size_t));
+}
+
+void IndexTable::copyEntriesWithSideTable(size_t num, size_t count, const IndexEntryLocal *externalEntries,
+                                          const size_t *externalOffsets) {
+    releaseOccupancy();
+    if (!externalData) {
+        size_t *own = offsets;
+        // buildOccupancy only reads the offsets.
+        offsets = const_cast<size_t *>(externalOffsets);
+        buildOccupancy();
+        offsets = own;
+    }
+    if (occupancy == nullptr) {
+        copyExternalData(num, count, externalEntries, externalOffsets);
+        return;
+    }
+    free(offsets);
+    offsets = nullptr;
+    copyEntries(num, count, externalEntries);
+}
+
+void IndexTable::copyEntries(size_t num, size_t count, const IndexEntryLocal *externalEntries) {
     entriesNum = num;
     targetCount = count;
     const size_t bytes = entriesNum * sizeof(IndexEntryLocal);
@@ -169,12 +202,7 @@ void IndexTable::copyExternalData(size_t num, size_t count, const IndexEntryLoca
         Debug(Debug::ERROR) << "Can not allocate " << bytes << " bytes for entries in IndexTable::initMemory\n";
         EXIT(EXIT_FAILURE);
     }
-    memcpy(entries, externalEntries, bytes);
-    if (offsets == nullptr) {
-        offsets = static_cast<size_t *>(malloc((tableSize + 1) * sizeof(size_t)));
-        Util::checkAllocation(offsets, "Can not allocate offsets memory in IndexTable");
-    }
-    memcpy(offsets, externalOffsets, (tableSize + 1) * sizeof(size_t));
+    parallelCopy(entries, externalEntries, bytes);
 }
 
 void IndexTable::releaseArrays() {

@@ -37,6 +37,9 @@ class IndexTable {
 
     void incrementKmerCount(size_t kmer) { __atomic_fetch_add(&offsets[kmer], 1, __ATOMIC_RELAXED); }
     void initMemory(size_t targetCount);
+    // The allocation step of initMemory alone, for a builder that knows the
+    // entry count and writes the list starts itself.
+    void allocateEntries(size_t entriesNum, size_t targetCount);
     void addEntry(size_t kmer, IndexEntryLocal entry) {
         const size_t slot = __atomic_fetch_add(&offsets[kmer], 1, __ATOMIC_RELAXED);
         entries[slot] = entry;
@@ -55,6 +58,12 @@ class IndexTable {
 
     void attachExternalData(size_t entriesNum, size_t targetCount, IndexEntryLocal *entries, size_t *offsets);
     void copyExternalData(size_t entriesNum, size_t targetCount, const IndexEntryLocal *entries, const size_t *offsets);
+    // Like copyExternalData followed by buildOccupancy and releaseOffsets,
+    // without the copy of the offsets that would at once be released: the
+    // side table is built from the external offsets, which are copied only
+    // when there is no side table.
+    void copyEntriesWithSideTable(size_t entriesNum, size_t targetCount, const IndexEntryLocal *entries,
+                                  const size_t *offsets);
     // Lets the index writer drop the arrays as soon as they are on disk.
     void releaseArrays();
     // Once the side table exists the matcher reads no offsets. At large k
@@ -118,6 +127,7 @@ class IndexTable {
     OccupancyWord *occupancy;
     uint32_t *listStarts;
     void releaseOccupancy();
+    void copyEntries(size_t entriesNum, size_t targetCount, const IndexEntryLocal *entries);
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "ParallelCopy.h"
 #include "Sequence.h"
 #include "Util.h"
 
@@ -54,6 +55,6 @@ void SequenceLookup::initLookupByExternalData(char *externalDataPtr, size_t size
 }
 
 void SequenceLookup::initLookupByExternalDataCopy(const char *externalDataPtr, const size_t *externalOffsets) {
-    memcpy(data, externalDataPtr, dataSize + 1);
-    memcpy(offsets, externalOffsets, (sequenceCount + 1) * sizeof(size_t));
+    parallelCopy(data, externalDataPtr, dataSize + 1);
+    parallelCopy(offsets, externalOffsets, (sequenceCount + 1) * sizeof(size_t));
 }

@@ -1,0 +1,124 @@
+// Bucketed layout of the k-mer table against a plain reference layout.
+#include <gtest/gtest.h>
+
+#include <omp.h>
+
+#include <algorithm>
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "IndexTable.h"
+#include "KmerBucketStore.h"
+
+namespace {
+struct Added {
+    unsigned int kmer;
+    unsigned int target;
+    unsigned short position;
+};
+
+// Stores `records` (one k-mer at most once per target) segment by segment in
+// a shuffled segment order, lays the table out and checks every list.
+void checkLayout(int alphabet, int k, size_t targets, size_t segmentTargets, const std::vector<Added> &records,
+                 int threads) {
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    IndexTable table(alphabet, k, false);
+    const size_t segments = (targets + segmentTargets - 1) / segmentTargets;
+    KmerBucketStore store(table.getTableSize(), segments, segmentTargets);
+    std::vector<std::vector<uint64_t>> bySegment(segments);
+    for (const Added &a : records) {
+        const size_t s = a.target / segmentTargets;
+        bySegment[s].push_back(KmerBucketStore::pack(a.kmer, a.target - s * segmentTargets, a.position));
+    }
+    std::vector<size_t> order(segments);
+    for (size_t s = 0; s < segments; s++)
+        order[s] = s;
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+#pragma omp parallel
+    {
+        std::vector<size_t> histogram;
+#pragma omp for schedule(dynamic, 1)
+        for (size_t i = 0; i < segments; i++) {
+            store.storeSegment(order[i], bySegment[order[i]], histogram);
+        }
+    }
+    store.layOut(&table, targets);
+    omp_set_num_threads(saved);
+
+    std::vector<std::tuple<unsigned int, unsigned int, unsigned short>> want;
+    for (const Added &a : records)
+        want.emplace_back(a.kmer, a.target, a.position);
+    std::sort(want.begin(), want.end());
+    const size_t *offsets = table.getOffsets();
+    ASSERT_EQ(table.getTableEntriesNum(), records.size());
+    ASSERT_EQ(offsets[0], 0u);
+    ASSERT_EQ(offsets[table.getTableSize()], records.size());
+    size_t at = 0;
+    for (size_t kmer = 0; kmer < table.getTableSize(); kmer++) {
+        const std::pair<IndexEntryLocal *, size_t> list = table.getKmerList(kmer);
+        for (size_t i = 0; i < list.second; i++, at++) {
+            ASSERT_LT(at, want.size());
+            EXPECT_EQ(std::get<0>(want[at]), kmer);
+            EXPECT_EQ(list.first[i].targetId, std::get<1>(want[at]));
+            EXPECT_EQ(list.first[i].position, std::get<2>(want[at]));
+        }
+    }
+    EXPECT_EQ(at, want.size());
+}
+
+std::vector<Added> randomRecords(size_t tableSize, size_t targets, size_t perTarget, std::mt19937 &rng) {
+    std::vector<Added> out;
+    for (unsigned int t = 0; t < targets; t++) {
+        std::vector<unsigned int> kmers;
+        for (size_t i = 0; i < perTarget; i++)
+            kmers.push_back(static_cast<unsigned int>(rng() % tableSize));
+        // The last k-mer of the table, and a k-mer at a bucket border.
+        if (t % 7 == 0) kmers.push_back(static_cast<unsigned int>(tableSize - 1));
+        if (t % 5 == 0 && tableSize > KmerBucketStore::BUCKET_KMERS) kmers.push_back(KmerBucketStore::BUCKET_KMERS);
+        std::sort(kmers.begin(), kmers.end());
+        kmers.erase(std::unique(kmers.begin(), kmers.end()), kmers.end());
+        for (unsigned int kmer : kmers)
+            out.push_back({kmer, t, static_cast<unsigned short>(rng())});
+    }
+    return out;
+}
+} // namespace
+
+TEST(KmerBucketStore, LaysOutListsInTargetOrder) {
+    // Tables of one partial bucket and of many buckets (20^5 is no multiple
+    // of the bucket width); segments of 1, of several and of the largest
+    // size, a last segment cut short; 1 and several threads.
+    struct Case {
+        int alphabet, k;
+        size_t targets, segmentTargets, perTarget;
+        int threads;
+    };
+    const Case cases[] = {
+        {20, 3, 50, 1, 40, 3},     {20, 3, 1000, 256, 30, 1},   {20, 5, 3000, 256, 60, 8},
+        {20, 5, 2000, 700, 60, 5}, {20, 5, 70000, 65536, 3, 4}, {4, 2, 300, 64, 20, 2},
+    };
+    std::mt19937 rng(11);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.alphabet << "^" << c.k << " targets " << c.targets << " segment "
+                                        << c.segmentTargets << " threads " << c.threads);
+        IndexTable sizing(c.alphabet, c.k, false);
+        const std::vector<Added> records = randomRecords(sizing.getTableSize(), c.targets, c.perTarget, rng);
+        checkLayout(c.alphabet, c.k, c.targets, c.segmentTargets, records, c.threads);
+    }
+}
+
+TEST(KmerBucketStore, EmptySegmentsAndEmptyTable) {
+    std::vector<Added> records = {{5, 0, 1}, {5, 900, 2}, {7999, 900, 3}};
+    checkLayout(20, 3, 1000, 256, records, 4);
+    checkLayout(20, 3, 1000, 256, {}, 4);
+}
+
+TEST(KmerBucketStore, SegmentSizeBalancesThreadsAndFitsSixteenBits) {
+    EXPECT_EQ(KmerBucketStore::segmentSize(0, 8), 256u);
+    EXPECT_EQ(KmerBucketStore::segmentSize(1000, 8), 256u);
+    EXPECT_EQ(KmerBucketStore::segmentSize(1000000, 8), 1954u);
+    EXPECT_EQ(KmerBucketStore::segmentSize(1000000, 0), 15625u);
+    EXPECT_EQ(KmerBucketStore::segmentSize(size_t(1) << 40, 8), 65536u);
+}
