@@ -152,6 +152,7 @@ void DiagonalRescorer::rescoreEntry(const char *data, unsigned int queryKey, con
 
     // prefilter lines: exactly three words
     ws.hits.clear();
+    ws.hitLines.clear();
     for (const char *line = data; *line != '\0';) {
         const unsigned int targetKey = Matcher::parseTargetKey(line, queryKey, resultName);
         const char *words[3];
@@ -175,13 +176,27 @@ void DiagonalRescorer::rescoreEntry(const char *data, unsigned int queryKey, con
         h.score = (int)strtol(words[1], nullptr, 10);
         h.diagonal = (short)strtol(words[2], nullptr, 10);
         ws.hits.push_back(h);
+        ws.hitLines.push_back(line);
         line = (*p == '\n') ? p + 1 : p;
     }
 
     ws.outHits.clear();
     const Query query{queryId, querySeq, ws.revComp.data(), qLen, L};
-    for (const hit_t &hit : ws.hits) {
-        rescoreHit(hit, query, thread, ws);
+    for (size_t i = 0; i < ws.hits.size(); ++i) {
+        // Every writer of prefilter lines records a diagonal on which the
+        // pair met, so one that touches neither sequence does not belong to
+        // these sequences; scoring it would make up a hit.
+        if (!rescoreHit(ws.hits[i], query, thread, ws)) {
+            const char *start = ws.hitLines[i];
+            const char *end = start;
+            while (*end != '\n' && *end != '\0') {
+                ++end;
+            }
+            Debug(Debug::ERROR) << "Corrupt result entry " << queryKey << " in database " << resultName
+                                << ": the line \"" << std::string(start, end)
+                                << "\" has a diagonal that lies outside both sequences\n";
+            EXIT(EXIT_FAILURE);
+        }
     }
     char buffer[1024];
     if (par.sortResults > 0) {
@@ -200,7 +215,7 @@ void DiagonalRescorer::rescoreEntry(const char *data, unsigned int queryKey, con
     ws.alnResults.clear();
 }
 
-void DiagonalRescorer::rescoreHit(const hit_t &hit, const Query &query, unsigned int thread, Workspace &ws) const {
+bool DiagonalRescorer::rescoreHit(const hit_t &hit, const Query &query, unsigned int thread, Workspace &ws) const {
     const bool reverseHit = bidirectional && hit.score < 0;
     const char *qText = reverseHit ? query.revComp : query.seq;
     const size_t targetId = targetReader->getId(hit.targetId);
@@ -209,12 +224,14 @@ void DiagonalRescorer::rescoreHit(const hit_t &hit, const Query &query, unsigned
     const char *targetSeq = targetReader->getCheckedSequence(targetId, thread, targetLength);
     const int tLen = (int)targetLength;
     if (!Util::canBeCovered(par.covThr, par.covMode, (float)query.qLen, (float)tLen)) {
-        return;
+        return true;
     }
     Candidate best;
     const int D = (int)(uint16_t)hit.diagonal;
+    bool onBoth = false;
     auto consider = [&](int diag, int distance, int qOff, int tOff, unsigned int n) {
         if (n == 0) return;
+        onBoth = true;
         int s, st, en;
         scoreOverlap(qText + qOff, targetSeq + tOff, n, s, st, en);
         if (s > best.score) {
@@ -249,6 +266,10 @@ void DiagonalRescorer::rescoreHit(const hit_t &hit, const Query &query, unsigned
         }
     }
 
+    if (!onBoth && query.qLen > 0 && tLen > 0) {
+        return false;
+    }
+
     const int S = best.score;
     const unsigned int n = best.overlap;
     const float qcovDiag = (float)n / (float)query.qLen;
@@ -260,7 +281,8 @@ void DiagonalRescorer::rescoreHit(const hit_t &hit, const Query &query, unsigned
     float qcov = qcovDiag, tcov = tcovDiag;
     int qStart = -1, qEnd = -1, tStart = -1, tEnd = -1;
     if (rescoreMode == 0) {
-        seqId = Util::computeSeqId(par.seqIdMode, S, query.qLen, tLen, (int)n);
+        // no scoring column (an empty sequence, or nothing in common): no identity
+        seqId = n > 0 ? Util::computeSeqId(par.seqIdMode, S, query.qLen, tLen, (int)n) : 0.0f;
     } else {
         evalue = evaluer->computeEvalue(S, query.qLen);
         bitScore = (int)(evaluer->computeBitScore(S) + 0.5);
@@ -306,7 +328,7 @@ void DiagonalRescorer::rescoreHit(const hit_t &hit, const Query &query, unsigned
         accept = true;
     }
     if (!accept) {
-        return;
+        return true;
     }
     if (rescoreMode >= 2) {
         std::string bt;
@@ -323,4 +345,5 @@ void DiagonalRescorer::rescoreHit(const hit_t &hit, const Query &query, unsigned
         h.diagonal = (short)best.diagonal;
         ws.outHits.push_back(h);
     }
+    return true;
 }

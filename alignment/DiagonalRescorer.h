@@ -29,6 +29,8 @@ class DiagonalRescorer {
         explicit Workspace(size_t maxSeqLen);
         std::vector<Matcher::result_t> alnResults;
         std::vector<hit_t> hits;
+        // where each hit's line starts, for the error of a corrupt line
+        std::vector<const char *> hitLines;
         std::vector<hit_t> outHits;
         std::vector<char> revComp;
         std::string queryCopy;
@@ -53,8 +55,9 @@ class DiagonalRescorer {
     };
 
     // Scores one hit on its best diagonal and keeps it in alnResults or
-    // outHits when it passes the thresholds.
-    void rescoreHit(const hit_t &hit, const Query &query, unsigned int thread, Workspace &ws) const;
+    // outHits when it passes the thresholds. False when no diagonal that
+    // the stored one can stand for lies on both (non-empty) sequences.
+    bool rescoreHit(const hit_t &hit, const Query &query, unsigned int thread, Workspace &ws) const;
     // Scores one overlap of n columns by the rescore mode.
     void scoreOverlap(const char *q, const char *t, unsigned int n, int &score, int &start, int &end) const;
 

@@ -37,9 +37,11 @@ Block targetBlock(size_t targets, unsigned int thread, unsigned int threads) {
     return {first, first + base + (thread < rest ? 1 : 0)};
 }
 
-// Lower-case letters (and masked codes of a padded entry) are scored as X.
-bool isMaskedByte(unsigned char c) {
-    return (c >= 32 && c <= 52) || (c >= 97 && c <= 127);
+// Masked codes of a padded entry (code + 32) are scored as X; lower-case
+// letters of a plain entry only with --mask-lower-case 1, as the k-mer
+// prefilter and the padded database's defaults treat them as residues.
+bool isMaskedByte(unsigned char c, bool maskLowerCase) {
+    return (c >= 32 && c <= 52) || (maskLowerCase && c >= 97 && c <= 127);
 }
 
 // Everything one thread owns while it scores its block of targets.
@@ -68,7 +70,7 @@ class Worker {
         const char *data = reader.getCheckedSequence(id, thread, length);
         target.mapSequence(id, reader.getDbKey(id), data, static_cast<unsigned int>(length));
         for (int pos = 0; pos < target.length; ++pos) {
-            if (isMaskedByte(static_cast<unsigned char>(data[pos]))) {
+            if (isMaskedByte(static_cast<unsigned char>(data[pos]), par.maskLowerCase != 0)) {
                 target.codes[pos] = maskCode;
             }
         }

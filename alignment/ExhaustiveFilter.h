@@ -28,4 +28,11 @@ void runFilterOnCpu(Parameters &par, BaseMatrix *matrix, int8_t *byteMatrix, DBR
                     DBReader<unsigned int> *targetReader, SequenceLookup *lookup, bool sameDB, DBWriter &writer,
                     EvalueComputation &evaluer, QueryMatcherTaxonomyHook *hook, int mode);
 
+// The same scan on the GPUs of this process, or through a running gpuserver
+// when --gpu-server is set; the target is a padded database. Writes the CPU
+// path's hit lines, or alignment lines with --prefilter-mode 3.
+void runFilterOnGpu(Parameters &par, BaseMatrix *matrix, DBReader<unsigned int> *queryReader,
+                    DBReader<unsigned int> *targetReader, bool sameDB, DBWriter &writer, EvalueComputation &evaluer,
+                    QueryMatcherTaxonomyHook *hook);
+
 #endif

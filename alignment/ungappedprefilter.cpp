@@ -20,31 +20,16 @@
 
 #include <memory>
 
-#ifdef QUELMO_HAVE_CUDA
-#include "gpu_devices.h"
-#endif
-
 namespace {
 
-// The GPU scan reads the padded target layout only. The scan itself is not
-// built yet: a CUDA build gets as far as the devices (without a driver the
-// CUDA error report ends the run), a build without CUDA says so.
-void refuseGpu(const std::string &target, const DBReader<unsigned int> &targetReader) {
+// The GPU scan reads the padded target layout only.
+void requirePadded(const std::string &target, const DBReader<unsigned int> &targetReader) {
     const std::string name = FileUtil::baseName(target);
     if ((DBReader<unsigned int>::getExtendedDbtype(targetReader.getDbtype()) & DbtypeFlag::Padded) == 0) {
         Debug(Debug::ERROR) << "Database " << name << " is not a valid GPU database\n"
                             << "Please call: makepaddedseqdb " << name << " " << name << "_pad\n";
         EXIT(EXIT_FAILURE);
     }
-#ifdef QUELMO_HAVE_CUDA
-    const int devices = helpers::visibleDeviceCount();
-    Debug(Debug::ERROR) << "Found " << devices << " GPUs, but this build of quelmo cannot scan on them yet: "
-                        << "run without --gpu 1 (and without QUELMO_FORCE_GPU) to filter on the CPU\n";
-#else
-    Debug(Debug::ERROR) << "This build of quelmo has no GPU support: run without --gpu 1 "
-                           "(and without QUELMO_FORCE_GPU) to filter on the CPU\n";
-#endif
-    EXIT(EXIT_FAILURE);
 }
 
 int prefilterInternal(int argc, const char **argv, const Command &command, int mode) {
@@ -68,7 +53,7 @@ int prefilterInternal(int argc, const char **argv, const Command &command, int m
                             DBReader<unsigned int>::LoadData, "");
     DBReader<unsigned int> *targetReader = targetIndex.sequenceReader;
     if (par.gpu == 1) {
-        refuseGpu(par.db2.path, *targetReader);
+        requirePadded(par.db2.path, *targetReader);
     }
     std::unique_ptr<IndexReader> queryIndex;
     DBReader<unsigned int> *queryReader = targetReader;
@@ -104,8 +89,12 @@ int prefilterInternal(int argc, const char **argv, const Command &command, int m
         hook.reset(new QueryMatcherTaxonomyHook(par.db2.path, targetReader, par.taxonList, par.threads));
     }
 
-    runFilterOnCpu(par, matrix.get(), byteMatrix.get(), queryReader, targetReader, lookup.get(), sameDB, writer,
-                   evaluer, hook.get(), mode);
+    if (par.gpu == 1) {
+        runFilterOnGpu(par, matrix.get(), queryReader, targetReader, sameDB, writer, evaluer, hook.get());
+    } else {
+        runFilterOnCpu(par, matrix.get(), byteMatrix.get(), queryReader, targetReader, lookup.get(), sameDB, writer,
+                       evaluer, hook.get(), mode);
+    }
     writer.close(false, true);
     return EXIT_SUCCESS;
 }

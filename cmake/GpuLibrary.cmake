@@ -29,6 +29,7 @@ if(QUELMO_HAVE_CUDA)
   target_link_libraries(quelmo_gpu_cuda PUBLIC ${QUELMO_GPU_BELOW} CUDA::cudart_static)
   target_link_libraries(${QUELMO_GPU_LAYER} PUBLIC quelmo_gpu_cuda)
   target_compile_definitions(${QUELMO_GPU_LAYER} PUBLIC QUELMO_HAVE_CUDA=1)
+  include(${CMAKE_SOURCE_DIR}/cmake/GpuKernelChecks.cmake)
 endif()
 
 if(QUELMO_BUILD_TESTS OR QUELMO_BUILD_BENCH)

@@ -84,6 +84,7 @@ void Parameters::buildOptionLists() {
                          &PARAM_GPU_SERVER,
                          &PARAM_GPU_SERVER_WAIT_TIMEOUT,
                          &PARAM_PREFILTER_MODE,
+                         &PARAM_MASK_LOWER_CASE,
                          &PARAM_THREADS,
                          &PARAM_COMPRESSED,
                          &PARAM_V};
@@ -99,6 +100,7 @@ void Parameters::buildOptionLists() {
                        &PARAM_MAX_SEQS,
                        &PARAM_TAXON_LIST,
                        &PARAM_DB_LOAD_MODE,
+                       &PARAM_MASK_LOWER_CASE,
                        &PARAM_THREADS,
                        &PARAM_COMPRESSED,
                        &PARAM_V};

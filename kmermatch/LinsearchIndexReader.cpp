@@ -78,9 +78,12 @@ std::string LinsearchIndexReader::findIncompatibleParameter(DBReader<unsigned in
         matrixName != BaseMatrix::unserializeName(par.seedSubMat.values.nucleotides().c_str()))
         return "seedScoringMatrixFile";
     if (PrefilteringIndexReader::getSpacedPattern(&reader) != par.spacedKmerPattern) return "spacedKmerPattern";
-    // every further setting that changes the selected k-mers; an index
-    // without them is from a build that did not record them
+    // an index of an earlier build that recorded further selection settings
+    // is also checked against them
     const std::string stored = storedSelectionSettings(reader);
+    if (stored.empty()) {
+        return "";
+    }
     const std::string current = selectionSettings(par);
     size_t a = 0, b = 0;
     while (b < current.size()) {

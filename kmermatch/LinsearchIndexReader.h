@@ -18,9 +18,10 @@ class Parameters;
 
 class LinsearchIndexReader {
   public:
-    // Text of the settings that change which k-mers are selected beyond the
-    // META words (hash seed, selection size, masking details): one
-    // "name=value" line each.
+    // Indexes of earlier builds may hold, under this key, the settings that
+    // change which k-mers are selected beyond the META words (hash seed,
+    // selection size, masking details), one "name=value" line each. New
+    // indexes do not write it; when present it is still honoured.
     static const unsigned int KMERSELECTION = 17;
 
     static std::string indexName(const std::string &db) { return db + ".linidx"; }

@@ -202,11 +202,10 @@ int kmerindexdb(int argc, const char **argv, const Command &command) {
         writeEntry(writer, PrefilteringIndexReader::SPACEDPATTERN, "SPACEDPATTERN", par.spacedKmerPattern.c_str(),
                    par.spacedKmerPattern.size(), 0);
     }
-    const std::string selection = LinsearchIndexReader::selectionSettings(par);
-    writeEntry(writer, LinsearchIndexReader::KMERSELECTION, "KMERSELECTION", selection.c_str(), selection.size(), 0);
     reader.close();
     writeCopies(writer, par, par.threads);
-    const std::string generator = version;
+    // the program's version text, as "quelmo version" prints it
+    const std::string generator = ::version;
     writeEntry(writer, PrefilteringIndexReader::GENERATOR, "GENERATOR", generator.c_str(), generator.size(), 0);
     Debug(Debug::INFO) << "Time for fill: " << timer.lap() << "\n";
     writer.close(false, true);

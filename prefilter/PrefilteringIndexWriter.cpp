@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Application.h"
 #include "BaseMatrix.h"
 #include "DBWriter.h"
 #include "Dbtype.h"
@@ -74,7 +75,7 @@ void PrefilteringIndexReader::createIndexFile(const std::string &outDb, DBReader
     if (!spacedKmerPattern.empty()) {
         writeEntry(writer, SPACEDPATTERN, "SPACEDPATTERN", spacedKmerPattern.c_str(), spacedKmerPattern.size(), 0);
     }
-    const std::string generator = QUELMO_VERSION;
+    const std::string generator = ::version;
     writeEntry(writer, GENERATOR, "GENERATOR", generator.c_str(), generator.size(), 0);
 
     const std::pair<size_t, size_t> db1Offsets =

@@ -238,7 +238,7 @@ const char *lineErrorText(int error) {
     case LineBadOffset:
         return "the offset is not an unsigned 64-bit decimal number";
     case LineBadLength:
-        return "the length is not an unsigned decimal number below 4294967296";
+        return "the length is not an unsigned 64-bit decimal number";
     default:
         return "";
     }
@@ -269,7 +269,7 @@ template <typename T> struct ChunkResult {
     int badReason = LineOk;
     bool sorted = true;
     uint64_t lengthSum = 0;
-    unsigned int maxLength = 0;
+    uint64_t maxLength = 0;
     unsigned int maxKey = 0;
 };
 
@@ -367,7 +367,7 @@ template <typename T> bool DBReader<T>::readIndex(char *text, size_t textSize, I
             } else if ((error = parseKeyField<T>(p, fields, rec.id)) != LineOk) {
             } else if (!parseNumber<UINT64_MAX>(fields[1], offset)) {
                 error = LineBadOffset;
-            } else if (found == 3 && !parseNumber<UINT32_MAX>(fields[2], length)) {
+            } else if (found == 3 && !parseNumber<UINT64_MAX>(fields[2], length)) {
                 error = LineBadLength;
             }
             if (error != LineOk) {
@@ -376,7 +376,7 @@ template <typename T> bool DBReader<T>::readIndex(char *text, size_t textSize, I
                 break;
             }
             rec.offset = offset;
-            rec.length = static_cast<unsigned int>(length);
+            rec.length = length;
             r.lengthSum += length;
             r.maxLength = std::max(r.maxLength, rec.length);
             foldMaxKey(r.maxKey, rec.id);
@@ -407,7 +407,9 @@ template <typename T> bool DBReader<T>::readIndex(char *text, size_t textSize, I
             sorted = false;
         }
         lengthSum += r.lengthSum;
-        maxEntryLen = std::max(maxEntryLen, r.maxLength);
+        // the longest entry sizes sequence buffers; kept in 32 bits
+        maxEntryLen = static_cast<unsigned int>(
+            std::max<uint64_t>(maxEntryLen, std::min<uint64_t>(r.maxLength, UINT32_MAX)));
         maxKey = std::max(maxKey, r.maxKey);
     }
     setLastKey(lastKey, maxKey);

@@ -54,14 +54,17 @@ void copyLinkDb(const std::string &db, const std::string &outDb, DBFiles::Files 
 // one there, so that leftover higher-numbered split files never join it.
 void removeStaleSplitFiles(const std::string &name, size_t firstNumber);
 
-// Index record of one entry: 24 bytes (key, 4 padding bytes, offset, length,
-// 4 padding bytes), the layout of the records of a serialised index block.
+// Index record of one entry: 24 bytes (key, 4 padding bytes, offset, length),
+// the layout of the records of a serialised index block. The length is 64
+// bits wide (entries of 4 GiB and more, such as the k-mer offset table of a
+// nucleotide index at -k 15); blocks written when it had 32 bits and 4 zero
+// padding bytes read the same.
 template <typename T> struct DBReaderIndex;
 
 template <> struct DBReaderIndex<unsigned int> {
     unsigned int id;
     size_t offset;
-    unsigned int length;
+    uint64_t length;
 
     static bool compareById(const DBReaderIndex &a, const DBReaderIndex &b) {
         if (a.id != b.id) return a.id < b.id;
@@ -80,7 +83,7 @@ template <> struct DBReaderIndex<unsigned int> {
 template <> struct DBReaderIndex<std::string> {
     std::string id;
     size_t offset = 0;
-    unsigned int length = 0;
+    uint64_t length = 0;
 
     static bool compareById(const DBReaderIndex &a, const DBReaderIndex &b) {
         int c = a.id.compare(b.id);
@@ -274,8 +277,8 @@ template <typename T> class DBReader : public MemoryTracker {
         bool operator()(unsigned int a, unsigned int b) const { return index[a].id < index[b].id; }
         const Index *index;
     };
-    static bool comparePairBySeqLength(const std::pair<unsigned int, unsigned int> &a,
-                                       const std::pair<unsigned int, unsigned int> &b) {
+    static bool comparePairBySeqLength(const std::pair<unsigned int, uint64_t> &a,
+                                       const std::pair<unsigned int, uint64_t> &b) {
         if (a.second != b.second) return a.second > b.second;
         return a.first < b.first;
     }

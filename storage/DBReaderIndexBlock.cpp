@@ -45,10 +45,10 @@ template <typename T> char *DBReader<T>::serialize(const DBReader<unsigned int> 
         char *out = block + blockHeaderBytes + i * sizeof(DBReaderIndex<unsigned int>);
         uint32_t key = rec.id;
         uint64_t offset = rec.offset;
-        uint32_t length = rec.length;
+        uint64_t length = rec.length;
         memcpy(out, &key, 4);
         memcpy(out + 8, &offset, 8);
-        memcpy(out + 16, &length, 4);
+        memcpy(out + 16, &length, 8);
     }
     return block;
 }

@@ -79,7 +79,7 @@ template <> void DBReader<unsigned int>::sortIndex(bool isSortedByKey) {
                     sortMode == OrderShuffled || sortMode == OrderByKeyAndOffset;
     switch (sortMode) {
     case OrderByLength: {
-        std::vector<std::pair<unsigned int, unsigned int>> pairs(size);
+        std::vector<std::pair<unsigned int, uint64_t>> pairs(size);
         for (size_t i = 0; i < size; ++i) {
             pairs[i] = std::make_pair(static_cast<unsigned int>(i), index[i].length);
         }

@@ -33,7 +33,8 @@ namespace {
 const size_t compressionBufferBytes = 2097152;
 const int zstdLevel = 3;
 const size_t rawEntryThreshold = 60;
-// Index lengths and payload length words are 32-bit fields.
+// The payload length word of a compressed entry is a 32-bit field (index
+// lengths are 64 bits wide).
 const uint64_t maxFieldValue = UINT32_MAX;
 } // namespace
 
@@ -567,11 +568,6 @@ size_t DBWriter::indexToBuffer(char *buff1, unsigned int key, size_t offsetStart
 }
 
 void DBWriter::writeIndexEntry(unsigned int key, size_t offset, size_t length, unsigned int thrIdx) {
-    if (length > maxFieldValue) {
-        Debug(Debug::ERROR) << "Entry " << key << " of " << dataFileName << " has " << length
-                            << " bytes; entries of 4 GiB and more cannot be indexed\n";
-        EXIT(EXIT_FAILURE);
-    }
     // An index line has at most 52 bytes (plus the NUL indexToBuffer adds).
     if (indexBufferBytes - indexFills[thrIdx] < 64) {
         writeFully(fileno(indexFiles[thrIdx]), indexBuffers[thrIdx], indexFills[thrIdx], "Can not write to data file ",

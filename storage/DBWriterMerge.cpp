@@ -237,7 +237,7 @@ size_t formatIndexLine(char *buffer, const DBReader<std::string>::Index &entry) 
     *p++ = '\t';
     p = Itoa::u64toa_sse2(entry.offset, p);
     *(p - 1) = '\t';
-    p = Itoa::u32toa_sse2(entry.length, p);
+    p = Itoa::u64toa_sse2(entry.length, p);
     *(p - 1) = '\n';
     return static_cast<size_t>(p - buffer);
 }

@@ -2,6 +2,7 @@
 #include "MappingReader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -11,14 +12,26 @@
 const unsigned char MappingReader::magic[5] = {0x13, 0x00, 0x17, 0x0C, 0x00};
 
 namespace {
-// Leading decimal digits of p (modulo 2^32); p advances past them.
-unsigned int readNumber(const char *&p, const char *end) {
-    unsigned int value = 0;
-    while (p < end && *p >= '0' && *p <= '9') {
-        value = value * 10u + static_cast<unsigned int>(*p - '0');
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Leading decimal digits of p; p advances past them. False when there is no
+// digit or the number does not fit 32 bits.
+bool readNumber(const char *&p, const char *end, unsigned int &value) {
+    uint64_t v = 0;
+    const char *start = p;
+    while (p < end && isDigit(*p)) {
+        v = v * 10u + static_cast<uint64_t>(*p - '0');
+        if (v > UINT32_MAX) return false;
         p++;
     }
-    return value;
+    value = static_cast<unsigned int>(v);
+    return p > start;
+}
+
+[[noreturn]] void refuseLine(const std::string &name, size_t line) {
+    Debug(Debug::ERROR) << name << "_mapping line " << line
+                        << " is not a key followed by a taxon id. Rerun createtaxdb to recreate taxonomy mapping.\n";
+    EXIT(EXIT_FAILURE);
 }
 } // namespace
 
@@ -45,20 +58,40 @@ MappingReader::MappingReader(const std::string &name, bool addSuffix) : mapped(n
         }
         return;
     }
+    // Lines of a key and a taxon id (empty for a key without a taxon), further
+    // columns ignored. Any other line means the file is not a mapping: read
+    // leniently, every key would silently get no taxon.
     std::vector<Pair> list;
     bool sorted = true;
+    bool anyTaxon = false;
+    size_t lineNumber = 0;
     const char *p = data;
     const char *end = data + size;
     while (p < end) {
+        lineNumber++;
         while (p < end && (*p == ' ' || *p == '\t'))
             p++;
+        if (p == end || *p == '\n') {
+            if (p < end) p++;
+            continue;
+        }
         Pair pair;
-        pair.key = readNumber(p, end);
-        while (p < end && *p != ' ' && *p != '\t' && *p != '\n')
-            p++;
+        unsigned int key = 0;
+        unsigned int taxon = 0;
+        if (!readNumber(p, end, key) || (p < end && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r')) {
+            refuseLine(name, lineNumber);
+        }
         while (p < end && (*p == ' ' || *p == '\t'))
             p++;
-        pair.taxonId = readNumber(p, end);
+        if (p < end && *p != '\n' && *p != '\r') {
+            if (!readNumber(p, end, taxon) ||
+                (p < end && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r')) {
+                refuseLine(name, lineNumber);
+            }
+        }
+        pair.key = key;
+        pair.taxonId = taxon;
+        anyTaxon = anyTaxon || taxon != 0;
         while (p < end && *p != '\n')
             p++;
         if (p < end) p++;
@@ -69,6 +102,10 @@ MappingReader::MappingReader(const std::string &name, bool addSuffix) : mapped(n
     mapped = nullptr;
     if (list.empty()) {
         Debug(Debug::ERROR) << name << "_mapping is empty. Rerun createtaxdb to recreate taxonomy mapping.\n";
+        EXIT(EXIT_FAILURE);
+    }
+    if (!anyTaxon) {
+        Debug(Debug::ERROR) << name << "_mapping maps no key to a taxon. Rerun createtaxdb to recreate taxonomy mapping.\n";
         EXIT(EXIT_FAILURE);
     }
     if (!sorted) {

@@ -155,14 +155,20 @@ void NcbiTaxonomy::loadNames(std::vector<TaxonNode> &nodeList, const std::string
     Debug(Debug::INFO) << "Loading names file ...";
     DumpFile dump(path);
     std::string line;
+    size_t scientific = 0;
     while (dump.next(line)) {
-        if (line.find("scientific name") == std::string::npos) continue;
+        // every line is a name of a taxon, so that a file that is no names
+        // dump (or a link to one) is refused instead of leaving taxa unnamed
+        if (line.empty()) continue;
+        const bool isScientific = line.find("scientific name") != std::string::npos;
         const std::vector<std::string> f = splitByDelimiter(line, DELIMITER, 2);
         if (f.size() != 2) {
             Debug(Debug::ERROR) << "Invalid name entry!\n";
             dump.fail("expected a taxon id and a name");
         }
         const int taxon = dump.taxonId(f[0], "taxon id");
+        if (!isScientific) continue;
+        scientific++;
         const int n = indexOf(taxon);
         if (n == -1) {
             Debug(Debug::ERROR) << "loadNames: Taxon " << taxon << " not present in nodes file!\n";
@@ -170,5 +176,6 @@ void NcbiTaxonomy::loadNames(std::vector<TaxonNode> &nodeList, const std::string
         }
         nodeList[n].nameIndex = strings->append(f[1].c_str(), f[1].size());
     }
+    if (scientific == 0) dump.fail("no scientific name");
     Debug(Debug::INFO) << " Done\n";
 }

@@ -1,5 +1,7 @@
 // taxonomy: classifies query sequences by the lowest common ancestor of their
 // hits (taxonomy.sh), or whole contigs through their ORFs (taxpercontig.sh).
+#include <cfloat>
+#include <climits>
 #include <cstdlib>
 
 #include "CommandCaller.h"
@@ -111,6 +113,27 @@ int taxonomy(int argc, const char **argv, const Command &command) {
         caller.addVariable("LCA_PAR", par.createParameterString(par.lca));
     } else {
         caller.addVariable("TAX_OUTPUT", "1");
+    }
+    // The hits the LCA is taken from are scored for the LCA only (score
+    // alone, or against the best hit's region in 2bLCA); the alignment
+    // output gets each query-target pair's own alignment, as a search of
+    // the pair computes it. Nucleotide pairs keep the search's alignments:
+    // their aligner needs the prefilter's diagonal.
+    if (script == "taxonomy.sh" && (flags & (QUERY_NUCLEOTIDE | TARGET_NUCLEOTIDE)) == 0 && par.taxOutputMode != 0) {
+        par.alignmentMode = 3;
+        par.alignmentOutputMode = 0;
+        par.addBacktrace = true;
+        par.evalThr = FLT_MAX;
+        par.covThr = 0.0f;
+        par.minSeqId = 0.0f;
+        par.minAlnLen = 0;
+        par.maxAccept = INT_MAX;
+        par.maxRejected = INT_MAX;
+        par.altAli = 0;
+        par.realign = false;
+        caller.addVariable("PAIR_ALIGN_PAR", par.createParameterString(par.align));
+    } else {
+        caller.addVariable("PAIR_ALIGN_PAR", nullptr);
     }
     std::vector<std::string> args = {par.db1.path, par.db2.path, par.db3.path, runDir};
     WorkflowRun::runScript(caller, runDir, script, args);

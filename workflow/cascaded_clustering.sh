@@ -59,8 +59,13 @@ while [ "$STEP" -lt "$STEPS" ]; do
         fi
         INPUT="${TMP_PATH}/input_step${NEXT}"
     elif [ -n "${REASSIGN}" ]; then
+        # The merged clustering becomes the result when every member is
+        # accepted, so it is written with the run's threads, compression
+        # and verbosity like the other merges.
         if notExists "${TMP_PATH}/clu.dbtype"; then
-            "$QUELMO" mergeclusters "${SOURCE}" "${TMP_PATH}/clu" "$@" || fail "Merging of clusters has died"
+            # shellcheck disable=SC2086
+            "$QUELMO" mergeclusters "${SOURCE}" "${TMP_PATH}/clu" "$@" ${MERGECLU_PAR} \
+                || fail "Merging of clusters has died"
         fi
     else
         # shellcheck disable=SC2086

@@ -16,10 +16,16 @@ hasCommand awk
 hasCommand gunzip
 hasCommand touch
 hasCommand tar
+hasCommand cmp
 
 chooseTools ARIA
 
-if { [ "${DBMODE}" = "1" ] && pathMissing "${TAXDBNAME}_taxonomy"; } \
+# A dump directory or a mapping file named on the command line is read on
+# every run, so that a rerun with other inputs rebuilds what they give (and
+# leaves the files untouched when nothing changed); downloaded inputs are used
+# only for what is missing.
+if [ "${DOWNLOAD_NCBITAXDUMP}" = "0" ] \
+    || { [ "${DBMODE}" = "1" ] && pathMissing "${TAXDBNAME}_taxonomy"; } \
     || { [ "${DBMODE}" = "0" ] && { pathMissing "${TAXDBNAME}_names.dmp" || pathMissing "${TAXDBNAME}_nodes.dmp" || pathMissing "${TAXDBNAME}_merged.dmp"; }; }; then
     if [ "${DOWNLOAD_NCBITAXDUMP}" = "1" ]; then
         if pathMissing "${TMP_PATH}/ncbi_download.complete"; then
@@ -37,12 +43,20 @@ if { [ "${DBMODE}" = "1" ] && pathMissing "${TAXDBNAME}_taxonomy"; } \
         fi
         NCBITAXINFO="${TMP_PATH}"
     fi
+    # Reading the dump checks it line by line, also before its files are
+    # copied: a file that is no dump (or a link to one) is refused.
+    # shellcheck disable=SC2086
+    "${QUELMO}" createbintaxonomy "${NCBITAXINFO}/names.dmp" "${NCBITAXINFO}/nodes.dmp" "${NCBITAXINFO}/merged.dmp" \
+        "${TMP_PATH}/taxonomy.new" ${VERBOSITY_PAR} \
+        || fail "createbintaxonomy failed"
     if [ "${DBMODE}" = "1" ]; then
-        # shellcheck disable=SC2086
-        "${QUELMO}" createbintaxonomy "${NCBITAXINFO}/names.dmp" "${NCBITAXINFO}/nodes.dmp" "${NCBITAXINFO}/merged.dmp" \
-            "${TAXDBNAME}_taxonomy" ${VERBOSITY_PAR} \
-            || fail "createbintaxonomy failed"
+        if [ -f "${TAXDBNAME}_taxonomy" ] && cmp -s "${TMP_PATH}/taxonomy.new" "${TAXDBNAME}_taxonomy"; then
+            rm -f -- "${TMP_PATH}/taxonomy.new"
+        else
+            mv -f -- "${TMP_PATH}/taxonomy.new" "${TAXDBNAME}_taxonomy"
+        fi
     else
+        rm -f -- "${TMP_PATH}/taxonomy.new"
         cp -f -- "${NCBITAXINFO}/names.dmp" "${TAXDBNAME}_names.dmp"
         cp -f -- "${NCBITAXINFO}/nodes.dmp" "${TAXDBNAME}_nodes.dmp"
         cp -f -- "${NCBITAXINFO}/merged.dmp" "${TAXDBNAME}_merged.dmp"
@@ -50,7 +64,7 @@ if { [ "${DBMODE}" = "1" ] && pathMissing "${TAXDBNAME}_taxonomy"; } \
     fi
 fi
 
-if pathMissing "${TAXDBNAME}_mapping"; then
+if [ "${DOWNLOAD_MAPPING}" = "0" ] || pathMissing "${TAXDBNAME}_mapping"; then
     if [ "${DOWNLOAD_MAPPING}" = "1" ]; then
         if pathMissing "${TMP_PATH}/mapping_download.complete"; then
             echo "Download idmapping.dat.gz"
@@ -61,16 +75,64 @@ if pathMissing "${TAXDBNAME}_mapping"; then
         fi
         MAPPINGFILE="${TMP_PATH}/taxidmapping"
     fi
+    [ -f "${MAPPINGFILE}" ] || fail "Mapping file ${MAPPINGFILE} not found"
     # Written to a temporary name first, so an interrupted run leaves no
-    # mapping that a rerun would take as finished.
+    # mapping that a rerun would take as finished. Every .lookup line must be
+    # key, accession and file number, and every taxon written a number: a
+    # file that is no lookup or mapping is refused, not mapped to nothing.
+    # Files are told apart by name, so an empty one shifts no roles.
     if [ "${MAPPINGMODE}" = "0" ]; then
-        awk 'NR == FNR { f[$1] = $2; next } $2 in f { print $1 "\t" f[$2] }' \
-            "${MAPPINGFILE}" "${TAXDBNAME}.lookup" > "${TAXDBNAME}_mapping.tmp"
+        awk -v lookup="${TAXDBNAME}.lookup" -v map="${MAPPINGFILE}" '
+            FILENAME == map && FNR == NR { f[$1] = $2; line[$1] = FNR; next }
+            NF < 2 || $1 !~ /^[0-9]+$/ {
+                printf "Line %d of %s is not a lookup line (key, accession, file number)\n", FNR, lookup > "/dev/stderr"
+                bad = 1; exit
+            }
+            $2 in f {
+                if (f[$2] !~ /^[0-9]+$/) {
+                    printf "Line %d of %s: the taxon of %s is not a number\n", line[$2], map, $2 > "/dev/stderr"
+                    bad = 1; exit
+                }
+                print $1 "\t" f[$2]
+            }
+            END { exit bad }' \
+            "${MAPPINGFILE}" "${TAXDBNAME}.lookup" > "${TAXDBNAME}_mapping.tmp" \
+            || { rm -f -- "${TAXDBNAME}_mapping.tmp"; fail "Could not map the sequences of ${TAXDBNAME}"; }
     else
-        awk 'FILENAME == ARGV[1] { f[$1] = $2; next } FILENAME == ARGV[2] { s[$1] = $2; next } { print $1 "\t" f[s[$3]] }' \
-            "${MAPPINGFILE}" "${TAXDBNAME}.source" "${TAXDBNAME}.lookup" > "${TAXDBNAME}_mapping.tmp"
+        awk -v lookup="${TAXDBNAME}.lookup" -v map="${MAPPINGFILE}" -v source="${TAXDBNAME}.source" '
+            FILENAME == map && FNR == NR { f[$1] = $2; line[$1] = FNR; next }
+            FILENAME == source { s[$1] = $2; next }
+            NF < 3 || $1 !~ /^[0-9]+$/ {
+                printf "Line %d of %s is not a lookup line (key, accession, file number)\n", FNR, lookup > "/dev/stderr"
+                bad = 1; exit
+            }
+            {
+                t = ($3 in s) && (s[$3] in f) ? f[s[$3]] : ""
+                if (t != "" && t !~ /^[0-9]+$/) {
+                    printf "Line %d of %s: the taxon of %s is not a number\n", line[s[$3]], map, s[$3] > "/dev/stderr"
+                    bad = 1; exit
+                }
+                print $1 "\t" t
+            }
+            END { exit bad }' \
+            "${MAPPINGFILE}" "${TAXDBNAME}.source" "${TAXDBNAME}.lookup" > "${TAXDBNAME}_mapping.tmp" \
+            || { rm -f -- "${TAXDBNAME}_mapping.tmp"; fail "Could not map the sequences of ${TAXDBNAME}"; }
     fi
-    mv -f -- "${TAXDBNAME}_mapping.tmp" "${TAXDBNAME}_mapping"
+    MAPPED="$(awk '$2 != ""' "${TAXDBNAME}_mapping.tmp" | wc -l | tr -d ' ')"
+    TOTAL="$(wc -l < "${TAXDBNAME}.lookup" | tr -d ' ')"
+    if [ "${MAPPED}" -eq 0 ]; then
+        rm -f -- "${TAXDBNAME}_mapping.tmp"
+        fail "No sequence of ${TAXDBNAME} could be mapped to a taxon with ${MAPPINGFILE}"
+    fi
+    echo "Mapped ${MAPPED} of ${TOTAL} sequences of ${TAXDBNAME} to a taxon"
+    if [ -f "${TAXDBNAME}_mapping" ] && cmp -s "${TAXDBNAME}_mapping.tmp" "${TAXDBNAME}_mapping"; then
+        rm -f -- "${TAXDBNAME}_mapping.tmp"
+    else
+        if [ -e "${TAXDBNAME}_mapping" ]; then
+            echo "Replacing ${TAXDBNAME}_mapping, which was made from other inputs"
+        fi
+        mv -f -- "${TAXDBNAME}_mapping.tmp" "${TAXDBNAME}_mapping"
+    fi
 fi
 
 if [ -n "${REMOVE_TMP}" ]; then

@@ -27,6 +27,20 @@ if [ -n "${TOPHIT_MODE}" ]; then
     LCA_SOURCE="${TMP_PATH}/top1"
 fi
 
+# writeAlignments OUT: the alignment output, each hit's own query-target
+# alignment when PAIR_ALIGN_PAR is set, else the hits as the search left them.
+writeAlignments() {
+    if [ -n "${PAIR_ALIGN_PAR}" ]; then
+        # shellcheck disable=SC2086
+        $RUNNER "$QUELMO" align "${INPUT}" "${TARGET}" "${LCA_SOURCE}" "$1" ${PAIR_ALIGN_PAR} \
+            || fail "Alignment of the hits died"
+    else
+        # shellcheck disable=SC2086
+        "$QUELMO" mvdb "${LCA_SOURCE}" "$1" ${VERBOSITY} \
+            || fail "mvdb died"
+    fi
+}
+
 if [ "${TAX_OUTPUT}" = "0" ]; then
     # shellcheck disable=SC2086
     "$QUELMO" lca "${TARGET}" "${LCA_SOURCE}" "${RESULTS}" ${LCA_PAR} \
@@ -35,13 +49,9 @@ elif [ "${TAX_OUTPUT}" = "2" ]; then
     # shellcheck disable=SC2086
     "$QUELMO" lca "${TARGET}" "${LCA_SOURCE}" "${RESULTS}" ${LCA_PAR} \
         || fail "Lca died"
-    # shellcheck disable=SC2086
-    "$QUELMO" mvdb "${LCA_SOURCE}" "${RESULTS}_aln" ${VERBOSITY} \
-        || fail "mvdb died"
+    writeAlignments "${RESULTS}_aln"
 else
-    # shellcheck disable=SC2086
-    "$QUELMO" mvdb "${LCA_SOURCE}" "${RESULTS}" ${VERBOSITY} \
-        || fail "mvdb died"
+    writeAlignments "${RESULTS}"
 fi
 
 if [ -n "${REMOVE_TMP}" ]; then

@@ -29,7 +29,9 @@ struct DeviceSpec {
 
 // Replaces the devices and resets the runtime: allocations, streams, events,
 // peer access, symbol images, faults and last errors are gone, the current
-// device of the calling thread is 0. Queued work runs first.
+// device of the calling thread is 0; raised kernel shared-memory limits
+// (per kernel and device) stay, as the launchers keep them in statics.
+// Queued work runs first.
 void configureDevices(const std::vector<DeviceSpec> &devices);
 void configureDevices(int count, size_t memoryBytes = size_t(1) << 30);
 int deviceCount();
@@ -70,6 +72,11 @@ void advanceVirtualClock(double milliseconds);
 size_t deviceBytesInUse(int device);
 size_t liveAllocationCount();
 uint64_t launchCount();
+// Seconds spent running queued stream work (kernels, copies, fills, sorts,
+// host functions) in this process: the time a real device would take over.
+double streamWorkSeconds();
+// cudaFuncSetAttribute calls so far (every attribute, every device).
+uint64_t funcAttributeCallCount();
 // While log is set, every released allocation (device, pinned or stream-ordered,
 // when the release runs) and every destroyed stream and event appends its
 // pointer or handle to *log, in release order; nullptr stops the log.

@@ -14,6 +14,7 @@
 #include "emu_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -60,6 +61,8 @@ namespace cudaemu {
 namespace {
 
 constexpr size_t kGuard = 256;
+
+std::atomic<uint64_t> gStreamWorkNanoseconds{0};
 constexpr unsigned char kGuardByte = 0xFD;
 constexpr unsigned char kFreshByte = 0xCD;
 
@@ -106,7 +109,10 @@ struct Runtime {
     std::vector<std::vector<bool>> peerEnabled;
     std::map<uintptr_t, Allocation> allocations;
     std::map<const void *, Symbol> symbols;
-    std::map<const void *, int> maxDynamicShared;
+    // A kernel's raised dynamic shared memory limit, per device: the
+    // attribute belongs to the kernel on the device that was current.
+    std::map<std::pair<const void *, int>, int> maxDynamicShared;
+    uint64_t funcAttributeCalls = 0;
     std::map<uint64_t, Operation> pending;
     uint64_t nextOp = 1;
     uint64_t nextAllocation = 1;
@@ -398,7 +404,10 @@ bool runOne(Runtime &r, std::unique_lock<std::mutex> &lock) {
     op.running = true;
     std::function<void()> work = std::move(op.work);
     lock.unlock();
+    const auto begin = std::chrono::steady_clock::now();
     work();
+    gStreamWorkNanoseconds += static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - begin).count());
     lock.lock();
     r.pending.erase(id);
     r.changed.notify_all();
@@ -515,7 +524,8 @@ void resetLocked(Runtime &r, std::vector<DeviceSpec> devices) {
     for (auto &entry : r.symbols) {
         entry.second.images.assign(n, {});
     }
-    r.maxDynamicShared.clear();
+    // Raised kernel limits stay: launchers remember in statics, for the life
+    // of the process, on which devices they raised them.
     for (PendingFault &f : r.faults) {
         f = PendingFault();
     }
@@ -630,6 +640,16 @@ uint64_t launchCount() {
     return initialized().launches;
 }
 
+double streamWorkSeconds() {
+    return static_cast<double>(gStreamWorkNanoseconds.load()) / 1e9;
+}
+
+uint64_t funcAttributeCallCount() {
+    Runtime &r = initialized();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.funcAttributeCalls;
+}
+
 void setReleaseLog(std::vector<const void *> *log) {
     Runtime &r = initialized();
     std::lock_guard<std::mutex> lock(r.mutex);
@@ -685,7 +705,7 @@ cudaError_t beginLaunch(const void *func, dim3 grid, dim3 block, size_t sharedBy
         return fail(cudaErrorInvalidConfiguration);
     }
     size_t limit = 48 * 1024;
-    auto it = r.maxDynamicShared.find(func);
+    auto it = r.maxDynamicShared.find({func, tCurrentDevice});
     if (it != r.maxDynamicShared.end()) {
         limit = std::max<size_t>(limit, it->second);
     }
@@ -820,11 +840,12 @@ cudaError_t funcSetAttribute(const void *func, cudaFuncAttribute attr, int value
     if (r.devices.empty()) {
         return fail(cudaErrorNoDevice);
     }
+    ++r.funcAttributeCalls;
     if (attr == cudaFuncAttributeMaxDynamicSharedMemorySize) {
         if (value < 0 || static_cast<size_t>(value) > r.devices[tCurrentDevice].sharedMemPerBlockOptin) {
             return fail(cudaErrorInvalidValue);
         }
-        r.maxDynamicShared[func] = value;
+        r.maxDynamicShared[{func, tCurrentDevice}] = value;
         return cudaSuccess;
     }
     if (attr == cudaFuncAttributePreferredSharedMemoryCarveout) {

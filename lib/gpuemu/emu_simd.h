@@ -8,6 +8,7 @@
 //   __vimax3_s16x2         max(a, b, c), _relu: max(a, b, c, 0)
 //   __viaddmax_s16x2       max(a + b, c) with a wrapping add, _relu: also 0
 //   __vibmax_s16x2         max(a, b) and per half the predicate a >= b
+//   __vminu4               unsigned minimum per byte
 // The 32-bit DPX forms do the same on one signed int.
 #pragma once
 
@@ -83,6 +84,14 @@ inline unsigned int __vibmax_s16x2(unsigned int a, unsigned int b, bool *predHi,
     *predHi = cudaemu::simd_detail::hi(a) >= cudaemu::simd_detail::hi(b);
     *predLo = cudaemu::simd_detail::lo(a) >= cudaemu::simd_detail::lo(b);
     return __vmaxs2(a, b);
+}
+
+inline unsigned int __vminu4(unsigned int a, unsigned int b) {
+    unsigned int out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        out |= std::min((a >> shift) & 0xffu, (b >> shift) & 0xffu) << shift;
+    }
+    return out;
 }
 
 inline int __vimax_s32_relu(int a, int b) {

@@ -15,6 +15,7 @@
 #include "hpc_helpers/cuda_raiiwrappers.cuh"
 #include "hpc_helpers/simple_allocation.cuh"
 #include "hpc_helpers/timers.cuh"
+#include "kernelchoice.h"
 #include "kernelconfigs.h"
 #include "topn.cuh"
 #include "workingsetsizing.h"
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 class GpuDatabaseAllocationBase;
@@ -49,8 +51,43 @@ struct TargetSubjectIds {
 };
 
 struct DatabaseLengthStatistics {
+    int minLength = 2147483647;
+    int maxLength = 0;
     size_t databaseResidueTotal = 0;
 };
+
+// The query of one scan: residue codes 0 to 20, one byte per position.
+struct QueryView {
+    const char *ptr;
+    int length;
+
+    QueryView(const char *ptr_, int length_) : ptr(ptr_), length(length_) {
+        if (ptr == nullptr) {
+            throw std::runtime_error("QueryView constructed from nullptr");
+        }
+    }
+};
+
+// The best results_per_query hits of one query, best first, with global subject indices.
+struct ScanResult {
+    struct Stats {
+        int numOverflows = 0;
+        double seconds = 0;
+        double gcups = 0;
+    };
+    std::vector<int> scores;
+    std::vector<int> referenceIds;
+    std::vector<AlignmentEndPosition> endPositions;
+    Stats stats;
+};
+
+// Longest query setQuery accepts.
+constexpr int maxQueryLength = 2147483515;
+
+class Trelvik;
+// Builds that compile only part of the kernel grid (the emulated one) drop the
+// configurations without an instance from the engine's lists; a no-op under nvcc.
+void restrictToCompiledKernels(Trelvik &engine);
 
 class Trelvik {
   public:
@@ -91,6 +128,49 @@ class Trelvik {
     std::vector<GaplessKernelConfig> loadKernelConfigsFromFile_gapless(const std::string &filename) const;
     std::vector<SmithWatermanKernelConfig> loadKernelConfigsFromFile_sw(const std::string &filename) const;
     void initializeListOfAvailableKernelConfigs(const KernelConfigFilenames &filenames);
+
+    // One query against the installed database on every GPU (scan type 0
+    // gapless, 1 Smith-Waterman with end positions, 2 gapless then
+    // Smith-Waterman on the gapless hits). Restores the current device.
+    ScanResult scan(QueryView query, std::optional<const int8_t *> pssm);
+    // Uploads the query PSSM to every GPU and builds the permuted copies the
+    // kernels of the current scan type read.
+    void setQuery(QueryView query, std::optional<const int8_t *> pssm);
+    // Whole database (or, in the second stage of scan type 2, the target
+    // list) with one kernel kind; leaves results_per_query hits in the host buffers.
+    void scanDatabaseForQuery_gapless();
+    void scanDatabaseForQuery_sw_endpos();
+    // Every GPU over its batch plans; each GPU's best hits end in its top list.
+    void processQueryOnGpus();
+    // The subjects of targetSubjectIds on the home GPU; results indexed by list position.
+    void processQueryOnGpusWithTargetSubjectIds();
+
+    // Kernel choice and launch for one run over numSelected subjects (Iter:
+    // thrust::counting_iterator<int> from a start position, or int* of a device
+    // list); the working set's device is current.
+    template <bool subjectIsCaseSensitive, bool withEndPosition, class View, class Iter>
+    void run_SW_endposition_kernels_PSSM(View &view, const GpuPermutedPSSMforSW &pssm, const char *residues,
+                                         const int *lengths, const size_t *offsets, Iter selection,
+                                         size_t numSelected, char *temp, size_t tempBytes, cudaStream_t stream);
+    // Length statistics of fullDbView, computed on first use after an installation.
+    const DatabaseLengthStatistics &lengthStatistics();
+
+    // The configuration that scores a query of queryLength; query
+    // preparation permutes the PSSM for the same one.
+    KernelChoice<GaplessKernelConfig> chooseGaplessKernelConfig() const;
+    // Length of the longest subject of the installed database (0 without one).
+    int maxDbLength() const;
+    // Enqueues the gapless scan of numSelected subjects (residues, lengths and
+    // offsets of their batch; the selection counts from a start position or
+    // lists positions on the device) on stream, with the kernel chosen for
+    // queryLength; the view receives one score per selected position. A
+    // multi-tile kernel needs tempBytes of temp storage for at least one
+    // block; without it every score of the view becomes 0 (index = position).
+    // The device of the stream must be current.
+    template <class ScoreOutput, class Iter>
+    void runGaplessFilterKernels_PSSM(ScoreOutput &view, GpuPermutedPSSMforGapless &pssm, const char *residues,
+                                      const int *lengths, const size_t *offsets, Iter selection, size_t numSelected,
+                                      char *temp, size_t tempBytes, cudaStream_t stream);
 
     // Members in declaration order; the destructor releases them bottom up.
     std::optional<GaplessKernelConfig> customGaplessConfig;
@@ -140,6 +220,9 @@ class Trelvik {
     std::vector<int> deviceIds;
 
   private:
+    // Fork from the home stream, the per-GPU work, the merge of the per-GPU top
+    // lists on the home GPU and the copy of the best hits to the host.
+    void collectBestHits(bool withEndPositions);
     void initializeGpus();
     void releaseAll();
     template <class MakeWorkingSet> void allocateWorkingSetsWith(MakeWorkingSet make);

@@ -64,8 +64,8 @@ besthitperset:4 \
 combinepvalperset:5 \
 mergeresultsbyset:4 \
 prefilter:34 \
-ungappedprefilter:17 \
-gappedprefilter:15 \
+ungappedprefilter:18 \
+gappedprefilter:16 \
 kmermatcher:25 \
 kmersearch:16 \
 kmerindexdb:21 \

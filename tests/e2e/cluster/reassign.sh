@@ -48,4 +48,13 @@ check_two_clusters two.tsv
 run=$(run_dir tmp2)
 [ -f "$run/clu_not_accepted_swap.dbtype" ] || fail "the reassignment did not run"
 [ -e "$run/clu_accepted.dbtype" ] && fail "reassignment databases made although every member was accepted"
+# ... and it is written with the run's compression and verbosity, as the
+# clustering without reassignment is
+for reassign in 0 1; do
+  expect_status 0 "$QUELMO" cluster pdb quiet$reassign tmpq$reassign -k 5 --cluster-reassign $reassign \
+    --compressed 1 -v 0 --threads 1
+  [ -s out ] && fail "--cluster-reassign $reassign -v 0 printed: $(head -c 200 out)"
+  [ "$(od -An -tx1 -j3 -N1 quiet$reassign.dbtype | tr -d ' ')" = 80 ] ||
+    fail "--cluster-reassign $reassign --compressed 1 wrote an uncompressed result"
+done
 finish

@@ -66,13 +66,30 @@ expect_same t_pairs q_pairs
 # compatibility of an existing index
 expect_status 0 "$QUELMO" kmerindexdb protein protein --check-compatible 1
 expect_contains out "Index is already up to date and compatible."
-for opt in "--hash-shift 5" "-k 7" "--kmer-per-seq 30" "--mask 1"; do
+# the index records what its META words and entries hold, and only that: the
+# program's version text as GENERATOR, no key 17
+python3 "$DBTOOL" dump protein.linidx | awk '/^== /{ key = substr($0, 4); next } key == 22' > generator
+[ "$(cat generator)" = "$("$QUELMO" version)" ] || fail "GENERATOR is '$(cat generator)', not the version text"
+cut -f1 protein.linidx.index | grep -qx 17 && fail "protein.linidx has an entry 17"
+while read -r opt value name; do
   # shellcheck disable=SC2086
-  expect_status 1 "$QUELMO" kmerindexdb protein protein --check-compatible 2 $opt
-  expect_contains err "Index is incompatible. Incompatible parameter: "
-done
-# shellcheck disable=SC2086
-expect_status 1 "$QUELMO" kmerindexdb protein protein --check-compatible 2 --hash-shift 5
+  expect_status 1 "$QUELMO" kmerindexdb protein protein --check-compatible 2 $opt $value
+  expect_contains err "Index is incompatible. Incompatible parameter: $name"
+done <<'ROWS'
+-k 7 kmerSize
+--mask 1 maskMode
+--max-seq-len 3000 maxSeqLen
+--spaced-kmer-mode 1 spacedKmer
+ROWS
+# an index of an earlier build with its selection settings under key 17 is
+# still checked against them
+mkdir old && cp protein protein.index protein.dbtype protein_h protein_h.index protein_h.dbtype old/
+cp protein.linidx protein.linidx.index protein.linidx.dbtype old/
+size=$(stat -c %s old/protein.linidx)
+printf 'hashShift=5\n\0' >> old/protein.linidx
+printf '17\t%s\t13\n' "$size" >> old/protein.linidx.index
+sort -n -o old/protein.linidx.index old/protein.linidx.index
+expect_status 1 "$QUELMO" kmerindexdb old/protein old/protein --check-compatible 2
 expect_contains err "Incompatible parameter: hashShift"
 
 # refusals

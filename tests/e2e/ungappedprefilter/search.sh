@@ -6,7 +6,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/../prefilter/fixtures.bash"
 . "$HERE/../ungappedprefilter/exhaustive.inc"
 
-# Upper case: lower-case target letters are scored as X (soft-masked).
+# Upper case, as the k-mer path's fixtures.
 split_dbs
 make_db all.fa all
 
@@ -61,13 +61,18 @@ for case in '9605:$1 < 20' '9606,10090:$1 < 40' '!9606:$1 >= 20'; do
     rm -f tax tax.*
 done
 
-# A lower-case target is scored as X: its upper-case twin is found, it is not.
+# A lower-case target is read as residues: it scores as its upper-case twin;
+# with --mask-lower-case 1 it is scored as X and only the twin is found.
 printf '>q\nMKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEKAVQVKVKALPDAQ\n' > s.fa
 printf '>up\nMKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEKAVQVKVKALPDAQ\n>low\nmktayiakqrqisfvkshfsrqleerlglievqapilsrvgdgtqdnlsgaekavqvkvkalpdaq\n' > st.fa
 make_db s.fa s
 make_db st.fa st
 expect_status 0 "$QUELMO" ungappedprefilter s st soft
-[ "$(dump_result soft | grep -v '^== ' | cut -f1)" = 0 ] || fail "lower-case target not masked"
+dump_result soft | grep -v '^== ' | awk '{ print $1, $2 }' > soft.txt
+[ "$(cut -d' ' -f1 soft.txt | tr '\n' ' ')" = "0 1 " ] && [ "$(cut -d' ' -f2 soft.txt | uniq | wc -l)" -eq 1 ] ||
+  fail "lower-case target not scored as its twin: $(cat soft.txt)"
+expect_status 0 "$QUELMO" ungappedprefilter s st masked --mask-lower-case 1
+[ "$(dump_result masked | grep -v '^== ' | cut -f1)" = 0 ] || fail "--mask-lower-case 1: lower-case target not masked"
 
 # An empty target database gives every query an entry holding only the NUL;
 # an empty query database gives no entries.
@@ -86,17 +91,17 @@ expect_contains err "Please call: makepaddedseqdb t t_pad"
 expect_status 1 env QUELMO_FORCE_GPU=1 "$QUELMO" ungappedprefilter q t g
 expect_contains err "Database t is not a valid GPU database"
 expect_status 0 "$QUELMO" makepaddedseqdb t t_pad
-expect_status 1 "$QUELMO" ungappedprefilter q t_pad g --gpu 1
-if [ "${QUELMO_BUILD_CUDA:-0}" = 1 ]; then
+if [ "${QUELMO_BUILD_CUDA:-0}" = 1 ] && [ -e /dev/nvidiactl ]; then
+  # A machine with a GPU runs the scan (the emulated build's tests check it).
+  expect_status 0 "$QUELMO" ungappedprefilter q t_pad g --gpu 1
+elif [ "${QUELMO_BUILD_CUDA:-0}" = 1 ]; then
   # Without a GPU driver the first CUDA call fails and the library's CUDA
   # error report (standard output) ends the run.
-  if [ -e /dev/nvidiactl ]; then
-    expect_contains err "cannot scan on them yet"
-  else
-    tail -n 1 out | grep -Eq '^CUDA error: [^:]+ : lib/libpendra/src/[A-Za-z0-9_/]+\.cu, line [0-9]+$' ||
-      fail "stdout does not end with the CUDA error report: $(tail -n 3 out)"
-  fi
+  expect_status 1 "$QUELMO" ungappedprefilter q t_pad g --gpu 1
+  tail -n 1 out | grep -Eq '^CUDA error: [^:]+ : lib/libpendra/src/[A-Za-z0-9_/]+\.cu, line [0-9]+$' ||
+    fail "stdout does not end with the CUDA error report: $(tail -n 3 out)"
 else
+  expect_status 1 "$QUELMO" ungappedprefilter q t_pad g --gpu 1
   expect_contains err "no GPU support"
 fi
 finish

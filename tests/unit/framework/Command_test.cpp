@@ -185,6 +185,23 @@ TEST_F(RegistryTest, ModesAndTexts) {
     EXPECT_EQ(commandNamed("easy-taxonomy").dbArguments[1].needs, DbNeed::Header | DbNeed::Taxonomy);
 }
 
+// Descriptions and usage lines that users and scripts read as they stand.
+TEST_F(RegistryTest, QuotedDescriptionsAndUsages) {
+    struct Row {
+        const char *name, *description, *usage;
+    };
+    const Row rows[] = {
+        {"summarizetabs", "Extract annotations from Brenlow BLAST-tab-formatted results",
+         "<i:blastTabDB> <i:lengthFile> <o:summarizedBlastTabDB>"},
+        {"filtera3m", "DB filtering by given conditions", "<i:a3mFile> <o:a3mFile>"},
+    };
+    for (const Row &row : rows) {
+        const Command &command = commandNamed(row.name);
+        EXPECT_STREQ(command.description, row.description) << row.name;
+        EXPECT_STREQ(command.usage, row.usage) << row.name;
+    }
+}
+
 TEST(CommandTable, ValidatorListsAndCategories) {
     EXPECT_EQ(DbValidator::sequenceDb, (std::vector<int>{9, 1, 2, 0}));
     EXPECT_EQ(DbValidator::allDbAndFlat.size(), 14u);

@@ -30,8 +30,8 @@ TEST_F(RegistryTest, EveryListHasItsSize) {
     Parameters &par = *this->par;
     const ListSize sizes[] = {
         {"prefilter", &par.prefilter, 34},
-        {"ungappedprefilter", &par.ungappedprefilter, 17},
-        {"gappedprefilter", &par.gappedprefilter, 15},
+        {"ungappedprefilter", &par.ungappedprefilter, 18},
+        {"gappedprefilter", &par.gappedprefilter, 16},
         {"clust", &par.clust, 8},
         {"noOptions", &par.noOptions, 0},
         {"onlyVerbosity", &par.onlyVerbosity, 1},

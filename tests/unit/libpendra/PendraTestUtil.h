@@ -20,13 +20,25 @@ struct PaddedDb {
     std::vector<int> lengths;
     trelvik::QuelmoDB db;
 
-    explicit PaddedDb(std::vector<int> lens) {
+    // seed != 0: random residues instead, with some X (20) and masked (code + 32) ones.
+    explicit PaddedDb(std::vector<int> lens, unsigned seed = 0) {
         std::sort(lens.begin(), lens.end());
+        std::mt19937 gen(seed);
+        std::uniform_int_distribution<int> residue(0, 19);
+        std::uniform_int_distribution<int> kind(0, 49);
         for (size_t s = 0; s < lens.size(); s++) {
             lengths.push_back(lens[s]);
             const size_t slot = (static_cast<size_t>(lens[s]) + 3) / 4 * 4;
             for (size_t i = 0; i < slot; i++) {
-                chars.push_back(i < static_cast<size_t>(lens[s]) ? static_cast<char>((s * 7 + i) % 20) : 20);
+                char c = 20;
+                if (i < static_cast<size_t>(lens[s])) {
+                    c = static_cast<char>((s * 7 + i) % 20);
+                    if (seed != 0) {
+                        const int k = kind(gen);
+                        c = static_cast<char>(k == 0 ? 20 : (k == 1 ? residue(gen) + 32 : residue(gen)));
+                    }
+                }
+                chars.push_back(c);
             }
             offsets.push_back(chars.size());
         }

@@ -75,6 +75,22 @@ TEST(GpuNumeric, DpxForms) {
     EXPECT_EQ(__vimax3_s32_relu(-1, -2, -3), 0);
 }
 
+TEST(GpuNumeric, ByteMinimumIsUnsignedPerByte) {
+    struct Case {
+        unsigned int a, b, min;
+    };
+    // Bytes compare as unsigned: 0xff (a masked or pad code) is the largest.
+    const Case cases[] = {
+        {0x14141414u, 0x00ff1480u, 0x00141414u},
+        {0x01020304u, 0x04030201u, 0x01020201u},
+        {0xffffffffu, 0x14141414u, 0x14141414u},
+        {0x00000000u, 0x80808080u, 0x00000000u},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(__vminu4(c.a, c.b), c.min) << std::hex << c.a << " " << c.b;
+    }
+}
+
 TEST(GpuNumeric, HalfOperationsRoundOnceToNearestEven) {
     struct Case {
         const char *what;

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+#include <unistd.h>
+
 #include "DBReader.h"
+#include "DBWriter.h"
 #include "StorageTestUtil.h"
 
 class DBReaderDataTest : public StorageTest {};
@@ -290,6 +294,54 @@ TEST_F(DBReaderDataTest, serialised_index_block) {
         copy->close();
         delete copy;
     }
+    free(block);
+}
+
+// Entries of 4 GiB and more (the k-mer offset table of a nucleotide index at
+// -k 15 has 8 GiB + 9 bytes): the writer's index line, the reader, the
+// serialised block and the data of a sparse file keep the whole length, and a
+// block of the 32-bit layout (length, then 4 zero bytes) reads the same.
+TEST_F(DBReaderDataTest, entries_of_4_gib_and_more) {
+    const uint64_t big = 8589934601ull;
+    std::string db = path("big");
+    {
+        DBWriter w(db.c_str(), (db + ".index").c_str(), 1, DBWriter::ModePlain, Dbtype::Generic);
+        w.open();
+        w.writeData("x", 1, 3, 0);
+        w.writeIndexEntry(10, 4096, big, 0);
+        w.close();
+    }
+    EXPECT_EQ(readFile(db + ".index"), "3\t0\t2\n10\t4096\t8589934601\n");
+    // the data file as the index describes it, without using the disk
+    ASSERT_EQ(truncate(db.c_str(), static_cast<off_t>(4096 + big)), 0);
+    {
+        std::FILE *f = std::fopen(db.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fseek(f, static_cast<long>(4096 + big - 2), SEEK_SET);
+        std::fputs("Z", f);
+        std::fclose(f);
+    }
+    DBReader<unsigned int> reader(db.c_str(), (db + ".index").c_str(), 1, DBReader<unsigned int>::LoadData);
+    reader.open(DBReader<unsigned int>::OrderNatural);
+    const size_t id = reader.getId(10);
+    ASSERT_EQ(id, 1u);
+    EXPECT_EQ(reader.getEntryLen(id), big);
+    EXPECT_EQ(reader.getDataSize(), big + 2);
+    EXPECT_EQ(reader.getData(id, 0)[big - 2], 'Z');
+
+    char *block = DBReader<unsigned int>::serialize(reader);
+    reader.close();
+    uint64_t stored = 0;
+    memcpy(&stored, block + 28 + 24 + 16, 8);
+    EXPECT_EQ(stored, big);
+    // a small length is stored as before: 4 bytes, then zeros
+    EXPECT_EQ(std::string(block + 28 + 16, 8), std::string("\x02\0\0\0\0\0\0\0", 8));
+    DBReader<unsigned int> *copy = DBReader<unsigned int>::unserialize(block, 1);
+    copy->open(0);
+    EXPECT_EQ(copy->getEntryLen(1), big);
+    EXPECT_EQ(copy->getEntryLen(0), 2u);
+    copy->close();
+    delete copy;
     free(block);
 }
 

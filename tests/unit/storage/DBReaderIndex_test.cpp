@@ -12,13 +12,13 @@ namespace {
 struct Rec {
     unsigned int key;
     size_t offset;
-    unsigned int length;
+    uint64_t length;
 };
 
 std::vector<Rec> readAll(DBReader<unsigned int> &reader) {
     std::vector<Rec> out;
     for (size_t i = 0; i < reader.getSize(); ++i) {
-        out.push_back({reader.getDbKey(i), reader.getOffset(i), static_cast<unsigned int>(reader.getEntryLen(i))});
+        out.push_back({reader.getDbKey(i), reader.getOffset(i), reader.getEntryLen(i)});
     }
     return out;
 }
@@ -58,8 +58,11 @@ TEST_F(DBReaderIndexTest, accepted_index_lines) {
         {"fields_after_the_third_ignored", "1\t2\t3\tjunk more\n", {{1, 2, 3}}},
         {"trailing_letters_after_digits", "5\t10\t4x\n", {{5, 10, 4}}},
         {"largest_values",
-         "4294967295\t18446744073709551615\t4294967295\n",
-         {{4294967295u, 18446744073709551615ull, 4294967295u}}},
+         "4294967295\t18446744073709551615\t18446744073709551615\n",
+         {{4294967295u, 18446744073709551615ull, 18446744073709551615ull}}},
+        // entries of 4 GiB and more keep their whole length
+        {"length_of_4_gib", "1\t0\t4294967296\n", {{1, 0, 4294967296ull}}},
+        {"length_of_8_gib_and_9", "10\t4096\t8589934601\n", {{10, 4096, 8589934601ull}}},
         {"empty_file", "", {}},
     };
     for (const ParseCase &c : cases) {
@@ -93,7 +96,7 @@ TEST_F(DBReaderIndexTest, corrupt_index_is_refused) {
         {"index_key_above_32_bits", "4294967296\t0\t2\n", "line 1: the key is not"},
         {"index_offset_not_a_number", "1\tx\t2\n", "line 1: the offset is not"},
         {"index_offset_above_64_bits", "1\t18446744073709551616\t2\n", "line 1: the offset is not"},
-        {"index_length_of_4_gib", "1\t0\t4294967296\n", "line 1: the length is not"},
+        {"index_length_above_64_bits", "1\t0\t18446744073709551616\n", "line 1: the length is not"},
         {"index_length_negative", "1\t0\t-5\n", "line 1: the length is not"},
     };
     for (const CorruptCase &c : cases) {

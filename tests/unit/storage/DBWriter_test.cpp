@@ -150,13 +150,6 @@ TEST_F(DBWriterTest, misuse_is_refused) {
         {
             DBWriter w(out.c_str(), idx.c_str(), 1, DBWriter::ModePlain, 0);
             w.open();
-            w.writeIndexEntry(1, 0, 4294967296ULL, 0);
-        },
-        testing::ExitedWithCode(1), "entries of 4 GiB and more cannot be indexed");
-    EXPECT_EXIT(
-        {
-            DBWriter w(out.c_str(), idx.c_str(), 1, DBWriter::ModePlain, 0);
-            w.open();
             w.writeData("a", 1, 1, 0);
             w.writeIndexEntry(2, 1, 4294967295ULL, 0);
             w.close();

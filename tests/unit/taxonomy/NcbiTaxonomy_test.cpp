@@ -268,12 +268,31 @@ TEST(TaxonomyDump, BrokenDumpsAreRefusedWithFileAndLine) {
                 "loadNames: Taxon 7 not present in nodes file!");
 }
 
+// A names file that names nothing, or is no names dump at all, is refused:
+// read leniently, every taxon would stay unnamed.
+TEST(TaxonomyDump, NamesThatNameNothingAreRefused) {
+    const struct {
+        std::string names, message;
+    } rows[] = {
+        {"", "names.dmp line 0: no scientific name"},
+        {"\n\n", "names.dmp line 2: no scientific name"},
+        {"root:x:0:0:root:/root:/bin/bash\n", "names.dmp line 1: expected a taxon id and a name"},
+        {"1\t|\troot\t|\t\t|\tscientific name\t|\nGARBAGE\n", "names.dmp line 2: expected a taxon id"},
+        {"x\t|\troot\t|\t\t|\tsynonym\t|\n", "names.dmp line 1: taxon id 'x' is not a number"},
+        {"2\t|\teubacteria\t|\t\t|\tgenbank common name\t|\n", "names.dmp line 1: no scientific name"},
+    };
+    for (const auto &r : rows) {
+        TaxonomyFiles files(NODES, r.names, "");
+        EXPECT_EXIT(delete files.load(), ::testing::ExitedWithCode(1), r.message) << r.message;
+    }
+}
+
 // A parent cycle cannot be reached from the root: one warning, and its nodes
 // meet everything at the root.
 TEST(TaxonomyDump, ParentCycleIsPaddedNotLooped) {
     const std::string nodes = "1\t|\t1\t|\tno rank\t|\t\t|\n2\t|\t1\t|\tgenus\t|\t\t|\n"
                               "5\t|\t6\t|\tgenus\t|\t\t|\n6\t|\t5\t|\tspecies\t|\t\t|\n7\t|\t7\t|\tspecies\t|\t\t|\n";
-    TaxonomyFiles files(nodes, "", "");
+    TaxonomyFiles files(nodes, "1\t|\troot\t|\t\t|\tscientific name\t|\n", "");
     testing::internal::CaptureStdout();
     std::unique_ptr<NcbiTaxonomy> tree(files.load());
     const std::string out = testing::internal::GetCapturedStdout();
@@ -299,6 +318,35 @@ TEST(TaxonomyFormat, TableWidthFollowsTheApproximateLogarithm) {
     EXPECT_EQ(NcbiTaxonomy::tableWidthFor(4194303), 24);
     EXPECT_EQ(NcbiTaxonomy::tableWidthFor(1), 2);
     EXPECT_EQ(NcbiTaxonomy::tableWidthFor(1000), 11);
+}
+
+// A text mapping is key and taxon id per line (the taxon may be empty, more
+// columns are ignored); other lines mean the file is no mapping.
+TEST(MappingFile, JunkTextMappingIsRefused) {
+    TaxonomyFiles files("", "", "");
+    const struct {
+        const char *text, *message;
+    } refused[] = {
+        {"accession\ttaxid\n1\t10\n", "db_mapping line 1 is not a key followed by a taxon id"},
+        {"1\t10\n2\tabc\n", "db_mapping line 2 is not a key followed by a taxon id"},
+        {"1\t10\n2x\t20\n", "db_mapping line 2 is not a key followed by a taxon id"},
+        {"1\t10\n4294967296\t20\n", "db_mapping line 2 is not a key followed by a taxon id"},
+        {"1\t-10\n", "db_mapping line 1 is not a key followed by a taxon id"},
+        {"\x7f" "ELF\x02\x01\x01\n", "db_mapping line 1 is not a key followed by a taxon id"},
+        {"1\t\n2\n", "db_mapping maps no key to a taxon"},
+        {"\n  \n", "db_mapping is empty"},
+    };
+    for (const auto &r : refused) {
+        files.write("db_mapping", r.text);
+        EXPECT_EXIT(MappingReader(files.path("db"), true), ::testing::ExitedWithCode(1), r.message) << r.message;
+    }
+    files.write("db_mapping", "\n 7\t70\tmore columns\r\n4294967295\t5\n8 \n");
+    MappingReader text(files.path("db"), true);
+    EXPECT_EQ(text.pairCount, 3u);
+    EXPECT_EQ(text.lookup(7), 70u);
+    EXPECT_EQ(text.lookup(4294967295u), 5u);
+    EXPECT_EQ(text.lookup(8), 0u);
+    EXPECT_EQ(text.lookup(0), 0u);
 }
 
 TEST(MappingFile, UnsortedBinaryMappingIsRefused) {

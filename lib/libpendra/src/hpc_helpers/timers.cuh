@@ -44,6 +44,15 @@ class GpuTimer {
         CUDACHECK(cudaEventRecord(startEvent, stream));
     }
 
+    // Starts a new measurement from zero, dropping earlier intervals.
+    void restart() {
+        elapsedMs = 0;
+        running = true;
+        calculated = true;
+        ScopedDevice onOwnDevice(deviceId);
+        CUDACHECK(cudaEventRecord(startEvent, stream));
+    }
+
     void stop() {
         {
             ScopedDevice onOwnDevice(deviceId);

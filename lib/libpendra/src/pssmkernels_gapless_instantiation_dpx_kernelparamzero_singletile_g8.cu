@@ -1,0 +1,5 @@
+// Gapless filter instances: short2 score pairs (the dpx configurations), zero passed as a kernel argument; single-tile,
+// groupsize 8.
+#include "pssmkernels_gapless_instantiation.cuh"
+
+PENDRA_INSTANTIATE_GAPLESS_SINGLETILE(kernelparamzero, short2, 8)

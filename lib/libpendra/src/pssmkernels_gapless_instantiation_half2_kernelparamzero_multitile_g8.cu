@@ -1,0 +1,4 @@
+// Gapless filter instances: __half2 score pairs, zero passed as a kernel argument; multi-tile, groupsize 8.
+#include "pssmkernels_gapless_instantiation.cuh"
+
+PENDRA_INSTANTIATE_GAPLESS_MULTITILE(kernelparamzero, __half2, 8)

@@ -1,0 +1,4 @@
+// Gapless filter instances: __half2 score pairs, zero passed as a kernel argument; single-tile, groupsize 4.
+#include "pssmkernels_gapless_instantiation.cuh"
+
+PENDRA_INSTANTIATE_GAPLESS_SINGLETILE(kernelparamzero, __half2, 4)

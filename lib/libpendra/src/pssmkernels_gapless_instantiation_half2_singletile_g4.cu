@@ -1,0 +1,4 @@
+// Gapless filter instances: __half2 score pairs, zero compiled in; single-tile, groupsize 4.
+#include "pssmkernels_gapless_instantiation.cuh"
+
+PENDRA_INSTANTIATE_GAPLESS_SINGLETILE(hardcodedzero, __half2, 4)

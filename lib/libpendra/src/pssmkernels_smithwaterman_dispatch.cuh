@@ -1,0 +1,99 @@
+// Smith-Waterman configuration dispatch: the engine picks (groupsize,
+// numRegs) at run time; these call the launcher compiled for exactly that
+// pair and throw "invalid groupsize/numregs config" for any other. One
+// template per kind of kernel; they are instantiated for float and int and
+// both subject selections (a counting iterator over a batch, or a device list
+// of subject ids) in pssmkernels_smithwaterman_dispatch.cu.
+#ifndef PENDRA_PSSMKERNELS_SMITHWATERMAN_DISPATCH_CUH
+#define PENDRA_PSSMKERNELS_SMITHWATERMAN_DISPATCH_CUH
+
+#include "pssmkernels_smithwaterman_launchers.cuh"
+
+#include <stdexcept>
+#include <string>
+
+namespace trelvik {
+
+namespace sw_detail {
+
+// A pair of the grid that the running build did not compile (the emulated
+// test build compiles a subset).
+[[noreturn]] inline void notCompiledHere(int groupsize, int numRegs) {
+    throw std::runtime_error("groupsize/numregs config " + std::to_string(groupsize) + "/" +
+                             std::to_string(numRegs) + " is not compiled in this build");
+}
+
+inline bool inSingleTileGrid(int groupsize, int numRegs) {
+#define PENDRA_SW_MATCH(g, r) (groupsize == g && numRegs == r) ||
+    return PENDRA_SW_SINGLETILE_GRID(PENDRA_SW_MATCH) false;
+#undef PENDRA_SW_MATCH
+}
+
+inline bool inMultiTileGrid(int groupsize, int numRegs) {
+#define PENDRA_SW_MATCH(g, r) (groupsize == g && numRegs == r) ||
+    return PENDRA_SW_MULTITILE_GRID(PENDRA_SW_MATCH) false;
+#undef PENDRA_SW_MATCH
+}
+
+} // namespace sw_detail
+
+template <class T, int blocksize, bool withEndPosition, bool softMasked, class ScoreOutput, class Iter>
+void call_amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_singletile(
+    int numBlocks, int groupsize, int numRegs, const char *dbChars, ScoreOutput out, const size_t *offsets,
+    const int *lengths, Iter selected, int numSelected, int queryLength, const PSSM_2D_View<T> &pssm, T gapOpen,
+    T gapExtend, cudaStream_t stream) {
+    if (!sw_detail::inSingleTileGrid(groupsize, numRegs)) {
+        throw std::runtime_error("invalid groupsize/numregs config");
+    }
+#define PENDRA_SW_CALL(g, r)                                                                                           \
+    if (groupsize == g && numRegs == r) {                                                                              \
+        call_amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_singletile<T, blocksize, g, r, withEndPosition,  \
+                                                                                 softMasked, ScoreOutput, Iter>(       \
+            numBlocks, dbChars, out, offsets, lengths, selected, numSelected, queryLength, pssm, gapOpen, gapExtend,   \
+            stream);                                                                                                   \
+        return;                                                                                                        \
+    }
+    PENDRA_SW_COMPILED_SINGLETILE(PENDRA_SW_CALL)
+#undef PENDRA_SW_CALL
+    sw_detail::notCompiledHere(groupsize, numRegs);
+}
+
+template <class T, int blocksize, bool withEndPosition, bool softMasked, class ScoreOutput, class Iter>
+void call_amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_multitile(
+    int numBlocks, int groupsize, int numRegs, const char *dbChars, ScoreOutput out, const size_t *offsets,
+    const int *lengths, Iter selected, int numSelected, int queryLength, const PSSM_2D_View<T> &pssm, T gapOpen,
+    T gapExtend, char *temp, size_t bytesPerGroup, cudaStream_t stream) {
+    if (!sw_detail::inMultiTileGrid(groupsize, numRegs)) {
+        throw std::runtime_error("invalid groupsize/numregs config");
+    }
+#define PENDRA_SW_CALL(g, r)                                                                                           \
+    if (groupsize == g && numRegs == r) {                                                                              \
+        call_amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_multitile<T, blocksize, g, r, withEndPosition,   \
+                                                                                softMasked, ScoreOutput, Iter>(        \
+            numBlocks, dbChars, out, offsets, lengths, selected, numSelected, queryLength, pssm, gapOpen, gapExtend,   \
+            temp, bytesPerGroup, stream);                                                                              \
+        return;                                                                                                        \
+    }
+    PENDRA_SW_COMPILED_MULTITILE(PENDRA_SW_CALL)
+#undef PENDRA_SW_CALL
+    sw_detail::notCompiledHere(groupsize, numRegs);
+}
+
+// The eight dispatchers the engine calls (compiled once, in the dispatch unit).
+#define PENDRA_SW_DISPATCHERS(PREFIX, T, Iter)                                                                         \
+    PREFIX void call_amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_singletile<T, 512, true, true,           \
+                                                                                          SwScoreOutput, Iter>(        \
+        int, int, int, const char *, SwScoreOutput, const size_t *, const int *, Iter, int, int,                       \
+        const PSSM_2D_View<T> &, T, T, cudaStream_t);                                                                  \
+    PREFIX void call_amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_multitile<T, 512, true, true,            \
+                                                                                         SwScoreOutput, Iter>(         \
+        int, int, int, const char *, SwScoreOutput, const size_t *, const int *, Iter, int, int,                       \
+        const PSSM_2D_View<T> &, T, T, char *, size_t, cudaStream_t);
+PENDRA_SW_DISPATCHERS(extern template, float, thrust::counting_iterator<int>)
+PENDRA_SW_DISPATCHERS(extern template, int, thrust::counting_iterator<int>)
+PENDRA_SW_DISPATCHERS(extern template, float, int *)
+PENDRA_SW_DISPATCHERS(extern template, int, int *)
+
+} // namespace trelvik
+
+#endif

@@ -1,0 +1,7 @@
+// Smith-Waterman single-tile launchers with int scores (DPX), groupsize 8, for both subject selections.
+#include "pssmkernels_smithwaterman.cuh"
+
+#define PENDRA_SW_UNIT(g, r)                                                                                           \
+    PENDRA_SW_INSTANTIATE_SINGLETILE_LAUNCHER(int, thrust::counting_iterator<int>, g, r)                                 \
+    PENDRA_SW_INSTANTIATE_SINGLETILE_LAUNCHER(int, int *, g, r)
+PENDRA_SW_COMPILED_SINGLETILE_G8(PENDRA_SW_UNIT)

@@ -1,0 +1,7 @@
+// Smith-Waterman multi-tile launchers with float scores, groupsize 32, for both subject selections.
+#include "pssmkernels_smithwaterman.cuh"
+
+#define PENDRA_SW_UNIT(g, r)                                                                                           \
+    PENDRA_SW_INSTANTIATE_MULTITILE_LAUNCHER(float, thrust::counting_iterator<int>, g, r)                                 \
+    PENDRA_SW_INSTANTIATE_MULTITILE_LAUNCHER(float, int *, g, r)
+PENDRA_SW_COMPILED_MULTITILE_G32(PENDRA_SW_UNIT)

@@ -1,0 +1,7 @@
+// Smith-Waterman single-tile launchers with float scores, groupsize 16, for both subject selections.
+#include "pssmkernels_smithwaterman.cuh"
+
+#define PENDRA_SW_UNIT(g, r)                                                                                           \
+    PENDRA_SW_INSTANTIATE_SINGLETILE_LAUNCHER(float, thrust::counting_iterator<int>, g, r)                                 \
+    PENDRA_SW_INSTANTIATE_SINGLETILE_LAUNCHER(float, int *, g, r)
+PENDRA_SW_COMPILED_SINGLETILE_G16(PENDRA_SW_UNIT)

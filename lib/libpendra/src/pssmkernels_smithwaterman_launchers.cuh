@@ -1,0 +1,88 @@
+// Declarations of the Smith-Waterman launchers (defined with their kernels
+// in pssmkernels_smithwaterman.cuh, compiled once per configuration in the
+// pssmkernels_smithwaterman_instantiation_* units) and the grid of compiled
+// (groupsize, numRegs) pairs. Code that only calls launchers includes this
+// header, not the kernels.
+#ifndef PENDRA_PSSMKERNELS_SMITHWATERMAN_LAUNCHERS_CUH
+#define PENDRA_PSSMKERNELS_SMITHWATERMAN_LAUNCHERS_CUH
+
+#include "gpu_runtime.cuh"
+#include "pssm.cuh"
+#include "topn.cuh"
+
+#include <cstddef>
+
+namespace trelvik {
+
+template <class T, int blocksize, int groupsize, int numRegs, bool withEndPosition, bool softMasked,
+          class ScoreOutput, class Iter>
+void call_amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_singletile(
+    int numBlocks, const char *dbChars, ScoreOutput out, const size_t *offsets, const int *lengths, Iter selected,
+    int numSelected, int queryLength, const PSSM_2D_View<T> &pssm, T gapOpen, T gapExtend, cudaStream_t stream);
+
+template <class T, int blocksize, int groupsize, int numRegs, bool withEndPosition, bool softMasked,
+          class ScoreOutput, class Iter>
+void call_amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_multitile(
+    int numBlocks, const char *dbChars, ScoreOutput out, const size_t *offsets, const int *lengths, Iter selected,
+    int numSelected, int queryLength, const PSSM_2D_View<T> &pssm, T gapOpen, T gapExtend, char *temp,
+    size_t bytesPerGroup, cudaStream_t stream);
+
+using SwScoreOutput = TopNMaximaArrayWithExtra<AlignmentEndPosition>;
+
+} // namespace trelvik
+
+// The grid, one X(groupsize, numRegs) per pair and groupsize: single tile
+// 4, 8, 16 with numRegs 4 to 44 and 32 with 4 to 32; multi tile 8 with 24 to
+// 36, 16 with 20 to 32, 32 with 20 to 28 (numRegs in steps of 4).
+#define PENDRA_SW_REGS_4_TO_32(X, g) X(g, 4) X(g, 8) X(g, 12) X(g, 16) X(g, 20) X(g, 24) X(g, 28) X(g, 32)
+#define PENDRA_SW_REGS_4_TO_44(X, g) PENDRA_SW_REGS_4_TO_32(X, g) X(g, 36) X(g, 40) X(g, 44)
+#define PENDRA_SW_SINGLETILE_G4(X) PENDRA_SW_REGS_4_TO_44(X, 4)
+#define PENDRA_SW_SINGLETILE_G8(X) PENDRA_SW_REGS_4_TO_44(X, 8)
+#define PENDRA_SW_SINGLETILE_G16(X) PENDRA_SW_REGS_4_TO_44(X, 16)
+#define PENDRA_SW_SINGLETILE_G32(X) PENDRA_SW_REGS_4_TO_32(X, 32)
+#define PENDRA_SW_MULTITILE_G8(X) X(8, 24) X(8, 28) X(8, 32) X(8, 36)
+#define PENDRA_SW_MULTITILE_G16(X) X(16, 20) X(16, 24) X(16, 28) X(16, 32)
+#define PENDRA_SW_MULTITILE_G32(X) X(32, 20) X(32, 24) X(32, 28)
+#define PENDRA_SW_SINGLETILE_GRID(X)                                                                                   \
+    PENDRA_SW_SINGLETILE_G4(X) PENDRA_SW_SINGLETILE_G8(X) PENDRA_SW_SINGLETILE_G16(X) PENDRA_SW_SINGLETILE_G32(X)
+#define PENDRA_SW_MULTITILE_GRID(X) PENDRA_SW_MULTITILE_G8(X) PENDRA_SW_MULTITILE_G16(X) PENDRA_SW_MULTITILE_G32(X)
+
+// The instances that a unit compiles. The emulated test build compiles a
+// representative subset of each list (smallest and largest group size and
+// register count, and the shared-memory opt-in); nvcc compiles all of them.
+#ifdef QUELMO_GPU_EMULATION
+#define PENDRA_SW_COMPILED_SINGLETILE_G4(X) X(4, 4) X(4, 44)
+#define PENDRA_SW_COMPILED_SINGLETILE_G8(X) X(8, 12)
+#define PENDRA_SW_COMPILED_SINGLETILE_G16(X) X(16, 40)
+#define PENDRA_SW_COMPILED_SINGLETILE_G32(X) X(32, 4) X(32, 32)
+#define PENDRA_SW_COMPILED_MULTITILE_G8(X) X(8, 24) X(8, 36)
+#define PENDRA_SW_COMPILED_MULTITILE_G16(X) X(16, 20)
+#define PENDRA_SW_COMPILED_MULTITILE_G32(X) X(32, 20) X(32, 28)
+#else
+#define PENDRA_SW_COMPILED_SINGLETILE_G4(X) PENDRA_SW_SINGLETILE_G4(X)
+#define PENDRA_SW_COMPILED_SINGLETILE_G8(X) PENDRA_SW_SINGLETILE_G8(X)
+#define PENDRA_SW_COMPILED_SINGLETILE_G16(X) PENDRA_SW_SINGLETILE_G16(X)
+#define PENDRA_SW_COMPILED_SINGLETILE_G32(X) PENDRA_SW_SINGLETILE_G32(X)
+#define PENDRA_SW_COMPILED_MULTITILE_G8(X) PENDRA_SW_MULTITILE_G8(X)
+#define PENDRA_SW_COMPILED_MULTITILE_G16(X) PENDRA_SW_MULTITILE_G16(X)
+#define PENDRA_SW_COMPILED_MULTITILE_G32(X) PENDRA_SW_MULTITILE_G32(X)
+#endif
+#define PENDRA_SW_COMPILED_SINGLETILE(X)                                                                               \
+    PENDRA_SW_COMPILED_SINGLETILE_G4(X) PENDRA_SW_COMPILED_SINGLETILE_G8(X) PENDRA_SW_COMPILED_SINGLETILE_G16(X)      \
+        PENDRA_SW_COMPILED_SINGLETILE_G32(X)
+#define PENDRA_SW_COMPILED_MULTITILE(X)                                                                                \
+    PENDRA_SW_COMPILED_MULTITILE_G8(X) PENDRA_SW_COMPILED_MULTITILE_G16(X) PENDRA_SW_COMPILED_MULTITILE_G32(X)
+
+// Explicit instantiations of the launchers of one element type and selection.
+#define PENDRA_SW_INSTANTIATE_SINGLETILE_LAUNCHER(T, Iter, g, r)                                                       \
+    template void trelvik::call_amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_singletile<                  \
+        T, 512, g, r, true, true, trelvik::SwScoreOutput, Iter>(int, const char *, trelvik::SwScoreOutput,            \
+                                                                 const size_t *, const int *, Iter, int, int,          \
+                                                                 const trelvik::PSSM_2D_View<T> &, T, T, cudaStream_t);
+#define PENDRA_SW_INSTANTIATE_MULTITILE_LAUNCHER(T, Iter, g, r)                                                        \
+    template void trelvik::call_amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_multitile<                   \
+        T, 512, g, r, true, true, trelvik::SwScoreOutput, Iter>(                                                       \
+        int, const char *, trelvik::SwScoreOutput, const size_t *, const int *, Iter, int, int,                        \
+        const trelvik::PSSM_2D_View<T> &, T, T, char *, size_t, cudaStream_t);
+
+#endif
