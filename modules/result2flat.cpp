@@ -107,8 +107,9 @@ struct FlatFormat {
     }
 };
 
-// Entries per batch: the formatted text of one batch is held at a time, and
-// each thread formats blocks of BLOCK entries into its own text.
+// Entries per batch: the formatted text and the read pages of one batch are
+// held at a time, and each thread formats blocks of BLOCK entries into its
+// own text.
 const size_t BATCH = 1u << 16;
 const size_t BLOCK = 256;
 } // namespace
@@ -158,6 +159,11 @@ int result2flat(int argc, const char **argv, const Command &command) {
             out.flush();
             out.buffer.swap(blocks[b]);
         }
+        // Streamed: the pages a batch read are dropped from the mappings, so
+        // memory follows one batch instead of the whole database.
+        results.remapData();
+        queryHeaders.remapData();
+        targetHeaders.remapData();
     }
     out.flush();
     if (fclose(out.file) != 0) {
