@@ -30,6 +30,12 @@ if(QUELMO_HAVE_CUDA)
   target_link_libraries(${QUELMO_GPU_LAYER} PUBLIC quelmo_gpu_cuda)
   target_compile_definitions(${QUELMO_GPU_LAYER} PUBLIC QUELMO_HAVE_CUDA=1)
   include(${CMAKE_SOURCE_DIR}/cmake/GpuKernelChecks.cmake)
+  # Smith-Waterman units of the configurations with the most registers per
+  # thread (numRegs 40 and 44 single tile, 36 multi tile): ptxas's default
+  # scheduling spills them at the 128 registers of a 512-thread block, its
+  # -O1 keeps every column in registers.
+  file(GLOB sw_wide_units CONFIGURE_DEPENDS ${QUELMO_GPU_DIR}/pssmkernels_smithwaterman_instantiation_*_wide.cu)
+  set_property(SOURCE ${sw_wide_units} TARGET_DIRECTORY quelmo_gpu_cuda APPEND PROPERTY COMPILE_OPTIONS "-Xptxas=-O1")
 endif()
 
 if(QUELMO_BUILD_TESTS OR QUELMO_BUILD_BENCH)

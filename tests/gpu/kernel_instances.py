@@ -100,7 +100,7 @@ def defined_instances(archive, names):
                 depth += {'<': 1, '>': -1}.get(symbol[end], 0)
                 end += 1
             # Only the function itself, not its local statics or guards.
-            if not symbol[end:].startswith('('):
+            if not symbol[end:].startswith('(') or not symbol.endswith(')'):
                 continue
             args = [normalise(a) for a in split_top_level(symbol[len(prefix):end - 1])]
             found.setdefault(name, []).append((tuple(args), member))

@@ -33,6 +33,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <utility>
+
+// Loops over a lane's registers are unrolled in full: the columns live in registers.
+#ifdef QUELMO_GPU_EMULATION
+#define PENDRA_SW_UNROLL _Pragma("GCC unroll 64")
+#else
+#define PENDRA_SW_UNROLL _Pragma("unroll")
+#endif
 
 namespace trelvik {
 
@@ -137,11 +145,11 @@ __device__ __forceinline__ bool computeRow(T (&H)[numRegs], T (&F)[numRegs], con
     bool rose = false;
     T e = eIn;
     T h = 0;
-#pragma unroll
+PENDRA_SW_UNROLL
     for (int m = 0; m < numRegs / 4; ++m) {
         const Vec v = vectors[m * groupsize + lane];
         const T p[4] = {v.x, v.y, v.z, v.w};
-#pragma unroll
+PENDRA_SW_UNROLL
         for (int j = 0; j < 4; ++j) {
             const int k = 4 * m + j;
             if (k > 0) {
@@ -171,7 +179,7 @@ __device__ __forceinline__ void startTile(T (&H)[numRegs], T (&F)[numRegs], int 
                                           T &hIn, T &eIn) {
     using A = Arithmetic<T>;
     const T inf = T(minusInfinity);
-#pragma unroll
+PENDRA_SW_UNROLL
     for (int k = 0; k < numRegs; ++k) {
         H[k] = lane == 0 ? T(0) : inf;
         F[k] = inf;
@@ -206,7 +214,7 @@ __device__ __forceinline__ void writeResult(const Group &group, int lane, const 
     int score = Arithmetic<T>::toInt(best.score);
     int queryEnd = best.tile * groupsize * numRegs + lane * numRegs + best.reg;
     int subjectEnd = best.step - 1 - lane;
-#pragma unroll
+PENDRA_SW_UNROLL
     for (int d = groupsize / 2; d >= 1; d /= 2) {
         const int otherScore = group.shfl_xor(score, d);
         const int otherQuery = group.shfl_xor(queryEnd, d);
@@ -433,25 +441,37 @@ __global__ __launch_bounds__(512, 1) void amino_gpu_localAlignmentKernel_affineg
     }
 }
 
-// Launchers: grid min(numBlocks, numSelected) of 512-thread blocks with the
-// PSSM tile as dynamic shared memory; above 48 KiB the kernel's limit is
-// raised once per device first. They return once the launch is queued.
+namespace sw_detail {
+
+// One launch: grid min(numBlocks, numSelected) of blocksize-thread blocks
+// with `bytes` of dynamic shared memory (the PSSM tile); above 48 KiB the
+// kernel's limit is raised first, once per device (isSet: the launcher's own
+// record). Returns once the launch is queued.
+template <int blocksize, int bytes, class... P, class... A>
+void launch(void (*kernel)(P...), std::map<int, bool> &isSet, int numBlocks, int numSelected, cudaStream_t stream,
+            A &&...args) {
+    if (bytes > defaultSharedLimit) {
+        raiseSharedLimitOnce(kernel, bytes, isSet);
+    }
+    const dim3 grid(static_cast<unsigned int>(std::min(numBlocks, numSelected)), 1, 1);
+    QUELMO_LAUNCH(grid, dim3(blocksize, 1, 1), bytes, stream, kernel)(std::forward<A>(args)...);
+    CUDACHECK(cudaGetLastError());
+}
+
+} // namespace sw_detail
+
 template <class T, int blocksize, int groupsize, int numRegs, bool withEndPosition, bool softMasked,
           class ScoreOutput, class Iter>
 void call_amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_singletile(
     int numBlocks, const char *dbChars, ScoreOutput out, const size_t *offsets, const int *lengths, Iter selected,
     int numSelected, int queryLength, const PSSM_2D_View<T> &pssm, T gapOpen, T gapExtend, cudaStream_t stream) {
-    auto kernel = amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_singletile<
-        T, blocksize, groupsize, numRegs, withEndPosition, softMasked, ScoreOutput, Iter>;
-    constexpr int smem = sw_detail::sharedBytes<groupsize, numRegs>();
     static std::map<int, bool> isSet;
-    if (smem > sw_detail::defaultSharedLimit) {
-        sw_detail::raiseSharedLimitOnce(kernel, smem, isSet);
-    }
-    const dim3 grid(static_cast<unsigned int>(std::min(numBlocks, numSelected)), 1, 1);
-    QUELMO_LAUNCH(grid, dim3(blocksize, 1, 1), smem, stream, kernel)
-    (dbChars, out, offsets, lengths, selected, numSelected, queryLength, pssm, gapOpen, gapExtend);
-    CUDACHECK(cudaGetLastError());
+    sw_detail::launch<blocksize, sw_detail::sharedBytes<groupsize, numRegs>()>(
+        amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_singletile<T, blocksize, groupsize, numRegs,
+                                                                            withEndPosition, softMasked, ScoreOutput,
+                                                                            Iter>,
+        isSet, numBlocks, numSelected, stream, dbChars, out, offsets, lengths, selected, numSelected, queryLength,
+        pssm, gapOpen, gapExtend);
 }
 
 template <class T, int blocksize, int groupsize, int numRegs, bool withEndPosition, bool softMasked,
@@ -460,18 +480,13 @@ void call_amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_multitile(
     int numBlocks, const char *dbChars, ScoreOutput out, const size_t *offsets, const int *lengths, Iter selected,
     int numSelected, int queryLength, const PSSM_2D_View<T> &pssm, T gapOpen, T gapExtend, char *temp,
     size_t bytesPerGroup, cudaStream_t stream) {
-    auto kernel = amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_multitile<
-        T, blocksize, groupsize, numRegs, withEndPosition, softMasked, ScoreOutput, Iter>;
-    constexpr int smem = sw_detail::sharedBytes<groupsize, numRegs>();
     static std::map<int, bool> isSet;
-    if (smem > sw_detail::defaultSharedLimit) {
-        sw_detail::raiseSharedLimitOnce(kernel, smem, isSet);
-    }
-    const dim3 grid(static_cast<unsigned int>(std::min(numBlocks, numSelected)), 1, 1);
-    QUELMO_LAUNCH(grid, dim3(blocksize, 1, 1), smem, stream, kernel)
-    (dbChars, out, offsets, lengths, selected, numSelected, queryLength, pssm, gapOpen, gapExtend, temp,
-     bytesPerGroup);
-    CUDACHECK(cudaGetLastError());
+    sw_detail::launch<blocksize, sw_detail::sharedBytes<groupsize, numRegs>()>(
+        amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_multitile<T, blocksize, groupsize, numRegs,
+                                                                           withEndPosition, softMasked, ScoreOutput,
+                                                                           Iter>,
+        isSet, numBlocks, numSelected, stream, dbChars, out, offsets, lengths, selected, numSelected, queryLength,
+        pssm, gapOpen, gapExtend, temp, bytesPerGroup);
 }
 
 } // namespace trelvik

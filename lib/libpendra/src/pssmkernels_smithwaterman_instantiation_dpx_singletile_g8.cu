@@ -2,6 +2,6 @@
 #include "pssmkernels_smithwaterman.cuh"
 
 #define PENDRA_SW_UNIT(g, r)                                                                                           \
-    PENDRA_SW_INSTANTIATE_SINGLETILE_LAUNCHER(int, thrust::counting_iterator<int>, g, r)                                 \
+    PENDRA_SW_INSTANTIATE_SINGLETILE_LAUNCHER(int, thrust::counting_iterator<int>, g, r) \
     PENDRA_SW_INSTANTIATE_SINGLETILE_LAUNCHER(int, int *, g, r)
 PENDRA_SW_COMPILED_SINGLETILE_G8(PENDRA_SW_UNIT)

@@ -2,6 +2,6 @@
 #include "pssmkernels_smithwaterman.cuh"
 
 #define PENDRA_SW_UNIT(g, r)                                                                                           \
-    PENDRA_SW_INSTANTIATE_MULTITILE_LAUNCHER(float, thrust::counting_iterator<int>, g, r)                                 \
+    PENDRA_SW_INSTANTIATE_MULTITILE_LAUNCHER(float, thrust::counting_iterator<int>, g, r) \
     PENDRA_SW_INSTANTIATE_MULTITILE_LAUNCHER(float, int *, g, r)
 PENDRA_SW_COMPILED_MULTITILE_G8(PENDRA_SW_UNIT)

@@ -166,7 +166,7 @@ class Trelvik {
     // queryLength; the view receives one score per selected position. A
     // multi-tile kernel needs tempBytes of temp storage for at least one
     // block; without it every score of the view becomes 0 (index = position).
-    // The device of the stream must be current.
+    // An empty selection enqueues nothing. The device of the stream must be current.
     template <class ScoreOutput, class Iter>
     void runGaplessFilterKernels_PSSM(ScoreOutput &view, GpuPermutedPSSMforGapless &pssm, const char *residues,
                                       const int *lengths, const size_t *offsets, Iter selection, size_t numSelected,

@@ -63,6 +63,10 @@ template <class ScoreOutput, class Iter>
 void Trelvik::runGaplessFilterKernels_PSSM(ScoreOutput &view, GpuPermutedPSSMforGapless &pssm, const char *residues,
                                            const int *lengths, const size_t *offsets, Iter selection,
                                            size_t numSelected, char *temp, size_t tempBytes, cudaStream_t stream) {
+    // A grid of no blocks would be a launch error, which ends the process.
+    if (numSelected == 0) {
+        return;
+    }
     const KernelChoice<GaplessKernelConfig> choice = chooseGaplessKernelConfig();
     const GaplessKernelConfig &c = choice.config;
     const int n = static_cast<int>(numSelected);

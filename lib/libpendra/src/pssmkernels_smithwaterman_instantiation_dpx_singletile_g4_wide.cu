@@ -1,0 +1,8 @@
+// Smith-Waterman single-tile launchers with int scores (DPX), groupsize 4,
+// for both subject selections; the configurations with the most registers per thread.
+#include "pssmkernels_smithwaterman.cuh"
+
+#define PENDRA_SW_UNIT(g, r)                                                                                           \
+    PENDRA_SW_INSTANTIATE_SINGLETILE_LAUNCHER(int, thrust::counting_iterator<int>, g, r) \
+    PENDRA_SW_INSTANTIATE_SINGLETILE_LAUNCHER(int, int *, g, r)
+PENDRA_SW_COMPILED_SINGLETILE_G4_WIDE(PENDRA_SW_UNIT)

@@ -1,0 +1,8 @@
+// Smith-Waterman single-tile launchers with int scores (DPX), groupsize 8,
+// for both subject selections; the configurations with the most registers per thread.
+#include "pssmkernels_smithwaterman.cuh"
+
+#define PENDRA_SW_UNIT(g, r)                                                                                           \
+    PENDRA_SW_INSTANTIATE_SINGLETILE_LAUNCHER(int, thrust::counting_iterator<int>, g, r) \
+    PENDRA_SW_INSTANTIATE_SINGLETILE_LAUNCHER(int, int *, g, r)
+PENDRA_SW_COMPILED_SINGLETILE_G8_WIDE(PENDRA_SW_UNIT)
