@@ -378,7 +378,7 @@ void Parameters::buildOptionLists() {
                        &PARAM_MASK_PROB,    &PARAM_MASK_LOWER_CASE, &PARAM_MASK_N_REPEAT,
                        &PARAM_WRITE_LOOKUP, &PARAM_THREADS,         &PARAM_V};
     convert2fasta = {&PARAM_USE_HEADER_FILE, &PARAM_V};
-    result2flat = {&PARAM_USE_FASTA_HEADER, &PARAM_V};
+    result2flat = {&PARAM_USE_FASTA_HEADER, &PARAM_THREADS, &PARAM_V};
     result2repseq = {&PARAM_DB_LOAD_MODE, &PARAM_COMPRESSED, &PARAM_THREADS, &PARAM_V};
     gff2db = {&PARAM_GFF_TYPE, &PARAM_ID_OFFSET, &PARAM_THREADS, &PARAM_V};
     clusthash = {&PARAM_SUB_MAT,      &PARAM_ALPH_SIZE, &PARAM_MIN_SEQ_ID, &PARAM_MAX_SEQ_LEN,

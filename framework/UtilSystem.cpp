@@ -171,9 +171,13 @@ int Util::touchMemory(const char *data, size_t length) {
         Debug(Debug::WARNING) << "Can not touch " << length << " into main memory\n";
         return 0;
     }
-    int sum = 0;
-    for (size_t offset = 0; offset < length; offset += pageSize) {
-        sum += data[offset];
+    // Page faults of a large mapping are taken on all threads: one core
+    // faulting in gigabytes was a serial step of every module that preloads.
+    const size_t pages = (length + pageSize - 1) / pageSize;
+    unsigned int sum = 0;
+#pragma omp parallel for schedule(static) reduction(+ : sum) if (pages > 16384)
+    for (size_t page = 0; page < pages; ++page) {
+        sum += static_cast<unsigned int>(static_cast<unsigned char>(data[page * pageSize]));
     }
-    return sum;
+    return static_cast<int>(sum & INT_MAX);
 }

@@ -6,6 +6,7 @@
 #include "DBReader.h"
 #include "Dbtype.h"
 #include "Debug.h"
+#include "ParallelEntries.h"
 #include "Parameters.h"
 #include "Util.h"
 
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 struct FlatOutput {
@@ -35,8 +38,8 @@ size_t headerLineLength(const char *header) {
     return end == nullptr ? strlen(header) : static_cast<size_t>(end - header);
 }
 
-void appendLine(const char *line, const char *lineEnd, bool keyed, bool useFastaHeader,
-                DBReader<unsigned int> &targetHeaders, std::string &out) {
+void appendLine(const char *line, const char *lineEnd, DBReader<unsigned int> &targetHeaders, unsigned int thread,
+                std::string &out) {
     const char *first = line;
     while (first < lineEnd && (*first == ' ' || *first == '\t')) {
         ++first;
@@ -46,12 +49,12 @@ void appendLine(const char *line, const char *lineEnd, bool keyed, bool useFasta
         ++firstEnd;
     }
     const char *targetHeader = nullptr;
-    if (keyed && useFastaHeader && firstEnd > first) {
+    if (firstEnd > first) {
         unsigned int key = 0;
         for (const char *p = first; p < firstEnd && *p >= '0' && *p <= '9'; ++p) {
             key = key * 10 + static_cast<unsigned int>(*p - '0');
         }
-        targetHeader = targetHeaders.getDataByDBKey(key, 0);
+        targetHeader = targetHeaders.getDataByDBKey(key, thread);
     }
     if (targetHeader != nullptr) {
         out.append(Util::parseFastaHeader(targetHeader));
@@ -59,25 +62,69 @@ void appendLine(const char *line, const char *lineEnd, bool keyed, bool useFasta
     } else {
         out.append(line, lineEnd);
     }
-    if (out.empty() || out.back() != '\n') {
+    if (out.back() != '\n') {
         out.push_back('\n');
     }
 }
+
+struct FlatFormat {
+    DBReader<unsigned int> &queryHeaders;
+    DBReader<unsigned int> &targetHeaders;
+    DBReader<unsigned int> &results;
+    bool keyedLines;
+    bool useFastaHeader;
+
+    // Appends entry i: its name line, then its lines, each ending in a line feed.
+    void append(size_t i, unsigned int thread, std::string &out) const {
+        out.push_back('>');
+        // A key without a header entry gets an empty name.
+        const char *header = queryHeaders.getDataByDBKey(results.getDbKey(i), thread);
+        if (header != nullptr) {
+            if (useFastaHeader) {
+                out.append(header, headerLineLength(header));
+                out.push_back(' ');
+            } else {
+                out.append(Util::parseFastaHeader(header));
+            }
+        }
+        out.push_back('\n');
+        const char *data = results.getData(i, thread);
+        const char *end = data + strlen(data);
+        if (!(keyedLines && useFastaHeader)) {
+            // Lines are copied as they stand: one copy of the whole entry.
+            out.append(data, end);
+            if (end > data && end[-1] != '\n') {
+                out.push_back('\n');
+            }
+            return;
+        }
+        for (const char *line = data; line < end;) {
+            const char *feed = static_cast<const char *>(memchr(line, '\n', static_cast<size_t>(end - line)));
+            const char *lineEnd = feed == nullptr ? end : feed + 1;
+            appendLine(line, lineEnd, targetHeaders, thread, out);
+            line = lineEnd;
+        }
+    }
+};
+
+// Entries per batch: the formatted text and the read pages of one batch are
+// held at a time, and each thread formats blocks of BLOCK entries into its
+// own text.
+const size_t BATCH = 1u << 16;
+const size_t BLOCK = 256;
 } // namespace
 
 int result2flat(int argc, const char **argv, const Command &command) {
     Parameters &par = Parameters::getInstance();
     par.parseParameters(argc, argv, command, true, 0, 0);
 
-    DBReader<unsigned int> queryHeaders(par.db1.headerPath.c_str(), par.db1.headerIndexPath.c_str(), 1,
+    DBReader<unsigned int> queryHeaders(par.db1.headerPath.c_str(), par.db1.headerIndexPath.c_str(), par.threads,
                                         DBReader<unsigned int>::LoadData);
     queryHeaders.open(DBReader<unsigned int>::OrderNatural);
-    queryHeaders.readMmapedDataInMemory();
-    DBReader<unsigned int> targetHeaders(par.db2.headerPath.c_str(), par.db2.headerIndexPath.c_str(), 1,
+    DBReader<unsigned int> targetHeaders(par.db2.headerPath.c_str(), par.db2.headerIndexPath.c_str(), par.threads,
                                          DBReader<unsigned int>::LoadData);
     targetHeaders.open(DBReader<unsigned int>::OrderNatural);
-    targetHeaders.readMmapedDataInMemory();
-    DBReader<unsigned int> results(par.db3.path.c_str(), par.db3.indexPath.c_str(), 1,
+    DBReader<unsigned int> results(par.db3.path.c_str(), par.db3.indexPath.c_str(), par.threads,
                                    DBReader<unsigned int>::LoadData);
     results.open(DBReader<unsigned int>::OrderByOffset);
     const std::vector<int> &keyed = DbValidator::resultDb;
@@ -89,33 +136,34 @@ int result2flat(int argc, const char **argv, const Command &command) {
         Debug(Debug::ERROR) << "Cannot open file " << par.db4.path << " for writing: " << strerror(errno) << "\n";
         EXIT(EXIT_FAILURE);
     }
-    for (size_t i = 0; i < results.getSize(); ++i) {
-        out.buffer.push_back('>');
-        // A key without a header entry gets an empty name.
-        const char *header = queryHeaders.getDataByDBKey(results.getDbKey(i), 0);
-        if (header != nullptr) {
-            if (par.useFastaHeader) {
-                out.buffer.append(header, headerLineLength(header));
-                out.buffer.push_back(' ');
-            } else {
-                out.buffer.append(Util::parseFastaHeader(header));
+    const FlatFormat format{queryHeaders, targetHeaders, results, keyedLines, par.useFastaHeader != 0};
+    const size_t count = results.getSize();
+    std::vector<std::string> blocks(BATCH / BLOCK);
+    for (size_t batch = 0; batch < count; batch += BATCH) {
+        const size_t batchEnd = std::min(count, batch + BATCH);
+        const size_t blockCount = (batchEnd - batch + BLOCK - 1) / BLOCK;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(par.threads)
+        for (size_t b = 0; b < blockCount; ++b) {
+            const unsigned int thread = ParallelEntries::threadId();
+            std::string &text = blocks[b];
+            text.clear();
+            const size_t from = batch + b * BLOCK;
+            const size_t to = std::min(batchEnd, from + BLOCK);
+            for (size_t i = from; i < to; ++i) {
+                format.append(i, thread, text);
             }
         }
-        out.buffer.push_back('\n');
-        for (const char *line = results.getData(i, 0); *line != '\0';) {
-            const char *lineEnd = line;
-            while (*lineEnd != '\n' && *lineEnd != '\0') {
-                ++lineEnd;
-            }
-            if (*lineEnd == '\n') {
-                ++lineEnd;
-            }
-            appendLine(line, lineEnd, keyedLines, par.useFastaHeader, targetHeaders, out.buffer);
-            line = lineEnd;
-        }
-        if (out.buffer.size() >= (1u << 20)) {
+        // Written in entry order, whatever thread formatted a block.
+        for (size_t b = 0; b < blockCount; ++b) {
+            out.buffer.swap(blocks[b]);
             out.flush();
+            out.buffer.swap(blocks[b]);
         }
+        // Streamed: the pages a batch read are dropped from the mappings, so
+        // memory follows one batch instead of the whole database.
+        results.remapData();
+        queryHeaders.remapData();
+        targetHeaders.remapData();
     }
     out.flush();
     if (fclose(out.file) != 0) {

@@ -43,8 +43,11 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
     buildMatrices(par.alphSize);
 
     if (baseType(FileUtil::parseDbType(targetDB.c_str())) == Dbtype::Index) {
+        // The index is only read, so mapping it gives the same hits at every
+        // sensitivity; a private copy (--db-load-mode 1) held the whole k-mer
+        // table a second time in anonymous memory and cost seconds to make.
         if (dbLoadMode == 0) {
-            dbLoadMode = sensitivity > 6.0f ? 1 : 3;
+            dbLoadMode = 3;
         }
         indexReader = new DBReader<unsigned int>(targetDB.c_str(), targetDBIndex.c_str(), threads,
                                                  DBReader<unsigned int>::LoadData);

@@ -28,7 +28,7 @@ if notExists "${TMP_PATH}/rep_seq.fasta"; then
     fi
     # shellcheck disable=SC2086
     "$QUELMO" result2flat "${TMP_PATH}/input" "${TMP_PATH}/input" "${TMP_PATH}/clu_rep" "${TMP_PATH}/rep_seq.fasta" \
-        --use-fasta-header ${VERBOSITY_PAR} || fail "result2flat died"
+        --use-fasta-header ${THREADS_PAR} || fail "result2flat died"
 fi
 
 if notExists "${TMP_PATH}/all_seqs.fasta"; then
@@ -39,7 +39,7 @@ if notExists "${TMP_PATH}/all_seqs.fasta"; then
     fi
     # shellcheck disable=SC2086
     "$QUELMO" result2flat "${TMP_PATH}/input" "${TMP_PATH}/input" "${TMP_PATH}/clu_seqs" \
-        "${TMP_PATH}/all_seqs.fasta" ${VERBOSITY_PAR} || fail "result2flat died"
+        "${TMP_PATH}/all_seqs.fasta" ${THREADS_PAR} || fail "result2flat died"
 fi
 
 placeOutput "${TMP_PATH}/all_seqs.fasta" "${RESULTS}_all_seqs.fasta"

@@ -44,7 +44,7 @@ taxonomy:111 \
 convertalis:12 \
 createtsv:8 \
 convert2fasta:2 \
-result2flat:2 \
+result2flat:3 \
 createseqfiledb:7 \
 createtaxdb:6 \
 createbintaxonomy:1 \

@@ -18,6 +18,14 @@ expect_status 0 "$QUELMO" tsv2db r.tsv gen --output-dbtype 12
 expect_status 0 "$QUELMO" result2flat s s gen gen.txt --use-fasta-header
 printf '>q1 first query \n1\t50\t0.900\n2\t40\t0.800\n77\t30\t0.100\n\n>t1 a target \n1\t10\t1.000\n' > want
 expect_same gen.txt want
+# more entries than one batch, formatted on several threads: the file keeps
+# the entry order of the data and does not depend on the thread count
+awk 'BEGIN { for (i = 0; i < 70000; i++) printf ">s%d\n%s\n", i, substr("MKVLAACDEFGHIKLMNPQRSTVWY", 1 + i % 20, 1 + i % 7) }' > many.fa
+expect_status 0 "$QUELMO" createdb many.fa many --shuffle 0
+expect_status 0 "$QUELMO" result2flat many many many many1.txt --threads 1
+expect_same many1.txt many.fa
+expect_status 0 "$QUELMO" result2flat many many many many3.txt --threads 3
+expect_same many3.txt many.fa
 # an unwritable output ends with an error
 expect_status 1 "$QUELMO" result2flat s s aln /nonexistent/dir/out.txt
 finish

@@ -67,7 +67,7 @@ TEST_F(RegistryTest, EveryListHasItsSize) {
         {"createdb", &par.createdb, 7},
         {"makepaddedseqdb", &par.makepaddedseqdb, 9},
         {"convert2fasta", &par.convert2fasta, 2},
-        {"result2flat", &par.result2flat, 2},
+        {"result2flat", &par.result2flat, 3},
         {"result2repseq", &par.result2repseq, 4},
         {"gff2db", &par.gff2db, 4},
         {"clusthash", &par.clusthash, 8},
