@@ -322,7 +322,7 @@ IndexTable *PrefilteringIndexReader::getIndexTable(unsigned int split, DBReader<
     checkIndexTable(reader, base, entries, offsets, entriesNum, size, tableSize);
     if (loadMode == 1) {
         IndexTable *table = new IndexTable(tableAlphabet, meta.kmerSize, false);
-        table->copyEntriesWithSideTable(entriesNum, size, entries, offsets);
+        table->copyExternalData(entriesNum, size, entries, offsets);
         return table;
     }
     if (loadMode == 3) {

@@ -9,21 +9,18 @@
 #include "FuzzSupport.h"
 
 namespace {
-// A numeric column of seven or more digits: positions that large make a
-// legitimately huge backtrace, which would only measure the machine's memory.
+// A run of seven or more digits: numbers that large (also with junk after
+// them, which the number columns read up to) make a legitimately huge
+// backtrace, which would only measure the machine's memory.
 bool hasHugeColumn(const std::string &text) {
     size_t digits = 0;
     for (char c : text) {
-        if (c >= '0' && c <= '9') {
-            ++digits;
-        } else {
-            if (digits >= 7 && (c == '\t' || c == ' ' || c == '\n' || c == '.' || c == 'E' || c == 'e')) {
-                return true;
-            }
-            digits = 0;
+        digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
+        if (digits >= 7) {
+            return true;
         }
     }
-    return digits >= 7;
+    return false;
 }
 } // namespace
 
