@@ -53,7 +53,8 @@ test-tsan: deps
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target quelmo unit_storage unit_framework
 	cd $(TSAN_BUILD) && OMP_TOOL_LIBRARIES=$(ARCHER) \
 	  TSAN_OPTIONS="ignore_noninstrumented_modules=1 halt_on_error=1 exitcode=66" \
-	  ctest --output-on-failure -j $(TSAN_JOBS) -R '$(TSAN_TESTS)'
+	  ctest --output-on-failure -j $(TSAN_JOBS) -R '$(TSAN_TESTS)'; \
+	  status=$$?; sh $(CURDIR)/scripts/clean-omp-registrations.sh; exit $$status
 
 test: test-release test-asan test-fuzz test-tsan
 
