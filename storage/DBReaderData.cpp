@@ -263,7 +263,7 @@ template <typename T> void DBReader<T>::checkSequenceEntries(bool sortedByKey) c
     };
     // Both passes run on all threads and report the first offending entry,
     // as a pass in index order would.
-    const bool team = size > 1000000;
+    const bool team = size > 100000;
     size_t firstShort = size;
 #pragma omp parallel for schedule(static) num_threads(threads) reduction(min : firstShort) if (team)
     for (size_t i = 0; i < size; ++i) {
