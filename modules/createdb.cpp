@@ -48,6 +48,7 @@ namespace {
 const size_t SHUFFLE_GROUPS = 32;
 const size_t TYPE_SAMPLE = 10;
 const size_t GROUP_BUFFER_SIZE = 512 * 1024;
+const size_t MAX_STORERS = 4;
 
 // Type detection over the first records read: nucleotide only when every
 // sampled record is more than 90% A, C, G, T, U or N.
@@ -269,6 +270,7 @@ bool endsWithNewline(const std::string &path) {
 
 struct PassState {
     size_t records = 0;
+    size_t withoutIdentifier = 0;
     TypeSampler sampler;
 };
 
@@ -340,6 +342,7 @@ class RecordSink {
         if (!s.linkMode && noAccession) {
             Debug(Debug::WARNING) << "Cannot extract identifier from entry " << j << "\n";
         }
+        state.withoutIdentifier += noAccession ? 1 : 0;
         if (s.dbtype < 0) {
             state.sampler.add(r.sequence, r.sequenceLength);
         }
@@ -461,7 +464,8 @@ bool storeBlock(const RecordBlock &block, RecordSink &sink, size_t threads) {
             return false;
         }
     }
-    const size_t storers = std::min(threads, groups);
+    // More threads than four only contend for the writer's per-slot counters.
+    const size_t storers = std::min(std::min(threads, groups), MAX_STORERS);
     const char *text = block.text.data();
 #pragma omp parallel num_threads(static_cast<int>(storers))
     {
@@ -480,60 +484,28 @@ bool storeBlock(const RecordBlock &block, RecordSink &sink, size_t threads) {
     return true;
 }
 
-// Blocks of the input parsed ahead on the worker threads, stored in input
-// order by this thread, which also reads the input; a read error is reported
-// after the records before it, as the scanner would.
+// Blocks of the input cut by a reading thread and parsed ahead on the worker
+// threads, checked and stored in input order from this thread; a read error
+// is reported after the records before it, as the scanner would.
 bool readInBlocks(KSeqWrapper &reader, RecordSink &sink, BlockParsers &parsers, bool linkMode, size_t threads) {
-    BlockSplitter splitter(reader, createdbBlockSize());
-    std::deque<std::unique_ptr<RecordBlock>> blocks;
-    // Waits for the workers on the way out, before the blocks go.
-    struct Drain {
-        BlockParsers &parsers;
-        std::deque<std::unique_ptr<RecordBlock>> &blocks;
-        ~Drain() {
-            for (std::unique_ptr<RecordBlock> &block : blocks) {
-                if (!block->serialTail) {
-                    parsers.wait(block.get());
-                }
-            }
-        }
-    } drain{parsers, blocks};
-    const size_t window = threads + 1;
-    bool more = true;
-    while (true) {
-        while (more && blocks.size() < window) {
-            std::unique_ptr<RecordBlock> block(new RecordBlock());
-            if (!splitter.next(*block)) {
-                more = false;
-                break;
-            }
-            if (block->serialTail || !block->readError.empty()) {
-                more = false;
-            }
-            if (!block->serialTail) {
-                parsers.submit(block.get());
-            }
-            blocks.push_back(std::move(block));
-        }
-        if (blocks.empty()) {
-            return true;
-        }
-        RecordBlock &block = *blocks.front();
-        if (block.serialTail) {
-            reader.resume(block.raw.data(), block.raw.size(), block.readError);
-            const size_t base = block.offset;
-            blocks.pop_front();
+    OrderedBlocks blocks(reader, parsers, createdbBlockSize(), threads + 1);
+    RecordBlock *block;
+    while ((block = blocks.next()) != nullptr) {
+        if (block->serialTail) {
+            reader.resume(block->raw.data(), block->raw.size(), block->readError);
+            const size_t base = block->offset;
+            blocks.pop();
             return readSerially(reader, sink, linkMode, base);
         }
-        parsers.wait(&block);
-        if (!storeBlock(block, sink, threads)) {
+        if (!storeBlock(*block, sink, threads)) {
             return false;
         }
-        if (!block.readError.empty()) {
-            reader.failRead(block.readError);
+        if (!block->readError.empty()) {
+            reader.failRead(block->readError);
         }
-        blocks.pop_front();
+        blocks.pop();
     }
+    return true;
 }
 
 PassResult runPass(Settings &s, Outputs &out, PassState &state, DBReader<unsigned int> *inputDb) {
@@ -542,7 +514,7 @@ PassResult runPass(Settings &s, Outputs &out, PassState &state, DBReader<unsigne
     RecordSink sink(s, out, state, groups);
     std::unique_ptr<BlockParsers> parsers;
     if (s.threads > 1) {
-        // The reading and storing thread is one of them.
+        // The storing thread is one of them.
         parsers.reset(new BlockParsers(s.threads - 1, !s.linkMode));
     }
 
@@ -728,6 +700,23 @@ int createdb(int argc, const char **argv, const Command &command) {
     }
     Debug(Debug::INFO) << "\n";
     out.closeSource();
+    // What touches separate files runs side by side, each streaming its own
+    // file, as long as the order of the messages stays: the lookup warns of
+    // every record without identifier, so it waits for the end when there
+    // is one; nothing starts when the run is going to fail for want of records.
+    std::vector<std::thread> finishing;
+    const unsigned int firstKey = s.shuffle ? 0 : s.idOffset;
+    LookupParts *lookup = out.lookup.get();
+    const bool finishEarly = state.records > 0;
+    if (lookup != NULL && finishEarly && state.withoutIdentifier == 0) {
+        finishing.emplace_back([lookup, firstKey]() { lookup->assemble(firstKey); });
+        lookup = NULL;
+    }
+    out.headers->close(true, false);
+    out.headers.reset();
+    if (s.shuffle && finishEarly) {
+        finishing.emplace_back([&s]() { renumberIndexInFileOrder(s.headerName + ".index"); });
+    }
     out.closeWriters(true);
     const int type = s.dbtype >= 0 ? s.dbtype : state.sampler.type();
     Debug(Debug::INFO) << "Database type: " << Dbtype::name(type) << "\n";
@@ -744,15 +733,7 @@ int createdb(int argc, const char **argv, const Command &command) {
         failRun();
     }
 
-    // The two renumberings and the lookup touch separate files: they run side
-    // by side, each streaming its own file.
-    std::vector<std::thread> finishing;
-    if (s.shuffle) {
-        finishing.emplace_back([&s]() { renumberIndexInFileOrder(s.headerName + ".index"); });
-    }
-    if (out.lookup) {
-        LookupParts *lookup = out.lookup.get();
-        const unsigned int firstKey = s.shuffle ? 0 : s.idOffset;
+    if (lookup != NULL) {
         finishing.emplace_back([lookup, firstKey]() { lookup->assemble(firstKey); });
     }
     if (s.shuffle) {

@@ -244,3 +244,84 @@ void BlockParsers::run() {
         done.notify_all();
     }
 }
+
+OrderedBlocks::OrderedBlocks(KSeqWrapper &reader, BlockParsers &parsers, size_t blockSize, size_t window)
+    : splitter(reader, blockSize), parsers(parsers), window(window) {
+    reading = std::thread([this]() { run(); });
+}
+
+OrderedBlocks::~OrderedBlocks() {
+    stop();
+    for (std::unique_ptr<RecordBlock> &block : blocks) {
+        if (!block->serialTail) {
+            parsers.wait(block.get());
+        }
+    }
+}
+
+void OrderedBlocks::stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    changed.notify_all();
+    if (reading.joinable()) {
+        reading.join();
+    }
+}
+
+void OrderedBlocks::run() {
+    while (true) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [this]() { return stopping || blocks.size() < window; });
+            if (stopping) {
+                return;
+            }
+        }
+        std::unique_ptr<RecordBlock> block(new RecordBlock());
+        const bool got = splitter.next(*block);
+        const bool last = !got || block->serialTail || !block->readError.empty();
+        if (got && !block->serialTail) {
+            parsers.submit(block.get());
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (got) {
+                blocks.push_back(std::move(block));
+            }
+            finished = last;
+        }
+        changed.notify_all();
+        if (last) {
+            return;
+        }
+    }
+}
+
+RecordBlock *OrderedBlocks::next() {
+    RecordBlock *block;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this]() { return finished || !blocks.empty(); });
+        if (blocks.empty()) {
+            return nullptr;
+        }
+        block = blocks.front().get();
+    }
+    if (block->serialTail) {
+        // The source is the caller's from here on.
+        reading.join();
+    } else {
+        parsers.wait(block);
+    }
+    return block;
+}
+
+void OrderedBlocks::pop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        blocks.pop_front();
+    }
+    changed.notify_all();
+}

@@ -84,6 +84,36 @@ class BlockParsers {
     std::vector<std::thread> threads;
 };
 
+// Cuts the input on a reading thread, parses the blocks on the workers and
+// hands them back in input order; at most `window` blocks are held at once.
+// The reading thread never ends the process: a read error travels with its
+// block.
+class OrderedBlocks {
+  public:
+    OrderedBlocks(KSeqWrapper &reader, BlockParsers &parsers, size_t blockSize, size_t window);
+    // Stops the reading thread and waits for the workers' blocks.
+    ~OrderedBlocks();
+    // The next block, parsed unless it is a serial tail (the reading thread
+    // has ended then); nullptr at the end of the input.
+    RecordBlock *next();
+    // Drops the block next() gave.
+    void pop();
+
+  private:
+    void run();
+    void stop();
+
+    BlockSplitter splitter;
+    BlockParsers &parsers;
+    const size_t window;
+    std::deque<std::unique_ptr<RecordBlock>> blocks;
+    bool finished = false;
+    bool stopping = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread reading;
+};
+
 // Parses one block with the ordinary scanner (offsets shifted by the block's).
 void parseBlock(RecordBlock &block, bool buildHeaders);
 
