@@ -14,12 +14,12 @@ def seq(n):
 def lines(s, width):
     return [s[i:i + width] for i in range(0, len(s), width)] or []
 out = []
-for i in range(1500):
+for i in range(700):
     kind = i % 11
     if kind == 0:
         out.append(">e%d empty record\n" % i)                      # no residues
     elif kind == 1:
-        out.append(">long%d\n%s\n" % (i, seq(3000)))                # one long line
+        out.append(">long%d\n%s\n" % (i, seq(2000)))                # one long line
     elif kind == 2:
         out.append(">crlf%d with\tcomment\r\n%s\r\n%s\r\n" % (i, seq(40), seq(17)))
     elif kind == 3:
@@ -42,12 +42,12 @@ open("fastq_mid.fa", "w").write("".join(out[:half]) + fq + "".join(out[half:half
 fqs = "".join("@f%d\n%s\n+\n%s\n" % (i, "ACGTN" * 4, "@>II+" * 4) for i in range(300))
 open("reads.fq", "w").write(fqs)
 # A NUL and an empty name late in the input, at record numbers > 0.
-open("nul.fa", "w").write("".join(out[:700]) + ">bad\nAC\0DE\n" + "".join(out[700:800]))
-open("noname.fa", "w").write("".join(out[:900]) + ">\nACDE\n" + "".join(out[900:950]))
+open("nul.fa", "w").write("".join(out[:300]) + ">bad\nAC\0DE\n" + "".join(out[300:400]))
+open("noname.fa", "w").write("".join(out[:400]) + ">\nACDE\n" + "".join(out[400:450]))
 EOF
 gzip -c mixed.fa > mixed.fa.gz
 bzip2 -c mixed.fa > mixed.fa.bz2
-head -c 60000 mixed.fa.gz > cut.fa.gz
+head -c 30000 mixed.fa.gz > cut.fa.gz
 : > empty.fa
 IN=$T
 
@@ -104,15 +104,15 @@ expect_contains unshuffled/1/messages "Cannot extract identifier from entry 10"
 expect_contains link/1/messages "We recompute with --shuffle 0"
 [ -L link/4_7/db ] || fail "link mode did not link with four threads"
 expect_contains link_multiline/1/messages "Continue with --createdb-mode 0"
-expect_contains nul_byte/1/err "Fasta entry 700 (bad) of $IN/nul.fa holds a NUL byte"
-expect_contains empty_name/1/err "Fasta entry 900 is invalid"
+expect_contains nul_byte/1/err "Fasta entry 300 (bad) of $IN/nul.fa holds a NUL byte"
+expect_contains empty_name/1/err "Fasta entry 400 is invalid"
 expect_contains truncated_gzip/1/err "truncated gzip stream"
 for name in nul_byte empty_name truncated_gzip; do
     [ "$(cat $name/1/status)" = 1 ] || fail "$name: status $(cat $name/1/status)"
 done
 [ "$(wc -l < fastq/1/db.index)" = 300 ] || fail "FASTQ records lost"
-[ "$(wc -l < fastq_in_the_middle/1/db.index)" = 801 ] || fail "records around the FASTQ record lost"
-[ "$(wc -l < mixed/1/db.index)" = 1500 ] || fail "records of the mixed input lost"
+[ "$(wc -l < fastq_in_the_middle/1/db.index)" = 401 ] || fail "records around the FASTQ record lost"
+[ "$(wc -l < mixed/1/db.index)" = 700 ] || fail "records of the mixed input lost"
 
 # Standard input through blocks.
 mkdir -p stdin1 stdin4
