@@ -45,7 +45,7 @@ same() { # dir1 dir2
     [ "$differ" = 1 ] || echo "  $2: every file identical to $1"
 }
 
-echo "createdb of $input ($(du -h "$input" | cut -f1))"
+echo "createdb of $input ($(du -hL "$input" | cut -f1))"
 if [ -n "${REF_QUELMO:-}" ]; then
     run ref "$REF_QUELMO"
 fi
