@@ -555,8 +555,11 @@ PassResult runPass(Settings &s, Outputs &out, PassState &state, DBReader<unsigne
         }
 
         sink.startInput(i, offsetBase);
-        const bool complete = parsers ? readInBlocks(*reader, sink, *parsers, s.linkMode, s.threads)
-                                      : readSerially(*reader, sink, s.linkMode, 0);
+        // An entry of an input database that fits one block is not worth a
+        // reading thread.
+        const bool inBlocks = parsers && !(s.dbInput && inputDb->getEntryLen(i) <= createdbBlockSize());
+        const bool complete = inBlocks ? readInBlocks(*reader, sink, *parsers, s.linkMode, s.threads)
+                                       : readSerially(*reader, sink, s.linkMode, 0);
         if (!complete) {
             return PassResult::Recompute;
         }

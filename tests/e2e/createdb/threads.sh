@@ -49,6 +49,9 @@ gzip -c mixed.fa > mixed.fa.gz
 bzip2 -c mixed.fa > mixed.fa.bz2
 head -c 30000 mixed.fa.gz > cut.fa.gz
 : > empty.fa
+# A database of FASTA texts: each entry is read like a file.
+tar cf texts.tar mixed.fa single.fa
+"$QUELMO" tar2db texts.tar texts --output-dbtype 12 --threads 1 > /dev/null || fail "tar2db"
 IN=$T
 
 # Runs createdb in directory $1 and keeps status, messages (without the
@@ -68,6 +71,7 @@ rows=(
   "gzip|$IN/mixed.fa.gz"
   "bzip2|$IN/mixed.fa.bz2 --dbtype 2"
   "several_files|$IN/mixed.fa $IN/empty.fa $IN/single.fa"
+  "database|$IN/texts"
   "link|$IN/single.fa --createdb-mode 1"
   "link_multiline|$IN/single.fa $IN/mixed.fa --createdb-mode 1"
   "compressed|$IN/mixed.fa --compressed 1"
