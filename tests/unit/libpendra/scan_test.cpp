@@ -13,19 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <numeric>
 
 using namespace trelvik;
 using pendratest::Hit;
+using pendratest::firstDevices;
 using pendratest::PaddedDb;
 
 namespace {
-
-std::vector<int> firstDevices(int n) {
-    std::vector<int> ids(n);
-    std::iota(ids.begin(), ids.end(), 0);
-    return ids;
-}
 
 std::shared_ptr<QuelmoDB> sharedDb(PaddedDb &db) {
     return std::shared_ptr<QuelmoDB>(&db.db, [](QuelmoDB *) {});
