@@ -27,6 +27,14 @@ int maskSequences(unsigned char *seqBeg, unsigned char *seqEnd, int maxRepeatOff
                   double repeatOffsetProbDecay, double firstGapProb, double otherGapProb, double minMaskProb,
                   const unsigned char *maskTable);
 
+// The repeat probability of every position of [seqBeg, seqEnd) into out (zeros
+// for fewer than two positions). fastLoops picks the loops the masking uses
+// (vector loops where the build has them, ratios read in blocks) or the plain
+// scalar reference they are checked against; both give the same bits.
+void repeatProbabilities(const unsigned char *seqBeg, const unsigned char *seqEnd, int maxRepeatOffset,
+                         const double *const *likelihoodRatioMatrix, double repeatProb, double repeatEndProb,
+                         double repeatOffsetProbDecay, bool fastLoops, double *out);
+
 } // namespace tantan
 
 #endif

@@ -70,6 +70,33 @@ template <typename F>
 void forEachIndexedKmer(Sequence &seq, Indexer &indexer, KmerGenerator *generator, const signed char *selfScores,
                         int kmerThreshold, F f) {
     const int k = static_cast<int>(seq.kmerSize);
+    // Exact mode reads the windows straight from the codes: what nextKmer and
+    // int2index compute, without the window copy. (A zero X code would also
+    // match the window's zero padding; that rare case keeps the general loop.)
+    if (generator == nullptr && seq.getXCode() != 0 && seq.spacedPatternSize != 0) {
+        const unsigned char *codes = seq.codes;
+        const unsigned char *pattern = seq.kmerPatternPositions;
+        const size_t *powers = indexer.powers;
+        const unsigned char xCode = seq.getXCode();
+        const long long last = static_cast<long long>(seq.length) - static_cast<long long>(seq.spacedPatternSize);
+        for (long long p = 0; p <= last; p++) {
+            const unsigned char *window = codes + p;
+            bool hasX = false;
+            int score = 0;
+            size_t index = 0;
+            for (int i = 0; i < k; i++) {
+                const unsigned char c = window[pattern[i]];
+                hasX |= (c == xCode);
+                score += selfScores[c];
+                index += c * powers[i];
+            }
+            if (hasX || (kmerThreshold > 0 && score < kmerThreshold)) {
+                continue;
+            }
+            f(static_cast<unsigned int>(index), static_cast<size_t>(p));
+        }
+        return;
+    }
     seq.resetCurrPos();
     while (const unsigned char *kmer = seq.nextKmer()) {
         if (seq.kmerXMask != 0) {
@@ -95,6 +122,71 @@ void forEachIndexedKmer(Sequence &seq, Indexer &indexer, KmerGenerator *generato
         }
     }
 }
+// The distinct k-mers of one target: an open-addressing set whose slots carry
+// the target they belong to, so starting the next target clears nothing.
+class DistinctKmers {
+  public:
+    // Starts a new target that yields about `expected` k-mers.
+    void start(size_t expected) {
+        if (++epoch == 0) {
+            std::fill(slots.begin(), slots.end(), Slot());
+            epoch = 1;
+        }
+        size_t capacity = 64;
+        while (capacity < 2 * expected) {
+            capacity <<= 1;
+        }
+        if (slots.size() < capacity) {
+            slots.assign(capacity, Slot());
+            epoch = 1;
+        }
+        mask = capacity - 1;
+        count = 0;
+    }
+    // True the first time `kmer` is seen in this target.
+    bool insert(unsigned int kmer) {
+        if (2 * (count + 1) > mask + 1) {
+            grow();
+        }
+        for (size_t at = slotOf(kmer);; at = (at + 1) & mask) {
+            Slot &slot = slots[at];
+            if (slot.epoch != epoch) {
+                slot.epoch = epoch;
+                slot.kmer = kmer;
+                count++;
+                return true;
+            }
+            if (slot.kmer == kmer) {
+                return false;
+            }
+        }
+    }
+
+  private:
+    struct Slot {
+        unsigned int kmer = 0;
+        unsigned int epoch = 0;
+    };
+    size_t slotOf(unsigned int kmer) const { return (static_cast<uint64_t>(kmer) * 0x9E3779B97F4A7C15ULL >> 32) & mask; }
+    void grow() {
+        std::vector<unsigned int> kept;
+        kept.reserve(count);
+        for (size_t at = 0; at <= mask; at++) {
+            if (slots[at].epoch == epoch) {
+                kept.push_back(slots[at].kmer);
+            }
+        }
+        start(2 * (mask + 1));
+        for (unsigned int kmer : kept) {
+            insert(kmer);
+        }
+    }
+    std::vector<Slot> slots;
+    unsigned int epoch = 0;
+    size_t mask = 0;
+    size_t count = 0;
+};
+
 } // namespace
 
 void IndexBuilder::fillDatabase(IndexTable *indexTable, SequenceLookup **sequenceLookup, BaseMatrix &kmerMatrix,
@@ -148,6 +240,7 @@ void IndexBuilder::fillDatabase(IndexTable *indexTable, SequenceLookup **sequenc
         windows.reserve(templateSequence->maxLen + 1);
         std::vector<uint64_t> records;
         std::vector<size_t> histogram;
+        DistinctKmers distinct;
         size_t localMasked = 0;
         size_t localKmers = 0;
 #pragma omp for schedule(dynamic, 1)
@@ -169,8 +262,23 @@ void IndexBuilder::fillDatabase(IndexTable *indexTable, SequenceLookup **sequenc
                 if (store == nullptr || seq->length < static_cast<int>(span)) {
                     continue;
                 }
-                // (k-mer, window start) keys: sorted, the first of every
-                // k-mer carries its lowest start (mod 65536).
+                // Every distinct k-mer once, with its lowest window start.
+                // Windows come in rising start order, so the first one seen
+                // has it. (The order of a target's records does not matter:
+                // a k-mer occurs once per target.)
+                if (static_cast<size_t>(seq->length) <= 65536) {
+                    distinct.start(static_cast<size_t>(seq->length));
+                    forEachIndexedKmer(*seq, indexer, generator, selfScores, kmerThreshold,
+                                       [&](unsigned int kmer, size_t start) {
+                                           if (distinct.insert(kmer)) {
+                                               records.push_back(KmerBucketStore::pack(
+                                                   kmer, i - from, static_cast<unsigned short>(start)));
+                                           }
+                                       });
+                    continue;
+                }
+                // Longer targets: (k-mer, window start) keys, sorted; the first
+                // of every k-mer carries its lowest start (mod 65536).
                 windows.clear();
                 forEachIndexedKmer(
                     *seq, indexer, generator, selfScores, kmerThreshold, [&](unsigned int kmer, size_t start) {

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -136,6 +139,69 @@ TEST_F(MaskerTest, PssmColumnsAndSoftMasking) {
                             static_cast<unsigned int>(letters.size()));
     EXPECT_EQ("MQIFVKxLTG", letters.substr(0, 10));
     EXPECT_EQ("s", letters.substr(letters.size() - 1));
+}
+
+// The fast loops of the repeat model (vector steps, ratios read in blocks of
+// positions) against the scalar reference: the same bits for every position,
+// for sequences shorter and longer than the largest offset and than a block,
+// remainders of every size, offset limits around the vector width and real
+// repeats (probabilities near the 0.9 threshold included).
+TEST_F(MaskerTest, RepeatProbabilitiesFastEqualsReference) {
+    Masker masker(*matrix);
+    std::mt19937 random(7);
+    std::vector<std::vector<unsigned char>> inputs;
+    for (size_t length : {2, 3, 4, 5, 6, 7, 8, 9, 13, 49, 50, 51, 52, 53, 54, 55, 120, 777, 1023, 1024, 1025, 1074, 2100}) {
+        std::vector<unsigned char> codes(length);
+        for (unsigned char &c : codes)
+            c = static_cast<unsigned char>(random() % 21);
+        inputs.push_back(codes);
+    }
+    for (const std::string &text : {REPEAT, UBIQUITIN + REPEAT + UBIQUITIN, std::string(300, 'Q'),
+                                    std::string("ACDEFGHIKLMNPQRSTVWY") + "ACDEFGHIKLMNPQRSTVWY" + "ACDEFGHIKL"}) {
+        std::vector<unsigned char> codes;
+        for (char c : text)
+            codes.push_back(matrix->letterToCode[static_cast<unsigned char>(c)]);
+        inputs.push_back(codes);
+    }
+    // Mutated copies of a random period-k unit, for k around the offsets' limits.
+    for (size_t period : {1, 3, 4, 5, 8, 17, 49, 50, 51}) {
+        std::vector<unsigned char> codes;
+        std::vector<unsigned char> unit(period);
+        for (unsigned char &c : unit)
+            c = static_cast<unsigned char>(random() % 20);
+        for (size_t i = 0; i < 1500; ++i)
+            codes.push_back(random() % 5 == 0 ? static_cast<unsigned char>(random() % 21) : unit[i % period]);
+        inputs.push_back(codes);
+    }
+    size_t compared = 0;
+    for (int maxOffset : {1, 2, 3, 4, 5, 7, 8, 9, 50}) {
+        for (const std::vector<unsigned char> &codes : inputs) {
+            std::vector<double> fast(codes.size()), scalar(codes.size());
+            tantan::repeatProbabilities(codes.data(), codes.data() + codes.size(), maxOffset, masker.ratioRows,
+                                        Masker::REPEAT_PROB, Masker::REPEAT_END_PROB,
+                                        Masker::REPEAT_OFFSET_PROB_DECAY, true, fast.data());
+            tantan::repeatProbabilities(codes.data(), codes.data() + codes.size(), maxOffset, masker.ratioRows,
+                                        Masker::REPEAT_PROB, Masker::REPEAT_END_PROB,
+                                        Masker::REPEAT_OFFSET_PROB_DECAY, false, scalar.data());
+            ASSERT_EQ(0, memcmp(fast.data(), scalar.data(), codes.size() * sizeof(double)))
+                << "length " << codes.size() << ", offsets " << maxOffset;
+            // The mask is the threshold of these probabilities.
+            std::vector<unsigned char> maskedCodes = codes;
+            const int count = tantan::maskSequences(
+                maskedCodes.data(), maskedCodes.data() + maskedCodes.size(), maxOffset, masker.ratioRows,
+                Masker::REPEAT_PROB, Masker::REPEAT_END_PROB, Masker::REPEAT_OFFSET_PROB_DECAY, 0.0, 0.0, 0.9,
+                masker.maskTable);
+            int expected = 0;
+            for (size_t i = 0; i < codes.size(); ++i) {
+                const bool masks = scalar[i] >= 0.9;
+                expected += masks;
+                ASSERT_EQ(masks ? masker.maskLetter : codes[i], maskedCodes[i]) << "position " << i;
+            }
+            EXPECT_EQ(expected, count);
+            compared += codes.size();
+        }
+    }
+    EXPECT_GT(compared, 0u);
 }
 
 TEST_F(MaskerTest, MaskRepeatsOnBareCodes) {
