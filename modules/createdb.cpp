@@ -691,7 +691,7 @@ int createdb(int argc, const char **argv, const Command &command) {
     activeSettings = &s;
     static bool exitHandlerRegistered = false;
     if (!exitHandlerRegistered) {
-        atexit(removeUnfinishedOutputsAtExit);
+        atProcessExit(removeUnfinishedOutputsAtExit);
         exitHandlerRegistered = true;
     }
     PassState state;
