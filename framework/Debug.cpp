@@ -66,6 +66,26 @@ Debug::~Debug() {
     }
 }
 
+namespace {
+// Whether the process has threads besides the caller, from the kernel's count
+// (no OpenMP call: that would start the runtime in a process without one).
+bool otherThreadsRun() {
+    FILE *status = fopen("/proc/self/status", "r");
+    if (status == nullptr) {
+        return false;
+    }
+    char line[256];
+    int threads = 1;
+    while (fgets(line, sizeof(line), status) != nullptr) {
+        if (sscanf(line, "Threads: %d", &threads) == 1) {
+            break;
+        }
+    }
+    fclose(status);
+    return threads > 1;
+}
+} // namespace
+
 void quelmoExit(int exitCode) {
     static std::atomic<bool> exiting(false);
     std::cerr.flush();
@@ -82,5 +102,14 @@ void quelmoExit(int exitCode) {
             pause();
         }
     }
+    if (otherThreadsRun()) {
+        fflush(nullptr);
+        quick_exit(exitCode);
+    }
     exit(exitCode);
+}
+
+void atProcessExit(void (*handler)()) {
+    atexit(handler);
+    at_quick_exit(handler);
 }

@@ -28,9 +28,17 @@
 // Worker threads of a parallel loop can meet a fatal error at the same time;
 // exit() must run only once (its handlers and static destructors are not safe
 // to run twice concurrently), so later callers wait for the first to finish.
+// While the process has other threads (a parallel loop's team, a reader
+// thread) they may still be working, and exit() would destroy the static
+// objects they use under them (a crash instead of the error status): then the
+// process ends through quick_exit, which runs only the handlers registered
+// with atProcessExit, after flushing every stream.
 // In the fuzz build (QUELMO_FUZZ) it throws QuelmoExit instead, so that a
 // harness feeding one bad input after another keeps running.
 [[noreturn]] void quelmoExit(int exitCode);
+// Registers a clean-up (removal of lock files, of unfinished outputs) for
+// every way quelmoExit ends the process, exit() as well as quick_exit.
+void atProcessExit(void (*handler)());
 #ifdef QUELMO_FUZZ
 struct QuelmoExit {
     int code;

@@ -373,7 +373,7 @@ void Parameters::buildOptionLists() {
                    &PARAM_GAP_OPEN,    &PARAM_GAP_EXTEND,  &PARAM_DB_OUTPUT,     &PARAM_DB_LOAD_MODE,
                    &PARAM_SEARCH_TYPE, &PARAM_THREADS,     &PARAM_COMPRESSED,    &PARAM_V};
     createdb = {&PARAM_DBTYPE,     &PARAM_SHUFFLE, &PARAM_CREATEDB_MODE, &PARAM_WRITE_LOOKUP, &PARAM_ID_OFFSET,
-                &PARAM_COMPRESSED, &PARAM_V};
+                &PARAM_COMPRESSED, &PARAM_THREADS,  &PARAM_V};
     makepaddedseqdb = {&PARAM_SUB_MAT,      &PARAM_SCORE_BIAS,      &PARAM_MASK,
                        &PARAM_MASK_PROB,    &PARAM_MASK_LOWER_CASE, &PARAM_MASK_N_REPEAT,
                        &PARAM_WRITE_LOOKUP, &PARAM_THREADS,         &PARAM_V};

@@ -33,14 +33,15 @@ namespace {
 }
 
 // read(2) until at least one byte arrives or the input ends; EINTR is retried.
-size_t readDescriptor(int fd, char *buffer, size_t capacity, const std::string &source) {
+size_t readDescriptor(int fd, char *buffer, size_t capacity, std::string &error) {
     while (true) {
         ssize_t n = ::read(fd, buffer, capacity);
         if (n >= 0) {
             return static_cast<size_t>(n);
         }
         if (errno != EINTR) {
-            readFailure(source, strerror(errno));
+            error = strerror(errno);
+            return 0;
         }
     }
 }
@@ -59,6 +60,47 @@ KSeqWrapper::~KSeqWrapper() {
     delete seq;
 }
 
+void KSeqWrapper::setSource(const std::string &name, RawRead read) {
+    sourceName = name;
+    raw = std::move(read);
+    delete seq;
+    seq = new KSeqScanner([this](char *buffer, size_t capacity) { return scannerRead(buffer, capacity); });
+}
+
+size_t KSeqWrapper::scannerRead(char *buffer, size_t capacity) {
+    if (pendingPosition < pending.size()) {
+        const size_t n = std::min(capacity, pending.size() - pendingPosition);
+        memcpy(buffer, pending.data() + pendingPosition, n);
+        pendingPosition += n;
+        return n;
+    }
+    if (!pendingError.empty()) {
+        failRead(pendingError);
+    }
+    std::string error;
+    const size_t n = raw(buffer, capacity, error);
+    if (n == 0 && !error.empty()) {
+        failRead(error);
+    }
+    return n;
+}
+
+size_t KSeqWrapper::readBytes(char *buffer, size_t capacity, std::string &error) {
+    return raw(buffer, capacity, error);
+}
+
+void KSeqWrapper::failRead(const std::string &error) const {
+    readFailure(sourceName, error);
+}
+
+void KSeqWrapper::resume(const char *bytes, size_t length, const std::string &error) {
+    pending.assign(bytes, bytes + length);
+    pendingPosition = 0;
+    pendingError = error;
+    delete seq;
+    seq = new KSeqScanner([this](char *buffer, size_t capacity) { return scannerRead(buffer, capacity); });
+}
+
 bool KSeqWrapper::readWithScanner() {
     KSeqEntry next;
     if (!seq->readRecord(next)) {
@@ -72,9 +114,9 @@ KSeqFile::KSeqFile(const char *fileName) {
     type = KSEQ_FILE;
     file = FileUtil::openFileOrDie(fileName, "r", true);
     const int fd = fileno(file);
-    const std::string source(fileName);
-    seq = new KSeqScanner(
-        [fd, source](char *buffer, size_t capacity) { return readDescriptor(fd, buffer, capacity, source); });
+    setSource(fileName, [fd](char *buffer, size_t capacity, std::string &error) {
+        return readDescriptor(fd, buffer, capacity, error);
+    });
 }
 
 bool KSeqFile::ReadEntry() {
@@ -92,8 +134,9 @@ KSeqFile::~KSeqFile() {
 
 KSeqStream::KSeqStream() {
     type = KSEQ_STREAM;
-    seq = new KSeqScanner(
-        [](char *buffer, size_t capacity) { return readDescriptor(STDIN_FILENO, buffer, capacity, "standard input"); });
+    setSource("standard input", [](char *buffer, size_t capacity, std::string &error) {
+        return readDescriptor(STDIN_FILENO, buffer, capacity, error);
+    });
 }
 
 bool KSeqStream::ReadEntry() {
@@ -226,14 +269,8 @@ KSeqGzip::KSeqGzip(const char *fileName) : ahead(nullptr) {
         return static_cast<size_t>(n);
     });
     KSeqReadAhead *reader = ahead;
-    const std::string source(fileName);
-    seq = new KSeqScanner([reader, source](char *buffer, size_t capacity) {
-        std::string reason;
-        const size_t n = reader->read(buffer, capacity, reason);
-        if (n == 0 && !reason.empty()) {
-            readFailure(source, reason);
-        }
-        return n;
+    setSource(fileName, [reader](char *buffer, size_t capacity, std::string &error) {
+        return reader->read(buffer, capacity, error);
     });
 }
 
@@ -258,10 +295,9 @@ namespace {
 struct BzipSource {
     FILE *file;
     BZFILE **handle;
-    std::string source;
     bool finished;
 
-    size_t operator()(char *buffer, size_t capacity) {
+    size_t operator()(char *buffer, size_t capacity, std::string &failure) {
         while (!finished) {
             int error = BZ_OK;
             int n = BZ2_bzRead(&error, *handle, buffer, static_cast<int>(capacity));
@@ -272,9 +308,11 @@ struct BzipSource {
                 continue;
             }
             if (error != BZ_STREAM_END) {
-                readFailure(source, error == BZ_UNEXPECTED_EOF ? std::string("truncated bzip2 stream")
-                                    : error == BZ_IO_ERROR     ? std::string(strerror(errno))
-                                                               : std::string("corrupt bzip2 stream"));
+                failure = error == BZ_UNEXPECTED_EOF ? std::string("truncated bzip2 stream")
+                          : error == BZ_IO_ERROR     ? std::string(strerror(errno))
+                                                     : std::string("corrupt bzip2 stream");
+                finished = true;
+                return 0;
             }
             void *unused = nullptr;
             int unusedCount = 0;
@@ -287,10 +325,11 @@ struct BzipSource {
             *handle = nullptr;
             int next = (unusedCount > 0) ? 0 : fgetc(file);
             if (unusedCount == 0 && next == EOF) {
-                if (ferror(file)) {
-                    readFailure(source, strerror(errno));
-                }
                 finished = true;
+                if (ferror(file)) {
+                    failure = strerror(errno);
+                    return 0;
+                }
             } else {
                 if (unusedCount == 0) {
                     leftover[0] = static_cast<char>(next);
@@ -298,7 +337,9 @@ struct BzipSource {
                 }
                 *handle = BZ2_bzReadOpen(&error, file, 0, 0, leftover, unusedCount);
                 if (error != BZ_OK) {
-                    readFailure(source, "corrupt bzip2 stream");
+                    failure = "corrupt bzip2 stream";
+                    finished = true;
+                    return 0;
                 }
             }
             if (n > 0) {
@@ -322,7 +363,7 @@ KSeqBzip::KSeqBzip(const char *fileName) : bzFile(nullptr) {
     if (error != BZ_OK) {
         openFailure(fileName, errno != 0 ? errno : EIO);
     }
-    seq = new KSeqScanner(BzipSource{file, &bzFile, std::string(fileName), false});
+    setSource(fileName, BzipSource{file, &bzFile, false});
 }
 
 bool KSeqBzip::ReadEntry() {
@@ -341,7 +382,7 @@ KSeqBzip::~KSeqBzip() {
 
 KSeqBuffer::KSeqBuffer(const char *data, size_t size) : buffer(data), position(0), length(size) {
     type = KSEQ_BUFFER;
-    seq = new KSeqScanner([this](char *out, size_t capacity) {
+    setSource("buffer", [this](char *out, size_t capacity, std::string &) {
         const size_t n = std::min(capacity, length - position);
         if (n == 0) {
             return n;

@@ -17,6 +17,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
 
 class KSeqScanner;
 
@@ -47,13 +50,39 @@ class KSeqWrapper {
     virtual bool ReadEntry() = 0;
     virtual ~KSeqWrapper();
 
+    // The source's bytes as they are, for callers that split the input
+    // themselves: up to `capacity` bytes, 0 at the end. A read error gives 0
+    // with `error` set and prints nothing, so the caller reports it where it
+    // fits (failRead). Not to be mixed with ReadEntry except through resume.
+    size_t readBytes(char *buffer, size_t capacity, std::string &error);
+    // Reports an error of readBytes as ReadEntry would have, and ends the process.
+    [[noreturn]] void failRead(const std::string &error) const;
+    // ReadEntry starts over at a record boundary: it reads `bytes` first, then
+    // the rest of the source (or, when `error` is set, fails with it there).
+    // Offsets of later entries count from the first of these bytes.
+    void resume(const char *bytes, size_t length, const std::string &error);
+
     KSeqEntry entry;
     int type;
 
   protected:
+    // Fills up to capacity bytes; 0 at the end, or 0 with `error` set.
+    using RawRead = std::function<size_t(char *buffer, size_t capacity, std::string &error)>;
+
     KSeqWrapper();
     bool readWithScanner();
+    // Sets the byte source and the name read errors are reported under.
+    void setSource(const std::string &name, RawRead read);
     KSeqScanner *seq;
+
+  private:
+    size_t scannerRead(char *buffer, size_t capacity);
+
+    RawRead raw;
+    std::string sourceName;
+    std::vector<char> pending;
+    size_t pendingPosition = 0;
+    std::string pendingError;
 };
 
 class KSeqFile : public KSeqWrapper {

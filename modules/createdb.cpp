@@ -6,12 +6,15 @@
 // Copy mode stores headers and residues in new data files; link mode writes
 // only index lines into the unchanged input and links the data files to it
 // (single-line, uncompressed files on disk only; anything else falls back to
-// copy mode). Records are streamed one at a time and the lookup is assembled
+// copy mode). With more than one thread the input is parsed in blocks on
+// worker threads and stored in input order, giving the same files as one
+// thread. Records are streamed in bounded blocks and the lookup is assembled
 // from per-group part files, so memory stays flat for any input size.
 //
 // Completion marker: both .dbtype files are written last, and a run that fails
 // (no records, an invalid record, an unwritable source list) removes what it
 // wrote, so a stale or partial output never passes for a finished one.
+#include "io/CreatedbBlocks.h"
 #include "io/CreatedbFiles.h"
 
 #include "Command.h"
@@ -25,12 +28,16 @@
 #include "Parameters.h"
 #include "Util.h"
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -41,6 +48,7 @@ namespace {
 const size_t SHUFFLE_GROUPS = 32;
 const size_t TYPE_SAMPLE = 10;
 const size_t GROUP_BUFFER_SIZE = 512 * 1024;
+const size_t MAX_STORERS = 4;
 
 // Type detection over the first records read: nucleotide only when every
 // sampled record is more than 90% A, C, G, T, U or N.
@@ -92,6 +100,7 @@ struct Settings {
     bool writeLookup = true;
     bool dbInput = false;
     unsigned int idOffset = 0;
+    size_t threads = 1;
 };
 
 // Everything one pass writes; closed and dropped on a recompute or failure.
@@ -118,8 +127,8 @@ struct Outputs {
         // Each of the 32 groups has its own streams: small buffers keep the
         // memory flat, a single stream gets the writer's default.
         const size_t bufferSize = groups > 1 ? GROUP_BUFFER_SIZE : SIZE_MAX;
-        // Reading and parsing run on this one thread; the kernel writes go
-        // to helper threads so that both proceed at once.
+        // Storing runs on one thread; the kernel writes go to helper
+        // threads so that both proceed at once.
         if (!s.linkMode) {
             headers->enableBackgroundWrites();
         }
@@ -261,18 +270,256 @@ bool endsWithNewline(const std::string &path) {
 
 struct PassState {
     size_t records = 0;
+    size_t withoutIdentifier = 0;
     TypeSampler sampler;
 };
+
+// One record as the scanner gave it, with the texts createdb stores.
+struct RecordView {
+    const char *name;
+    size_t nameLength;
+    const char *header; // copy mode: the header entry without its NUL
+    size_t headerLength;
+    const char *sequence;
+    size_t sequenceLength;
+    size_t headerOffset;
+    size_t sequenceOffset;
+    size_t skippedBytes;
+    int lineCount;
+    bool hasNul;
+};
+
+// Checks and stores the records of one pass. Checks (messages, keys, type
+// sampling) run in input order on one thread; storing may be shared by
+// threads that each own whole groups, so every group's files get their
+// entries in input order.
+class RecordSink {
+  public:
+    RecordSink(const Settings &s, Outputs &out, PassState &state, size_t groups)
+        : s(s), out(out), state(state), groups(groups) {}
+
+    void startInput(size_t input, size_t offsetBase) {
+        this->input = input;
+        this->offsetBase = offsetBase;
+        recordsInInput = 0;
+    }
+    size_t recordsOfInput() const { return recordsInInput; }
+    size_t recordsSoFar() const { return state.records; }
+    unsigned int keyOf(size_t record) const { return static_cast<unsigned int>(record + s.idOffset); }
+    size_t groupCount() const { return groups; }
+
+    // False when link mode cannot take the record.
+    bool add(const RecordView &r, const std::string &accession) {
+        const unsigned int key = keyOf(state.records);
+        if (!check(r, accession.empty())) {
+            return false;
+        }
+        store(r, accession.data(), accession.size(), key);
+        return true;
+    }
+
+    // Everything of a record but storing it; counts it. False when link mode
+    // cannot take the record.
+    bool check(const RecordView &r, bool noAccession) {
+        const size_t j = recordsInInput;
+        progress.updateProgress();
+        if (r.nameLength == 0) {
+            Debug(Debug::ERROR) << "Fasta entry " << j << " is invalid\n";
+            failRun();
+        }
+        if (r.skippedBytes > 0) {
+            Debug(Debug::WARNING) << r.skippedBytes << " bytes before the first header of " << s.inputs[input]
+                                  << " are not part of any record and were ignored\n";
+        }
+        // A NUL ends every entry of a database: inside a record it would
+        // make readers disagree on its length.
+        if (r.hasNul) {
+            Debug(Debug::ERROR) << "Fasta entry " << j << " (" << std::string(r.name, strnlen(r.name, r.nameLength))
+                                << ") of " << s.inputs[input] << " holds a NUL byte\n";
+            failRun();
+        }
+        // The identifier is taken from the first word alone, which is the name.
+        if (!s.linkMode && noAccession) {
+            Debug(Debug::WARNING) << "Cannot extract identifier from entry " << j << "\n";
+        }
+        state.withoutIdentifier += noAccession ? 1 : 0;
+        if (s.dbtype < 0) {
+            state.sampler.add(r.sequence, r.sequenceLength);
+        }
+        if (s.linkMode && r.lineCount != 1) {
+            if (r.lineCount == 0) {
+                Debug(Debug::WARNING) << "Fasta entry " << j << " has no newline character\n";
+            } else {
+                Debug(Debug::WARNING) << "Multiline fasta can not be combined with --createdb-mode 1\n";
+            }
+            warnCopyMode();
+            return false;
+        }
+        state.records++;
+        recordsInInput++;
+        return true;
+    }
+
+    // Writes the record's lookup line and entries into its group.
+    void store(const RecordView &r, const char *accession, size_t accessionLength, unsigned int key) {
+        const size_t group = key % groups;
+        if (out.lookup) {
+            out.lookup->add(group, key, accession, accessionLength, input);
+        }
+        const unsigned int slot = static_cast<unsigned int>(group);
+        if (s.linkMode) {
+            out.headers->writeIndexEntry(key, offsetBase + r.headerOffset, r.sequenceOffset - r.headerOffset + 1, 0);
+            out.sequences->writeIndexEntry(key, offsetBase + r.sequenceOffset, r.sequenceLength + 2, 0);
+        } else {
+            out.headers->writeData(r.header, r.headerLength, key, slot);
+            out.sequences->writeStart(slot);
+            out.sequences->writeAdd(r.sequence, r.sequenceLength, slot);
+            out.sequences->writeAdd("\n", 1, slot);
+            out.sequences->writeEnd(key, slot);
+        }
+    }
+
+  private:
+    const Settings &s;
+    Outputs &out;
+    PassState &state;
+    const size_t groups;
+    Debug::Progress progress;
+    size_t input = 0;
+    size_t offsetBase = 0;
+    size_t recordsInInput = 0;
+};
+
+// The ordinary scanner, record by record; offsets count from `base`.
+bool readSerially(KSeqWrapper &reader, RecordSink &sink, bool linkMode, size_t base) {
+    std::string header;
+    header.reserve(1024);
+    while (reader.ReadEntry()) {
+        const KSeqWrapper::KSeqEntry &e = reader.entry;
+        if (!linkMode) {
+            header.assign(e.name.s, e.name.l);
+            if (e.comment.l > 0) {
+                header.push_back(' ');
+                header.append(e.comment.s, e.comment.l);
+            }
+            header.push_back('\n');
+        }
+        RecordView r;
+        r.name = e.name.s;
+        r.nameLength = e.name.l;
+        r.header = header.data();
+        r.headerLength = header.size();
+        r.sequence = e.sequence.s;
+        r.sequenceLength = e.sequence.l;
+        r.headerOffset = base + e.headerOffset;
+        r.sequenceOffset = base + e.sequenceOffset;
+        r.skippedBytes = e.skippedBytes;
+        r.lineCount = e.lineCount;
+        r.hasNul = memchr(e.sequence.s, '\0', e.sequence.l) != NULL || memchr(e.name.s, '\0', e.name.l) != NULL ||
+                   memchr(e.comment.s, '\0', e.comment.l) != NULL;
+        if (!sink.add(r, Util::parseFastaHeader(e.name.s))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+RecordView viewOf(const RecordBlock &block, const ParsedRecord &p) {
+    const char *text = block.text.data();
+    RecordView r;
+    r.name = text + p.header;
+    r.nameLength = p.nameLength;
+    r.header = text + p.header;
+    r.headerLength = p.headerLength;
+    r.sequence = text + p.sequence;
+    r.sequenceLength = p.sequenceLength;
+    r.headerOffset = p.headerOffset;
+    r.sequenceOffset = p.sequenceOffset;
+    r.skippedBytes = p.skippedBytes;
+    r.lineCount = p.lineCount;
+    r.hasNul = p.hasNul;
+    return r;
+}
+
+// Checks a parsed block's records in order, then stores them, on several
+// threads when there are several groups. False when link mode cannot take
+// a record.
+bool storeBlock(const RecordBlock &block, RecordSink &sink, size_t threads) {
+    const size_t groups = sink.groupCount();
+    const size_t firstRecord = sink.recordsSoFar();
+    if (groups == 1) {
+        // The one lookup part warns while it is written: keep its messages
+        // between those of the checks.
+        std::string accession;
+        for (const ParsedRecord &p : block.records) {
+            accession.assign(block.text.data() + p.accession, p.accessionLength);
+            if (!sink.add(viewOf(block, p), accession)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    for (const ParsedRecord &p : block.records) {
+        if (!sink.check(viewOf(block, p), p.accessionLength == 0)) {
+            return false;
+        }
+    }
+    // More threads than four only contend for the writer's per-slot counters.
+    const size_t storers = std::min(std::min(threads, groups), MAX_STORERS);
+    const char *text = block.text.data();
+#pragma omp parallel num_threads(static_cast<int>(storers))
+    {
+        const size_t t = static_cast<size_t>(omp_get_thread_num());
+        for (size_t k = 0; k < block.records.size(); k++) {
+            const unsigned int key = sink.keyOf(firstRecord + k);
+            // Each thread owns a run of neighbouring groups: the writer keeps
+            // the counters of neighbouring slots side by side in memory.
+            if ((key % groups) * storers / groups != t) {
+                continue;
+            }
+            const ParsedRecord &p = block.records[k];
+            sink.store(viewOf(block, p), text + p.accession, p.accessionLength, key);
+        }
+    }
+    return true;
+}
+
+// Blocks of the input cut by a reading thread and parsed ahead on the worker
+// threads, checked and stored in input order from this thread; a read error
+// is reported after the records before it, as the scanner would.
+bool readInBlocks(KSeqWrapper &reader, RecordSink &sink, BlockParsers &parsers, bool linkMode, size_t threads) {
+    OrderedBlocks blocks(reader, parsers, createdbBlockSize(), threads + 1);
+    RecordBlock *block;
+    while ((block = blocks.next()) != nullptr) {
+        if (block->serialTail) {
+            reader.resume(block->raw.data(), block->raw.size(), block->readError);
+            const size_t base = block->offset;
+            blocks.pop();
+            return readSerially(reader, sink, linkMode, base);
+        }
+        if (!storeBlock(*block, sink, threads)) {
+            return false;
+        }
+        if (!block->readError.empty()) {
+            reader.failRead(block->readError);
+        }
+        blocks.pop();
+    }
+    return true;
+}
 
 PassResult runPass(Settings &s, Outputs &out, PassState &state, DBReader<unsigned int> *inputDb) {
     const size_t groups = s.shuffle ? SHUFFLE_GROUPS : 1;
     out.open(s, groups);
-    Debug::Progress progress;
+    RecordSink sink(s, out, state, groups);
+    std::unique_ptr<BlockParsers> parsers;
+    if (s.threads > 1) {
+        // The storing thread is one of them.
+        parsers.reset(new BlockParsers(s.threads - 1, !s.linkMode));
+    }
 
     const size_t inputCount = s.dbInput ? inputDb->getSize() : s.inputs.size();
     size_t offsetBase = 0;
-    std::string header;
-    header.reserve(1024);
     for (size_t i = 0; i < inputCount; i++) {
         std::string sourceName;
         std::unique_ptr<KSeqWrapper> reader;
@@ -307,73 +554,16 @@ PassResult runPass(Settings &s, Outputs &out, PassState &state, DBReader<unsigne
             }
         }
 
-        size_t recordsInInput = 0;
-        while (reader->ReadEntry()) {
-            const KSeqWrapper::KSeqEntry &e = reader->entry;
-            const size_t j = recordsInInput;
-            progress.updateProgress();
-            if (e.name.l == 0) {
-                Debug(Debug::ERROR) << "Fasta entry " << j << " is invalid\n";
-                failRun();
-            }
-            if (e.skippedBytes > 0) {
-                Debug(Debug::WARNING) << e.skippedBytes << " bytes before the first header of " << s.inputs[i]
-                                      << " are not part of any record and were ignored\n";
-            }
-            // A NUL ends every entry of a database: inside a record it would
-            // make readers disagree on its length.
-            if (memchr(e.sequence.s, '\0', e.sequence.l) != NULL || memchr(e.name.s, '\0', e.name.l) != NULL ||
-                memchr(e.comment.s, '\0', e.comment.l) != NULL) {
-                Debug(Debug::ERROR) << "Fasta entry " << j << " (" << e.name.s << ") of " << s.inputs[i]
-                                    << " holds a NUL byte\n";
-                failRun();
-            }
-            if (!s.linkMode) {
-                header.assign(e.name.s, e.name.l);
-                if (e.comment.l > 0) {
-                    header.push_back(' ');
-                    header.append(e.comment.s, e.comment.l);
-                }
-                header.push_back('\n');
-            }
-            // The identifier is taken from the first word alone, which is the name.
-            std::string accession = Util::parseFastaHeader(e.name.s);
-            if (!s.linkMode && accession.empty()) {
-                Debug(Debug::WARNING) << "Cannot extract identifier from entry " << j << "\n";
-            }
-            const unsigned int key = static_cast<unsigned int>(state.records + s.idOffset);
-            if (s.dbtype < 0) {
-                state.sampler.add(e.sequence.s, e.sequence.l);
-            }
-            if (s.linkMode && e.lineCount != 1) {
-                if (e.lineCount == 0) {
-                    Debug(Debug::WARNING) << "Fasta entry " << j << " has no newline character\n";
-                } else {
-                    Debug(Debug::WARNING) << "Multiline fasta can not be combined with --createdb-mode 1\n";
-                }
-                warnCopyMode();
-                return PassResult::Recompute;
-            }
-            const size_t group = key % groups;
-            if (out.lookup) {
-                out.lookup->add(group, key, accession, i);
-            }
-            const unsigned int slot = static_cast<unsigned int>(group);
-            if (s.linkMode) {
-                out.headers->writeIndexEntry(key, offsetBase + e.headerOffset, e.sequenceOffset - e.headerOffset + 1,
-                                             0);
-                out.sequences->writeIndexEntry(key, offsetBase + e.sequenceOffset, e.sequence.l + 2, 0);
-            } else {
-                out.headers->writeData(header.c_str(), header.size(), key, slot);
-                out.sequences->writeStart(slot);
-                out.sequences->writeAdd(e.sequence.s, e.sequence.l, slot);
-                out.sequences->writeAdd("\n", 1, slot);
-                out.sequences->writeEnd(key, slot);
-            }
-            state.records++;
-            recordsInInput++;
+        sink.startInput(i, offsetBase);
+        // An entry of an input database that fits one block is not worth a
+        // reading thread.
+        const bool inBlocks = parsers && !(s.dbInput && inputDb->getEntryLen(i) <= createdbBlockSize());
+        const bool complete = inBlocks ? readInBlocks(*reader, sink, *parsers, s.linkMode, s.threads)
+                                       : readSerially(*reader, sink, s.linkMode, 0);
+        if (!complete) {
+            return PassResult::Recompute;
         }
-        if (recordsInInput == 0) {
+        if (sink.recordsOfInput() == 0) {
             Debug(Debug::WARNING) << "File " << sourceName << " is empty or invalid and was ignored\n";
         }
         if (s.linkMode) {
@@ -415,6 +605,7 @@ int createdb(int argc, const char **argv, const Command &command) {
     s.compressed = par.compressed != 0;
     s.writeLookup = par.writeLookup == 1;
     s.idOffset = static_cast<unsigned int>(par.idOffset);
+    s.threads = par.threads > 1 ? static_cast<size_t>(par.threads) : 1;
 
     for (const std::string &input : s.inputs) {
         if (FileUtil::directoryExists(input.c_str())) {
@@ -500,7 +691,7 @@ int createdb(int argc, const char **argv, const Command &command) {
     activeSettings = &s;
     static bool exitHandlerRegistered = false;
     if (!exitHandlerRegistered) {
-        atexit(removeUnfinishedOutputsAtExit);
+        atProcessExit(removeUnfinishedOutputsAtExit);
         exitHandlerRegistered = true;
     }
     PassState state;
@@ -512,6 +703,23 @@ int createdb(int argc, const char **argv, const Command &command) {
     }
     Debug(Debug::INFO) << "\n";
     out.closeSource();
+    // What touches separate files runs side by side, each streaming its own
+    // file, as long as the order of the messages stays: the lookup warns of
+    // every record without identifier, so it waits for the end when there
+    // is one; nothing starts when the run is going to fail for want of records.
+    std::vector<std::thread> finishing;
+    const unsigned int firstKey = s.shuffle ? 0 : s.idOffset;
+    LookupParts *lookup = out.lookup.get();
+    const bool finishEarly = state.records > 0;
+    if (lookup != NULL && finishEarly && state.withoutIdentifier == 0) {
+        finishing.emplace_back([lookup, firstKey]() { lookup->assemble(firstKey); });
+        lookup = NULL;
+    }
+    out.headers->close(true, false);
+    out.headers.reset();
+    if (s.shuffle && finishEarly) {
+        finishing.emplace_back([&s]() { renumberIndexInFileOrder(s.headerName + ".index"); });
+    }
     out.closeWriters(true);
     const int type = s.dbtype >= 0 ? s.dbtype : state.sampler.type();
     Debug(Debug::INFO) << "Database type: " << Dbtype::name(type) << "\n";
@@ -528,15 +736,7 @@ int createdb(int argc, const char **argv, const Command &command) {
         failRun();
     }
 
-    // The two renumberings and the lookup touch separate files: they run side
-    // by side, each streaming its own file.
-    std::vector<std::thread> finishing;
-    if (s.shuffle) {
-        finishing.emplace_back([&s]() { renumberIndexInFileOrder(s.headerName + ".index"); });
-    }
-    if (out.lookup) {
-        LookupParts *lookup = out.lookup.get();
-        const unsigned int firstKey = s.shuffle ? 0 : s.idOffset;
+    if (lookup != NULL) {
         finishing.emplace_back([lookup, firstKey]() { lookup->assemble(firstKey); });
     }
     if (s.shuffle) {

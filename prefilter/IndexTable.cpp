@@ -173,25 +173,6 @@ void IndexTable::copyExternalData(size_t num, size_t count, const IndexEntryLoca
     parallelCopy(offsets, externalOffsets, (tableSize + 1) * sizeof(size_t));
 }
 
-void IndexTable::copyEntriesWithSideTable(size_t num, size_t count, const IndexEntryLocal *externalEntries,
-                                          const size_t *externalOffsets) {
-    releaseOccupancy();
-    if (!externalData) {
-        size_t *own = offsets;
-        // buildOccupancy only reads the offsets.
-        offsets = const_cast<size_t *>(externalOffsets);
-        buildOccupancy();
-        offsets = own;
-    }
-    if (occupancy == nullptr) {
-        copyExternalData(num, count, externalEntries, externalOffsets);
-        return;
-    }
-    free(offsets);
-    offsets = nullptr;
-    copyEntries(num, count, externalEntries);
-}
-
 void IndexTable::copyEntries(size_t num, size_t count, const IndexEntryLocal *externalEntries) {
     entriesNum = num;
     targetCount = count;

@@ -58,12 +58,6 @@ class IndexTable {
 
     void attachExternalData(size_t entriesNum, size_t targetCount, IndexEntryLocal *entries, size_t *offsets);
     void copyExternalData(size_t entriesNum, size_t targetCount, const IndexEntryLocal *entries, const size_t *offsets);
-    // Like copyExternalData followed by buildOccupancy and releaseOffsets,
-    // without the copy of the offsets that would at once be released: the
-    // side table is built from the external offsets, which are copied only
-    // when there is no side table.
-    void copyEntriesWithSideTable(size_t entriesNum, size_t targetCount, const IndexEntryLocal *entries,
-                                  const size_t *offsets);
     // Lets the index writer drop the arrays as soon as they are on disk.
     void releaseArrays();
     // Once the side table exists the matcher reads no offsets. At large k

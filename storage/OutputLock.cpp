@@ -32,7 +32,8 @@ void removeHeldLockFiles() {
     }
 }
 
-// A run that ends through exit() with writers still open leaves no lock file.
+// A run that ends through exit() or quick_exit() (a fatal error inside a
+// parallel loop) with writers still open leaves no lock file.
 void removeHeldLockFilesAtExit() {
     std::lock_guard<std::mutex> guard(holdsMutex);
     removeHeldLockFiles();
@@ -84,7 +85,7 @@ void OutputLock::acquire(const std::string &dataFile) {
     }
     static bool exitHandlerRegistered = false;
     if (!exitHandlerRegistered) {
-        atexit(removeHeldLockFilesAtExit);
+        atProcessExit(removeHeldLockFilesAtExit);
         exitHandlerRegistered = true;
     }
     const int fd = lockFile(dataFile, dataFile + ".lock");

@@ -10,8 +10,9 @@
 // so that several binaries can be compared on the same input.
 // Each command runs once on a warm page cache; MB/s is input MB per second
 // (the decompressed size for gzip rows), peak memory is the child's max RSS.
-// Every createdb row runs on all CPUs and pinned to one CPU: createdb parses
-// on one thread, helper threads write and inflate.
+// Every createdb row runs on all CPUs (one thread per CPU) and pinned to one
+// CPU (one thread parses and stores, helper threads write and inflate);
+// createdb_threads_bench.sh compares thread counts.
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 # Set-up shared by the SCOPe 40% benchmarks (bash; sourced, not run): the
-# data files, the ROC1 scorer, the work directory and timed steps.
+# data files, the ROC1 scorer, the options, the work directory and timed steps.
 # Environment: SCOPE_DIR (default /work/shared/data/bench/scope40); BENCH_LOCK:
 # a lock file every timed command waits for (flock), so that benchmarks of
 # several people on one machine do not overlap; the wait is not timed.
@@ -7,6 +7,31 @@ scope=${SCOPE_DIR:-/work/shared/data/bench/scope40}
 fasta="$scope/astral-40-2.07.fa"
 labels="$scope/astral-40-2.07.labels.tsv"
 roc1="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/pipeline/roc1.py"
+
+# bench_options "NAME..." ARGS...: reads the options "--NAME VALUE" of ARGS
+# into the variables NAME (with "_" for "-"); a name written "NAME!" is a flag
+# without a value that sets NAME to 1. Any other argument ends the benchmark
+# with status 2.
+bench_options() {
+    local names=" $1 " opt
+    shift
+    while [ $# -gt 0 ]; do
+        opt=${1#--}
+        if [ "$opt" = "$1" ] || [[ "$names" != *" $opt "* && "$names" != *" $opt! "* ]]; then
+            echo "unknown option $1" >&2
+            exit 2
+        elif [[ "$names" == *" $opt! "* ]]; then
+            printf -v "${opt//-/_}" 1
+            shift
+        elif [ $# -lt 2 ]; then
+            echo "option $1 needs a value" >&2
+            exit 2
+        else
+            printf -v "${opt//-/_}" '%s' "$2"
+            shift 2
+        fi
+    done
+}
 
 # scope_workdir PREFIX DIR: enters DIR (made when missing), or without DIR a
 # new temporary directory PREFIX.XXXXXX that is removed at exit; sets work.

@@ -9,11 +9,10 @@
 // usage: gapless_kernels_bench[_gpu] [SCOPe FASTA] [max subjects]
 //   max subjects: 0 = all (default on a GPU, 300 for the emulation)
 #include "../../tests/unit/libpendra/GaplessTestUtil.h"
+#include "KernelBenchDevice.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 using namespace gaplesstest;
 
@@ -39,24 +38,8 @@ Kernel configFor(bool kernelParamZero, bool half, bool multiTile, int q) {
 
 int main(int argc, char **argv) {
     const std::string fasta = argc > 1 ? argv[1] : "/work/shared/data/bench/scope40/astral-40-2.07.fa";
-#ifdef QUELMO_GPU_EMULATION
-    const bool gpu = false;
-    size_t maxSubjects = 300;
-#else
-    int devices = 0;
-    if (cudaGetDeviceCount(&devices) != cudaSuccess || devices == 0) {
-        const cudaError_t e = cudaGetLastError();
-        printf("no usable GPU (%s): measuring the emulated kernels instead\n", cudaGetErrorString(e));
-        fflush(stdout);
-        std::string self = argv[0];
-        const std::string emulated = self.substr(0, self.size() - 4); // without "_gpu"
-        execv(emulated.c_str(), argv);
-        perror(emulated.c_str());
-        return 1;
-    }
-    const bool gpu = true;
-    size_t maxSubjects = 0;
-#endif
+    const bool gpu = kernelbench::onGpu(argv);
+    size_t maxSubjects = gpu ? 0 : 300;
     if (argc > 2) {
         maxSubjects = std::stoul(argv[2]);
     }
@@ -74,18 +57,7 @@ int main(int argc, char **argv) {
     std::sort(subjects.begin(), subjects.end(), [](const Codes &a, const Codes &b) { return a.size() < b.size(); });
     const PaddedSubjects db(subjects);
     // Multi-tile grids of one block per multiprocessor, as the engine launches them.
-    int numSMs = 108;
-    if (gpu) {
-        cudaDeviceProp prop;
-        CUDACHECK(cudaGetDeviceProperties(&prop, 0));
-        numSMs = prop.multiProcessorCount;
-        printf("measured: GPU %s (compute capability %d.%d)\n", prop.name, prop.major, prop.minor);
-    } else {
-#ifdef QUELMO_GPU_EMULATION
-        cudaemu::setSharedRaceCheck(false);
-#endif
-        printf("measured: CPU emulation of the kernels (host throughput, no GPU)\n");
-    }
+    const int numSMs = kernelbench::announceMeasured(gpu);
     printf("%zu subjects, %zu residues from %s\n", subjects.size(), residues, fasta.c_str());
     printf("%-16s %-8s %-12s %6s %-9s %10s %10s\n", "approach", "pair", "tiling", "query", "config", "seconds",
            "GCUPS");
@@ -101,12 +73,7 @@ int main(int argc, char **argv) {
                     if (k.groupsize == 0) {
                         continue; // longer than any single tile
                     }
-                    Codes query;
-                    for (size_t i = 0; query.size() < static_cast<size_t>(q); ++i) {
-                        const Codes &s = subjects[(i * 37) % subjects.size()];
-                        query.insert(query.end(), s.begin(), s.end());
-                    }
-                    query.resize(static_cast<size_t>(q));
+                    const Codes query = kernelbench::queryOf(subjects, q);
                     const Pssm pssm = blosumPssm(query);
                     const double seconds = runGapless(k, pssm, db, positions, 0, numSMs).kernelSeconds;
                     const double gcups = static_cast<double>(residues) * q / 1e9 / seconds;

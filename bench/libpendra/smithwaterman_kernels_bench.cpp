@@ -10,11 +10,11 @@
 //   max subjects: 0 = all (default on a GPU, 200 for the emulation)
 #include "../../tests/unit/libpendra/GaplessTestUtil.h"
 #include "../../tests/unit/libpendra_oracles/SwKernelRun.h"
+#include "KernelBenchDevice.h"
 #include "blosum.h"
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 using namespace swtest;
 
@@ -66,24 +66,8 @@ bool configFor(bool multi, int q, Config &out) {
 
 int main(int argc, char **argv) {
     const std::string fasta = argc > 1 ? argv[1] : "/work/shared/data/bench/scope40/astral-40-2.07.fa";
-#ifdef QUELMO_GPU_EMULATION
-    const bool gpu = false;
-    size_t maxSubjects = 200;
-#else
-    int devices = 0;
-    if (cudaGetDeviceCount(&devices) != cudaSuccess || devices == 0) {
-        const cudaError_t e = cudaGetLastError();
-        printf("no usable GPU (%s): measuring the emulated kernels instead\n", cudaGetErrorString(e));
-        fflush(stdout);
-        const std::string self = argv[0];
-        const std::string emulated = self.substr(0, self.size() - 4); // without "_gpu"
-        execv(emulated.c_str(), argv);
-        perror(emulated.c_str());
-        return 1;
-    }
-    const bool gpu = true;
-    size_t maxSubjects = 0;
-#endif
+    const bool gpu = kernelbench::onGpu(argv);
+    size_t maxSubjects = gpu ? 0 : 200;
     if (argc > 2) {
         maxSubjects = std::stoul(argv[2]);
     }
@@ -103,19 +87,8 @@ int main(int argc, char **argv) {
     }
     // One block per multiprocessor, as the engine launches them.
     Launch launch;
-    launch.numBlocks = 108;
+    launch.numBlocks = kernelbench::announceMeasured(gpu);
     launch.numSelected = static_cast<int>(seqs.size());
-    if (gpu) {
-        cudaDeviceProp prop;
-        CUDACHECK(cudaGetDeviceProperties(&prop, 0));
-        launch.numBlocks = prop.multiProcessorCount;
-        printf("measured: GPU %s (compute capability %d.%d)\n", prop.name, prop.major, prop.minor);
-    } else {
-#ifdef QUELMO_GPU_EMULATION
-        cudaemu::setSharedRaceCheck(false);
-#endif
-        printf("measured: CPU emulation of the kernels (host throughput, no GPU)\n");
-    }
     printf("%zu subjects, %zu residues from %s\n", seqs.size(), residues, fasta.c_str());
     printf("%-6s %-12s %6s %-9s %10s %10s\n", "scores", "tiling", "query", "config", "seconds", "GCUPS");
     for (bool useInt : {false, true}) {
@@ -125,12 +98,7 @@ int main(int argc, char **argv) {
                 if (!configFor(multi, q, cfg)) {
                     continue; // longer than any single tile
                 }
-                std::vector<uint8_t> query;
-                for (size_t i = 0; query.size() < static_cast<size_t>(q); ++i) {
-                    const std::vector<uint8_t> &s = seqs[(i * 37) % seqs.size()];
-                    query.insert(query.end(), s.begin(), s.end());
-                }
-                query.resize(static_cast<size_t>(q));
+                const std::vector<uint8_t> query = kernelbench::queryOf(seqs, q);
                 const Pssm pssm = blosumPssm(query);
                 const double seconds = useInt ? runKernel<int>(cfg, pssm, db, launch).kernelSeconds
                                               : runKernel<float>(cfg, pssm, db, launch).kernelSeconds;

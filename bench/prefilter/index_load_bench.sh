@@ -10,22 +10,10 @@
 set -eu
 [ $# -ge 2 ] || { sed -n '2,9p' "$0"; exit 2; }
 quelmo=$(readlink -f "$1"); targets=$(readlink -f "$2"); shift 2
-count=400000; threads=8; work=""
-while [ $# -gt 0 ]; do
-    case "$1" in
-        --count) count=$2; shift 2 ;;
-        --threads) threads=$2; shift 2 ;;
-        --workdir) work=$2; shift 2 ;;
-        *) echo "unknown option $1" >&2; exit 2 ;;
-    esac
-done
-scope=${SCOPE_DIR:-/work/shared/data/bench/scope40}
-if [ -z "$work" ]; then
-    work=$(mktemp -d "${TMPDIR:-/tmp}/index-load-bench.XXXXXX")
-    trap 'rm -rf "$work"' EXIT
-fi
-mkdir -p "$work"
-cd "$work"
+. "$(dirname "$0")/../lib/scope.sh"
+count=400000; threads=8; workdir=""
+bench_options "count threads workdir" "$@"
+scope_workdir index-load-bench "$workdir"
 awk -v n="$count" '/^>/ { if (++k > n) exit } { print }' "$targets" > t.fa
 awk '/^>/ { k++ } k % 14 == 1' "$scope/astral-40-2.07.fa" > q.fa
 "$quelmo" createdb t.fa t -v 1

@@ -15,23 +15,11 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 [ $# -ge 1 ] || { sed -n '2,13p' "$0"; exit 2; }
 quelmo=$(readlink -f "$1"); shift
-threads=8; work=""; cdhit=1; rows=
-while [ $# -gt 0 ]; do
-    case "$1" in
-        --threads) threads=$2; shift 2 ;;
-        --workdir) work=$2; shift 2 ;;
-        --no-cdhit) cdhit=0; shift ;;
-        --rows) rows=",$2,"; shift 2 ;;
-        *) echo "unknown option $1" >&2; exit 2 ;;
-    esac
-done
-scope=${SCOPE_DIR:-/work/shared/data/bench/scope40}
-if [ -z "$work" ]; then
-    work=$(mktemp -d "${TMPDIR:-/tmp}/cluster-bench.XXXXXX")
-    trap 'rm -rf "$work"' EXIT
-fi
-mkdir -p "$work"
-cd "$work"
+. "$here/../lib/scope.sh"
+threads=8; workdir=""; no_cdhit=""; rows=""
+bench_options "threads workdir no-cdhit! rows" "$@"
+[ -z "$rows" ] || rows=",$rows,"
+scope_workdir cluster-bench "$workdir"
 
 [ -f redundant.fa ] || python3 "$here/make_redundant_set.py" "$scope/astral-40-2.07.fa" redundant.fa --seed 1
 "$quelmo" createdb redundant.fa seqs -v 1 --shuffle 0
@@ -39,15 +27,6 @@ echo "$(grep -c '^>' redundant.fa) sequences, $threads threads"
 
 # wanted NAME: whether the row NAME was asked for
 wanted() { [ -z "$rows" ] || case "$rows" in *",$1,"*) true ;; *) false ;; esac; }
-
-# run NAME CMD...: wall seconds and peak memory of one command
-run() {
-    name=$1; shift
-    lock=()
-    [ -z "${BENCH_LOCK:-}" ] || lock=(flock "$BENCH_LOCK")
-    "${lock[@]}" /usr/bin/time -f "%e %M" -o "$name.time" "$@" > "$name.log" 2>&1 \
-        || { echo "$name failed, see $work/$name.log" >&2; tail -5 "$name.log" >&2; return 1; }
-}
 
 # quality NAME TSV THRESHOLD: clusters, and the fraction of members (without
 # the representatives) whose aligned identity to the representative is at
@@ -99,17 +78,17 @@ for setting in "easy-tessaly 0.9" "easy-cluster 0.9" "easy-cluster 0.5"; do
     name="$1-$2"
     wanted "$name" || continue
     rm -rf "$name"_* "tmp-$name"
-    run "$name" "$quelmo" "$1" redundant.fa "$name" "tmp-$name" --min-seq-id "$2" --threads "$threads"
+    timed "$name" "$quelmo" "$1" redundant.fa "$name" "tmp-$name" --min-seq-id "$2" --threads "$threads"
     quality "$name" "${name}_cluster.tsv" "$2"
     steps "$name"
 done
 
-if [ "$cdhit" -eq 1 ] && command -v cd-hit > /dev/null; then
+if [ -z "$no_cdhit" ] && command -v cd-hit > /dev/null; then
     for setting in "0.9 5" "0.5 3"; do
         set -- $setting
         name="cd-hit-$1"
         wanted "$name" || continue
-        run "$name" cd-hit -i redundant.fa -o "$name.fa" -c "$1" -n "$2" -T "$threads" -M 0 -d 0
+        timed "$name" cd-hit -i redundant.fa -o "$name.fa" -c "$1" -n "$2" -T "$threads" -M 0 -d 0
         # .clstr: ">Cluster n", then members, the representative marked with "*".
         awk '/^>Cluster/ { if (n) for (i = 1; i <= n; i++) print rep "\t" m[i]; n = 0; next }
              { id = $3; sub(/^>/, "", id); sub(/\.\.\.$/, "", id); m[++n] = id; if ($NF == "*") rep = id }

@@ -11,22 +11,10 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 [ $# -ge 1 ] || { sed -n '2,9p' "$0"; exit 2; }
 quelmo=$(readlink -f "$1"); shift
-count=3000000; threads="8 15"; work=""
-while [ $# -gt 0 ]; do
-    case "$1" in
-        --count) count=$2; shift 2 ;;
-        --threads) threads=$2; shift 2 ;;
-        --workdir) work=$2; shift 2 ;;
-        *) echo "unknown option $1" >&2; exit 2 ;;
-    esac
-done
-scope=${SCOPE_DIR:-/work/shared/data/bench/scope40}
-if [ -z "$work" ]; then
-    work=$(mktemp -d "${TMPDIR:-/tmp}/tessaly-bench.XXXXXX")
-    trap 'rm -rf "$work"' EXIT
-fi
-mkdir -p "$work"
-cd "$work"
+. "$here/../lib/scope.sh"
+count=3000000; threads="8 15"; workdir=""
+bench_options "count threads workdir" "$@"
+scope_workdir tessaly-bench "$workdir"
 input=set$count.fa
 [ -f "$input" ] || python3 "$here/make_scale_cluster_set.py" "$scope/astral-40-2.07.fa" "$count" "$input" --jobs 4
 

@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-LookupParts::LookupParts(const std::string &lookupPath, size_t groups) : lookupPath(lookupPath), parts(groups, NULL) {}
+LookupParts::LookupParts(const std::string &lookupPath, size_t groups)
+    : lookupPath(lookupPath), parts(groups, NULL), lines(groups) {}
 
 LookupParts::~LookupParts() {
     discard();
@@ -30,18 +31,20 @@ void LookupParts::open() {
     }
 }
 
-void LookupParts::add(size_t group, unsigned int key, const std::string &accession, size_t fileNumber) {
+void LookupParts::add(size_t group, unsigned int key, const char *accession, size_t accessionLength,
+                      size_t fileNumber) {
     // Called once per record: numbers are formatted in place, no temporaries.
     char number[32];
+    std::string &line = lines[group];
     line.clear();
     if (parts.size() == 1) {
-        if (accession.empty()) {
+        if (accessionLength == 0) {
             Debug(Debug::WARNING) << "Cannot extract identifier from entry " << key << "\n";
         }
         line.append(number, Itoa::u32toa_sse2(key, number) - 1);
         line.push_back('\t');
     }
-    line.append(accession);
+    line.append(accession, accessionLength);
     line.push_back('\t');
     line.append(number, Itoa::u64toa_sse2(fileNumber, number) - 1);
     line.push_back('\n');

@@ -19,7 +19,11 @@ class LookupParts {
     ~LookupParts();
 
     void open();
-    void add(size_t group, unsigned int key, const std::string &accession, size_t fileNumber);
+    // Groups may be filled by different threads, each group by one.
+    void add(size_t group, unsigned int key, const char *accession, size_t accessionLength, size_t fileNumber);
+    void add(size_t group, unsigned int key, const std::string &accession, size_t fileNumber) {
+        add(group, key, accession.data(), accession.size(), fileNumber);
+    }
     // Writes the lookup file: line k of the joined parts gets key firstKey + k.
     // Parts are removed afterwards.
     void assemble(unsigned int firstKey);
@@ -31,7 +35,7 @@ class LookupParts {
 
     std::string lookupPath;
     std::vector<FILE *> parts;
-    std::string line;
+    std::vector<std::string> lines; // one line buffer per group
 };
 
 // Rewrites an index with keys 0 ... n-1 in the order of its lines (offsets and

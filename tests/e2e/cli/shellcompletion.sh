@@ -23,7 +23,7 @@ easy-tessaly:63 \
 easy-taxonomy:122 \
 easy-rbh:113 \
 databases:8 \
-createdb:7 \
+createdb:8 \
 makepaddedseqdb:9 \
 appenddbtoindex:2 \
 indexdb:23 \

@@ -54,8 +54,8 @@ for l in open('$1.index'):
 
 CASES="nonnum empty overflow blank binary"
 for src in aln clu res; do
-    r=$(rest $src)
-    [ "$src" = clu ] && r=""
+    r=""
+    [ "$src" = clu ] || r=$(rest $src)
     tab='\t'; [ -z "$r" ] && tab=""
     variant $src ${src}_nonnum prefix "abc$tab$r\n"
     variant $src ${src}_empty prefix "$tab$r\n"
@@ -78,6 +78,7 @@ while IFS='|' read -r src cases cmd; do
         expect_status 1 "$QUELMO" ${cmd//R/$R} --threads 2
         expect_contains "$T/err" "Corrupt result entry "
         expect_contains "$T/err" " in database $R"
+        [ ! -e o.lock ] || fail "'${cmd//R/$R}' left the lock file o.lock behind"
     done
 done <<'ROWS'
 aln|all|convertalis ex ex R o

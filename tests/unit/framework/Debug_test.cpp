@@ -1,7 +1,9 @@
 // Logging: which levels reach which stream at each threshold, colour framing,
 // flushing order, the terminal decision with its TTY override, and EXIT.
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -119,6 +121,49 @@ TEST(Debug, exitFlushesAndEndsWithTheCode) {
             EXIT(EXIT_FAILURE);
         },
         testing::ExitedWithCode(1), "fatal thing");
+}
+
+namespace {
+// A static object that says when it is destroyed.
+struct Announced {
+    int uses = 0;
+    ~Announced() { (void)!write(STDERR_FILENO, " destroyed", 10); }
+};
+
+void announceCleanup() { (void)!write(STDERR_FILENO, "cleanup ran.", 12); }
+
+// Thread 1 of a two-thread parallel region keeps using a static object while
+// thread 0 meets a fatal error.
+void exitWhileAnotherThreadWorks() {
+    static Announced inUse;
+    atProcessExit(announceCleanup);
+    std::atomic<bool> working(false);
+#pragma omp parallel num_threads(2)
+    {
+        if (omp_get_num_threads() != 2) {
+            _exit(4);
+        }
+        if (omp_get_thread_num() == 0) {
+            while (!working.load()) {
+                usleep(100);
+            }
+            EXIT(3);
+        }
+        for (;;) {
+            inUse.uses++;
+            working.store(true);
+            usleep(100);
+        }
+    }
+}
+} // namespace
+
+// A fatal error inside a parallel loop ends the process with its status and
+// runs the registered clean-ups, but destroys no static object under a thread
+// that still works (exit() did, and the process could crash instead).
+TEST(Debug, exitInsideParallelRegionLeavesStaticsAlone) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitWhileAnotherThreadWorks(), testing::ExitedWithCode(3), "^cleanup ran\\.$");
 }
 
 TEST(TtyCheck, decision) {

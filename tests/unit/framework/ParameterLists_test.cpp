@@ -64,7 +64,7 @@ TEST_F(RegistryTest, EveryListHasItsSize) {
         {"indexdb", &par.indexdb, 23},
         {"kmerindexdb", &par.kmerindexdb, 21},
         {"convertalis", &par.convertalis, 12},
-        {"createdb", &par.createdb, 7},
+        {"createdb", &par.createdb, 8},
         {"makepaddedseqdb", &par.makepaddedseqdb, 9},
         {"convert2fasta", &par.convert2fasta, 2},
         {"result2flat", &par.result2flat, 3},

@@ -6,10 +6,18 @@
 #include "dbdata.h"
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 #include <vector>
 
 namespace pendratest {
+
+// Device ids 0 to n - 1.
+inline std::vector<int> firstDevices(int n) {
+    std::vector<int> ids(n);
+    std::iota(ids.begin(), ids.end(), 0);
+    return ids;
+}
 
 // Sequences sorted by length, each stored in a slot of its length rounded up
 // to 4 (as in the padded database); residue i of subject s is (s * 7 + i) % 20,

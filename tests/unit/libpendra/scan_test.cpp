@@ -13,30 +13,31 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <numeric>
 
 using namespace trelvik;
 using pendratest::Hit;
+using pendratest::firstDevices;
 using pendratest::PaddedDb;
 
 namespace {
-
-std::vector<int> firstDevices(int n) {
-    std::vector<int> ids(n);
-    std::iota(ids.begin(), ids.end(), 0);
-    return ids;
-}
 
 std::shared_ptr<QuelmoDB> sharedDb(PaddedDb &db) {
     return std::shared_ptr<QuelmoDB>(&db.db, [](QuelmoDB *) {});
 }
 
-MemoryConfig smallConfig() {
+MemoryConfig batchLimits(size_t batchBytes, size_t batchSequences, size_t tempBytes) {
     MemoryConfig config;
-    config.maxBatchBytes = 1 << 20;
-    config.maxBatchSequences = 100000;
-    config.maxTempBytes = 1 << 16;
+    config.maxBatchBytes = batchBytes;
+    config.maxBatchSequences = batchSequences;
+    config.maxTempBytes = tempBytes;
     return config;
+}
+
+MemoryConfig smallConfig() { return batchLimits(1 << 20, 100000, 1 << 16); }
+
+// An engine on the first n devices keeping the best numTop hits.
+Trelvik engineOn(int n, int numTop, const MemoryConfig &config) {
+    return Trelvik(firstDevices(n), numTop, BlosumType::BLOSUM62_20, config, false, KernelConfigFilenames{});
 }
 
 std::vector<Hit> hitsOf(const ScanResult &result) {
@@ -75,20 +76,22 @@ std::vector<Hit> expected(const Trelvik &engine, const PaddedDb &db, const std::
 
 } // namespace
 
-class GpuScan : public GpuTest, public ::testing::WithParamInterface<int> {};
+class GpuScan : public GpuTest, public ::testing::WithParamInterface<int> {
+  protected:
+    // The parameter's number of devices, in use from here on.
+    int devices() {
+        useDevices(GetParam());
+        return GetParam();
+    }
+};
 INSTANTIATE_TEST_SUITE_P(Devices, GpuScan, ::testing::Values(1, 2, 4));
 
 // Resident database: the first query fills the cached region batch by batch,
 // later ones read it as one unit; every query must give the oracle's list.
 TEST_P(GpuScan, ResidentDatabaseGivesTheBestHitsForEveryQuery) {
-    const int n = GetParam();
-    useDevices(n);
+    const int n = devices();
     PaddedDb db(pendratest::randomLengths(300, 11, 300), 5);
-    MemoryConfig config;
-    config.maxBatchBytes = 8192;
-    config.maxBatchSequences = 50;
-    config.maxTempBytes = 1 << 20;
-    Trelvik engine(firstDevices(n), 25, BlosumType::BLOSUM62_20, config, false, KernelConfigFilenames{});
+    Trelvik engine = engineOn(n, 25, batchLimits(8192, 50, 1 << 20));
     engine.makeReady(sharedDb(db));
     ASSERT_EQ(engine.workingSets[0]->numCachedBatches, engine.gpuBatchPlans[0].size());
     const int lengths[] = {40, 333, 40};
@@ -105,14 +108,9 @@ TEST_P(GpuScan, ResidentDatabaseGivesTheBestHitsForEveryQuery) {
 // A budget that keeps two batches resident streams the others through the
 // copy buffers; reduce arrays of 16 entries cut every batch into chunks.
 TEST_P(GpuScan, StreamedBatchesAndChunksGiveTheSameHits) {
-    const int n = GetParam();
-    useDevices(n);
+    const int n = devices();
     PaddedDb db(pendratest::randomLengths(3000, 3, 120), 9);
-    MemoryConfig config;
-    config.maxBatchBytes = 4096;
-    config.maxBatchSequences = 40;
-    config.maxTempBytes = 1 << 14;
-    Trelvik engine(firstDevices(n), 12, BlosumType::BLOSUM62_20, config, false, KernelConfigFilenames{});
+    Trelvik engine = engineOn(n, 12, batchLimits(4096, 40, 1 << 14));
     engine.maxReduceArraySize = 16;
     engine.memoryConfig.maxGpuMem = streamingFixedBytes(2, 4096, 40, 1 << 14, 16) + 8 + 2 * (4096 + 12 * 40);
     engine.makeReady(sharedDb(db));
@@ -130,15 +128,10 @@ TEST_P(GpuScan, StreamedBatchesAndChunksGiveTheSameHits) {
 // resident database (one GPU) or gathered on the host (several GPUs, or a
 // streamed database).
 TEST_P(GpuScan, TwoStageScanRescoresTheGaplessHits) {
-    const int n = GetParam();
-    useDevices(n);
+    const int n = devices();
     PaddedDb db(pendratest::randomLengths(200, 21, 150), 13);
-    MemoryConfig config;
-    config.maxBatchBytes = 4096;
-    config.maxBatchSequences = 40;
-    config.maxTempBytes = 1 << 16;
     for (bool streamed : {false, true}) {
-        Trelvik engine(firstDevices(n), 20, BlosumType::BLOSUM62_20, config, false, KernelConfigFilenames{});
+        Trelvik engine = engineOn(n, 20, batchLimits(4096, 40, 1 << 16));
         if (streamed) {
             engine.memoryConfig.maxGpuMem = streamingFixedBytes(2, 4096, 40, 1 << 16, 524288) + 8 + 4096 + 12 * 40;
         }
@@ -167,7 +160,7 @@ TEST_F(GpuTest, HalfPrecisionScoresFollowTheRoundedDiagonal) {
     for (int i = 0; i < q; i++) {
         profile[static_cast<size_t>(pendratest::rowOf(longest[i])) * q + i] = 7;
     }
-    Trelvik engine({0}, 3, BlosumType::BLOSUM62_20, smallConfig(), false, KernelConfigFilenames{});
+    Trelvik engine = engineOn(1, 3, smallConfig());
     engine.makeReady(sharedDb(db));
     const bool half = gaplessUsesHalf(engine, q);
     const std::vector<Hit> got = scanHits(engine, someQuery(q), profile);
@@ -183,7 +176,7 @@ TEST_F(GpuTest, HalfPrecisionScoresFollowTheRoundedDiagonal) {
 
 TEST_F(GpuTest, ScanRefusesMissingInputs) {
     PaddedDb db({10, 20});
-    Trelvik engine({0}, 5, BlosumType::BLOSUM62_20, smallConfig(), false, KernelConfigFilenames{});
+    Trelvik engine = engineOn(1, 5, smallConfig());
     const std::vector<int8_t> profile(21 * 4, 1);
     const char query[4] = {0, 1, 2, 3};
     try {
@@ -309,9 +302,7 @@ TEST_F(GpuTest, FacadeExportsTheResidentDatabaseAsText) {
 // the scan still ends, with the hits of the planned subjects.
 TEST_F(GpuTest, SubjectsOutsideEveryPlanDoNotStopTheScan) {
     PaddedDb db({10, 20, 30, 400}, 6);
-    MemoryConfig config = smallConfig();
-    config.maxBatchBytes = 256;
-    Trelvik engine({0}, 4, BlosumType::BLOSUM62_20, config, false, KernelConfigFilenames{});
+    Trelvik engine = engineOn(1, 4, batchLimits(256, 100000, 1 << 16));
     engine.makeReady(sharedDb(db));
     size_t planned = 0;
     for (const auto &plan : engine.gpuBatchPlans[0]) {

@@ -13,18 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <numeric>
 
 using namespace trelvik;
+using pendratest::firstDevices;
 using pendratest::PaddedDb;
 
 namespace {
-
-std::vector<int> firstDevices(int n) {
-    std::vector<int> ids(n);
-    std::iota(ids.begin(), ids.end(), 0);
-    return ids;
-}
 
 // The facade's limits scaled down to the emulated devices' memory.
 MemoryConfig testConfig() {

@@ -210,47 +210,6 @@ TEST(IndexTable, OffsetsReleasedOnlyBehindSideTable) {
     EXPECT_EQ(external.getOffsets(), externalOffsets.data());
 }
 
-// A copied index: with a side table only the entries are copied and the
-// side table is the one the copied offsets would give; without one (a dense
-// table) the offsets are copied as before.
-TEST(IndexTable, CopyWithSideTableSkipsOffsets) {
-    struct Case {
-        int alphabet, k;
-        size_t entries;
-        bool sideTable;
-    };
-    const Case cases[] = {{7, 4, 300, true}, {4, 3, 5000, false}};
-    for (const Case &c : cases) {
-        IndexTable source(c.alphabet, c.k, false);
-        fillRandomly(source, c.entries, 9);
-        const size_t size = source.getTableSize();
-        IndexTable copied(c.alphabet, c.k, false);
-        copied.copyEntriesWithSideTable(source.getTableEntriesNum(), 10, source.getEntries(), source.getOffsets());
-        ASSERT_EQ(copied.hasOccupancy(), c.sideTable);
-        EXPECT_EQ(copied.getOffsets() == nullptr, c.sideTable);
-        EXPECT_EQ(copied.getTableEntriesNum(), source.getTableEntriesNum());
-        EXPECT_EQ(copied.getSize(), 10u);
-        EXPECT_NE(copied.getEntries(), source.getEntries());
-        for (size_t i = 0; i < source.getTableEntriesNum(); i++) {
-            ASSERT_EQ(copied.getEntries()[i].targetId, source.getEntries()[i].targetId);
-        }
-        for (size_t kmer = 0; kmer < size; kmer++) {
-            const size_t len = source.getOffsets()[kmer + 1] - source.getOffsets()[kmer];
-            if (!c.sideTable) {
-                ASSERT_EQ(copied.getKmerList(kmer).second, len);
-                continue;
-            }
-            ASSERT_EQ(copied.isOccupied(kmer), len > 0) << kmer;
-            if (len > 0) {
-                const uint32_t r = copied.occupiedBefore(kmer);
-                EXPECT_EQ(copied.getListStarts()[r], source.getOffsets()[kmer]);
-                EXPECT_EQ(copied.getListStarts()[r + 1] - copied.getListStarts()[r], len);
-            }
-        }
-        copied.releaseOffsets();
-    }
-}
-
 // The statistics block lists the ten longest lists, ties by the smaller
 // k-mer, whichever part of the table a list lies in (the pass is split).
 TEST(IndexTable, StatisticsTopListsAcrossTheTable) {
