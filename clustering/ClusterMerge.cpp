@@ -37,11 +37,11 @@ size_t countLines(const char *data) {
 } // namespace
 
 ClusterMerge::ClusterMerge(DBReader<unsigned int> &sequenceReader, int threads)
-    : sequenceReader(sequenceReader), threads(threads), head(sequenceReader.getSize(), NONE),
-      tail(sequenceReader.getSize(), NONE) {}
+    : sequenceReader(sequenceReader), sequenceIds(sequenceReader), threads(threads),
+      head(sequenceReader.getSize(), NONE), tail(sequenceReader.getSize(), NONE) {}
 
 unsigned int ClusterMerge::localId(unsigned int key, const char *clusterDb) const {
-    const unsigned int id = sequenceReader.getId(key);
+    const unsigned int id = sequenceIds.getId(key);
     if (id == UINT_MAX) {
         Debug(Debug::ERROR) << "Key " << key << " of cluster database " << clusterDb
                             << " is not in the sequence database " << sequenceReader.getDataFileName() << "\n";
@@ -50,13 +50,21 @@ unsigned int ClusterMerge::localId(unsigned int key, const char *clusterDb) cons
     return id;
 }
 
-void ClusterMerge::addFirstStep(DBReader<unsigned int> &clusters) {
+unsigned int ClusterMerge::repId(unsigned int id, DBReader<unsigned int> &clusters, size_t entry) const {
+    return id != UINT_MAX ? id : localId(clusters.getDbKey(entry), clusters.getDataFileName());
+}
+
+void ClusterMerge::parseStep(DBReader<unsigned int> &clusters, std::vector<unsigned int> &reps,
+                             std::vector<size_t> &offsets, std::vector<unsigned int> *members) {
     const char *name = clusters.getDataFileName();
     const size_t entries = clusters.getSize();
-    std::vector<size_t> offsets(entries + 1, 0);
+    offsets.assign(entries + 1, 0);
+    reps.resize(entries);
 #pragma omp parallel for schedule(dynamic, 100) num_threads(threads)
     for (size_t i = 0; i < entries; i++) {
         offsets[i + 1] = countLines(ResultEntry::read(clusters, i, omp_get_thread_num()));
+        // checked where it is used: an empty first-step entry needs no id
+        reps[i] = sequenceIds.getId(clusters.getDbKey(i));
     }
     for (size_t i = 0; i < entries; i++) {
         offsets[i + 1] += offsets[i];
@@ -65,8 +73,7 @@ void ClusterMerge::addFirstStep(DBReader<unsigned int> &clusters) {
         Debug(Debug::ERROR) << "Too many lines in cluster database " << clusters.getDataFileName() << "\n";
         EXIT(EXIT_FAILURE);
     }
-    value.resize(offsets[entries]);
-    next.resize(offsets[entries]);
+    members->resize(offsets[entries]);
     Debug::Progress progress(entries);
 #pragma omp parallel for schedule(dynamic, 100) num_threads(threads)
     for (size_t i = 0; i < entries; i++) {
@@ -74,10 +81,20 @@ void ClusterMerge::addFirstStep(DBReader<unsigned int> &clusters) {
         size_t node = offsets[i];
         for (const char *line = clusters.getData(i, omp_get_thread_num()); line != nullptr && *line != '\0';
              line = nextLine(line)) {
-            value[node] = localId(lineKey(line), name);
-            next[node] = static_cast<uint32_t>(node + 1);
-            node++;
+            (*members)[node++] = localId(lineKey(line), name);
         }
+    }
+}
+
+void ClusterMerge::addFirstStep(DBReader<unsigned int> &clusters) {
+    std::vector<unsigned int> reps;
+    std::vector<size_t> offsets;
+    parseStep(clusters, reps, offsets, &value);
+    const size_t entries = reps.size();
+    next.resize(value.size());
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (size_t node = 0; node < next.size(); node++) {
+        next[node] = static_cast<uint32_t>(node + 1);
     }
     // linking the entries' node chains to their representatives is constant
     // time per entry and runs on one thread, so two entries of one key (a
@@ -89,7 +106,7 @@ void ClusterMerge::addFirstStep(DBReader<unsigned int> &clusters) {
         const uint32_t first = static_cast<uint32_t>(offsets[i]);
         const uint32_t last = static_cast<uint32_t>(offsets[i + 1] - 1);
         next[last] = NONE;
-        const unsigned int r = localId(clusters.getDbKey(i), name);
+        const unsigned int r = repId(reps[i], clusters, i);
         if (head[r] == NONE) {
             head[r] = first;
         } else {
@@ -100,14 +117,15 @@ void ClusterMerge::addFirstStep(DBReader<unsigned int> &clusters) {
 }
 
 void ClusterMerge::addLaterStep(DBReader<unsigned int> &clusters) {
-    const char *name = clusters.getDataFileName();
-    const size_t entries = clusters.getSize();
-    Debug::Progress progress(entries);
+    std::vector<unsigned int> reps;
+    std::vector<size_t> offsets;
+    std::vector<unsigned int> members;
+    parseStep(clusters, reps, offsets, &members);
+    const size_t entries = reps.size();
     for (size_t i = 0; i < entries; i++) {
-        progress.updateProgress();
-        const unsigned int r = localId(clusters.getDbKey(i), name);
-        for (const char *line = clusters.getData(i, 0); line != nullptr && *line != '\0'; line = nextLine(line)) {
-            const unsigned int m = localId(lineKey(line), name);
+        const unsigned int r = repId(reps[i], clusters, i);
+        for (size_t k = offsets[i]; k < offsets[i + 1]; k++) {
+            const unsigned int m = members[k];
             if (m == r || head[m] == NONE) {
                 continue;
             }

@@ -13,6 +13,7 @@
 
 #include "DBReader.h"
 #include "DBWriter.h"
+#include "KeyLookup.h"
 
 class ClusterMerge {
   public:
@@ -22,17 +23,26 @@ class ClusterMerge {
     // Step 1: every line of every entry is appended to its representative's list.
     void addFirstStep(DBReader<unsigned int> &clusters);
     // Later steps, one entry after the other in data-file order: each line's
-    // gathered list moves to the end of the entry's list. Serial, so that a
-    // key named twice within one step (set cover) is handled in file order.
+    // gathered list moves to the end of the entry's list. The lines are
+    // parsed on all threads; the moves are serial, so that a key named twice
+    // within one step (set cover) is handled in file order.
     void addLaterStep(DBReader<unsigned int> &clusters);
     // One entry per non-empty list, members in list order.
     void write(DBWriter &writer);
 
   private:
     unsigned int localId(unsigned int key, const char *clusterDb) const;
+    // The local id of entry's key from parseStep, or the missing-key error.
+    unsigned int repId(unsigned int id, DBReader<unsigned int> &clusters, size_t entry) const;
 
     static constexpr uint32_t NONE = 0xFFFFFFFFu;
+    // Local ids of the entries' keys and of the keys on their lines, in
+    // entry order, and where each entry's lines start.
+    void parseStep(DBReader<unsigned int> &clusters, std::vector<unsigned int> &reps, std::vector<size_t> &offsets,
+                   std::vector<unsigned int> *members);
+
     DBReader<unsigned int> &sequenceReader;
+    const KeyLookup sequenceIds;
     int threads;
     std::vector<uint32_t> head;
     std::vector<uint32_t> tail;

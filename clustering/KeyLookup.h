@@ -18,8 +18,17 @@ class KeyLookup {
         const size_t n = reader.getSize();
         if (n > 0 && static_cast<size_t>(reader.getLastKey()) < 4 * n + 1024) {
             table.assign(static_cast<size_t>(reader.getLastKey()) + 1, UINT_MAX);
+            unsigned int *slots = table.data();
+            // Filled on all threads; a key listed twice keeps its largest
+            // local id, as a fill in id order would.
+#pragma omp parallel for schedule(static) num_threads(reader.getThreads()) if (n > 100000)
             for (size_t id = 0; id < n; id++) {
-                table[reader.getDbKey(id)] = static_cast<unsigned int>(id);
+                unsigned int *slot = slots + reader.getDbKey(id);
+                const unsigned int value = static_cast<unsigned int>(id);
+                unsigned int seen = __atomic_load_n(slot, __ATOMIC_RELAXED);
+                while ((seen == UINT_MAX || seen < value) &&
+                       !__atomic_compare_exchange_n(slot, &seen, value, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+                }
             }
         }
     }

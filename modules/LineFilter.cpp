@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <sys/stat.h>
 
 #include <ips4o.hpp>
 
@@ -11,6 +14,7 @@
 #include "EntryLines.h"
 #include "ExpressionParser.h"
 #include "FileUtil.h"
+#include "MemoryMapped.h"
 #include "ModuleChecks.h"
 #include "Parameters.h"
 #include "Util.h"
@@ -19,14 +23,13 @@ namespace {
 const size_t maxLineLength = 1000000;
 const size_t maxFilterValue = 65536;
 
-// Adds the first word of every line of one source (NUL bytes skipped, so a
-// database's entries read as lines) to the list.
-void readFilterSource(const std::string &path, std::vector<std::string> &list) {
-    FILE *file = FileUtil::openFileOrDie(path.c_str(), "r", true);
-    std::string value;
-    bool inValue = true;
-    int c;
-    while ((c = fgetc(file)) != EOF) {
+// Adds the first word of every line of text to the list (NUL bytes skipped,
+// so a database's entries read as lines). value and inValue carry a line
+// that goes on in the next piece of text.
+void addFilterWords(const std::string &path, const char *text, size_t length, std::vector<std::string> &list,
+                    std::string &value, bool &inValue) {
+    for (size_t i = 0; i < length; i++) {
+        const char c = text[i];
         if (c == '\0') {
             continue;
         }
@@ -39,11 +42,59 @@ void readFilterSource(const std::string &path, std::vector<std::string> &list) {
         } else if (c == ' ' || c == '\t') {
             inValue = false;
         } else if (inValue) {
-            value.push_back(static_cast<char>(c));
+            value.push_back(c);
             if (value.size() >= maxFilterValue) {
                 Debug(Debug::ERROR) << "Input in file " << path << " too long\n";
                 EXIT(EXIT_FAILURE);
             }
+        }
+    }
+}
+
+// A mapped file is cut at line ends into pieces that are read on all threads
+// and joined in file order; anything else (a pipe) is read block by block.
+void readFilterSource(const std::string &path, std::vector<std::string> &list) {
+    FILE *file = FileUtil::openFileOrDie(path.c_str(), "r", true);
+    std::string value;
+    bool inValue = true;
+    struct stat sb;
+    MemoryMapped mapped;
+    if (fstat(fileno(file), &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_size > 0) {
+        mapped.open(path, 0, MemoryMapped::HintSequential);
+    }
+    if (mapped.isValid() && mapped.size() > 0) {
+        const char *text = reinterpret_cast<const char *>(mapped.getData());
+        const size_t length = static_cast<size_t>(mapped.size());
+        const size_t pieceBytes = 1 << 20;
+        std::vector<size_t> bounds(1, 0);
+        while (bounds.back() < length) {
+            size_t cut = std::min(length, bounds.back() + pieceBytes);
+            const void *lf = cut < length ? memchr(text + cut, '\n', length - cut) : nullptr;
+            bounds.push_back(lf == nullptr ? length : static_cast<size_t>(static_cast<const char *>(lf) - text) + 1);
+        }
+        const size_t pieces = bounds.size() - 1;
+        std::vector<std::vector<std::string>> words(pieces);
+        std::vector<std::string> lastValue(pieces);
+#pragma omp parallel for schedule(dynamic, 1) if (pieces > 1)
+        for (size_t p = 0; p < pieces; p++) {
+            bool pieceInValue = true;
+            addFilterWords(path, text + bounds[p], bounds[p + 1] - bounds[p], words[p], lastValue[p], pieceInValue);
+        }
+        size_t total = list.size();
+        for (const std::vector<std::string> &piece : words) {
+            total += piece.size();
+        }
+        list.reserve(total);
+        for (size_t p = 0; p < pieces; p++) {
+            list.insert(list.end(), std::make_move_iterator(words[p].begin()), std::make_move_iterator(words[p].end()));
+        }
+        // Only the last piece can end without a line feed.
+        value = lastValue[pieces - 1];
+    } else {
+        std::vector<char> block(1 << 20);
+        size_t got;
+        while ((got = fread(block.data(), 1, block.size(), file)) > 0) {
+            addFilterWords(path, block.data(), got, list, value, inValue);
         }
     }
     if (!value.empty()) {

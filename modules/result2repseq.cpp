@@ -10,6 +10,10 @@
 #include "ResultEntry.h"
 #include "Util.h"
 
+#include <algorithm>
+#include <climits>
+#include <vector>
+
 int result2repseq(int argc, const char **argv, const Command &command) {
     Parameters &par = Parameters::getInstance();
     par.parseParameters(argc, argv, command, true, 0, 0);
@@ -22,33 +26,72 @@ int result2repseq(int argc, const char **argv, const Command &command) {
     }
     DBReader<unsigned int> results(par.db2.path.c_str(), par.db2.indexPath.c_str(), par.threads,
                                    DBReader<unsigned int>::LoadData);
-    // Key order, one contiguous block per thread: the data file holds the
-    // representatives in key order for every thread count and every layout of
-    // the cluster database, so flat files made from it are always the same.
+    // Key order: the data file holds the representatives in key order for
+    // every thread count and every layout of the cluster database, so flat
+    // files made from it are always the same.
     results.open(DBReader<unsigned int>::OrderNatural);
-    const unsigned int slots = ParallelEntries::orderedSlots(par.threads, results.getSize());
+    const size_t count = results.getSize();
 
     // Entries are written as read, and a padded database's entries read back
     // unpadded: the output must not claim the padded layout.
     const int outType = static_cast<int>(static_cast<unsigned int>(sequences.getDbtype()) &
                                          ~(static_cast<unsigned int>(DbtypeFlag::Padded) << 16));
+    // Plain output: the entries are looked up on all threads and copied in
+    // key order into one slot, whose full buffers a helper thread hands to
+    // the kernel, so the data file is written once and no thread files are
+    // joined at close. Compressed output keeps one slot per thread, each
+    // compressing one contiguous block of keys.
+    const bool streamed = par.compressed == 0;
+    const unsigned int slots = streamed ? 1 : ParallelEntries::orderedSlots(par.threads, count);
     DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), slots, par.compressed, outType);
+    if (streamed) {
+        writer.enableBackgroundWrites();
+    }
     writer.open();
-    Debug::Progress progress(results.getSize());
-    ParallelEntries::runOrdered(
-        slots, results.getSize(), progress, [](unsigned int) { return 0; },
-        [&](int &, size_t i, unsigned int thread) {
-            const char *entry = ResultEntry::read(results, i, thread);
-            if (*entry == '\0') {
-                return;
+    // The sequence entry of result entry i, or UINT_MAX for an empty entry;
+    // a first key that the sequence database lacks ends the process.
+    auto representative = [&](size_t i, unsigned int thread) {
+        const char *entry = ResultEntry::read(results, i, thread);
+        if (*entry == '\0') {
+            return static_cast<unsigned int>(UINT_MAX);
+        }
+        unsigned int first = 0;
+        ModuleChecks::leadingKey(ModuleChecks::firstField(entry), first);
+        const unsigned int id = sequences.getId(first);
+        sequences.getEntryLen(id);
+        return id;
+    };
+    auto write = [&](unsigned int id, size_t i, unsigned int thread) {
+        const size_t length = sequences.getEntryLen(id);
+        writer.writeData(sequences.getData(id, thread), ModuleChecks::withoutNul(length), results.getDbKey(i),
+                         streamed ? 0 : thread);
+    };
+    Debug::Progress progress(count);
+    if (streamed) {
+        const size_t batchSize = 1 << 18;
+        std::vector<unsigned int> ids(std::min(count, batchSize));
+        for (size_t batch = 0; batch < count; batch += batchSize) {
+            const size_t batchEnd = std::min(count, batch + batchSize);
+            ParallelEntries::run(
+                par.threads, batch, batchEnd - batch, progress, ParallelEntries::Schedule::Dynamic, 1024,
+                [](unsigned int) { return 0; },
+                [&](int &, size_t i, unsigned int thread) { ids[i - batch] = representative(i, thread); });
+            for (size_t i = batch; i < batchEnd; i++) {
+                if (ids[i - batch] != UINT_MAX) {
+                    write(ids[i - batch], i, 0);
+                }
             }
-            unsigned int first = 0;
-            ModuleChecks::leadingKey(ModuleChecks::firstField(entry), first);
-            const size_t id = sequences.getId(first);
-            const size_t length = sequences.getEntryLen(id);
-            writer.writeData(sequences.getData(id, thread), ModuleChecks::withoutNul(length), results.getDbKey(i),
-                             thread);
-        });
+        }
+    } else {
+        ParallelEntries::runOrdered(
+            slots, count, progress, [](unsigned int) { return 0; },
+            [&](int &, size_t i, unsigned int thread) {
+                const unsigned int id = representative(i, thread);
+                if (id != UINT_MAX) {
+                    write(id, i, thread);
+                }
+            });
+    }
     writer.close(true, true);
     results.close();
     sequences.close();

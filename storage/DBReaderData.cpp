@@ -8,6 +8,7 @@
 #include <climits>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ips4o.hpp>
 #include <zstd.h>
 
 #include "Dbtype.h"
@@ -259,13 +261,21 @@ template <typename T> void DBReader<T>::checkSequenceEntries(bool sortedByKey) c
         Debug(Debug::ERROR) << what << "\n";
         EXIT(EXIT_FAILURE);
     };
+    // Both passes run on all threads and report the first offending entry,
+    // as a pass in index order would.
+    const bool team = size > 100000;
+    size_t firstShort = size;
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(min : firstShort) if (team)
     for (size_t i = 0; i < size; ++i) {
-        if (index[i].length < 2) {
-            std::ostringstream what;
-            what << "Entry " << index[i].id << " with index length " << index[i].length
-                 << " does not hold a sequence of that length";
-            fail(what.str());
+        if (index[i].length < 2 && i < firstShort) {
+            firstShort = i;
         }
+    }
+    if (firstShort < size) {
+        std::ostringstream what;
+        what << "Entry " << index[firstShort].id << " with index length " << index[firstShort].length
+             << " does not hold a sequence of that length";
+        fail(what.str());
     }
     // Key-and-offset order is how the cutting modules renumber the pieces
     // they wrote under their source's key.
@@ -274,20 +284,31 @@ template <typename T> void DBReader<T>::checkSequenceEntries(bool sortedByKey) c
     }
     std::vector<T> keys;
     if (!sortedByKey) {
-        keys.reserve(size);
+        keys.resize(size);
+#pragma omp parallel for schedule(static) num_threads(threads) if (team)
         for (size_t i = 0; i < size; ++i) {
-            keys.push_back(index[i].id);
+            keys[i] = index[i].id;
         }
-        std::sort(keys.begin(), keys.end());
+        if (team) {
+            ips4o::parallel::sort(keys.begin(), keys.end(), std::less<T>(), threads);
+        } else {
+            std::sort(keys.begin(), keys.end());
+        }
     }
+    size_t firstRepeat = size;
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(min : firstRepeat) if (team)
     for (size_t i = 1; i < size; ++i) {
         const T &previous = sortedByKey ? index[i - 1].id : keys[i - 1];
         const T &current = sortedByKey ? index[i].id : keys[i];
-        if (previous == current) {
-            std::ostringstream what;
-            what << "Entry " << current << " appears more than once in the index";
-            fail(what.str());
+        if (previous == current && i < firstRepeat) {
+            firstRepeat = i;
         }
+    }
+    if (firstRepeat < size) {
+        std::ostringstream what;
+        what << "Entry " << (sortedByKey ? index[firstRepeat].id : keys[firstRepeat])
+             << " appears more than once in the index";
+        fail(what.str());
     }
 }
 

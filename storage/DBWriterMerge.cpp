@@ -24,6 +24,10 @@
 #include "Util.h"
 
 void DBWriter::close(bool merge, bool needsSort) {
+    // Every slot has files of its own, so the buffered tails (up to a whole
+    // buffer per slot) go to the kernel side by side rather than one by one.
+    const int flushTeam = static_cast<int>(std::max(1u, std::min(threads, static_cast<unsigned int>(omp_get_max_threads()))));
+#pragma omp parallel for schedule(dynamic, 1) num_threads(flushTeam) if (flushTeam > 1)
     for (unsigned int t = 0; t < threads; ++t) {
         flushSlot(t);
     }

@@ -33,6 +33,12 @@ for t in 1 4; do
   expect_status 0 "$QUELMO" mergeclusters seq dup$t s1 s2dup --threads $t
   [ "$(flat dup$t)" = "== 1 1 2 3 4 5 == 4 6 " ] || fail "key named twice in one step: $(flat dup$t)"
 done
+# a blank line in a later step is refused, not read as key 0 (which exists)
+tsvdb seq0 0 "0 A|1 A|2 A"
+tsvdb b1 6 "0 0|1 1|1 2"
+tsvdb b2 6 "1 1|1 |0 0"
+expect_status 1 "$QUELMO" mergeclusters seq0 blankout b1 b2
+expect_contains err "Corrupt result entry 1 in database b2"
 # a key that the sequence database lacks
 tsvdb bad 6 "1 1|1 99"
 expect_status 1 "$QUELMO" mergeclusters seq badout bad

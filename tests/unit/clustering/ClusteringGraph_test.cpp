@@ -70,6 +70,8 @@ Graph build(const GraphDbs &dbs, int similarityType) {
     }
     delete[] elements;
     delete[] scores;
+    seq.close();
+    res.close();
     return g;
 }
 

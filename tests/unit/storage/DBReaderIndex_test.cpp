@@ -1,7 +1,9 @@
 // Index parsing, corrupt-index refusal, sort modes and key lookups of the
 // database reader, on small hand-written index files.
+#include <algorithm>
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DBReader.h"
@@ -357,5 +359,56 @@ TEST_F(DBReaderIndexTest, sequence_entries_checked_at_open) {
         } else {
             EXPECT_EXIT(open(), testing::ExitedWithCode(1), c.message);
         }
+    }
+}
+
+// An index large enough to be checked on several threads names the first
+// offending entry in index order (or, for repeats of an unsorted index, the
+// smallest repeated key), whichever thread met it.
+TEST_F(DBReaderIndexTest, large_sequence_index_names_the_first_fault) {
+    const size_t n = 150000;
+    struct Case {
+        const char *name;
+        int mode;
+        std::vector<std::pair<size_t, std::string>> changed; // line -> new line
+        bool shuffled;
+        const char *message;
+    };
+    const int sorted = DBReader<unsigned int>::OrderNatural;
+    const int byOffset = DBReader<unsigned int>::OrderByOffset;
+    const Case cases[] = {
+        {"short_entries", sorted, {{100001, "100001\t0\t1"}, {140000, "140000\t0\t0"}, {149999, "149999\t0\t1"}}, false,
+         "Entry 100001 with index length 1 does not hold"},
+        {"repeats_sorted", sorted, {{120001, "120000\t0\t4"}, {130001, "130000\t0\t4"}}, false,
+         "Entry 120000 appears more than once in the index"},
+        {"repeats_unsorted", byOffset, {{140000, "7\t0\t4"}, {10, "9\t0\t4"}}, true,
+         "Entry 7 appears more than once in the index"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines(n);
+        for (size_t i = 0; i < n; i++) {
+            lines[i] = std::to_string(i) + "\t0\t4";
+        }
+        for (const auto &change : c.changed) {
+            lines[change.first] = change.second;
+        }
+        if (c.shuffled) {
+            std::reverse(lines.begin(), lines.end());
+        }
+        std::string text;
+        for (const std::string &line : lines) {
+            text += line + "\n";
+        }
+        std::string db = index(text);
+        writeFile(db, std::string("AC\n\0", 4));
+        writeDbtype(db, static_cast<uint32_t>(Dbtype::Aminoacid));
+        const std::string idx = db + ".index";
+        auto open = [&]() {
+            DBReader<unsigned int> reader(db.c_str(), idx.c_str(), 4, DBReader<unsigned int>::LoadData);
+            reader.open(c.mode);
+            reader.close();
+        };
+        EXPECT_EXIT(open(), testing::ExitedWithCode(1), c.message);
     }
 }
