@@ -102,6 +102,7 @@ class DBWriter {
     // Hands the slot's buffered data and index bytes to the kernel when the
     // writer closes; a failure is reported as a failed close.
     void flushSlot(unsigned int t);
+    void flushSlotsSideBySide();
     void stopBackgroundWrites();
     // The output lock (OutputLock.h) is held from open to close: a second
     // writer of the same output fails at once.

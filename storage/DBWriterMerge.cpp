@@ -23,13 +23,28 @@
 #include "Timer.h"
 #include "Util.h"
 
-void DBWriter::close(bool merge, bool needsSort) {
-    // Every slot has files of its own, so the buffered tails (up to a whole
-    // buffer per slot) go to the kernel side by side rather than one by one.
-    const int flushTeam = static_cast<int>(std::max(1u, std::min(threads, static_cast<unsigned int>(omp_get_max_threads()))));
+// Every slot has files of its own, so the buffered tails (up to a whole
+// buffer per slot) go to the kernel side by side rather than one by one. In a
+// function of its own: a function with a parallel region may start the OpenMP
+// runtime on entry, and a one-slot writer must not need it (LLVM's runtime
+// registers the process in a file, which a file size limit or a full
+// /dev/shm refuses).
+__attribute__((noinline)) void DBWriter::flushSlotsSideBySide() {
+    const int flushTeam =
+        static_cast<int>(std::max(1u, std::min(threads, static_cast<unsigned int>(omp_get_max_threads()))));
 #pragma omp parallel for schedule(dynamic, 1) num_threads(flushTeam) if (flushTeam > 1)
     for (unsigned int t = 0; t < threads; ++t) {
         flushSlot(t);
+    }
+}
+
+void DBWriter::close(bool merge, bool needsSort) {
+    if (threads > 1) {
+        flushSlotsSideBySide();
+    } else {
+        for (unsigned int t = 0; t < threads; ++t) {
+            flushSlot(t);
+        }
     }
     if (flusher != nullptr) {
         stopBackgroundWrites();
