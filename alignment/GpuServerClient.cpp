@@ -183,6 +183,12 @@ size_t Client::scan(const char *codes, size_t length, const int8_t *profile, siz
     wake(word(Posted));
     awaitResults();
     const int32_t count = *word(ResultCount);
+    if (count == ResultRefused) {
+        const char *reason = base + shape.resultOffset;
+        const std::string text(reason, strnlen(reason, static_cast<size_t>(shape.maxResults) * ResultBytes));
+        release();
+        throw Error("gpuserver for database " + displayName + " could not scan the query: " + text + "\n");
+    }
     if (count < 0 || static_cast<uint32_t>(count) > shape.maxResults) {
         release();
         throw Error("gpuserver for database " + displayName + " answered with " + std::to_string(count) +

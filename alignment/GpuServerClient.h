@@ -32,7 +32,8 @@ class Client {
 
     // Scans one query through the server: length codes and profileBytes
     // bytes of profile (letter-major rows of length bytes). Copies at most
-    // capacity records into out and returns how many it copied.
+    // capacity records into out and returns how many it copied. A query the
+    // server refused throws Error with the server's reason.
     size_t scan(const char *codes, size_t length, const int8_t *profile, size_t profileBytes, Pendra::Result *out,
                 size_t capacity);
 

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <string>
 #include <thread>
 
 namespace GpuServer {
@@ -134,18 +136,33 @@ void Host::serve(const ScanFunction &scan, const std::atomic<int> &keepRunning) 
 void Host::answer(const ScanFunction &scan, int32_t holder) {
     // The posted flag was read with acquire ordering: the query is complete.
     const int32_t length = *word(QueryLength);
-    size_t count = 0;
+    int32_t count = 0;
+    std::string refusal;
     if (length < 0 || static_cast<uint32_t>(length) > shape.maxSeqLen) {
-        Debug(Debug::WARNING) << "Query of length " << length << " from process " << holder
-                              << " does not fit the capacity of " << shape.maxSeqLen
-                              << " residues: answered with no hits\n";
+        refusal = "query of length " + std::to_string(length) + " does not fit the capacity of " +
+                  std::to_string(shape.maxSeqLen) + " residues";
     } else {
-        count = std::min<size_t>(scan(base + shape.queryOffset, static_cast<size_t>(length),
-                                      reinterpret_cast<int8_t *>(base + shape.profileOffset), results.data()),
-                                 shape.maxResults);
-        memcpy(base + shape.resultOffset, results.data(), count * ResultBytes);
+        // A query the library cannot scan fails that client alone: the server
+        // goes on with the next one.
+        try {
+            const size_t found = std::min<size_t>(scan(base + shape.queryOffset, static_cast<size_t>(length),
+                                                       reinterpret_cast<int8_t *>(base + shape.profileOffset),
+                                                       results.data()),
+                                                  shape.maxResults);
+            memcpy(base + shape.resultOffset, results.data(), found * ResultBytes);
+            count = static_cast<int32_t>(found);
+        } catch (const std::exception &e) {
+            refusal = e.what();
+        }
     }
-    *word(ResultCount) = static_cast<int32_t>(count);
+    if (!refusal.empty()) {
+        Debug(Debug::WARNING) << "Refused the query of process " << holder << ": " << refusal << "\n";
+        const size_t room = std::min(refusal.size(), shape.maxResults * ResultBytes - 1);
+        memcpy(base + shape.resultOffset, refusal.data(), room);
+        base[shape.resultOffset + room] = '\0';
+        count = ResultRefused;
+    }
+    *word(ResultCount) = count;
     lastHolder = holder;
     // Released after the results and the count.
     compareExchange(word(Claim), holder, ClaimReady);

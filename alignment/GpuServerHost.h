@@ -33,7 +33,8 @@ class Host {
     Host &operator=(const Host &) = delete;
 
     // Serves until keepRunning is 0; a query in hand is finished and answered
-    // first. Exceptions of scan pass through.
+    // first. A query that does not fit, or whose scan throws, is answered with
+    // the refusal and its reason; serving goes on.
     void serve(const ScanFunction &scan, const std::atomic<int> &keepRunning);
     // Unlinks the name, unmaps and lets the lock go (once; also done by the
     // destructor). Returns false when unmapping or unlinking failed, with the

@@ -9,7 +9,8 @@
 // One request: claim 0 -> client pid (CAS), query written, posted 1; the server
 // scans, writes the count and sets claim -1; the client reads, then posted 0
 // and claim 0. Claim -2 marks a claim the server takes back from a client that
-// died holding it.
+// died holding it. A query the server cannot scan is answered with the result
+// count -1 and the reason as a NUL-terminated text in the result region.
 //
 // The segment is private to its user (mode 0600, created with O_EXCL). The
 // server holds an exclusive flock on its descriptor for as long as it serves,
@@ -49,6 +50,7 @@ constexpr size_t ProfileRows = 21;
 constexpr int32_t ClaimFree = 0;
 constexpr int32_t ClaimReady = -1;
 constexpr int32_t ClaimReaping = -2;
+constexpr int32_t ResultRefused = -1;
 
 // A failure of the exchange, with the text to print.
 struct Error : std::runtime_error {

@@ -17,8 +17,11 @@
 #include "pendra.h"
 
 #include <signal.h>
+#include <sys/mman.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -49,8 +52,30 @@ std::unique_ptr<BaseMatrix> serverMatrix(Parameters &par, int dbtype) {
     return std::unique_ptr<BaseMatrix>(new SubstitutionMatrix(par.subMat.values.aminoacids().c_str(), 2.0f, 0.0f));
 }
 
+// The name of the segment while this server holds it. A CUDA error ends the
+// process through exit(), past every destructor: the name goes with it, so a
+// new server need not wait for the stale segment to be found.
+char heldSegment[64] = "";
+
+void unlinkHeldSegment() {
+    if (heldSegment[0] != '\0') {
+        shm_unlink(heldSegment);
+    }
+}
+
+void holdSegment(const std::string &name) {
+    snprintf(heldSegment, sizeof(heldSegment), "%s", name.c_str());
+    atexit(unlinkHeldSegment);
+}
+
+// The segment is removed by its owner from here on.
+void letSegmentGo() {
+    heldSegment[0] = '\0';
+}
+
 [[noreturn]] void fail(const std::string &message, GpuServer::Host *host) {
     Debug(Debug::ERROR) << message;
+    letSegmentGo();
     if (host != nullptr) {
         host->remove();
     }
@@ -101,6 +126,7 @@ int gpuserver(int argc, const char **argv, const Command &command) {
     } catch (const GpuServer::Error &e) {
         fail(e.what(), nullptr);
     }
+    holdSegment(segment);
     Debug(Debug::WARNING) << segment << "\n";
     try {
         host->serve([&](const char *query, size_t length, int8_t *profile,
@@ -109,6 +135,7 @@ int gpuserver(int argc, const char **argv, const Command &command) {
     } catch (const std::exception &e) {
         fail(std::string(e.what()) + "\n", host.get());
     }
+    letSegmentGo();
     host->remove();
     host.reset();
     pendra.reset();

@@ -185,6 +185,11 @@ Pendra::Stats Pendra::scan(const char *query, size_t length, int8_t *profile, Re
         throw std::runtime_error("Query length is " + std::to_string(length) +
                                  ", but config allows only lengths <= " + std::to_string(trelvik::maxQueryLength));
     }
+    // An empty query has no column to score, so no hit; the engine would
+    // launch its PSSM kernels over an empty grid, which the runtime refuses.
+    if (length == 0) {
+        return Stats{0, 0, 0.0, 0.0};
+    }
     const trelvik::QueryView view(query, static_cast<int>(length));
     const trelvik::ScanResult result = engine->scan(view, std::optional<const int8_t *>(profile));
     const bool withEndPositions = alignmentType != GAPLESS;

@@ -74,6 +74,7 @@ class Pendra {
     // Scores query (residue codes, length positions) with profile (21 rows of
     // length int8 scores, row r = residue code r) against the whole database;
     // writes the best min(maxResults, 524288, dbEntries) hits to out, best first.
+    // An empty query (length 0) has no hit.
     Stats scan(const char *query, size_t length, int8_t *profile, Result *out);
 
     // 0 .. number of visible CUDA devices - 1.

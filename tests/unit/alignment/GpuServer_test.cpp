@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,8 +110,9 @@ void stopServer(int) {
 }
 
 // A server child with the fake scan; each scan first touches marker (when
-// given) and then takes delayMs.
-pid_t startServer(const std::string &name, int delayMs = 0, const std::string &marker = "") {
+// given) and then takes delayMs. A query of failLength residues (when not 0)
+// makes the scan throw, as the library does for a query it cannot take.
+pid_t startServer(const std::string &name, int delayMs = 0, const std::string &marker = "", size_t failLength = 0) {
     const pid_t pid = runChild([&] {
         struct sigaction action = {};
         action.sa_handler = stopServer;
@@ -123,6 +125,9 @@ pid_t startServer(const std::string &name, int delayMs = 0, const std::string &m
                     std::ofstream(marker.c_str()) << "scanning\n";
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                if (failLength != 0 && length == failLength) {
+                    throw std::runtime_error("kernel config does not exist");
+                }
                 const std::vector<Pendra::Result> results = fakeResults(query, length, profile);
                 std::copy(results.begin(), results.end(), out);
                 return results.size();
@@ -381,6 +386,58 @@ TEST(GpuServerExchange, QueryLongerThanCapacityAndSmallBuffer) {
     EXPECT_EQ(waitExit(client, 60), 0);
     kill(server, SIGTERM);
     EXPECT_EQ(waitExit(server, 20), 0);
+}
+
+// A query the server cannot scan fails its own client with the reason, and
+// the server serves the next one: a scan that throws, and lengths only a
+// client that writes the segment itself could post (beyond L, negative).
+TEST(GpuServerExchange, RefusedQueryFailsItsClientOnly) {
+    const std::string name = uniqueName("refused");
+    SegmentGuard guard{name};
+    const pid_t server = startServer(name, 0, "", 13);
+    const pid_t client = runChild([&] {
+        Client client(name, "DB", 5);
+        std::vector<char> query(13, 2);
+        std::vector<int8_t> profile(ProfileRows * 13, 1);
+        Pendra::Result out[TestR];
+        try {
+            client.scan(query.data(), 13, profile.data(), profile.size(), out, TestR);
+            return 1;
+        } catch (const Error &e) {
+            if (std::string(e.what()) != "gpuserver for database DB could not scan the query: kernel config does not exist\n") {
+                fprintf(stderr, "%s", e.what());
+                return 2;
+            }
+        }
+        return exchangeMatches(client, 3, 12) && exchangeMatches(client, 4, 14) ? 0 : 3;
+    });
+    EXPECT_EQ(waitExit(client, 60), 0);
+
+    RawSegment raw;
+    ASSERT_TRUE(mapRaw(name, raw));
+    const Layout layout = Layout::of(TestL, TestR);
+    const char *reason = reinterpret_cast<const char *>(raw.words) + layout.resultOffset;
+    for (const int32_t length : {static_cast<int32_t>(TestL) + 1, -3}) {
+        ASSERT_TRUE(compareExchange(raw.words + Claim, ClaimFree, getpid()));
+        raw.words[QueryLength] = length;
+        storeRelease(raw.words + Posted, 1);
+        wake(raw.words + Posted);
+        ASSERT_TRUE(waitUntil([&] { return loadAcquire(raw.words + Claim) == ClaimReady; }, 30)) << length;
+        EXPECT_EQ(ResultRefused, raw.words[ResultCount]) << length;
+        EXPECT_EQ("query of length " + std::to_string(length) + " does not fit the capacity of 64 residues",
+                  std::string(reason));
+        storeRelease(raw.words + Posted, 0);
+        storeRelease(raw.words + Claim, ClaimFree);
+        wake(raw.words + Claim);
+    }
+    const pid_t after = runChild([&] {
+        Client client(name, "DB", 5);
+        return exchangeMatches(client, 9, TestL) ? 0 : 1;
+    });
+    EXPECT_EQ(waitExit(after, 60), 0);
+    kill(server, SIGTERM);
+    EXPECT_EQ(waitExit(server, 20), 0);
+    EXPECT_FALSE(segmentExists(name));
 }
 
 TEST(GpuServerExchange, ClientsThatDieHoldingTheClaimAreReaped) {

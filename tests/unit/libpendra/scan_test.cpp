@@ -255,6 +255,31 @@ TEST_F(GpuTest, FacadeWritesOneRecordPerResult) {
     }
 }
 
+// An empty query has no hit and writes no record, for every scan kind and on
+// any number of devices; the next query of the same object scans as usual.
+TEST_F(GpuTest, FacadeEmptyQueryHasNoHits) {
+    const std::vector<Pendra::AlignmentType> types = {Pendra::GAPLESS, Pendra::SMITH_WATERMAN,
+                                                      Pendra::GAPLESS_SMITH_WATERMAN};
+    for (const int devices : {1, 2}) {
+        useDevices(devices);
+        PaddedDb db(pendratest::randomLengths(5, 2, 60), 5);
+        const int q = 12;
+        const std::vector<int8_t> profile = pendratest::randomProfile(q, 6, -2, 6);
+        const std::vector<char> query = someQuery(q);
+        for (const Pendra::AlignmentType type : types) {
+            Pendra pendra(5, 21, db.lengths.back(), 4, type);
+            void *handle = pendra.loadDb(db.chars.data(), db.offsets.data(), db.lengths.data(), db.chars.size());
+            pendra.setDb(handle);
+            std::vector<Pendra::Result> out(4, Pendra::Result{-7, -7, -7, -7});
+            EXPECT_EQ(0u, pendra.scan(query.data(), 0, const_cast<int8_t *>(profile.data()), out.data()).numResults)
+                << type << " on " << devices;
+            EXPECT_EQ(-7, out[0].id) << "record written for an empty query";
+            EXPECT_EQ(4u, pendra.scan(query.data(), q, const_cast<int8_t *>(profile.data()), out.data()).numResults);
+            Pendra::releaseDb(handle);
+        }
+    }
+}
+
 TEST_F(GpuTest, FacadeHelpers) {
     int sms = 0;
     ASSERT_EQ(cudaSuccess, cudaDeviceGetAttribute(&sms, cudaDevAttrMultiProcessorCount, 0));
