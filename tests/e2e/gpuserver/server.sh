@@ -6,61 +6,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/../prefilter/fixtures.bash"
 . "$HERE/../ungappedprefilter/exhaustive.inc"
-
-: "${QUELMO_GPUEMU:?QUELMO_GPUEMU must point at quelmo-gpuemu}"
-unset QUELMO_FORCE_GPU QUELMO_FORCE_GPUSERVER CUDA_VISIBLE_DEVICES QUELMO_GPUEMU_DEVICE_MEMORY QUELMO_GPUEMU_SCHEDULE
-export QUELMO_GPUEMU_DEVICES=2
-SERVERS=""
-SEGMENT=""
-cleanup() {
-    for p in $SERVERS; do
-        kill -9 $(ps -o pid= --ppid "$p") "$p" 2>/dev/null; wait "$p" 2>/dev/null
-    done
-    [ -n "$SEGMENT" ] && rm -f "/dev/shm/$SEGMENT"
-    rm -rf "$T"
-}
-trap cleanup EXIT
-
-# start_server LOG [ARGS]: a server of tpad (at most 300 s: $server is the
-# timeout process, which hands TERM and INT on, $serverpid the server itself);
-# sets $SEGMENT once its segment is there.
-start_server() {
-    log=$1; shift
-    timeout -s KILL 300 "$QUELMO_GPUEMU" gpuserver tpad "$@" > "$log" 2>&1 &
-    server=$!
-    SERVERS="$SERVERS $server"
-    for _ in $(seq 1 600); do
-        serverpid=$(ps -o pid= --ppid "$server" | tr -d ' ')
-        name=$(grep -E '^[0-9]+$' "$log" | tail -1)
-        if [ -n "$name" ] && [ -e "/dev/shm/$name" ]; then SEGMENT=$name; return 0; fi
-        kill -0 "$server" 2>/dev/null || break
-        sleep 0.1
-    done
-    fail "gpuserver did not start"; sed 's/^/  server: /' "$log" >&2
-    return 1
-}
-
-# stop_server SIGNAL: the server ends with status 0 and removes its segment.
-stop_server() {
-    kill "-$1" "$server"
-    wait "$server"; rc=$?
-    [ "$rc" -eq 0 ] || fail "gpuserver stopped by SIG$1 exited $rc"
-    [ -e "/dev/shm/$SEGMENT" ] && fail "segment left in /dev/shm after SIG$1"
-}
-
-# wait_busy: until a client holds the segment's claim (word 2), at most 60 s.
-wait_busy() {
-    for _ in $(seq 1 600); do
-        [ "$(od -An -td4 -j8 -N4 "/dev/shm/$SEGMENT" 2>/dev/null | tr -d ' ')" != 0 ] && return 0
-        sleep 0.1
-    done
-    fail "no client got busy"
-}
-
-client() { # out [query]
-    timeout -s KILL 120 "$QUELMO" ungappedprefilter "${2:-q}" tpad "$1" --gpu 1 --gpu-server 1 \
-        --gpu-server-wait-timeout 10 --threads 1
-}
+. "$HERE/server.inc"
 
 split_dbs
 expect_status 0 "$QUELMO" makepaddedseqdb t tpad
