@@ -37,11 +37,17 @@ Block targetBlock(size_t targets, unsigned int thread, unsigned int threads) {
     return {first, first + base + (thread < rest ? 1 : 0)};
 }
 
-// Masked codes of a padded entry (code + 32) are scored as X; lower-case
-// letters of a plain entry only with --mask-lower-case 1, as the k-mer
-// prefilter and the padded database's defaults treat them as residues.
-bool isMaskedByte(unsigned char c, bool maskLowerCase) {
-    return (c >= 32 && c <= 52) || (maskLowerCase && c >= 97 && c <= 127);
+// Lower-case letters of a plain entry are X only with --mask-lower-case 1,
+// as the k-mer prefilter and makepaddedseqdb treat them as residues.
+bool isMaskedLetter(unsigned char c, bool maskLowerCase) {
+    return maskLowerCase && c >= 97 && c <= 127;
+}
+
+// A padded entry marks a masked residue as its code + 32. The reader hands out
+// letters without the mark, so the stored bytes are read: the GPU scores every
+// code from 20 up as X, and below 32 the reader already shows X for 21 to 31.
+bool isMaskedCode(unsigned char c) {
+    return c >= 32;
 }
 
 // Everything one thread owns while it scores its block of targets.
@@ -51,7 +57,9 @@ class Worker {
         : par(par), matrix(matrix), query(par.maxSeqLen, queryType, matrix, 0, false, par.compBiasCorr != 0, true, ""),
           target(par.maxSeqLen, targetType, matrix, 0, false, par.compBiasCorr != 0, true, ""),
           aligner(par.maxSeqLen, matrix->alphabetSize, par.compBiasCorr != 0, par.compBiasCorrScale, targetType),
-          maskCode(matrix->letterToCode[static_cast<unsigned char>('X')]) {}
+          maskCode(matrix->letterToCode[static_cast<unsigned char>('X')]),
+          paddedTargets((DBReader<unsigned int>::getExtendedDbtype(targetType) & DbtypeFlag::Padded) != 0 &&
+                        !DBReader<unsigned int>::isCompressed(targetType)) {}
 
     void loadQuery(DBReader<unsigned int> &reader, size_t id, int thread, int8_t *byteMatrix) {
         size_t length = 0;
@@ -69,8 +77,17 @@ class Worker {
         size_t length = 0;
         const char *data = reader.getCheckedSequence(id, thread, length);
         target.mapSequence(id, reader.getDbKey(id), data, static_cast<unsigned int>(length));
+        if (paddedTargets) {
+            const unsigned char *stored = reinterpret_cast<const unsigned char *>(reader.getDataUncompressed(id));
+            for (int pos = 0; pos < target.length; ++pos) {
+                if (isMaskedCode(stored[pos])) {
+                    target.codes[pos] = maskCode;
+                }
+            }
+            return;
+        }
         for (int pos = 0; pos < target.length; ++pos) {
-            if (isMaskedByte(static_cast<unsigned char>(data[pos]), par.maskLowerCase != 0)) {
+            if (isMaskedLetter(static_cast<unsigned char>(data[pos]), par.maskLowerCase != 0)) {
                 target.codes[pos] = maskCode;
             }
         }
@@ -102,6 +119,7 @@ class Worker {
     Sequence target;
     SmithWaterman aligner;
     unsigned char maskCode;
+    bool paddedTargets;
     std::string backtrace;
     std::vector<hit_t> hits;
 };

@@ -29,13 +29,17 @@ constexpr unsigned char PadCode = 20;
 constexpr unsigned char MaskMark = 32;
 
 // Bytes of the padded entry of one sequence: codes before masking, +32 where
-// the mask decided, then pad codes up to the next multiple of four.
+// the mask decided, then pad codes up to the next multiple of four. Without a
+// masker run (--mask 0) only lower-case letters can be marked, and only with
+// --mask-lower-case 1: lower case is residues otherwise, as the GPU scores a
+// marked position as X (SCOPe ships all in lower case).
 void paddedEntry(const unsigned char *codes, const unsigned char *maskedCodes, const char *letters, unsigned int length,
-                 unsigned char maskCode, std::string &out) {
+                 unsigned char maskCode, bool maskLowerCase, std::string &out) {
     out.clear();
     for (unsigned int pos = 0; pos < length; ++pos) {
-        const bool masked = maskedCodes != nullptr ? maskedCodes[pos] == maskCode
-                                                   : islower(static_cast<unsigned char>(letters[pos])) != 0;
+        const bool masked = maskedCodes != nullptr
+                                ? maskedCodes[pos] == maskCode
+                                : maskLowerCase && islower(static_cast<unsigned char>(letters[pos])) != 0;
         out.push_back(static_cast<char>(codes[pos] + (masked ? MaskMark : 0)));
     }
     while (out.size() % 4 != 0) {
@@ -140,9 +144,9 @@ int makepaddedseqdb(int argc, const char **argv, const Command &command) {
                 codes.assign(sequence.codes, sequence.codes + residues);
                 masker.maskSequence(sequence, true, par.maskProb, par.maskLowerCase != 0, par.maskNRepeat);
                 masked = sequence.codes;
-                paddedEntry(codes.data(), masked, data, residues, maskCode, entry);
+                paddedEntry(codes.data(), masked, data, residues, maskCode, false, entry);
             } else {
-                paddedEntry(sequence.codes, nullptr, data, residues, maskCode, entry);
+                paddedEntry(sequence.codes, nullptr, data, residues, maskCode, par.maskLowerCase != 0, entry);
             }
 
             writer.writeData(entry.data(), entry.size(), inputKey, thread, false, false);

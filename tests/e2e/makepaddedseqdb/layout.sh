@@ -19,7 +19,8 @@ open('in.dbtype', 'wb').write(bytes([0, 0, 0, 0]))
 open('in_h.dbtype', 'wb').write(bytes([12, 0, 0, 0]))
 PY
 
-# check_padded DB MASKMODE: MASKMODE "lower" marks lower-case letters, "x" marks X only.
+# check_padded DB MASKMODE: MASKMODE "lower" marks lower-case letters, "x" marks X
+# only, "none" marks nothing.
 check_padded() {
     python3 - "$1" "$2" <<'PY' || fail "$1: layout differs ($2)"
 import struct, sys
@@ -35,7 +36,7 @@ for out, key in enumerate(order):
     s = seqs[key]
     index.append('%d\t%d\t%d' % (out, len(want), len(s) + 2))
     for c in s:
-        marked = c.islower() if mode == 'lower' else c == 'X'
+        marked = c.islower() if mode == 'lower' else c == 'X' if mode == 'x' else False
         want += bytes([alphabet.index(c.upper()) + (32 if marked else 0)])
     want += bytes([20]) * (-len(s) % 4)
 assert data == want, (data, want)
@@ -48,8 +49,11 @@ for (out, off, length), key in zip(hindex, order):
 PY
 }
 
+# Without the masker lower case is residues, marked only with --mask-lower-case 1.
 expect_status 0 "$QUELMO" makepaddedseqdb in pad0 --mask 0 --threads 3
-check_padded pad0 lower
+check_padded pad0 none
+expect_status 0 "$QUELMO" makepaddedseqdb in pad0l --mask 0 --mask-lower-case 1 --threads 3
+check_padded pad0l lower
 printf '0\tprot2\t2\n1\tprot7\t7\n2\tprot3\t3\n3\tprot5\t5\n4\tprot9\t9\n' > want.lookup
 expect_same pad0.lookup want.lookup
 
@@ -60,7 +64,7 @@ check_padded pad1 x
 [ -s pad1_h ] || fail "header database missing"
 
 # The ordinary reader sees upper-case letters again.
-expect_status 0 "$QUELMO" convert2fasta pad0 pad0.fa
+expect_status 0 "$QUELMO" convert2fasta pad0l pad0.fa
 printf '>prot2 some description\n\n>prot7 some description\nWYXA\n>prot3 some description\nMKLV\n>prot5 some description\nACDEFGHI\n>prot9 some description\nACDEFGHIKLMNP\n' > want.fa
 expect_same pad0.fa want.fa
 

@@ -2,9 +2,9 @@
 # the same result database, byte for byte, as the CPU path on the same padded
 # target: 216 short SCOPe domains against 54 others, with 1, 2 and 4 devices,
 # the deferred schedule, QUELMO_FORCE_GPU and the searches' two GPU modes.
-# Where the two paths' arithmetic differs, each case is checked by itself:
-# the CPU filter's 8-bit score stops at a ceiling where the GPU's goes on, and
-# the GPU scores masked residues of the padded target as X.
+# Where the two paths' arithmetic differs, the case is checked by itself: the
+# CPU filter's 8-bit score stops at a ceiling where the GPU's goes on. Both
+# score masked residues of the padded target as X.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/../prefilter/fixtures.bash"
@@ -139,8 +139,9 @@ got=$(own_scores self_gpu first)
 [ "${want:-0}" -gt 255 ] || fail "the identity fixture must pass the ceiling ($want)"
 [ "$got" = "$want" ] || fail "identity scored $got on the GPU, its diagonal sums to $want"
 
-# Masked residues of the padded target score as X on the GPU: the same lists
-# as for the target with X (code 20) in their place.
+# Masked residues of the padded target (default masking) score as X on the
+# GPU and on the CPU: the same lists as for the target with X (code 20) in
+# their place.
 { cat t.fa; printf '>lc1\nMKVLAAGQQQQQQQQQQQQQQQQQQQQHKLTEWPRS\n>lc2\nMSTAPSAPSAPSAPSAPSAPSAPSAPSGKDLRIVE\n'; } > tm.fa
 make_db tm.fa tm
 expect_status 0 "$QUELMO" makepaddedseqdb tm t_masked
@@ -155,4 +156,6 @@ gpu 1 "" qs tx_pad g_x --gpu 1
 same_db g_x g_masked "masked residues"
 expect_status 0 "$QUELMO" ungappedprefilter qs tx_pad cpu_x --threads 2
 same_db cpu_x g_x "target with X"
+expect_status 0 "$QUELMO" ungappedprefilter qs t_masked cpu_masked --threads 2
+same_db g_masked cpu_masked "CPU on masked residues"
 finish
