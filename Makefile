@@ -14,19 +14,27 @@ ARCHER ?= /usr/lib/llvm-14/lib/libarcher.so
 TSAN_JOBS ?= 4
 TSAN_TESTS ?= DBWriter|Progress|e2e\.pipeline\.(determinism|output_locked|protein|nucleotide|other_aligners)$$|e2e\.align\.protein$$|e2e\.kmermatcher\.kmermatcher$$|e2e\.rescorediagonal\.modes$$
 
-.PHONY: deps configure build demo test test-release test-asan test-fuzz test-tsan bench clean
+.PHONY: deps deps-build configure build demo test test-release test-asan test-fuzz test-tsan bench clean
 
+# Everything the builds, tests and benchmarks need.
 deps:
-	sh scripts/setup-deps.sh
+	sh scripts/setup-deps.sh all
+
+# What the quelmo executable alone needs.
+deps-build:
+	sh scripts/setup-deps.sh build
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELMO_BUILD_TESTS=ON
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The demo runs the executable only: tests and benchmarks are not built.
-demo: configure
+# The demo runs the executable only: it installs what the build needs, and
+# tests and benchmarks are not built (the unit tests are not even configured,
+# so their libraries need not be there).
+demo: deps-build
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELMO_BUILD_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target quelmo
 	sh examples/demo.sh $(BUILD)/bin/quelmo
 

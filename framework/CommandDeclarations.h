@@ -1,6 +1,7 @@
 // Handlers of every command of the table. Each module defines its handler
-// with exactly this signature; until it does, a weak stand-in answers (see
-// ModuleStubs.cpp).
+// with exactly this signature; the quelmo binary does not link while one is
+// missing. (The unit tests of the lower layers, which link the table without
+// the layers above, get stand-ins made from these lines: tests/CMakeLists.txt.)
 #ifndef QUELMO_COMMAND_DECLARATIONS_H
 #define QUELMO_COMMAND_DECLARATIONS_H
 

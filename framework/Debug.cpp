@@ -84,29 +84,57 @@ bool otherThreadsRun() {
     fclose(status);
     return threads > 1;
 }
-} // namespace
 
-void quelmoExit(int exitCode) {
-    static std::atomic<bool> exiting(false);
+// Set by the first thread that ends the process.
+std::atomic<bool> exiting(false);
+
+[[noreturn]] void waitForTheEnd() {
+    // Another thread is already ending the process; it never returns.
+    for (;;) {
+        pause();
+    }
+}
+
+void flushStandardStreams() {
     std::cerr.flush();
     fflush(stderr);
     std::cout.flush();
     fflush(stdout);
-#ifdef QUELMO_FUZZ
-    (void)exiting;
-    throw QuelmoExit{exitCode};
-#endif
-    if (exiting.exchange(true)) {
-        // Another thread is already ending the process; it never returns.
-        for (;;) {
-            pause();
-        }
-    }
+}
+
+// The end of the process for the thread that claimed it.
+[[noreturn]] void endProcess(int exitCode) {
     if (otherThreadsRun()) {
         fflush(nullptr);
         quick_exit(exitCode);
     }
     exit(exitCode);
+}
+} // namespace
+
+void quelmoExit(int exitCode) {
+    flushStandardStreams();
+#ifdef QUELMO_FUZZ
+    throw QuelmoExit{exitCode};
+#endif
+    if (exiting.exchange(true)) {
+        waitForTheEnd();
+    }
+    endProcess(exitCode);
+}
+
+void quelmoFatal(const std::string &message) {
+#ifdef QUELMO_FUZZ
+    Debug(Debug::ERROR) << message;
+    quelmoExit(EXIT_FAILURE);
+#else
+    if (exiting.exchange(true)) {
+        waitForTheEnd();
+    }
+    Debug(Debug::ERROR) << message;
+    flushStandardStreams();
+    endProcess(EXIT_FAILURE);
+#endif
 }
 
 void atProcessExit(void (*handler)()) {

@@ -36,6 +36,12 @@
 // In the fuzz build (QUELMO_FUZZ) it throws QuelmoExit instead, so that a
 // harness feeding one bad input after another keeps running.
 [[noreturn]] void quelmoExit(int exitCode);
+// A fatal error: message at error level, then quelmoExit(EXIT_FAILURE). Only
+// the first thread to meet one prints it; the others of a parallel loop that
+// meet the same fault on their own entries wait for the end in silence. (A
+// message written first and followed by EXIT would be printed once per
+// thread.)
+[[noreturn]] void quelmoFatal(const std::string &message);
 // Registers a clean-up (removal of lock files, of unfinished outputs) for
 // every way quelmoExit ends the process, exit() as well as quick_exit.
 void atProcessExit(void (*handler)());

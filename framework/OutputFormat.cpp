@@ -89,3 +89,16 @@ std::vector<int> Parameters::getOutputFormat(int formatMode, const std::string &
     }
     return codes;
 }
+
+bool Parameters::countsAlignmentColumns(int formatMode, const std::vector<int> &codes) {
+    if (formatMode == 2 || ((formatMode == 0 || formatMode == 4) && codes.empty())) {
+        return true;
+    }
+    for (const int code : codes) {
+        if (code == FormatColumn::ALNLEN || code == FormatColumn::MISMATCH || code == FormatColumn::GAPOPEN ||
+            code == FormatColumn::NIDENT) {
+            return true;
+        }
+    }
+    return false;
+}

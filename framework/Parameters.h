@@ -177,6 +177,13 @@ class Parameters {
     static std::vector<int> getOutputFormat(int formatMode, const std::string &columnList, bool &withSequences,
                                             bool &withBacktrace, bool &withFullHeaders, bool &withSetLookup,
                                             bool &withSetSource, bool &withTaxMapping, bool &withTaxTree);
+    // Whether the table of formatMode and the column codes of getOutputFormat
+    // holds a count of the alignment (alnlen, mismatch, gapopen, nident; the
+    // fixed lines of mode 2 and of an empty column list have the first
+    // three): convertalis counts them from a backtrace and estimates them
+    // (gapopen and nident as 0) without one, so the workflows that compute
+    // the alignments for such a table keep the backtraces.
+    static bool countsAlignmentColumns(int formatMode, const std::vector<int> &codes);
 
     // Every option descriptor, in unique-id order.
     const std::vector<QuelmoParameter *> &allOptions() const { return registry; }

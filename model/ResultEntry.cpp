@@ -135,9 +135,8 @@ void refuse(const char *line, unsigned int entryKey, const char *dbName, const s
     while (!isLineEnd(*lineEnd) && lineEnd - line < 64) {
         ++lineEnd;
     }
-    Debug(Debug::ERROR) << "Corrupt result entry " << entryKey << " in database " << dbName << ": the line \""
-                        << std::string(line, lineEnd) << "\" " << reason << "\n";
-    EXIT(EXIT_FAILURE);
+    quelmoFatal("Corrupt result entry " + std::to_string(entryKey) + " in database " + dbName + ": the line \"" +
+                std::string(line, lineEnd) + "\" " + reason + "\n");
 }
 
 void check(const char *data, unsigned int entryKey, const char *dbName, int dbtype) {
@@ -163,9 +162,8 @@ const char *read(DBReader<unsigned int> &results, size_t id, int thread) {
 }
 
 void refuseMissingQuery(unsigned int key, const std::string &resultName, const std::string &queryName) {
-    Debug(Debug::ERROR) << "Corrupt result entry " << key << " in database " << resultName << ": the query key " << key
-                        << " is not in the query database " << queryName << "\n";
-    EXIT(EXIT_FAILURE);
+    quelmoFatal("Corrupt result entry " + std::to_string(key) + " in database " + resultName + ": the query key " +
+                std::to_string(key) + " is not in the query database " + queryName + "\n");
 }
 
 unsigned int queryId(DBReader<unsigned int> &queries, unsigned int key, const std::string &resultName) {

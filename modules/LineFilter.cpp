@@ -183,9 +183,8 @@ double columnValue(const std::string &column, size_t number, const char *line, c
     char *stop = nullptr;
     const double value = strtod(column.c_str(), &stop);
     if (stop == column.c_str()) {
-        Debug(Debug::ERROR) << "Can not parse column " << number << " of line " << std::string(line, end - line)
-                            << "\n";
-        EXIT(EXIT_FAILURE);
+        quelmoFatal("Can not parse column " + std::to_string(number) + " of line " + std::string(line, end - line) +
+                    "\n");
     }
     return value;
 }

@@ -89,11 +89,9 @@ void readQuery(const ConvertRun &run, ConvertScratch &scratch, unsigned int key,
 }
 
 [[noreturn]] void failMissingBacktrace(const ConvertRun &run) {
-    Debug(Debug::ERROR) << "Backtrace cigar is missing in the alignment result. Please recompute the alignment with "
-                           "the -a flag.\nCommand: quelmo align "
-                        << run.queryPath << " " << run.targetPath << " " << run.alignmentPath << " "
-                        << "alnNew -a\n";
-    EXIT(EXIT_FAILURE);
+    quelmoFatal("Backtrace cigar is missing in the alignment result. Please recompute the alignment with the -a "
+                "flag.\nCommand: quelmo align " +
+                run.queryPath + " " + run.targetPath + " " + run.alignmentPath + " alnNew -a\n");
 }
 
 void convertEntry(const ConvertRun &run, ConvertScratch &scratch, DBReader<unsigned int> &alignments, size_t i,

@@ -34,8 +34,7 @@
 namespace {
 
 [[noreturn]] void missingBacktrace() {
-    Debug(Debug::ERROR) << "Alignment must contain a backtrace\n";
-    EXIT(EXIT_FAILURE);
+    quelmoFatal("Alignment must contain a backtrace\n");
 }
 
 int stateIndex(char letter) {

@@ -29,8 +29,7 @@ DBReader<unsigned int> *openPreloaded(const std::string &path, const std::string
 }
 
 [[noreturn]] void fail(const char *message) {
-    Debug(Debug::ERROR) << message;
-    EXIT(EXIT_FAILURE);
+    quelmoFatal(message);
 }
 
 struct Side {

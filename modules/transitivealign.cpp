@@ -49,9 +49,8 @@ struct Scratch {
 };
 
 [[noreturn]] void failOutside(unsigned int key) {
-    Debug(Debug::ERROR) << "An alignment reaches outside sequence " << key
-                        << "; the alignment database does not belong to the sequence database.\n";
-    EXIT(EXIT_FAILURE);
+    quelmoFatal("An alignment reaches outside sequence " + std::to_string(key) +
+                "; the alignment database does not belong to the sequence database.\n");
 }
 
 const char *sequenceOf(const TransitiveRun &run, unsigned int key, int thread) {

@@ -20,9 +20,10 @@ void EasyArguments::markExpert(Parameters &par, std::initializer_list<const std:
 EasyArguments::OutputNeeds EasyArguments::prepareOutput(Parameters &par) {
     bool needSequences = false, needBacktrace = false, needFullHeaders = false, needLookup = false, needSource = false,
          needTaxMapping = false, needTaxonomy = false;
-    Parameters::getOutputFormat(par.formatMode, par.formatOutput, needSequences, needBacktrace, needFullHeaders,
-                                needLookup, needSource, needTaxMapping, needTaxonomy);
-    if (needBacktrace || par.greedyBestHits) {
+    const std::vector<int> columns =
+        Parameters::getOutputFormat(par.formatMode, par.formatOutput, needSequences, needBacktrace, needFullHeaders,
+                                    needLookup, needSource, needTaxMapping, needTaxonomy);
+    if (needBacktrace || Parameters::countsAlignmentColumns(par.formatMode, columns) || par.greedyBestHits) {
         Debug(Debug::INFO) << "Alignment backtraces will be computed, since they were requested by output format.\n";
         par.addBacktrace = true;
         par.PARAM_A.wasSet = true;

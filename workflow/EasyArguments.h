@@ -24,7 +24,8 @@ struct OutputNeeds {
     bool taxonomy;
 };
 // What the output format (--format-mode, --format-output) asks for; turns on
-// backtraces where it (or --greedy-best-hits) needs them.
+// backtraces where it needs them (a backtrace column, or a count of the
+// alignment that would otherwise be estimated) or --greedy-best-hits does.
 OutputNeeds prepareOutput(Parameters &par);
 
 struct Split {

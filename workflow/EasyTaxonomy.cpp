@@ -42,6 +42,8 @@ int easytaxonomy(int argc, const char **argv, const Command &command) {
     par.parseParameters(argc, argv, command, true, ParseMode::VariadicInputs, 0);
     setTaxonomyMustPassAlong(&par);
     setEasyTaxonomyMustPassAlong(&par);
+    // The top-hit table's counts come from the alignments' backtraces.
+    EasyArguments::prepareOutput(par);
 
     CommandCaller caller;
     // The taxonomy step checks the target's taxonomy files.

@@ -67,8 +67,16 @@ int taxonomy(int argc, const char **argv, const Command &command) {
     caller.addVariable("THREADS_PAR", par.createParameterString(par.threadsAndVerbosity));
     caller.addVariable("VERBOSITY", par.createParameterString(par.onlyVerbosity));
 
+    // The hits the LCA is taken from are scored for the LCA only (score
+    // alone, or against the best hit's region in 2bLCA); the alignment
+    // output gets each query-target pair's own alignment, as a search of
+    // the pair computes it. Nucleotide pairs keep the search's alignments:
+    // their aligner needs the prefilter's diagonal.
+    const bool contigs = (flags & QUERY_TRANSLATED) && !(flags & TARGET_TRANSLATED);
+    const bool realignPairs =
+        !contigs && (flags & (QUERY_NUCLEOTIDE | TARGET_NUCLEOTIDE)) == 0 && par.taxOutputMode != 0;
     std::string script;
-    if ((flags & QUERY_TRANSLATED) && !(flags & TARGET_TRANSLATED)) {
+    if (contigs) {
         caller.addVariable("TARGETDB_IDX", target.db);
         par.translate = 1;
         caller.addVariable("EXTRACT_ORFS_PAR", par.createParameterString(par.extractorfs));
@@ -105,7 +113,12 @@ int taxonomy(int argc, const char **argv, const Command &command) {
             par.PARAM_LCA_SEARCH.wasSet = true;
             caller.addVariable("TOPHIT_MODE", nullptr);
         }
+        // Realigned pairs carry their own backtraces: the search's would go
+        // unread (and keep a GPU search from its fastest mode).
+        const bool backtrace = par.addBacktrace;
+        par.addBacktrace = backtrace && !realignPairs;
         caller.addVariable("SEARCH_PAR", par.createParameterString(par.searchWorkflow, true));
+        par.addBacktrace = backtrace;
         script = "taxonomy.sh";
     }
     if (par.taxOutputMode == 0 || par.taxOutputMode == 2) {
@@ -114,12 +127,7 @@ int taxonomy(int argc, const char **argv, const Command &command) {
     } else {
         caller.addVariable("TAX_OUTPUT", "1");
     }
-    // The hits the LCA is taken from are scored for the LCA only (score
-    // alone, or against the best hit's region in 2bLCA); the alignment
-    // output gets each query-target pair's own alignment, as a search of
-    // the pair computes it. Nucleotide pairs keep the search's alignments:
-    // their aligner needs the prefilter's diagonal.
-    if (script == "taxonomy.sh" && (flags & (QUERY_NUCLEOTIDE | TARGET_NUCLEOTIDE)) == 0 && par.taxOutputMode != 0) {
+    if (realignPairs) {
         par.alignmentMode = 3;
         par.alignmentOutputMode = 0;
         par.addBacktrace = true;

@@ -72,11 +72,9 @@ TargetView readTarget(const ConvertRun &run, ConvertScratch &scratch, unsigned i
 
 namespace {
 [[noreturn]] void failOutside(const ConvertRun &run, const char *what, long position, size_t seqLen) {
-    Debug(Debug::ERROR) << "The alignment in " << run.alignmentPath << " reaches outside the " << what
-                        << " sequence (position " << position << ", length " << seqLen
-                        << "). The alignment database does not belong to " << run.queryPath << " and " << run.targetPath
-                        << ".\n";
-    EXIT(EXIT_FAILURE);
+    quelmoFatal("The alignment in " + run.alignmentPath + " reaches outside the " + what + " sequence (position " +
+                std::to_string(position) + ", length " + std::to_string(seqLen) +
+                "). The alignment database does not belong to " + run.queryPath + " and " + run.targetPath + ".\n");
 }
 } // namespace
 

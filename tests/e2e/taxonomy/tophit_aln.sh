@@ -46,6 +46,13 @@ for mode in 3 4 1; do
   expect_status 0 "$QUELMO" easy-taxonomy q.fa tdb et$mode tmp_et$mode --threads 2 --lca-mode $mode
   compare et${mode}_tophit_aln
 done
+# The pairs are realigned with their own backtraces, so the search the LCA
+# is taken from computes none, although the table's columns need them.
+expect_status 0 "$QUELMO" easy-taxonomy q.fa tdb keep tmp_keep --threads 2 --remove-tmp-files 0 --lca-mode 4
+first=$(find tmp_keep -path '*taxonomy_tmp*' -name first.index | head -1)
+[ -n "$first" ] || fail "no search result in the kept run directory"
+python3 "$HERE/../pipeline/dbtool.py" dump "${first%.index}" | grep -v '^== ' | awk -F'\t' 'NF != 10' > wide
+[ ! -s wide ] || fail "the LCA's search kept backtraces: $(head -2 wide)"
 expect_status 0 "$QUELMO" createdb q.fa qdb
 expect_status 0 "$QUELMO" taxonomy qdb tdb tax tmp_tax --tax-output-mode 2 --threads 2
 expect_status 0 "$QUELMO" convertalis qdb tdb tax_aln tax_aln.m8

@@ -166,6 +166,30 @@ TEST(Debug, exitInsideParallelRegionLeavesStaticsAlone) {
     EXPECT_EXIT(exitWhileAnotherThreadWorks(), testing::ExitedWithCode(3), "^cleanup ran\\.$");
 }
 
+namespace {
+// Eight threads meet a fatal error at the same moment.
+void fatalInEveryThread() {
+    std::atomic<int> arrived(0);
+#pragma omp parallel num_threads(8)
+    {
+        if (omp_get_num_threads() != 8) {
+            _exit(4);
+        }
+        arrived++;
+        while (arrived.load() < 8) {
+        }
+        quelmoFatal("fault of one entry\n");
+    }
+}
+} // namespace
+
+// The message of a fatal error that every thread of a loop meets is written
+// once, and the process ends with status 1.
+TEST(Debug, fatalErrorOfManyThreadsIsWrittenOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(fatalInEveryThread(), testing::ExitedWithCode(1), "^fault of one entry\n$");
+}
+
 TEST(TtyCheck, decision) {
     struct Row {
         bool stdinChar, stdoutTty, stderrTty;

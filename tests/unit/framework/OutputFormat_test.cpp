@@ -38,6 +38,35 @@ TEST(OutputFormat, CodesAndNeeds) {
     }
 }
 
+// The counts of the alignment are estimated without a backtrace; the other
+// columns are as exact either way.
+TEST(OutputFormat, CountsOfTheAlignment) {
+    const struct {
+        int mode;
+        const char *columns;
+        bool counts;
+    } cases[] = {
+        {0, "query,target,fident,alnlen,mismatch,gapopen,qstart,qend,tstart,tend,evalue,bits", true},
+        {0, "query,target,alnlen", true},
+        {0, "query,target,mismatch", true},
+        {0, "query,target,gapopen", true},
+        {0, "query,target,nident", true},
+        {4, "gapopen,evalue", true},
+        {0, "query,target,evalue", false},
+        {0, "query,target,fident,pident,qstart,qend,tstart,tend,qlen,tlen,bits,qcov,tcov,cigar", false},
+        {4, "query,target,evalue", false},
+        {0, "", true},
+        {4, "", true},
+        {2, "query,target,evalue", true},
+    };
+    for (const auto &c : cases) {
+        bool f[7] = {false, false, false, false, false, false, false};
+        const std::vector<int> codes =
+            Parameters::getOutputFormat(c.mode, c.columns, f[0], f[1], f[2], f[3], f[4], f[5], f[6]);
+        EXPECT_EQ(Parameters::countsAlignmentColumns(c.mode, codes), c.counts) << c.mode << " " << c.columns;
+    }
+}
+
 TEST(OutputFormat, UnknownKeywordEndsTheProcess) {
     bool f[7] = {false, false, false, false, false, false, false};
     for (const char *columns : {"query,QUERY", "query, target", "bogus"}) {

@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Checks the alignment counts of a hit table against the aligned rows.
+
+  alncounts.py ROWS TABLE KEY COLUMN=N...
+
+ROWS is a table of query, target, qstart, qend, tstart, tend, qaln, taln (as
+--format-output writes them). TABLE is the table under test; KEY names its six
+columns that hold the same six fields (1-based, comma-separated) and each
+COLUMN=N names the column N of TABLE that holds one of the counts alnlen,
+mismatch, gapopen or nident. The counts are recounted from qaln and taln: a
+column with a gap in the target row is an insertion, one with a gap in the
+query row a deletion, every other column a match (identical when the letters
+are equal, case aside); every run of insertions or deletions opens one gap.
+A count may differ by up to --slack (default 0; mismatch and nident only).
+Prints one line per differing row (at most 5), then the numbers of rows
+compared and agreeing; exits 1 when a row differs or is not in ROWS.
+"""
+import sys
+
+
+def recount(qaln, taln):
+    identical = mismatch = openings = 0
+    previous = "M"
+    for q, t in zip(qaln, taln):
+        kind = "I" if t == "-" else "D" if q == "-" else "M"
+        if kind == "M":
+            if q.upper() == t.upper():
+                identical += 1
+            else:
+                mismatch += 1
+        elif kind != previous:
+            openings += 1
+        previous = kind
+    return {"alnlen": len(qaln), "mismatch": mismatch, "gapopen": openings, "nident": identical}
+
+
+def main(argv):
+    slack = 0
+    if "--slack" in argv:
+        i = argv.index("--slack")
+        slack = int(argv[i + 1])
+        del argv[i:i + 2]
+    rows_file, table_file, key_spec = argv[1:4]
+    key_columns = [int(c) - 1 for c in key_spec.split(",")]
+    count_columns = {}
+    for item in argv[4:]:
+        name, column = item.split("=")
+        count_columns[name] = int(column) - 1
+    reference = {}
+    with open(rows_file) as rows:
+        for line in rows:
+            f = line.rstrip("\n").split("\t")
+            if len(f[6]) != len(f[7]):
+                sys.exit("rows of unequal length in " + rows_file + ": " + line.strip())
+            reference[tuple(f[:6])] = recount(f[6], f[7])
+    compared = bad = 0
+    with open(table_file) as table:
+        for line in table:
+            f = line.rstrip("\n").split("\t")
+            want = reference.get(tuple(f[c] for c in key_columns))
+            compared += 1
+            wrong = []
+            if want is None:
+                wrong.append("no aligned rows for this hit")
+            else:
+                for name, column in count_columns.items():
+                    allowed = slack if name in ("mismatch", "nident") else 0
+                    if abs(int(f[column]) - want[name]) > allowed:
+                        wrong.append("%s %s, counted %d" % (name, f[column], want[name]))
+            if wrong:
+                bad += 1
+                if bad <= 5:
+                    print("  " + line.rstrip("\n") + ": " + "; ".join(wrong))
+    print(compared, compared - bad)
+    return 1 if bad or compared == 0 else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
