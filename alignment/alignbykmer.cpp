@@ -86,7 +86,8 @@ int alignbykmer(int argc, const char **argv, const Command &command) {
         gapOpen = par.gapOpen.values.aminoacids();
         gapExtend = par.gapExtend.values.aminoacids();
     }
-    // One first-position cell per k-mer index, for every thread.
+    // Every thread holds a first-position cell per k-mer index: past 32-bit
+    // indexes that table is out of reach (and 21^15 cells wrap 64 bits).
     Prefiltering::checkKmerSize(matrix->alphabetSize, par.kmerSize, 1,
                                 nucleotide ? "nucleotides" : "amino-acid sequences");
     EvalueComputation evaluer(tdbr->getAminoAcidDBSize(), matrix, gapOpen, gapExtend);
