@@ -141,8 +141,7 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
         const char *what = tType == Dbtype::Nucleotide ? "nucleotides"
                            : isProfileSearch           ? "profile searches"
                                                        : "amino-acid sequences";
-        checkKmerSize(tType == Dbtype::Profile ? alphabetSize : alphabetSize - 1, kmerSize, cutIntoParts ? 2 : 1,
-                      what);
+        checkKmerSize(tType == Dbtype::Profile ? alphabetSize : alphabetSize - 1, kmerSize, cutIntoParts ? 2 : 1, what);
     }
     setupSplit(*targetReader, alphabetSize - 1, querySeqType, threads, targetIsIndex, memoryLimit,
                queryReader->getSize(), maxHitsPerQuery, kmerSize, splits, splitMode);

@@ -90,17 +90,16 @@ std::vector<Added> randomRecords(size_t tableSize, size_t targets, size_t perTar
 TEST(KmerBucketStore, LaysOutListsInTargetOrder) {
     // Tables of one partial bucket and of many buckets (20^5 is no multiple
     // of the bucket width); segments of 1, of several and of the largest
-    // size, a last segment cut short; 1 and several threads.
+    // size, a last segment cut short; 1 and several threads; one bucket
+    // group of 1.5M records (9 MB), whose slabs grow several times.
     struct Case {
         int alphabet, k;
         size_t targets, segmentTargets, perTarget;
         int threads;
     };
     const Case cases[] = {
-        {20, 3, 50, 1, 40, 3},     {20, 3, 1000, 256, 30, 1},   {20, 5, 3000, 256, 60, 8},
-        {20, 5, 2000, 700, 60, 5}, {20, 5, 70000, 65536, 3, 4}, {4, 2, 300, 64, 20, 2},
-        // One bucket group of 1.5M records (9 MB): its slabs grow several times.
-        {20, 3, 50000, 1000, 30, 4},
+        {20, 3, 50, 1, 40, 3},       {20, 3, 1000, 256, 30, 1}, {20, 5, 3000, 256, 60, 8},   {20, 5, 2000, 700, 60, 5},
+        {20, 5, 70000, 65536, 3, 4}, {4, 2, 300, 64, 20, 2},    {20, 3, 50000, 1000, 30, 4},
     };
     std::mt19937 rng(11);
     for (const Case &c : cases) {

@@ -41,7 +41,8 @@ TEST(SplitPlan, InvalidKmerSizeIsFatal) {
 TEST(SplitPlan, LongestKmerSizeKeepsIndexesBelow32Bits) {
     // alphabet, longest k: 20^7 = 1.28e9 but 20^8 = 2.56e10; 4^15 = 2^30,
     // 4^16 = 2^32; 2^31 is the last power of two below 2^32.
-    const std::vector<std::pair<int, int>> rows = {{20, 7}, {21, 7}, {12, 8}, {4, 15}, {5, 13}, {2, 31}, {1, 0}, {0, 0}};
+    const std::vector<std::pair<int, int>> rows = {{20, 7}, {21, 7}, {12, 8}, {4, 15},
+                                                   {5, 13}, {2, 31}, {1, 0},  {0, 0}};
     for (const std::pair<int, int> &r : rows) {
         EXPECT_EQ(Prefiltering::longestKmerSize(r.first), r.second) << "alphabet " << r.first;
     }
