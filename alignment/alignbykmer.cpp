@@ -20,6 +20,7 @@
 #include "NucleotideMatrix.h"
 #include "ParallelEntries.h"
 #include "Parameters.h"
+#include "Prefiltering.h"
 #include "Sequence.h"
 #include "StripedSmithWaterman.h"
 #include "SubstitutionMatrix.h"
@@ -68,7 +69,7 @@ int alignbykmer(int argc, const char **argv, const Command &command) {
     const int querySeqType = qdbr->getDbtype();
     const int targetSeqType = tdbr->getDbtype();
     const bool nucleotide = Dbtype::base(querySeqType) == Dbtype::Nucleotide;
-    if (!par.PARAM_K.wasSet) {
+    if (!par.PARAM_K.wasSet || par.kmerSize == 0) {
         par.kmerSize = nucleotide ? 9 : 4;
     }
     if (nucleotide && !par.PARAM_SPACED_KMER_MODE.wasSet) {
@@ -85,6 +86,10 @@ int alignbykmer(int argc, const char **argv, const Command &command) {
         gapOpen = par.gapOpen.values.aminoacids();
         gapExtend = par.gapExtend.values.aminoacids();
     }
+    // Every thread holds a first-position cell per k-mer index: past 32-bit
+    // indexes that table is out of reach (and 21^15 cells wrap 64 bits).
+    Prefiltering::checkKmerSize(matrix->alphabetSize, par.kmerSize, 1,
+                                nucleotide ? "nucleotides" : "amino-acid sequences");
     EvalueComputation evaluer(tdbr->getAminoAcidDBSize(), matrix, gapOpen, gapExtend);
 
     DBReader<unsigned int> resultReader(par.db3.path.c_str(), par.db3.indexPath.c_str(), par.threads,

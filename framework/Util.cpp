@@ -25,10 +25,10 @@ std::string fromDouble(double value, int precision) {
 void *mem_align(size_t alignment, size_t size) {
     void *p = nullptr;
     if (posix_memalign(&p, alignment, size) != 0) {
+        // Per-thread buffers fail together under an address-space cap: the
+        // process must end once, not in exit handlers raced by every thread.
         fputs("mem_align could not allocate memory.\n", stderr);
-        fflush(stderr);
-        fflush(stdout);
-        exit(3);
+        quelmoExit(3);
     }
     return p;
 }

@@ -31,12 +31,19 @@ KmerBucketStore::KmerBucketStore(size_t tableSize, size_t segments, size_t segme
 }
 
 KmerBucketStore::Record *KmerBucketStore::allocate(size_t g, size_t count) {
-    const size_t slabBytes = size_t(64) << 20;
+    // A group's slabs double from 64 KiB up to 64 MiB as it fills, so the
+    // address space follows the records (a fixed 64 MiB first slab for each
+    // of up to 256 groups reserved 16 GiB for any input) and a big build
+    // still takes few mappings.
+    const size_t firstSlabBytes = size_t(64) << 10;
+    const size_t largestSlabBytes = size_t(64) << 20;
     const size_t bytes = (count * sizeof(Record) + 7) / 8 * 8;
     Arena &arena = arenas[g];
     std::lock_guard<std::mutex> hold(arena.lock);
     if (arena.slabs.empty() || arena.used + bytes > arena.slabs.back().second) {
-        const size_t size = std::max(slabBytes, bytes);
+        const size_t grown =
+            arena.slabs.empty() ? firstSlabBytes : std::min(largestSlabBytes, 2 * arena.slabs.back().second);
+        const size_t size = std::max(grown, (bytes + 4095) / 4096 * 4096);
         void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         Util::checkAllocation(p == MAP_FAILED ? nullptr : p, "Can not allocate k-mer record memory in IndexBuilder");
         arena.slabs.emplace_back(static_cast<char *>(p), size);

@@ -126,6 +126,23 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
         // as the memory shortage its table size would cause in the split plan.
         getKmerThreshold(sensitivity, isProfileSearch, contextPseudoCounts, par.kScore.values, kmerSize);
     }
+    if (tType == Dbtype::Nucleotide && targetSearchMode != 0) {
+        // Similar k-mers are scored through amino-acid 2- and 3-mer tables or
+        // profile columns; nucleotide targets have neither.
+        Debug(Debug::ERROR) << "--target-search-mode " << targetSearchMode
+                            << " is not available for nucleotide targets: they are indexed by their exact k-mers\n";
+        EXIT(EXIT_FAILURE);
+    }
+    if (kmerSize != 0) {
+        // Amino-acid k-mers whose similar k-mers are listed (the queries', or
+        // the targets' with --target-search-mode 1) are cut into 2- and 3-mers.
+        const bool cutIntoParts =
+            (qType == Dbtype::Aminoacid && !exactKmerOnly) || (tType == Dbtype::Aminoacid && targetSearchMode != 0);
+        const char *what = tType == Dbtype::Nucleotide ? "nucleotides"
+                           : isProfileSearch           ? "profile searches"
+                                                       : "amino-acid sequences";
+        checkKmerSize(tType == Dbtype::Profile ? alphabetSize : alphabetSize - 1, kmerSize, cutIntoParts ? 2 : 1, what);
+    }
     setupSplit(*targetReader, alphabetSize - 1, querySeqType, threads, targetIsIndex, memoryLimit,
                queryReader->getSize(), maxHitsPerQuery, kmerSize, splits, splitMode);
 

@@ -36,9 +36,14 @@ class Prefiltering {
 
     static BaseMatrix *getSubstitutionMatrix(const MultiParam<NuclAA<std::string>> &subMatFile,
                                              const MultiParam<NuclAA<int>> &alphabetSize, float bitFactor, bool isNucl);
-    // Ends the process when alphabetSize to the power kmerSize does not fit
-    // the 32-bit k-mer indexes of the table (whatever --k-score says).
-    static void checkKmerSize(int alphabetSize, int kmerSize);
+    // Longest k whose alphabetSize^k k-mer indexes fit the 32 bits the table
+    // and the k-mer lists hold them in (0 below two letters).
+    static int longestKmerSize(int alphabetSize);
+    // Ends the process, naming -k and its range, when kmerSize lies outside
+    // `shortest` .. longestKmerSize(alphabetSize) (whatever --k-score says).
+    // Sequence k-mers that are cut into 2- and 3-mers for their similar
+    // k-mers need shortest 2; `what` names the k-mers in the message.
+    static void checkKmerSize(int alphabetSize, int kmerSize, int shortest = 1, const char *what = "k-mers");
     static int getKmerThreshold(float sensitivity, bool isProfile, bool hasContextPseudoCnts,
                                 const SeqProf<int> &kmerScore, int kmerSize);
 

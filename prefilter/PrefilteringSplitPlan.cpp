@@ -30,15 +30,28 @@ BaseMatrix *Prefiltering::getSubstitutionMatrix(const MultiParam<NuclAA<std::str
     return new SubstitutionMatrix(subMatFile.values.aminoacids().c_str(), bitFactor, -0.2f);
 }
 
-void Prefiltering::checkKmerSize(int alphabetSize, int kmerSize) {
-    // K-mer indexes travel as 32-bit numbers and the table holds one list per
-    // index: a size whose index space passes 2^32 would wrap both.
-    uint64_t indexes = 1;
-    for (int i = 0; i < kmerSize && indexes < (uint64_t(1) << 32); ++i) {
-        indexes *= static_cast<uint64_t>(alphabetSize);
+int Prefiltering::longestKmerSize(int alphabetSize) {
+    if (alphabetSize < 2) {
+        return 0;
     }
-    if (kmerSize < 1 || alphabetSize < 2 || indexes >= (uint64_t(1) << 32)) {
-        Debug(Debug::ERROR) << "The k-mer size " << kmerSize << " is not valid.\n";
+    int k = 0;
+    for (uint64_t indexes = alphabetSize; indexes < (uint64_t(1) << 32); indexes *= alphabetSize) {
+        k++;
+    }
+    return k;
+}
+
+void Prefiltering::checkKmerSize(int alphabetSize, int kmerSize, int shortest, const char *what) {
+    const int longest = longestKmerSize(alphabetSize);
+    if (longest < shortest) {
+        Debug(Debug::ERROR) << "The k-mer size " << kmerSize << " is not valid. An alphabet of " << alphabetSize
+                            << " letter gives no k-mer index: use a larger --alph-size.\n";
+        EXIT(EXIT_FAILURE);
+    }
+    if (kmerSize < shortest || kmerSize > longest) {
+        Debug(Debug::ERROR) << "The k-mer size " << kmerSize << " is not valid. Use -k " << shortest << " to "
+                            << longest << " (or 0, automatic) for " << what << " over " << alphabetSize
+                            << " letters.\n";
         EXIT(EXIT_FAILURE);
     }
 }

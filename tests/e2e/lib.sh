@@ -29,6 +29,12 @@ expect_same() { # file1 file2
 
 finish() { [ "$FAILED" -eq 0 ] && echo PASS; exit "$FAILED"; }
 
+# Whether $QUELMO carries a sanitizer runtime (the build says so, or the
+# binary links one), for tests that can not run under one.
+sanitized_build() {
+  [ "${QUELMO_SANITIZED:-0}" = 1 ] || ldd "$QUELMO" 2>/dev/null | grep -q -e libasan -e libtsan
+}
+
 # serve_dir DIR: serves DIR over HTTP on a free loopback port (at most 300 s)
 # and sets $port and $server; stop_server ends it.
 serve_dir() {

@@ -4,6 +4,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -89,15 +90,16 @@ std::vector<Added> randomRecords(size_t tableSize, size_t targets, size_t perTar
 TEST(KmerBucketStore, LaysOutListsInTargetOrder) {
     // Tables of one partial bucket and of many buckets (20^5 is no multiple
     // of the bucket width); segments of 1, of several and of the largest
-    // size, a last segment cut short; 1 and several threads.
+    // size, a last segment cut short; 1 and several threads; one bucket
+    // group of 1.5M records (9 MB), whose slabs grow several times.
     struct Case {
         int alphabet, k;
         size_t targets, segmentTargets, perTarget;
         int threads;
     };
     const Case cases[] = {
-        {20, 3, 50, 1, 40, 3},     {20, 3, 1000, 256, 30, 1},   {20, 5, 3000, 256, 60, 8},
-        {20, 5, 2000, 700, 60, 5}, {20, 5, 70000, 65536, 3, 4}, {4, 2, 300, 64, 20, 2},
+        {20, 3, 50, 1, 40, 3},       {20, 3, 1000, 256, 30, 1}, {20, 5, 3000, 256, 60, 8},   {20, 5, 2000, 700, 60, 5},
+        {20, 5, 70000, 65536, 3, 4}, {4, 2, 300, 64, 20, 2},    {20, 3, 50000, 1000, 30, 4},
     };
     std::mt19937 rng(11);
     for (const Case &c : cases) {
@@ -113,6 +115,42 @@ TEST(KmerBucketStore, EmptySegmentsAndEmptyTable) {
     std::vector<Added> records = {{5, 0, 1}, {5, 900, 2}, {7999, 900, 3}};
     checkLayout(20, 3, 1000, 256, records, 4);
     checkLayout(20, 3, 1000, 256, {}, 4);
+}
+
+namespace {
+// The process's address space in bytes (VmSize).
+size_t addressSpace() {
+    FILE *status = fopen("/proc/self/status", "r");
+    size_t kb = 0;
+    char line[256];
+    while (status != nullptr && fgets(line, sizeof(line), status) != nullptr) {
+        if (sscanf(line, "VmSize: %zu kB", &kb) == 1) {
+            break;
+        }
+    }
+    if (status != nullptr) {
+        fclose(status);
+    }
+    return kb * 1024;
+}
+} // namespace
+
+TEST(KmerBucketStore, ReservesAddressSpaceForItsRecordsOnly) {
+    // 21^6 k-mers in 1309 buckets (219 groups of 6), one record in every
+    // bucket: a few bytes a group, which once cost a 64 MiB slab each.
+    const size_t tableSize = 85766121;
+    const size_t buckets = (tableSize + KmerBucketStore::BUCKET_KMERS - 1) / KmerBucketStore::BUCKET_KMERS;
+    std::vector<uint64_t> records;
+    for (size_t b = 0; b < buckets; b++) {
+        records.push_back(KmerBucketStore::pack(static_cast<unsigned int>(b * KmerBucketStore::BUCKET_KMERS), 0, 1));
+    }
+    std::vector<size_t> histogram;
+    KmerBucketStore store(tableSize, 1, 256);
+    const size_t before = addressSpace();
+    store.storeSegment(0, records, histogram);
+    const size_t grown = addressSpace() - before;
+    ASSERT_GT(before, 0u);
+    EXPECT_LT(grown, size_t(256) << 20);
 }
 
 TEST(KmerBucketStore, SegmentSizeBalancesThreadsAndFitsSixteenBits) {

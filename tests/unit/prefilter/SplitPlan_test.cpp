@@ -38,6 +38,29 @@ TEST(SplitPlan, InvalidKmerSizeIsFatal) {
                 ::testing::ExitedWithCode(1), "The k-mer size 8 is not valid.");
 }
 
+TEST(SplitPlan, LongestKmerSizeKeepsIndexesBelow32Bits) {
+    // alphabet, longest k: 20^7 = 1.28e9 but 20^8 = 2.56e10; 4^15 = 2^30,
+    // 4^16 = 2^32; 2^31 is the last power of two below 2^32.
+    const std::vector<std::pair<int, int>> rows = {{20, 7}, {21, 7}, {12, 8}, {4, 15},
+                                                   {5, 13}, {2, 31}, {1, 0},  {0, 0}};
+    for (const std::pair<int, int> &r : rows) {
+        EXPECT_EQ(Prefiltering::longestKmerSize(r.first), r.second) << "alphabet " << r.first;
+    }
+}
+
+TEST(SplitPlan, KmerSizeOutsideItsRangeIsFatal) {
+    Prefiltering::checkKmerSize(20, 2, 2, "amino-acid sequences");
+    Prefiltering::checkKmerSize(20, 7, 2, "amino-acid sequences");
+    Prefiltering::checkKmerSize(4, 1, 1, "nucleotides");
+    EXPECT_EXIT(Prefiltering::checkKmerSize(20, 1, 2, "amino-acid sequences"), ::testing::ExitedWithCode(1),
+                "The k-mer size 1 is not valid. Use -k 2 to 7 \\(or 0, automatic\\) for amino-acid sequences over 20 "
+                "letters.");
+    EXPECT_EXIT(Prefiltering::checkKmerSize(4, 16, 1, "nucleotides"), ::testing::ExitedWithCode(1),
+                "Use -k 1 to 15 \\(or 0, automatic\\) for nucleotides over 4 letters.");
+    EXPECT_EXIT(Prefiltering::checkKmerSize(1, 3, 1, "k-mers"), ::testing::ExitedWithCode(1),
+                "The k-mer size 3 is not valid. An alphabet of 1 letter gives no k-mer index");
+}
+
 TEST(SplitPlan, MemoryEstimate) {
     EXPECT_EQ(Prefiltering::estimateMemoryConsumption(1, 1000000, 300000000, 300, 20, 6, 0, 8), 3579308800ULL);
     EXPECT_EQ(Prefiltering::estimateHDDMemoryConsumption(1000, 300), 42ULL * 1000 * 300);
