@@ -10,6 +10,7 @@
 
 #include "Debug.h"
 #include "FileUtil.h"
+#include "OutputLock.h"
 
 namespace {
 
@@ -261,6 +262,8 @@ template <typename T> void DBReader<T>::moveDb(const std::string &src, const std
 }
 
 template <typename T> void DBReader<T>::removeDb(const std::string &db) {
+    // Never under a run that is writing it.
+    OutputLockGuard lock(db);
     std::vector<std::string> names = FileUtil::findDatafiles(db.c_str());
     for (const std::string &name : names) {
         FileUtil::remove(name.c_str());
