@@ -86,8 +86,21 @@ bool otherThreadsRun() {
 }
 } // namespace
 
+namespace {
+std::atomic<int> exitStatus(-1);
+}
+
+int processExitStatus() {
+    return exitStatus.load();
+}
+
+void setProcessExitStatus(int status) {
+    exitStatus.store(status);
+}
+
 void quelmoExit(int exitCode) {
     static std::atomic<bool> exiting(false);
+    setProcessExitStatus(exitCode);
     std::cerr.flush();
     fflush(stderr);
     std::cout.flush();

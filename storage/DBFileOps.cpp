@@ -158,12 +158,22 @@ void removeStaleSplitFiles(const std::string &name, size_t firstNumber) {
     }
 }
 
+// A copy or a link made here belongs to the run's output: a run that fails
+// afterwards removes it.
+void createdBy(void (*op)(const std::string &, const std::string &), const std::string &from,
+               const std::string &to) {
+    op(from, to);
+    if (op == copyOp || op == linkOp) {
+        OutputLock::noteUnfinished(to);
+    }
+}
+
 void copyLinkDb(const std::string &db, const std::string &outDb, DBFiles::Files files,
                 void (*op)(const std::string &from, const std::string &to)) {
     if (files & DBFiles::DataFiles) {
         std::vector<std::string> names = FileUtil::findDatafiles(db.c_str());
         if (names.size() == 1) {
-            op(names[0], outDb);
+            createdBy(op, names[0], outDb);
             if (op == copyOp || op == linkOp) {
                 removeStaleSplitFiles(outDb, 0);
             }
@@ -175,7 +185,7 @@ void copyLinkDb(const std::string &db, const std::string &outDb, DBFiles::Files 
                                         << "Filename: " << name << ".\n";
                     EXIT(EXIT_FAILURE);
                 }
-                op(name, outDb + name.substr(dot));
+                createdBy(op, name, outDb + name.substr(dot));
             }
             if (op == copyOp || op == linkOp) {
                 removeStaleSplitFiles(outDb, names.size());
@@ -186,7 +196,7 @@ void copyLinkDb(const std::string &db, const std::string &outDb, DBFiles::Files 
         if (files & row.bit) {
             std::string from = db + row.suffix;
             if (FileUtil::fileExists(from.c_str())) {
-                op(from, outDb + row.suffix);
+                createdBy(op, from, outDb + row.suffix);
             }
         }
     }
