@@ -5,6 +5,7 @@
 #include "Command.h"
 #include "DBReader.h"
 #include "Debug.h"
+#include "FileUtil.h"
 #include "Parameters.h"
 #include "Util.h"
 
@@ -41,7 +42,7 @@ std::vector<Pair> identifiers(DBReader<unsigned int> &headers, bool useSeqId) {
 }
 
 FILE *openOutput(const std::string &path) {
-    return fopen(path.c_str(), "w");
+    return FileUtil::openFlatOutput(path.c_str());
 }
 
 void writeLine(FILE *file, const std::string &line) {

@@ -6,6 +6,7 @@
 #include "DBReader.h"
 #include "Dbtype.h"
 #include "Debug.h"
+#include "FileUtil.h"
 #include "ParallelEntries.h"
 #include "Parameters.h"
 #include "Util.h"
@@ -131,7 +132,7 @@ int result2flat(int argc, const char **argv, const Command &command) {
     const bool keyedLines =
         std::find(keyed.begin(), keyed.end(), Dbtype::base(results.getDbtype())) != keyed.end();
 
-    FlatOutput out{fopen(par.db4.path.c_str(), "w"), par.db4.path, std::string()};
+    FlatOutput out{FileUtil::openFlatOutput(par.db4.path.c_str()), par.db4.path, std::string()};
     if (out.file == nullptr) {
         Debug(Debug::ERROR) << "Cannot open file " << par.db4.path << " for writing: " << strerror(errno) << "\n";
         EXIT(EXIT_FAILURE);

@@ -290,8 +290,9 @@ void DBWriter::writeThroughTarget() {
         return;
     }
     // Opened for writing without removing it: a link is followed, a device
-    // or FIFO receives the bytes.
-    FileUtil::copyFile(dataFileName, flatTarget.c_str());
+    // or FIFO receives the bytes, and the process's own standard output or
+    // error is written through its descriptor, after the log so far.
+    FileUtil::copyToFlatOutput(dataFileName, flatTarget.c_str());
     // The lock (a file in the scratch directory) was taken under the
     // scratch name.
     unlockOutput();

@@ -126,8 +126,9 @@ int taxonomyreport(int argc, const char **argv, const Command &command) {
     const bool taxonomyInput = Dbtype::base(reader.getDbtype()) == Dbtype::Taxonomy;
     MappingReader *mapping = taxonomyInput ? nullptr : new MappingReader(par.db1.path, true);
 
-    // Opened in place: a link is written through and /dev/stdout streams.
-    FILE *out = fopen(par.db3.path.c_str(), "w");
+    // Opened in place: a link is written through and /dev/stdout streams (at
+    // its offset, after the log).
+    FILE *out = FileUtil::openFlatOutput(par.db3.path.c_str());
     if (out == nullptr) {
         Debug(Debug::ERROR) << "Could not open " << par.db3.path << " for writing!\n";
         EXIT(EXIT_FAILURE);
