@@ -91,6 +91,11 @@ void registerExitHandler() {
 void note(const std::string &path, bool directory) {
     std::lock_guard<std::mutex> guard(holdsMutex);
     registerExitHandler();
+    for (const Unfinished &entry : unfinished) {
+        if (entry.path == path) {
+            return;
+        }
+    }
     unfinished.push_back(Unfinished{path, directory});
 }
 
