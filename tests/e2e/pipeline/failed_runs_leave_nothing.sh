@@ -44,6 +44,7 @@ done <<CASES
 :|$QUELMO createtsv ex ex badaln o/res.tsv --threads 2|Invalid database read
 ln -s /nonexistent o/sub_h.index|$QUELMO createsubdb keys ex o/sub|Could not create symlink of ex_h.index
 :|$QUELMO_GPUEMU ungappedprefilter ex ex_pad o/gpu --gpu 1 --gpu-server 1 --gpu-server-wait-timeout 0 --threads 2|gpuserver for database ex_pad not found
+:|env QUELMO_GPUEMU_DEVICE_MEMORY=1000 $QUELMO_GPUEMU ungappedprefilter ex ex_pad o/gpu --gpu 1 --threads 2|Failed to allocate
 CASES
 # The finished output a failed run was to replace is kept as it was.
 rm -rf o; mkdir o; cp old.m8 o/res.m8
