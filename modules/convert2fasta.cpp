@@ -6,6 +6,7 @@
 #include "DBReader.h"
 #include "Debug.h"
 #include "FileUtil.h"
+#include "OutputLock.h"
 #include "Parameters.h"
 
 #include <cerrno>
@@ -41,6 +42,7 @@ int convert2fasta(int argc, const char **argv, const Command &command) {
     headers.open(DBReader<unsigned int>::OrderNatural);
 
     const std::string &outPath = par.db2.path;
+    FlatOutputLockGuard outputLock(outPath);
     FILE *out = FileUtil::openFlatOutput(outPath.c_str());
     if (out == NULL) {
         perror(outPath.c_str());

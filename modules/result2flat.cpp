@@ -7,6 +7,7 @@
 #include "Dbtype.h"
 #include "Debug.h"
 #include "FileUtil.h"
+#include "OutputLock.h"
 #include "ParallelEntries.h"
 #include "Parameters.h"
 #include "Util.h"
@@ -132,6 +133,7 @@ int result2flat(int argc, const char **argv, const Command &command) {
     const bool keyedLines =
         std::find(keyed.begin(), keyed.end(), Dbtype::base(results.getDbtype())) != keyed.end();
 
+    FlatOutputLockGuard outputLock(par.db4.path);
     FlatOutput out{FileUtil::openFlatOutput(par.db4.path.c_str()), par.db4.path, std::string()};
     if (out.file == nullptr) {
         Debug(Debug::ERROR) << "Cannot open file " << par.db4.path << " for writing: " << strerror(errno) << "\n";

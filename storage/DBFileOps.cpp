@@ -203,6 +203,7 @@ void copyLinkDb(const std::string &db, const std::string &outDb, DBFiles::Files 
 }
 
 template <typename T> void DBReader<T>::copyDb(const std::string &db, const std::string &outDb, DBFiles::Files files) {
+    OutputLockGuard lock(outDb);
     copyLinkDb(db, outDb, files, checkCopyOp);
     const bool sourceExists =
         !FileUtil::findDatafiles(db.c_str()).empty() || FileUtil::fileExists((db + ".index").c_str());
@@ -220,6 +221,7 @@ template <typename T> void DBReader<T>::copyDb(const std::string &db, const std:
 
 template <typename T>
 void DBReader<T>::softlinkDb(const std::string &db, const std::string &outDb, DBFiles::Files files) {
+    OutputLockGuard lock(outDb);
     copyLinkDb(db, outDb, files, checkLinkOp);
     copyLinkDb(db, outDb, files, linkOp);
 }
@@ -253,6 +255,7 @@ template <typename T> void DBReader<T>::moveDatafiles(const std::vector<std::str
 }
 
 template <typename T> void DBReader<T>::moveDb(const std::string &src, const std::string &dst) {
+    OutputLockGuard lock(dst);
     std::vector<std::string> names = FileUtil::findDatafiles(src.c_str());
     // Moving a database that is not there changes nothing at the destination.
     const bool sourceExists = !names.empty() || FileUtil::fileExists((src + ".index").c_str());

@@ -217,6 +217,9 @@ void DBWriter::mergeResults(const char *dataFile, const char *indexFile, const c
 
 void DBWriter::mergeResults(const std::string &dataFile, const std::string &indexFile,
                             const std::vector<std::pair<std::string, std::string>> &files, bool textKeys) {
+    // The parts were written under names of their own: the output itself is
+    // replaced here, under its lock.
+    OutputLockGuard outputLock(dataFile);
     std::vector<const char *> dataNames;
     std::vector<const char *> indexNames;
     for (const std::pair<std::string, std::string> &part : files) {

@@ -14,6 +14,7 @@
 #include "Debug.h"
 #include "Dbtype.h"
 #include "FileUtil.h"
+#include "OutputLock.h"
 #include "MappingReader.h"
 #include "NcbiTaxonomy.h"
 #include "Parameters.h"
@@ -128,6 +129,7 @@ int taxonomyreport(int argc, const char **argv, const Command &command) {
 
     // Opened in place: a link is written through and /dev/stdout streams (at
     // its offset, after the log).
+    FlatOutputLockGuard outputLock(par.db3.path);
     FILE *out = FileUtil::openFlatOutput(par.db3.path.c_str());
     if (out == nullptr) {
         Debug(Debug::ERROR) << "Could not open " << par.db3.path << " for writing!\n";
