@@ -160,8 +160,7 @@ void removeStaleSplitFiles(const std::string &name, size_t firstNumber) {
 
 // A copy or a link made here belongs to the run's output: a run that fails
 // afterwards removes it.
-void createdBy(void (*op)(const std::string &, const std::string &), const std::string &from,
-               const std::string &to) {
+void createdBy(void (*op)(const std::string &, const std::string &), const std::string &from, const std::string &to) {
     op(from, to);
     if (op == copyOp || op == linkOp) {
         OutputLock::noteUnfinished(to);

@@ -9,10 +9,10 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "Debug.h"
 

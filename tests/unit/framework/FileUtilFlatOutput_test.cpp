@@ -55,18 +55,16 @@ TEST_F(FileUtilFlatOutputTest, ownDescriptorNames) {
         int fd;
     };
     const Row rows[] = {
-        {"/dev/fd/57", writable},
-        {"/proc/self/fd/57", writable},
-        {"/dev/fd/58", -1},        // open for reading only
-        {"/dev/fd/59", -1},        // not open
-        {"/dev/fd/", -1},          // no number
-        {"/dev/fd/57x", -1},       // not a whole number
-        {"/dev/fd/+57", -1},       // a sign
+        {"/dev/fd/57", writable},   {"/proc/self/fd/57", writable},
+        {"/dev/fd/58", -1},         // open for reading only
+        {"/dev/fd/59", -1},         // not open
+        {"/dev/fd/", -1},           // no number
+        {"/dev/fd/57x", -1},        // not a whole number
+        {"/dev/fd/+57", -1},        // a sign
         {"/dev/fd/0000000057", -1}, // wider than any descriptor number
-        {"/proc/1/fd/57", -1},     // another process's descriptor
-        {"dev/fd/57", -1},         // relative: a file of that name
-        {"/dev/stdoutx", -1},
-        {"/dev/stdin", -1},
+        {"/proc/1/fd/57", -1},      // another process's descriptor
+        {"dev/fd/57", -1},          // relative: a file of that name
+        {"/dev/stdoutx", -1},       {"/dev/stdin", -1},
     };
     for (const Row &row : rows) {
         EXPECT_EQ(FileUtil::ownDescriptor(row.name), row.fd) << row.name;

@@ -54,7 +54,7 @@ TEST_F(OutputLockUnfinishedTest, removedOnlyWhenTheRunFails) {
         int status;
         bool kept;
     } rows[] = {
-        {"fatal_error", Ending::FatalError, 1, false},  {"fatal_success", Ending::FatalSuccess, 0, true},
+        {"fatal_error", Ending::FatalError, 1, false},     {"fatal_success", Ending::FatalSuccess, 0, true},
         {"failed_status", Ending::FailedStatus, 1, false}, {"succeeded", Ending::SucceededStatus, 0, true},
         {"library_exit", Ending::LibraryExit, 1, false},
     };
