@@ -89,5 +89,12 @@ CASES
 "$QUELMO" convertalis ex ex aln /dev/stdout 2> "$T/err" | cat > piped
 [ "${PIPESTATUS[0]}" -eq 0 ] || { fail "convertalis to a piped /dev/stdout failed"; cat "$T/err" >&2; }
 check piped ref.convertalis "" "convertalis ex ex aln" "Time for processing"
+# And through a FIFO as the standard output (its reader ends with the writer).
+mkfifo fifo
+cat fifo > from_fifo &
+reader=$!
+expect_status 0 sh -c '"$1" convertalis ex ex aln /dev/stdout > fifo' sh "$QUELMO"
+wait "$reader"
+check from_fifo ref.convertalis "" "convertalis ex ex aln" "Time for processing"
 [ -z "$(ls -A "$TMPDIR")" ] || fail "scratch files were left behind: $(ls -A "$TMPDIR")"
 finish
