@@ -23,6 +23,9 @@ expect_status 0 "$QUELMO" makepaddedseqdb ex ex_pad
 mkdb badaln 5 0 '0\t100\t1.000\t1e-50\t0\t9\t190\t0\t9\t190\n' \
     1 '999999\t100\t1.000\t1e-50\t0\t9\t116\t0\t9\t116\n'
 printf '0\n1\n2\n' > keys
+# An entry name that db2tar refuses as a member name, after a good one.
+expect_status 0 "$QUELMO" cpdb ex badnames
+awk 'BEGIN { FS = OFS = "\t" } NR == 2 { $2 = "../outside" } { print }' ex.lookup > badnames.lookup
 
 # setup | command line | message
 while IFS='|' read -r setup cmd msg; do
@@ -44,6 +47,8 @@ done <<CASES
 :|$QUELMO createtsv ex ex badaln o/res.tsv --threads 2|Invalid database read
 ln -s /nonexistent o/sub_h.index|$QUELMO createsubdb keys ex o/sub|Could not create symlink of ex_h.index
 :|$QUELMO_GPUEMU ungappedprefilter ex ex_pad o/gpu --gpu 1 --gpu-server 1 --gpu-server-wait-timeout 0 --threads 2|gpuserver for database ex_pad not found
+ln -s ../archive.real o/archive.tar|$QUELMO db2tar badnames o/archive.tar|cannot be used as a tar member name
+:|$QUELMO db2tar badnames o/archive.tar|cannot be used as a tar member name
 :|env QUELMO_GPUEMU_DEVICE_MEMORY=1000 $QUELMO_GPUEMU ungappedprefilter ex ex_pad o/gpu --gpu 1 --threads 2|Failed to allocate
 CASES
 # The finished output a failed run was to replace is kept as it was.

@@ -28,7 +28,8 @@ done
 expect_status 0 "$QUELMO" cpdb pref other
 echo old > flat.txt
 echo old > flat.fa
-touch other.lock flat.txt.lock flat.fa.lock
+echo old > flat.tar
+touch other.lock flat.txt.lock flat.fa.lock flat.tar.lock
 # lock | command line | message
 while IFS='|' read -r lock cmd msg; do
     # shellcheck disable=SC2086
@@ -40,9 +41,10 @@ other.lock|mvdb db other|Output other $BUSY
 other.lock|rmdb other|Output other $BUSY
 flat.txt.lock|result2flat db db aln flat.txt|Output flat.txt $BUSY
 flat.fa.lock|convert2fasta db flat.fa|Output flat.fa $BUSY
+flat.tar.lock|db2tar db flat.tar|Output flat.tar $BUSY
 pref.lock|prefilter db db pref -k 5 --split 2|Output pref $BUSY
 CASES
-rm other.lock flat.txt.lock flat.fa.lock
+rm other.lock flat.txt.lock flat.fa.lock flat.tar.lock
 
 # A stale lock file (its process is gone) does not block, and is removed.
 expect_status 0 "$QUELMO" align db db pref aln
