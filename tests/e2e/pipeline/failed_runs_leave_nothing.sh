@@ -36,7 +36,8 @@ while IFS='|' read -r setup cmd msg; do
     expect_status 1 $cmd
     expect_contains "$T/err" "$msg"
     ls -A o > "$T/.after"
-    cmp -s "$T/.before" "$T/.after" || fail "'$cmd' left in o/: $(comm -13 "$T/.before" "$T/.after" | tr '\n' ' ')"
+    cmp -s "$T/.before" "$T/.after" ||
+        fail "'$cmd' left in o/: $(comm -13 "$T/.before" "$T/.after" | tr '\n' ' ')removed: $(comm -23 "$T/.before" "$T/.after" | tr '\n' ' ')"
     [ -z "$(ls -A "$TMPDIR")" ] || fail "'$cmd' left scratch files: $(ls -A "$TMPDIR")"
     rm -rf "${TMPDIR:?}"/*
 done <<CASES
