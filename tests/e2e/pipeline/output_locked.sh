@@ -44,7 +44,11 @@ flat.fa.lock|convert2fasta db flat.fa|Output flat.fa $BUSY
 flat.tar.lock|db2tar db flat.tar|Output flat.tar $BUSY
 pref.lock|prefilter db db pref -k 5 --split 2|Output pref $BUSY
 CASES
-rm other.lock flat.txt.lock flat.fa.lock flat.tar.lock
+# The k-mer split files named after the output are not written either.
+touch km.lock
+refused_run flock km.lock "$QUELMO" kmermatcher db km --split-memory-limit 10K "Output km $BUSY"
+ls | grep -q '^km_split_' && fail "kmermatcher wrote split files of an output it does not hold: $(ls | grep '^km_split_' | tr '\n' ' ')"
+rm other.lock flat.txt.lock flat.fa.lock flat.tar.lock km.lock
 
 # A stale lock file (its process is gone) does not block, and is removed.
 expect_status 0 "$QUELMO" align db db pref aln
