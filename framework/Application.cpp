@@ -171,6 +171,7 @@ int applicationMain(int argc, const char **argv) {
     const Command *command = getCommandByName(argv[1]);
     if (command != nullptr) {
         int status = runCommand(command, argc - 2, argv + 2);
+        setProcessExitStatus(status);
         std::cerr.flush();
         fflush(stderr);
         std::cout.flush();

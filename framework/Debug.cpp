@@ -110,9 +110,19 @@ void flushStandardStreams() {
     }
     exit(exitCode);
 }
+std::atomic<int> exitStatus(-1);
 } // namespace
 
+int processExitStatus() {
+    return exitStatus.load();
+}
+
+void setProcessExitStatus(int status) {
+    exitStatus.store(status);
+}
+
 void quelmoExit(int exitCode) {
+    setProcessExitStatus(exitCode);
     flushStandardStreams();
 #ifdef QUELMO_FUZZ
     throw QuelmoExit{exitCode};
@@ -124,6 +134,7 @@ void quelmoExit(int exitCode) {
 }
 
 void quelmoFatal(const std::string &message) {
+    setProcessExitStatus(EXIT_FAILURE);
 #ifdef QUELMO_FUZZ
     Debug(Debug::ERROR) << message;
     quelmoExit(EXIT_FAILURE);

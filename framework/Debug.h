@@ -45,6 +45,12 @@
 // Registers a clean-up (removal of lock files, of unfinished outputs) for
 // every way quelmoExit ends the process, exit() as well as quick_exit.
 void atProcessExit(void (*handler)());
+// The status the process is ending with, once quelmoExit or the command
+// dispatcher has set it; -1 while unknown (a library calling exit() itself,
+// a crash report). A clean-up that removes unfinished outputs keeps them only
+// when this is 0.
+int processExitStatus();
+void setProcessExitStatus(int status);
 #ifdef QUELMO_FUZZ
 struct QuelmoExit {
     int code;

@@ -66,6 +66,20 @@ class FileUtil {
     // Renames on one file system, else copies and deletes the source.
     static void move(const char *from, const char *to);
 
+    // ---- flat outputs named after a descriptor -------------------------------------
+    // The descriptor that path names when it is one of this process's own
+    // descriptors open for writing ("/dev/stdout", "/dev/stderr", "/dev/fd/N",
+    // "/proc/self/fd/N"), else -1. Opening such a name anew would start a new
+    // file position and truncate a redirected file under the log written so
+    // far; the output goes through the descriptor, at its offset, instead.
+    static int ownDescriptor(const char *path);
+    // fopen(path, "w"), or a stream on a copy of the process's own descriptor
+    // when path names one; null with errno set on failure. Earlier log lines
+    // are flushed first so that they stay in front of the output.
+    static FILE *openFlatOutput(const char *path);
+    // copyFile into a flat output, through the descriptor it names if any.
+    static void copyToFlatOutput(const char *from, const char *to);
+
     // ---- process and names ---------------------------------------------------------
     // Raises the soft open-file limit to min(hard, max(soft, 8192)), once.
     static void fixRlimitNoFile();

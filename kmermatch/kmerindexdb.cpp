@@ -19,6 +19,7 @@
 #include "KmerSplits.h"
 #include "LinearFilter.h"
 #include "LinsearchIndexReader.h"
+#include "OutputLock.h"
 #include "Parameters.h"
 #include "PrefilteringIndexReader.h"
 #include "QuelmoMPI.h"
@@ -116,6 +117,9 @@ int kmerindexdb(int argc, const char **argv, const Command &command) {
     const bool nucleotide = Dbtype::base(dbType) == Dbtype::Nucleotide;
     announceLinearFilterInput(par, reader, argc, argv, command);
     const std::string indexPath = LinsearchIndexReader::indexName(par.db2.path);
+    // Held over the k-mer split files (named after the database) too: a
+    // second run must neither replace them nor the index under a running one.
+    OutputLockGuard indexLock(indexPath);
     if (checkExistingIndex(par, indexPath, dbType) == 1) {
         reader.close();
         return 0;

@@ -20,6 +20,7 @@
 #include "KmerMatcherResult.h"
 #include "KmerSplits.h"
 #include "LinearFilter.h"
+#include "OutputLock.h"
 #include "ParallelSort.h"
 #include "Parameters.h"
 #include "QuelmoMPI.h"
@@ -78,6 +79,10 @@ KmerPosition<T> *doComputation(size_t kmersPerSplit, size_t hashStartRange, size
 }
 
 template <int TYPE, typename T> int kmermatcherInner(Parameters &par, DBReader<unsigned int> &reader) {
+    // The k-mer split files carry the output's name: they are the output's
+    // from the first one on, so a second run must not replace them.
+    DBWriter::refuseIrregularOutput(par.db2.path.c_str());
+    OutputLockGuard outputLock(par.db2.path);
     const bool fullAlphabet = par.alphSize.values.aminoacids() == 21;
     BaseMatrix *matrix = linearFilterMatrix(par.subMat, par.alphSize.values.aminoacids(), TYPE == 1,
                                             fullAlphabet ? 2.0f : 8.0f, fullAlphabet ? 0.0f : -0.2f, 2.0f);

@@ -1,6 +1,7 @@
 #include "SubsetEntries.h"
 
 #include "FileUtil.h"
+#include "OutputLock.h"
 
 namespace SubsetEntries {
 
@@ -21,6 +22,7 @@ void write(DBReader<unsigned int> &reader, size_t id, DBWriter &writer, unsigned
 }
 
 void finish(DBReader<unsigned int> &reader, const std::string &input, const std::string &output, int mode) {
+    OutputLockGuard lock(output);
     if (mode == IndexOnly) {
         if (FileUtil::symlinkExists(output)) {
             FileUtil::remove(output.c_str());

@@ -5,6 +5,8 @@
 #include "Command.h"
 #include "DBReader.h"
 #include "Debug.h"
+#include "FileUtil.h"
+#include "OutputLock.h"
 #include "Parameters.h"
 
 #include <cerrno>
@@ -40,7 +42,8 @@ int convert2fasta(int argc, const char **argv, const Command &command) {
     headers.open(DBReader<unsigned int>::OrderNatural);
 
     const std::string &outPath = par.db2.path;
-    FILE *out = fopen(outPath.c_str(), "w");
+    FlatOutputLockGuard outputLock(outPath);
+    FILE *out = FileUtil::openFlatOutput(outPath.c_str());
     if (out == NULL) {
         perror(outPath.c_str());
         EXIT(EXIT_FAILURE);

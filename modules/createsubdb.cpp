@@ -8,6 +8,7 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "ModuleChecks.h"
+#include "OutputLock.h"
 #include "Parameters.h"
 #include "SubsetEntries.h"
 
@@ -70,6 +71,11 @@ int createsubdb(int argc, const char **argv, const Command &command) {
         }
         listed.emplace_back(field, key);
     }
+    free(line);
+    if (fclose(subset) != 0) {
+        Debug(Debug::ERROR) << "Cannot close file " << par.db1.path << "\n";
+        return EXIT_FAILURE;
+    }
 
     DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), 1, DBWriter::ModePlain, Dbtype::Omit);
     writer.open();
@@ -87,15 +93,13 @@ int createsubdb(int argc, const char **argv, const Command &command) {
         }
         SubsetEntries::write(reader, id, writer, key, par.subdbMode);
     }
-    free(line);
     writer.close(false, !ascending);
-
-    SubsetEntries::finish(reader, par.db2.path, par.db3.path, par.subdbMode);
+    // The companions (headers, lookup) are linked before the type file marks
+    // the subset finished; a failure on the way removes what this run made.
+    OutputLock::noteUnfinished(par.db3.path);
+    OutputLock::noteUnfinished(par.db3.indexPath);
     DBReader<unsigned int>::softlinkDb(par.db2.path, par.db3.path, DBFiles::Companions);
+    SubsetEntries::finish(reader, par.db2.path, par.db3.path, par.subdbMode);
     reader.close();
-    if (fclose(subset) != 0) {
-        Debug(Debug::ERROR) << "Cannot close file " << par.db1.path << "\n";
-        return EXIT_FAILURE;
-    }
     return EXIT_SUCCESS;
 }

@@ -12,10 +12,12 @@
 #include "Command.h"
 #include "DBReader.h"
 #include "Debug.h"
+#include "OutputLock.h"
 #include "Parameters.h"
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -43,10 +45,18 @@ bool escapesFolder(const std::string &name) {
 }
 
 // An archive cut short by an error would still list its first members as if
-// it were whole, so it is removed.
+// it were whole, so it is removed; a name that is not a regular file (a link,
+// /dev/stdout, a FIFO) was written through and stays.
+void removeArchive(const std::string &archive) {
+    struct stat st;
+    if (lstat(archive.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        ::remove(archive.c_str());
+    }
+}
+
 int abandon(mtar_t &tar, const std::string &archive) {
     mtar_close(&tar);
-    ::remove(archive.c_str());
+    removeArchive(archive);
     return EXIT_FAILURE;
 }
 
@@ -61,6 +71,7 @@ int db2tar(int argc, const char **argv, const Command &command) {
     reader.open(DBReader<unsigned int>::OrderNatural);
 
     const std::string &archive = par.db2.path;
+    FlatOutputLockGuard archiveLock(archive);
     mtar_t tar;
     int err = (endsWith(archive, ".gz") || endsWith(archive, ".tgz")) ? mtar_gzopenw(&tar, archive.c_str())
                                                                       : mtar_open(&tar, archive.c_str(), "w");
@@ -99,7 +110,7 @@ int db2tar(int argc, const char **argv, const Command &command) {
     }
     if (mtar_close(&tar) != MTAR_ESUCCESS) {
         Debug(Debug::ERROR) << "Could not close tar file " << archive << "\n";
-        ::remove(archive.c_str());
+        removeArchive(archive);
         return EXIT_FAILURE;
     }
     reader.close();

@@ -5,6 +5,8 @@
 #include "Command.h"
 #include "DBReader.h"
 #include "Debug.h"
+#include "FileUtil.h"
+#include "OutputLock.h"
 #include "Parameters.h"
 #include "Util.h"
 
@@ -41,7 +43,7 @@ std::vector<Pair> identifiers(DBReader<unsigned int> &headers, bool useSeqId) {
 }
 
 FILE *openOutput(const std::string &path) {
-    return fopen(path.c_str(), "w");
+    return FileUtil::openFlatOutput(path.c_str());
 }
 
 void writeLine(FILE *file, const std::string &line) {
@@ -62,6 +64,9 @@ int diffseqdbs(int argc, const char **argv, const Command &command) {
     DBReader<unsigned int> newHeaders(par.db2.headerPath.c_str(), par.db2.headerIndexPath.c_str(), par.threads,
                                       DBReader<unsigned int>::LoadData);
     newHeaders.open(DBReader<unsigned int>::OrderNatural);
+    FlatOutputLockGuard removedLock(par.db3.path);
+    FlatOutputLockGuard keptLock(par.db4.path);
+    FlatOutputLockGuard addedLock(par.db5.path);
     FILE *removed = openOutput(par.db3.path);
     FILE *kept = openOutput(par.db4.path);
     FILE *added = openOutput(par.db5.path);

@@ -6,6 +6,8 @@
 #include "DBReader.h"
 #include "Dbtype.h"
 #include "Debug.h"
+#include "FileUtil.h"
+#include "OutputLock.h"
 #include "ParallelEntries.h"
 #include "Parameters.h"
 #include "Util.h"
@@ -131,7 +133,8 @@ int result2flat(int argc, const char **argv, const Command &command) {
     const bool keyedLines =
         std::find(keyed.begin(), keyed.end(), Dbtype::base(results.getDbtype())) != keyed.end();
 
-    FlatOutput out{fopen(par.db4.path.c_str(), "w"), par.db4.path, std::string()};
+    FlatOutputLockGuard outputLock(par.db4.path);
+    FlatOutput out{FileUtil::openFlatOutput(par.db4.path.c_str()), par.db4.path, std::string()};
     if (out.file == nullptr) {
         Debug(Debug::ERROR) << "Cannot open file " << par.db4.path << " for writing: " << strerror(errno) << "\n";
         EXIT(EXIT_FAILURE);

@@ -12,6 +12,7 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "Orf.h"
+#include "OutputLock.h"
 #include "Parameters.h"
 
 #include <algorithm>
@@ -158,6 +159,7 @@ int splitsequence(int argc, const char **argv, const Command &command) {
     reader.close();
 
     if (link) {
+        OutputLockGuard outputLock(par.db2.path);
         // The writer left an empty data file; the input's file(s) take its place.
         const std::vector<std::string> inputFiles = FileUtil::findDatafiles(par.db1.path.c_str());
         if (!inputFiles.empty() && inputFiles[0] != par.db1.path) {

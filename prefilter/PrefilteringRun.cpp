@@ -14,6 +14,7 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "IndexBuilder.h"
+#include "OutputLock.h"
 #include "Parameters.h"
 #include "Prefiltering.h"
 #include "PrefilteringIndexReader.h"
@@ -43,6 +44,7 @@ size_t sequenceLength(DBReader<unsigned int> *reader, size_t id, bool profile) {
 
 // Rewrites a just-written result database in key order into one data file.
 void rewriteInKeyOrder(const std::string &db, int threads, int compressed) {
+    OutputLockGuard outputLock(db);
     DBReader<unsigned int> reader(db.c_str(), (db + ".index").c_str(), threads, DBReader<unsigned int>::LoadData);
     reader.open(DBReader<unsigned int>::OrderNatural);
     reader.readMmapedDataInMemory();

@@ -7,6 +7,7 @@
 #include "Dbtype.h"
 #include "Debug.h"
 #include "FileUtil.h"
+#include "OutputLock.h"
 #include "Parameters.h"
 #include "Prefiltering.h"
 #include "PrefilteringIndexReader.h"
@@ -119,6 +120,9 @@ int indexdb(int argc, const char **argv, const Command &command) {
         Prefiltering::getKmerThreshold(par.sensitivity, profile, contextPseudoCounts, par.kScore.values, par.kmerSize);
 
     const std::string indexDB = PrefilteringIndexReader::indexName(clusterDb ? db1 + suffix : db2);
+    // Held from the check of an old index to the new one's close: a second
+    // run must not remove the index another run is writing.
+    OutputLockGuard indexLock(indexDB);
     if (par.checkCompatible >= 1 && FileUtil::fileExists((indexDB + ".dbtype").c_str())) {
         Debug(Debug::INFO) << "Check index " << indexDB << "\n";
         DBReader<unsigned int> index(indexDB.c_str(), (indexDB + ".index").c_str(), par.threads,

@@ -10,6 +10,7 @@
 
 #include "Debug.h"
 #include "FileUtil.h"
+#include "OutputLock.h"
 
 namespace {
 
@@ -157,12 +158,21 @@ void removeStaleSplitFiles(const std::string &name, size_t firstNumber) {
     }
 }
 
+// A copy or a link made here belongs to the run's output: a run that fails
+// afterwards removes it.
+void createdBy(void (*op)(const std::string &, const std::string &), const std::string &from, const std::string &to) {
+    op(from, to);
+    if (op == copyOp || op == linkOp) {
+        OutputLock::noteUnfinished(to);
+    }
+}
+
 void copyLinkDb(const std::string &db, const std::string &outDb, DBFiles::Files files,
                 void (*op)(const std::string &from, const std::string &to)) {
     if (files & DBFiles::DataFiles) {
         std::vector<std::string> names = FileUtil::findDatafiles(db.c_str());
         if (names.size() == 1) {
-            op(names[0], outDb);
+            createdBy(op, names[0], outDb);
             if (op == copyOp || op == linkOp) {
                 removeStaleSplitFiles(outDb, 0);
             }
@@ -174,7 +184,7 @@ void copyLinkDb(const std::string &db, const std::string &outDb, DBFiles::Files 
                                         << "Filename: " << name << ".\n";
                     EXIT(EXIT_FAILURE);
                 }
-                op(name, outDb + name.substr(dot));
+                createdBy(op, name, outDb + name.substr(dot));
             }
             if (op == copyOp || op == linkOp) {
                 removeStaleSplitFiles(outDb, names.size());
@@ -185,13 +195,14 @@ void copyLinkDb(const std::string &db, const std::string &outDb, DBFiles::Files 
         if (files & row.bit) {
             std::string from = db + row.suffix;
             if (FileUtil::fileExists(from.c_str())) {
-                op(from, outDb + row.suffix);
+                createdBy(op, from, outDb + row.suffix);
             }
         }
     }
 }
 
 template <typename T> void DBReader<T>::copyDb(const std::string &db, const std::string &outDb, DBFiles::Files files) {
+    OutputLockGuard lock(outDb);
     copyLinkDb(db, outDb, files, checkCopyOp);
     const bool sourceExists =
         !FileUtil::findDatafiles(db.c_str()).empty() || FileUtil::fileExists((db + ".index").c_str());
@@ -209,6 +220,7 @@ template <typename T> void DBReader<T>::copyDb(const std::string &db, const std:
 
 template <typename T>
 void DBReader<T>::softlinkDb(const std::string &db, const std::string &outDb, DBFiles::Files files) {
+    OutputLockGuard lock(outDb);
     copyLinkDb(db, outDb, files, checkLinkOp);
     copyLinkDb(db, outDb, files, linkOp);
 }
@@ -242,6 +254,7 @@ template <typename T> void DBReader<T>::moveDatafiles(const std::vector<std::str
 }
 
 template <typename T> void DBReader<T>::moveDb(const std::string &src, const std::string &dst) {
+    OutputLockGuard lock(dst);
     std::vector<std::string> names = FileUtil::findDatafiles(src.c_str());
     // Moving a database that is not there changes nothing at the destination.
     const bool sourceExists = !names.empty() || FileUtil::fileExists((src + ".index").c_str());
@@ -261,6 +274,8 @@ template <typename T> void DBReader<T>::moveDb(const std::string &src, const std
 }
 
 template <typename T> void DBReader<T>::removeDb(const std::string &db) {
+    // Never under a run that is writing it.
+    OutputLockGuard lock(db);
     std::vector<std::string> names = FileUtil::findDatafiles(db.c_str());
     for (const std::string &name : names) {
         FileUtil::remove(name.c_str());

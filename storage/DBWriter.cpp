@@ -276,6 +276,7 @@ void DBWriter::chooseOutputPlace() {
         EXIT(EXIT_FAILURE);
     }
     scratchDir = pattern;
+    OutputLock::noteUnfinishedDirectory(scratchDir);
     flatTarget = dataFileName;
     const std::string collected = scratchDir + "/" + FileUtil::baseName(flatTarget);
     free(dataFileName);
@@ -289,13 +290,15 @@ void DBWriter::writeThroughTarget() {
         return;
     }
     // Opened for writing without removing it: a link is followed, a device
-    // or FIFO receives the bytes.
-    FileUtil::copyFile(dataFileName, flatTarget.c_str());
+    // or FIFO receives the bytes, and the process's own standard output or
+    // error is written through its descriptor, after the log so far.
+    FileUtil::copyToFlatOutput(dataFileName, flatTarget.c_str());
     // The lock (a file in the scratch directory) was taken under the
     // scratch name.
     unlockOutput();
     FileUtil::remove(dataFileName);
     FileUtil::remove(scratchDir.c_str());
+    OutputLock::forgetUnfinished(scratchDir);
     free(dataFileName);
     dataFileName = strdup(flatTarget.c_str());
     flatTarget.clear();
@@ -323,6 +326,7 @@ void DBWriter::open(size_t requestedBufferSize) {
         indexFileNames[t] = makeResultFilename(indexFileName, t);
 
         dataFiles[t] = FileUtil::openAndDelete(dataFileNames[t], datafileMode.c_str());
+        OutputLock::noteUnfinished(dataFileNames[t]);
         setCloseOnExec(dataFiles[t], dataFileNames[t]);
         dataFileBuffers[t] = new (std::nothrow) char[requestedBufferSize];
         Util::checkAllocation(dataFileBuffers[t], "Cannot allocate buffer for DBWriter");
@@ -331,6 +335,7 @@ void DBWriter::open(size_t requestedBufferSize) {
         MemoryTracker::incrementMemory(bufferSize);
 
         indexFiles[t] = FileUtil::openAndDelete(indexFileNames[t], "w");
+        OutputLock::noteUnfinished(indexFileNames[t]);
         setCloseOnExec(indexFiles[t], indexFileNames[t]);
         if (indexBuffers[t] == nullptr) {
             indexBuffers[t] = new (std::nothrow) char[indexBufferBytes];

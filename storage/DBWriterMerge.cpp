@@ -20,6 +20,7 @@
 #include "FileUtil.h"
 #include "Itoa.h"
 #include "MemoryTracker.h"
+#include "OutputLock.h"
 #include "Timer.h"
 #include "Util.h"
 
@@ -79,6 +80,11 @@ void DBWriter::close(bool merge, bool needsSort) {
     mergeResults(dataFileName, indexFileName, const_cast<const char **>(dataFileNames),
                  const_cast<const char **>(indexFileNames), threads, merge || forceMerge, (mode & ModeTextKeys) != 0,
                  needsSort);
+    // The thread files are merged away: nothing left for a failed run to remove.
+    for (unsigned int t = 0; t < threads; ++t) {
+        OutputLock::forgetUnfinished(dataFileNames[t]);
+        OutputLock::forgetUnfinished(indexFileNames[t]);
+    }
     writeDbtypeFile(dataFileName, dbtype, (mode & ModeCompressed) != 0);
     if (mode & ModeFlat) {
         FileUtil::remove(indexFileName);
@@ -211,6 +217,9 @@ void DBWriter::mergeResults(const char *dataFile, const char *indexFile, const c
 
 void DBWriter::mergeResults(const std::string &dataFile, const std::string &indexFile,
                             const std::vector<std::pair<std::string, std::string>> &files, bool textKeys) {
+    // The parts were written under names of their own: the output itself is
+    // replaced here, under its lock.
+    OutputLockGuard outputLock(dataFile);
     std::vector<const char *> dataNames;
     std::vector<const char *> indexNames;
     for (const std::pair<std::string, std::string> &part : files) {

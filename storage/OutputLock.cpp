@@ -2,14 +2,17 @@
 #include "OutputLock.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "Debug.h"
 
@@ -22,25 +25,82 @@ struct Hold {
 std::mutex holdsMutex;
 std::map<std::string, Hold> holds;
 
-// Removes the lock files this process holds; the caller holds holdsMutex or
-// the process is ending.
-void removeHeldLockFiles() {
+struct Unfinished {
+    std::string path;
+    bool directory;
+};
+// In the order noted; guarded by holdsMutex.
+std::vector<Unfinished> unfinished;
+
+void removeDirectoryTree(const std::string &path) {
+    DIR *dir = opendir(path.c_str());
+    if (dir != nullptr) {
+        while (const struct dirent *entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                ::unlink((path + "/" + name).c_str());
+            }
+        }
+        closedir(dir);
+    }
+    ::rmdir(path.c_str());
+}
+
+// Removes the unfinished files (when the run failed), then the lock files
+// this process holds, then the scratch directories (a lock of an output
+// collected there lives inside). The caller holds holdsMutex or the process
+// is ending.
+void removeHeldLockFiles(bool failed) {
+    if (!failed) {
+        unfinished.clear();
+    }
+    for (size_t i = unfinished.size(); i-- > 0;) {
+        if (!unfinished[i].directory) {
+            ::unlink(unfinished[i].path.c_str());
+        }
+    }
     for (const auto &hold : holds) {
         if (hold.second.fd != -1) {
             ::unlink((hold.first + ".lock").c_str());
         }
     }
+    for (size_t i = unfinished.size(); i-- > 0;) {
+        if (unfinished[i].directory) {
+            removeDirectoryTree(unfinished[i].path);
+        }
+    }
+    unfinished.clear();
 }
 
 // A run that ends through exit() or quick_exit() (a fatal error inside a
-// parallel loop) with writers still open leaves no lock file.
+// parallel loop) leaves no lock file; one that fails also none of the files
+// it noted as unfinished (the thread files of open writers, say).
 void removeHeldLockFilesAtExit() {
     std::lock_guard<std::mutex> guard(holdsMutex);
-    removeHeldLockFiles();
+    removeHeldLockFiles(processExitStatus() != 0);
+}
+
+void registerExitHandler() {
+    static bool exitHandlerRegistered = false;
+    if (!exitHandlerRegistered) {
+        atProcessExit(removeHeldLockFilesAtExit);
+        exitHandlerRegistered = true;
+    }
+}
+
+void note(const std::string &path, bool directory) {
+    std::lock_guard<std::mutex> guard(holdsMutex);
+    registerExitHandler();
+    for (const Unfinished &entry : unfinished) {
+        if (entry.path == path) {
+            return;
+        }
+    }
+    unfinished.push_back(Unfinished{path, directory});
 }
 
 [[noreturn]] void failBusy(const std::string &dataFile, const std::string &lockName) {
-    removeHeldLockFiles();
+    removeHeldLockFiles(true);
     Debug(Debug::ERROR) << "Output " << dataFile << " is being written by another process (lock file " << lockName
                         << " is held); wait for it to finish or choose another output name\n";
     std::cerr.flush();
@@ -83,11 +143,7 @@ void OutputLock::acquire(const std::string &dataFile) {
         ++it->second.count;
         return;
     }
-    static bool exitHandlerRegistered = false;
-    if (!exitHandlerRegistered) {
-        atProcessExit(removeHeldLockFilesAtExit);
-        exitHandlerRegistered = true;
-    }
+    registerExitHandler();
     const int fd = lockFile(dataFile, dataFile + ".lock");
     holds.emplace(dataFile, Hold{fd, 1});
 }
@@ -105,4 +161,36 @@ void OutputLock::release(const std::string &dataFile) {
         ::close(it->second.fd);
     }
     holds.erase(it);
+}
+
+void OutputLock::noteUnfinished(const std::string &path) {
+    note(path, false);
+}
+
+void OutputLock::noteUnfinishedDirectory(const std::string &path) {
+    note(path, true);
+}
+
+void OutputLock::forgetUnfinished(const std::string &path) {
+    std::lock_guard<std::mutex> guard(holdsMutex);
+    for (size_t i = unfinished.size(); i-- > 0;) {
+        if (unfinished[i].path == path) {
+            unfinished.erase(unfinished.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+FlatOutputLockGuard::FlatOutputLockGuard(const std::string &path) : name(path), held(false) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
+        OutputLock::acquire(name);
+        held = true;
+    }
+}
+
+FlatOutputLockGuard::~FlatOutputLockGuard() {
+    if (held) {
+        OutputLock::release(name);
+    }
 }

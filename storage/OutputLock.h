@@ -18,6 +18,18 @@ namespace OutputLock {
 void acquire(const std::string &dataFile);
 // Drops one hold; the last one removes NAME.lock and releases the lock.
 void release(const std::string &dataFile);
+
+// Files a run creates for its outputs (a writer's thread files, the copies
+// and links of a database's companions): a process that ends with a failure
+// (a fatal error, a handler's failed status, exit() from a library) removes
+// the noted files before it drops its locks, so a failed run leaves no part
+// of its outputs behind; a successful run keeps them all. Note only what this
+// run itself created; a file that was there before is never noted.
+void noteUnfinished(const std::string &path);
+// A private scratch directory of the run: removed with everything in it.
+void noteUnfinishedDirectory(const std::string &path);
+// The file (or directory) is finished, moved away or removed by its owner.
+void forgetUnfinished(const std::string &path);
 } // namespace OutputLock
 
 // Holds the lock of one output for a scope.
@@ -30,6 +42,22 @@ class OutputLockGuard {
 
   private:
     std::string name;
+};
+
+// Holds the lock of a flat output that a module opens itself (a table, a
+// FASTA file) for a scope, from before the open that truncates it. A name
+// that is not a regular file (a link, /dev/stdout, a FIFO) is written
+// through, not replaced, and has no lock beside it.
+class FlatOutputLockGuard {
+  public:
+    explicit FlatOutputLockGuard(const std::string &path);
+    ~FlatOutputLockGuard();
+    FlatOutputLockGuard(const FlatOutputLockGuard &) = delete;
+    FlatOutputLockGuard &operator=(const FlatOutputLockGuard &) = delete;
+
+  private:
+    std::string name;
+    bool held;
 };
 
 #endif

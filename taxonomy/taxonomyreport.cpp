@@ -14,6 +14,7 @@
 #include "Debug.h"
 #include "Dbtype.h"
 #include "FileUtil.h"
+#include "OutputLock.h"
 #include "MappingReader.h"
 #include "NcbiTaxonomy.h"
 #include "Parameters.h"
@@ -126,8 +127,10 @@ int taxonomyreport(int argc, const char **argv, const Command &command) {
     const bool taxonomyInput = Dbtype::base(reader.getDbtype()) == Dbtype::Taxonomy;
     MappingReader *mapping = taxonomyInput ? nullptr : new MappingReader(par.db1.path, true);
 
-    // Opened in place: a link is written through and /dev/stdout streams.
-    FILE *out = fopen(par.db3.path.c_str(), "w");
+    // Opened in place: a link is written through and /dev/stdout streams (at
+    // its offset, after the log).
+    FlatOutputLockGuard outputLock(par.db3.path);
+    FILE *out = FileUtil::openFlatOutput(par.db3.path.c_str());
     if (out == nullptr) {
         Debug(Debug::ERROR) << "Could not open " << par.db3.path << " for writing!\n";
         EXIT(EXIT_FAILURE);

@@ -23,6 +23,33 @@ for db in db pref aln caln; do
     [ -e "$db.dbtype" ] || fail "the finished $db lost its type file"
 done
 
+# Modules that replace, link over or remove an output outside a writer, and
+# the flat outputs a module opens itself, take the lock before they touch it.
+expect_status 0 "$QUELMO" cpdb pref other
+echo old > flat.txt
+echo old > flat.fa
+echo old > flat.tar
+touch other.lock flat.txt.lock flat.fa.lock flat.tar.lock
+# lock | command line | message
+while IFS='|' read -r lock cmd msg; do
+    # shellcheck disable=SC2086
+    refused_run flock "$lock" "$QUELMO" $cmd "$msg"
+done <<CASES
+other.lock|cpdb db other|Output other $BUSY
+other.lock|lndb db other|Output other $BUSY
+other.lock|mvdb db other|Output other $BUSY
+other.lock|rmdb other|Output other $BUSY
+flat.txt.lock|result2flat db db aln flat.txt|Output flat.txt $BUSY
+flat.fa.lock|convert2fasta db flat.fa|Output flat.fa $BUSY
+flat.tar.lock|db2tar db flat.tar|Output flat.tar $BUSY
+pref.lock|prefilter db db pref -k 5 --split 2|Output pref $BUSY
+CASES
+# The k-mer split files named after the output are not written either.
+touch km.lock
+refused_run flock km.lock "$QUELMO" kmermatcher db km --split-memory-limit 10K "Output km $BUSY"
+ls | grep -q '^km_split_' && fail "kmermatcher wrote split files of an output it does not hold: $(ls | grep '^km_split_' | tr '\n' ' ')"
+rm other.lock flat.txt.lock flat.fa.lock flat.tar.lock km.lock
+
 # A stale lock file (its process is gone) does not block, and is removed.
 expect_status 0 "$QUELMO" align db db pref aln
 same_db aln aln_ref
