@@ -171,18 +171,27 @@ deadline() {
     fi
 }
 
+# fileSize FILE: its size in bytes, 0 while it does not exist.
+fileSize() {
+    if [ -f "$1" ]; then
+        wc -c < "$1" | tr -d ' '
+    else
+        echo 0
+    fi
+}
+
 # watchSpeed PID FILE: ends the process PID once FILE grew by less than
 # DL_MIN_SPEED bytes a second over the last DL_TIMEOUT seconds; returns within
 # a second after PID is gone. For wget, whose only stall limit is a read
 # timeout that every trickled byte restarts.
 watchSpeed() {
-    DL_WATCH_MARK="$(wc -c < "$2" 2>/dev/null || echo 0)"
+    DL_WATCH_MARK="$(fileSize "$2")"
     DL_WATCH_TICKS=0
     while kill -0 "$1" 2>/dev/null; do
         sleep 1
         DL_WATCH_TICKS=$((DL_WATCH_TICKS + 1))
         if [ "$DL_WATCH_TICKS" -ge "$DL_TIMEOUT" ]; then
-            DL_WATCH_SIZE="$(wc -c < "$2" 2>/dev/null || echo 0)"
+            DL_WATCH_SIZE="$(fileSize "$2")"
             if [ "$((DL_WATCH_SIZE - DL_WATCH_MARK))" -lt "$((DL_MIN_SPEED * DL_TIMEOUT))" ]; then
                 echo "Download to $2 is slower than ${DL_MIN_SPEED} bytes a second; giving up" >&2
                 kill "$1" 2>/dev/null
