@@ -24,7 +24,9 @@ if [ -e "$CTL/hold_$name" ]; then
     echo "$$" > "$CTL/pid_$name"
     echo started > "$CTL/started_$name"
     read -r go < "$CTL/go_$name"
-    (exec -a "$0" "$REAL_QUELMO" "$@")
+    (exec -a "$0" "$REAL_QUELMO" "$@") &
+    echo "$!" > "$CTL/child_$name"
+    wait "$!"
     status=$?
     echo "$status" > "$CTL/done_$name"
     exit "$status"
@@ -38,12 +40,10 @@ for s in createdb_query createdb_target; do mkfifo "$C/started_$s" "$C/go_$s" "$
 # of hanging it.
 await() { timeout 300 cat "$C/$1" > "$C/$1.got" || fail "no report on $1"; }
 release() { timeout 300 sh -c 'echo go > "$1"' sh "$C/go_$1" || fail "nobody waited on go_$1"; }
+# A failed test may leave a held call behind: it ends with the test.
 stop_holders() {
-  for s in createdb_query createdb_target; do
-    if [ -s "$C/pid_$s" ]; then
-      pkill -KILL -P "$(cat "$C/pid_$s")" 2> /dev/null
-      kill -KILL "$(cat "$C/pid_$s")" 2> /dev/null
-    fi
+  for f in "$C"/pid_* "$C"/child_*; do
+    [ -s "$f" ] && kill -KILL "$(cat "$f")" 2> /dev/null
   done
   true
 }
