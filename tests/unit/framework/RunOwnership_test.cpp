@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "CoreScratchDir.h"
+#include "FileUtil.h"
 #include "RunOwnership.h"
 
 namespace {
@@ -40,7 +41,7 @@ TEST_F(RunOwnershipTest, tokenIsKeptByItsDirectoryAndNewForANewOne) {
     EXPECT_EQ(token.size(), 32u);
     EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_EQ(readText(run + "/.run"), token);
-    EXPECT_EQ(env("QUELMO_RUN_DIR"), std::string(realpath(run.c_str(), nullptr)));
+    EXPECT_EQ(env("QUELMO_RUN_DIR"), FileUtil::getRealPathFromSymLink(run));
     RunOwnership::checkStillCurrent();
 
     // A resumed run keeps the token of its directory.
