@@ -12,6 +12,7 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "Parameters.h"
+#include "RunOwnership.h"
 #include "Timer.h"
 
 int localAlignmentScore(const std::string &a, const std::string &b) {
@@ -170,6 +171,9 @@ int applicationMain(int argc, const char **argv) {
     }
     const Command *command = getCommandByName(argv[1]);
     if (command != nullptr) {
+        // A step left over from a killed run does not start in a directory
+        // that a rerun has made anew.
+        RunOwnership::checkStillCurrent();
         int status = runCommand(command, argc - 2, argv + 2);
         setProcessExitStatus(status);
         std::cerr.flush();

@@ -21,6 +21,7 @@
 #include "Itoa.h"
 #include "MemoryTracker.h"
 #include "OutputLock.h"
+#include "RunOwnership.h"
 #include "Timer.h"
 #include "Util.h"
 
@@ -76,6 +77,10 @@ void DBWriter::close(bool merge, bool needsSort) {
             MemoryTracker::decrementMemory(2 * compressedBufferSizes[t]);
         }
     }
+    // The thread files are merged and the type file written by name: the
+    // names must still be this run's (not a rerun's that made the run
+    // directory anew while this step ran).
+    RunOwnership::checkStillCurrent();
     bool forceMerge = getenv("QUELMO_FORCE_MERGE") != nullptr || (mode & ModeFlat) != 0;
     mergeResults(dataFileName, indexFileName, const_cast<const char **>(dataFileNames),
                  const_cast<const char **>(indexFileNames), threads, merge || forceMerge, (mode & ModeTextKeys) != 0,
@@ -85,6 +90,7 @@ void DBWriter::close(bool merge, bool needsSort) {
         OutputLock::forgetUnfinished(dataFileNames[t]);
         OutputLock::forgetUnfinished(indexFileNames[t]);
     }
+    RunOwnership::checkStillCurrent();
     writeDbtypeFile(dataFileName, dbtype, (mode & ModeCompressed) != 0);
     if (mode & ModeFlat) {
         FileUtil::remove(indexFileName);

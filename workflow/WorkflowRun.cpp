@@ -11,6 +11,7 @@
 #include "EmbeddedScripts.h"
 #include "FileUtil.h"
 #include "Parameters.h"
+#include "RunOwnership.h"
 #include "Util.h"
 
 namespace {
@@ -99,6 +100,7 @@ std::string WorkflowRun::prepareRunDirectory(Parameters &par, const Command &com
         FileUtil::writeNewFile(record, hash.data(), hash.size());
     }
     lockRunDirectory(runDir);
+    RunOwnership::claim(runDir);
     return runDir;
 }
 

@@ -345,7 +345,16 @@ writeDumpRoot() {
     : > "$1/delnodes.dmp"
 }
 
-if pathMissing "${OUTDB}.dbtype"; then
+# placedByThisRun: OUTDB is the database this run directory (named by the
+# selection, the output and the options) placed there: a rerun then rebuilds
+# nothing. A database another selection left under that name is replaced,
+# not passed off as this one.
+STAMP="${TMP_PATH}/placed.index.cksum"
+placedByThisRun() {
+    [ -f "${OUTDB}.dbtype" ] && [ -f "${STAMP}" ] && [ "$(cksum < "${OUTDB}.index")" = "$(cat "${STAMP}")" ]
+}
+
+if ! placedByThisRun; then
     if pathMissing "${BUILD}.dbtype"; then
         MSA="${TMP_PATH}/msa"
         # shellcheck disable=SC2086
@@ -495,14 +504,16 @@ if pathMissing "${OUTDB}.dbtype"; then
     done
     mv -f -- "${BUILD}.dbtype" "${OUTDB}.dbtype"
     rm -f -- "${BUILD}.taxonomy.done"
-fi
-
-# A run whose downloads were all present already has no new note.
-if pathMissing "${OUTDB}.version" && [ -e "${TMP_PATH}/version" ]; then
-    mv -f -- "${TMP_PATH}/version" "${OUTDB}.version"
+    cksum < "${OUTDB}.index" > "${STAMP}"
+    # The note of the release just placed, not one an earlier database
+    # left (a run whose downloads were all present already has none).
+    if [ -e "${TMP_PATH}/version" ]; then
+        mv -f -- "${TMP_PATH}/version" "${OUTDB}.version"
+    fi
 fi
 
 if [ -n "${REMOVE_TMP}" ]; then
     rm -rf -- "${TMP_PATH}/build" "${TMP_PATH}/taxonomy" "${TMP_PATH}/taxdb"
-    rm -f -- "${TMP_PATH}/download.sh"
+    # Without its stamp a rerun builds the database again.
+    rm -f -- "${TMP_PATH}/download.sh" "${STAMP}"
 fi

@@ -13,11 +13,11 @@ if notExists "${TMP_PATH}/result.dbtype"; then
         || fail "Search died"
 fi
 
-if notExists "${RESULTS}_lca.tsv"; then
-    # shellcheck disable=SC2086
-    "$QUELMO" createtsv "${TMP_PATH}/query" "${TMP_PATH}/result" "${RESULTS}_lca.tsv" ${CREATETSV_PAR} \
-        || fail "createtsv died"
-fi
+# The outputs beside RESULTS are written by every run: one left by a run over
+# other queries or another taxonomy must not pass for this run's.
+# shellcheck disable=SC2086
+"$QUELMO" createtsv "${TMP_PATH}/query" "${TMP_PATH}/result" "${RESULTS}_lca.tsv" ${CREATETSV_PAR} \
+    || fail "createtsv died"
 
 # shellcheck disable=SC2086
 "$QUELMO" taxonomyreport "${TARGET}" "${TMP_PATH}/result" "${RESULTS}_report" ${TAXONOMYREPORT_PAR} \

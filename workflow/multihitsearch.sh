@@ -24,11 +24,11 @@ if notExists "${TMP_PATH}/aggregate.index"; then
         || fail "aggregate best hit failed"
 fi
 
-if notExists "${OUTPUT}.index"; then
-    # shellcheck disable=SC2086
-    "$QUELMO" mergeresultsbyset "${QUERY}_set_to_member" "${TMP_PATH}/aggregate" "${OUTPUT}" ${THREADS_PAR} \
-        || fail "mergesetresults failed"
-fi
+# The result is written by every run (an existing one is not refused): one
+# left by a search of other sets must not pass for this run's.
+# shellcheck disable=SC2086
+"$QUELMO" mergeresultsbyset "${QUERY}_set_to_member" "${TMP_PATH}/aggregate" "${OUTPUT}" ${THREADS_PAR} \
+    || fail "mergesetresults failed"
 
 if [ -n "${REMOVE_TMP}" ]; then
     rm -rf "${TMP_PATH}/search"

@@ -109,10 +109,10 @@ if notExists "${TMP}/newMappingSeqs"; then
     mv -f "${TMP}/newMappingSeqs.part" "${TMP}/newMappingSeqs"
 fi
 
-if notExists "${NEWMAPDB}.dbtype"; then
-    # shellcheck disable=SC2086
-    "$QUELMO" renamedbkeys "${TMP}/newMappingSeqs" "${NEWDB}" "${NEWMAPDB}" ${VERBOSITY} || fail "renamedbkeys died"
-fi
+# An output, not refused when it exists: written by every run, so one left by
+# an update with other sequences does not pass for this run's.
+# shellcheck disable=SC2086
+"$QUELMO" renamedbkeys "${TMP}/newMappingSeqs" "${NEWDB}" "${NEWMAPDB}" ${VERBOSITY} || fail "renamedbkeys died"
 NEWDB="${NEWMAPDB}"
 
 UPDATED="${OLDCLUST}"

@@ -151,10 +151,57 @@ isComplete() {
     esac
 }
 
-# Every download gives up instead of hanging: a connect and a stall timeout
-# (DL_TIMEOUT from chooseTools: no byte for that long) and DL_TRIES attempts
-# per tool; a slow but moving transfer is never cut.
+# Every download gives up instead of hanging or crawling: a connect timeout
+# and a low-speed limit (less than DL_MIN_SPEED bytes a second over
+# DL_TIMEOUT seconds, DL_TIMEOUT from chooseTools; a mirror that trickles a
+# byte every few seconds is dropped although it never stalls), DL_TRIES
+# attempts per tool, and a deadline for each tool's whole transfer,
+# DL_DEADLINE_FACTOR times DL_TIMEOUT (a day at the default timeout: a
+# transfer just above the limit must end too).
 DL_TRIES=3
+DL_MIN_SPEED=1024
+DL_DEADLINE_FACTOR=1440
+
+# deadline: the command prefix that ends a tool when the download deadline
+# passes (a prefix, not a function, so that a tool started in the background
+# is itself the process that $! names).
+deadline() {
+    if hasCommand timeout; then
+        echo "timeout $((DL_TIMEOUT * DL_DEADLINE_FACTOR))"
+    fi
+}
+
+# fileSize FILE: its size in bytes, 0 while it does not exist.
+fileSize() {
+    if [ -f "$1" ]; then
+        wc -c < "$1" | tr -d ' '
+    else
+        echo 0
+    fi
+}
+
+# watchSpeed PID FILE: ends the process PID once FILE grew by less than
+# DL_MIN_SPEED bytes a second over the last DL_TIMEOUT seconds; returns within
+# a second after PID is gone. For wget, whose only stall limit is a read
+# timeout that every trickled byte restarts.
+watchSpeed() {
+    DL_WATCH_MARK="$(fileSize "$2")"
+    DL_WATCH_TICKS=0
+    while kill -0 "$1" 2>/dev/null; do
+        sleep 1
+        DL_WATCH_TICKS=$((DL_WATCH_TICKS + 1))
+        if [ "$DL_WATCH_TICKS" -ge "$DL_TIMEOUT" ]; then
+            DL_WATCH_SIZE="$(fileSize "$2")"
+            if [ "$((DL_WATCH_SIZE - DL_WATCH_MARK))" -lt "$((DL_MIN_SPEED * DL_TIMEOUT))" ]; then
+                echo "Download to $2 is slower than ${DL_MIN_SPEED} bytes a second; giving up" >&2
+                kill "$1" 2>/dev/null
+                return 0
+            fi
+            DL_WATCH_MARK="${DL_WATCH_SIZE}"
+            DL_WATCH_TICKS=0
+        fi
+    done
+}
 
 # downloadFile URL OUTPUT: tries the tools chooseTools found, in order.
 downloadFile() {
@@ -165,22 +212,32 @@ downloadFile() {
         case "$DL_TOOL" in
         ARIA)
             DL_TEMP="${DL_OUTPUT}.aria2"
-            aria2c -c --max-connection-per-server="$ARIA_NUM_CONN" --allow-overwrite=true \
-                --connect-timeout="$DL_TIMEOUT" --timeout="$DL_TIMEOUT" \
+            # shellcheck disable=SC2046
+            $(deadline) aria2c -c --max-connection-per-server="$ARIA_NUM_CONN" --allow-overwrite=true \
+                --connect-timeout="$DL_TIMEOUT" --timeout="$DL_TIMEOUT" --lowest-speed-limit="$DL_MIN_SPEED" \
                 --max-tries="$DL_TRIES" --retry-wait=1 \
                 -o "$(basename -- "${DL_TEMP}")" -d "$(dirname -- "${DL_TEMP}")" "$DL_URL"
             ;;
         CURL)
             DL_TEMP="${DL_OUTPUT}.curl"
-            curl -f -L -C - --connect-timeout "$DL_TIMEOUT" \
-                --speed-limit 1 --speed-time "$DL_TIMEOUT" \
+            # shellcheck disable=SC2046
+            $(deadline) curl -f -L -C - --connect-timeout "$DL_TIMEOUT" \
+                --speed-limit "$DL_MIN_SPEED" --speed-time "$DL_TIMEOUT" \
                 --retry "$((DL_TRIES - 1))" --retry-delay 1 -o "${DL_TEMP}" "$DL_URL"
             ;;
         WGET)
             DL_TEMP="${DL_OUTPUT}.wget"
-            wget -c --connect-timeout="$DL_TIMEOUT" --read-timeout="$DL_TIMEOUT" \
+            # shellcheck disable=SC2046
+            $(deadline) wget -c --connect-timeout="$DL_TIMEOUT" --read-timeout="$DL_TIMEOUT" \
                 --dns-timeout="$DL_TIMEOUT" --tries="$DL_TRIES" --waitretry=1 \
-                -O "${DL_TEMP}" "$DL_URL"
+                -O "${DL_TEMP}" "$DL_URL" &
+            DL_PID=$!
+            watchSpeed "${DL_PID}" "${DL_TEMP}" &
+            DL_WATCHER=$!
+            wait "${DL_PID}"
+            DL_STATUS=$?
+            wait "${DL_WATCHER}"
+            [ "${DL_STATUS}" -eq 0 ]
             ;;
         esac
         if [ "$?" -eq 0 ] && isComplete "${DL_OUTPUT}" "${DL_TEMP}"; then
@@ -191,6 +248,10 @@ downloadFile() {
         # A damaged partial file must not be resumed by the next tool.
         if [ -e "${DL_TEMP}" ] && ! isComplete "${DL_OUTPUT}" "${DL_TEMP}"; then
             rm -f -- "${DL_TEMP}"
+        fi
+        # aria2c's record of the partial file goes with it.
+        if [ ! -e "${DL_TEMP}" ]; then
+            rm -f -- "${DL_TEMP}.aria2"
         fi
     done
     set -e

@@ -3,6 +3,10 @@
   bad_mirror.py hang PORTFILE   accepts every connection and never answers
   bad_mirror.py cut PORTFILE    answers 200 with a long Content-Length, sends
                                 a few bytes and closes the connection
+  bad_mirror.py trickle PORTFILE
+                                answers 200 with a long Content-Length and
+                                sends one byte a second for as long as the
+                                client stays
 
 Binds 127.0.0.1 on a free port, writes the port to PORTFILE, counts the
 requests it saw in PORTFILE.requests; the caller bounds its life (timeout).
@@ -11,6 +15,7 @@ import os
 import socket
 import sys
 import threading
+import time
 
 mode, portfile = sys.argv[1], sys.argv[2]
 srv = socket.socket()
@@ -35,6 +40,11 @@ def serve(conn):
         conn.recv(65536)
         conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n"
                      b"Content-Type: application/octet-stream\r\n\r\n\x1f\x8b\x08\x00junk")
+        while mode == "trickle":
+            time.sleep(1)
+            conn.sendall(b"x")
+    except OSError:
+        pass
     finally:
         conn.close()
 

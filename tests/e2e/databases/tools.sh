@@ -18,25 +18,9 @@ printf '>NC_000001.1 genome\nACGTACGT\n' > www/entrez/eutils/efetch.fcgi
 mirror_taxdump
 serve_mirror
 
-# only TOOL...: a PATH directory with every command of this machine except
-# the download tools, plus the named ones.
-only() {
-  dir="$T/path_$*"
-  dir=${dir// /_}
-  mkdir -p "$dir"
-  # Earlier directories win, as in PATH; ln refuses the names already made.
-  for d in /usr/local/bin /usr/bin /bin; do
-    ln -s "$d"/* "$dir"/ 2> /dev/null
-  done
-  rm -f "$dir/aria2c" "$dir/curl" "$dir/wget"
-  for tool in "$@"; do
-    [ "$tool" = aria2c ] || ln -s "$(command -v "$tool")" "$dir/$tool"
-  done
-  echo "$dir"
-}
-
 # A failing aria2c is tried first, with resume and the connection count
-# (at most 16) and its connect and stall timeouts and tries, then curl
+# (at most 16), its connect and stall timeouts, low-speed limit and tries,
+# then curl
 # fetches the file.
 P=$(only curl)
 printf '#!/bin/sh\necho "$*" >> "%s/aria.log"\nexit 1\n' "$T" > "$P/aria2c"
@@ -44,7 +28,7 @@ chmod +x "$P/aria2c"
 expect_status 0 env PATH="$P" "$QUELMO" databases Pfam-A.seed aria aria_tmp --threads 32
 [ -s aria.dbtype ] || fail "not built after aria2c failed: $(tail -5 out)"
 [ "$(wc -l < aria.log)" = 2 ] || fail "aria2c calls: $(cat aria.log)"
-[ "$(grep -cE -- '^-c --max-connection-per-server=16 --allow-overwrite=true --connect-timeout=60 --timeout=60 --max-tries=3 --retry-wait=1 -o (version|db\.msa\.gz)\.aria2 -d aria_tmp/[0-9]+ http://127\.0\.0\.1:' aria.log)" = 2 ] \
+[ "$(grep -cE -- '^-c --max-connection-per-server=16 --allow-overwrite=true --connect-timeout=60 --timeout=60 --lowest-speed-limit=1024 --max-tries=3 --retry-wait=1 -o (version|db\.msa\.gz)\.aria2 -d aria_tmp/[0-9]+ http://127\.0\.0\.1:' aria.log)" = 2 ] \
   || fail "aria2c calls: $(cat aria.log)"
 [ -z "$(find aria_tmp -name '*.curl' -o -name '*.aria2')" ] || fail "temporary download files left"
 : > aria.log

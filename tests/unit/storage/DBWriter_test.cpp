@@ -12,6 +12,7 @@
 
 #include "DBReader.h"
 #include "DBWriter.h"
+#include "RunOwnership.h"
 #include "StorageTestUtil.h"
 
 class DBWriterTest : public StorageTest {
@@ -456,4 +457,41 @@ TEST_F(DBWriterTest, memory_counter_returns_to_its_start) {
     writer.writeData("x", 1, 1, 2);
     writer.close();
     EXPECT_EQ(MemoryTracker::totalMemorySizeInst, before);
+}
+
+// A step of a killed run whose run directory was removed and made anew by a
+// rerun while it wrote: its thread files went with the old directory, and
+// the names it would merge into and write the type file under are the
+// rerun's. It stops at close and touches none of them.
+TEST_F(DBWriterTest, writerOfAReplacedRunDirectoryPublishesNothing) {
+    const std::string run = path("run");
+    const std::string out = run + "/out";
+    const std::string idx = out + ".index";
+    // The files are checked here afterwards: the child must work in this
+    // process's scratch directory.
+    testing::FLAGS_gtest_death_test_style = "fast";
+    EXPECT_EXIT(
+        {
+            ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+            RunOwnership::claim(run);
+            DBWriter w(out.c_str(), idx.c_str(), 2, DBWriter::ModePlain, 0);
+            w.open();
+            w.writeData("old", 3, 1, 0);
+            w.writeData("run", 3, 2, 1);
+            // The run directory goes, the rerun makes it anew and starts the
+            // same step in it.
+            ASSERT_EQ(rename(run.c_str(), (run + ".gone").c_str()), 0);
+            ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+            writeFile(run + "/.run", "ffffffffffffffffffffffffffffffff");
+            writeFile(out + ".0", "rerun");
+            writeFile(out + ".lock", "");
+            w.close();
+        },
+        testing::ExitedWithCode(1), "made anew by another run since this run started; the step stops");
+    struct stat st;
+    EXPECT_EQ(readFile(out + ".0"), "rerun");
+    EXPECT_EQ(stat((out + ".lock").c_str(), &st), 0) << "the rerun's lock file was removed";
+    for (const char *suffix : {"", ".index", ".dbtype", ".1", ".index.0"}) {
+        EXPECT_NE(stat((out + suffix).c_str(), &st), 0) << "written: out" << suffix;
+    }
 }
