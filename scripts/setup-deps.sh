@@ -11,7 +11,7 @@
 set -eu
 BUILD_PKGS="build-essential cmake ninja-build
 zlib1g-dev libbz2-dev libzstd-dev libfmt-dev libfast-float-dev libips4o-dev"
-TEST_PKGS="pkg-config git
+TEST_PKGS="pkg-config git curl wget aria2
 libgtest-dev libbenchmark-dev libparasail-dev
 hhsuite-data emboss-data python3 hmmer
 samtools chromium kraken2
