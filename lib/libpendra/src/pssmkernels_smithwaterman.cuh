@@ -18,7 +18,7 @@
 // the lanes that hold a query column of the tile. The zero columns of the
 // last such lane never come first: with gap scores of at most 0 they reach a
 // score only after a cell of the query in the same lane reached it. The
-// reported end is the first cell it takes, in the order tile, step, register, at
+// reported end is the first cell taken, in the order tile, step, register, at
 // which a lane reaches its maximum; between lanes the highest score wins and
 // equal scores go to the lane whose index, bits reversed, is largest (the
 // order of the xor butterfly). An empty subject has no cell: score 0, ends

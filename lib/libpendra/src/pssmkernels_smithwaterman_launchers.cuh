@@ -35,9 +35,9 @@ using SwScoreOutput = TopNMaximaArrayWithExtra<AlignmentEndPosition>;
 // numRegs 4 to 44 and 32 with 4 to 32; multi tile 8 with 24 to 36, 16 with
 // 20 to 32, 32 with 20 to 28 (numRegs in steps of 4). Each list is one
 // instantiation unit, in the nvcc build and in the emulated test build alike,
-// so that both choose among the same kernels; the _WIDE lists hold the configurations with the most
-// registers per thread, whose units the build compiles with ptxas -O1 (its
-// default scheduling would spill them).
+// so that both choose among the same kernels; the _WIDE lists hold the
+// configurations with the most registers per thread, whose units the build
+// compiles with ptxas -O1 (its default scheduling would spill them).
 #define PENDRA_SW_REGS_4_TO_32(X, g) X(g, 4) X(g, 8) X(g, 12) X(g, 16) X(g, 20) X(g, 24) X(g, 28) X(g, 32)
 #define PENDRA_SW_SINGLETILE_G4(X) PENDRA_SW_REGS_4_TO_32(X, 4) X(4, 36)
 #define PENDRA_SW_SINGLETILE_G4_WIDE(X) X(4, 40) X(4, 44)
