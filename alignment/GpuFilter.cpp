@@ -27,6 +27,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,20 @@ Matcher::result_t alignmentOf(const Pendra::Result &hit, unsigned int key, int q
     result.qLen = queryLength;
     result.dbLen = targetLength;
     return result;
+}
+
+// A Smith-Waterman hit ends inside both sequences; one that does not is a
+// fault of the GPU side, never written as an alignment.
+void checkEndsInside(const Pendra::Result &hit, unsigned int queryKey, int queryLength, unsigned int targetKey,
+                     int targetLength) {
+    if (hit.qEndPos < 0 || hit.qEndPos >= queryLength || hit.dbEndPos < 0 || hit.dbEndPos >= targetLength) {
+        throw std::runtime_error("GPU hit of query " + std::to_string(queryKey) + " and target " +
+                                 std::to_string(targetKey) + " ends at query position " +
+                                 std::to_string(hit.qEndPos) + " and target position " +
+                                 std::to_string(hit.dbEndPos) + ", outside the query (length " +
+                                 std::to_string(queryLength) + ") or the target (length " +
+                                 std::to_string(targetLength) + ")");
+    }
 }
 
 // The scan through a gpuserver, or through a library object of this process.
@@ -192,6 +207,10 @@ void runQueries(Parameters &par, BaseMatrix *matrix, DBReader<unsigned int> *que
                 continue;
             }
             if (alignmentMode) {
+                if (targetLength == 0) {
+                    continue; // nothing aligns to an empty target
+                }
+                checkEndsInside(hit, queryKey, query.length, targetKey, targetLength);
                 Matcher::result_t result = alignmentOf(hit, targetKey, query.length, targetLength, evaluer);
                 if (Alignment::checkCriteria(result, identity, par.evalThr, par.minSeqId, par.minAlnLen, par.covMode,
                                              par.covThr)) {

@@ -99,7 +99,6 @@ Pendra::Pendra(size_t dbEntries_, int alphabetSize_, int maxSeqLength, size_t ma
     const int numTop = static_cast<int>(std::min<size_t>(maxResults, 524288));
     engine.reset(new trelvik::Trelvik(ids, numTop, trelvik::BlosumType::BLOSUM62_20, memory, false,
                                       trelvik::KernelConfigFilenames{}));
-    trelvik::restrictToCompiledKernels(*engine);
     engine->scanType = mapCswScanType(type);
     if (engine->verbose) {
         const char *names[] = {"Gapless", "SW with end positions", "Gapless + SW with end positions"};

@@ -12,12 +12,17 @@
 // column of a tile (H and E carry per subject row) in temporary storage.
 //
 // Rows outside the subject are computed like the others with residue code 20
-// (X), and the columns past the query score 0: with a PSSM whose X row has no
-// positive entry they never beat a cell of the subject, but they can tie with
-// it. The reported end is the first cell, in the order tile, step, register,
-// at which a lane reaches its maximum; between lanes the highest score wins
-// and equal scores go to the lane whose index, bits reversed, is largest
-// (the order of the xor butterfly).
+// (X), and the columns past the query score 0. They tie with the cells of the
+// subject (a best cell's score runs on along the diagonal through the zero
+// columns), so the running maximum takes only the subject's rows, and only in
+// the lanes that hold a query column of the tile. The zero columns of the
+// last such lane never come first: with gap scores of at most 0 they reach a
+// score only after a cell of the query in the same lane reached it. The
+// reported end is the first cell taken, in the order tile, step, register, at
+// which a lane reaches its maximum; between lanes the highest score wins and
+// equal scores go to the lane whose index, bits reversed, is largest (the
+// order of the xor butterfly). An empty subject has no cell: score 0, ends
+// (0, 0).
 //
 // The int form uses the integer dynamic-programming (DPX) instructions, the
 // float form float32 arithmetic; every value is a whole number below 2^24 in
@@ -139,13 +144,22 @@ template <class T> struct RunningMax {
     }
 };
 
+// Whether lane `lane` computes a row of the subject at step `step`:
+// rowsInside is the subject length for a lane that holds a query column in
+// the current tile, 0 for a lane of zero columns only.
+__device__ __forceinline__ bool rowInside(int step, int lane, int rowsInside) {
+    return static_cast<unsigned int>(step - 1 - lane) < static_cast<unsigned int>(rowsInside);
+}
+
 // One row of a lane's numRegs columns. H and F hold the previous row and are
 // replaced by this one; eIn and diag come from the lane to the left.
-// Returns whether the running maximum rose; sets the H and E carry of the
-// last column for the lane to the right.
+// Returns whether the running maximum rose, which only cells of a row inside
+// the subject may make it do; sets the H and E carry of the last column for
+// the lane to the right.
 template <class T, int groupsize, int numRegs>
 __device__ __forceinline__ bool computeRow(T (&H)[numRegs], T (&F)[numRegs], const T *tileRow, int lane, T eIn, T diag,
-                                           T gapOpen, T gapExtend, RunningMax<T> &best, T &hLast, T &eCarry) {
+                                           T gapOpen, T gapExtend, bool inside, RunningMax<T> &best, T &hLast,
+                                           T &eCarry) {
     using A = Arithmetic<T>;
     using Vec = typename A::Vec;
     static_assert(numRegs % 4 == 0, "registers come in vectors of four");
@@ -168,7 +182,7 @@ PENDRA_SW_UNROLL
             diag = H[k];
             H[k] = h;
             F[k] = f;
-            if (best.score < h) {
+            if (inside && best.score < h) {
                 best.score = h;
                 best.reg = k;
                 rose = true;
@@ -232,6 +246,13 @@ PENDRA_SW_UNROLL
             queryEnd = otherQuery;
             subjectEnd = otherSubject;
         }
+    }
+    // A lane that met no cell of the subject keeps minus infinity and loses;
+    // when every lane did (an empty subject) the result is (0, 0, 0).
+    if (score < 0) {
+        score = 0;
+        queryEnd = 0;
+        subjectEnd = 0;
     }
     if (lane == 0) {
         out.scores[position] = static_cast<float>(score);
@@ -304,11 +325,12 @@ __global__ __launch_bounds__(512, 1) void amino_gpu_localAlignmentKernel_affineg
         best.reset();
         int codeFromLeft = codeX;
         const int steps = max(1, length + lastRealLane);
+        const int rowsInside = lane <= lastRealLane ? length : 0;
         for (int step = 1; step <= steps; ++step) {
             const int code = lane == 0 ? feed.code(step) : codeFromLeft;
             T hLast, eCarry;
             if (computeRow<T, groupsize, numRegs>(H, F, tile + code * tileSize, lane, eIn, diag, gapOpen, gapExtend,
-                                                  best, hLast, eCarry)) {
+                                                  rowInside(step, lane, rowsInside), best, hLast, eCarry)) {
                 best.step = step;
             }
             const ToTheRight<T> left = group.shfl_up(ToTheRight<T>{hLast, eCarry, code}, 1);
@@ -404,11 +426,13 @@ __global__ __launch_bounds__(512, 1) void amino_gpu_localAlignmentKernel_affineg
             }
             int codeFromLeft = codeX;
             const int steps = length >= 1 ? length + groupsize - 1 : groupsize - 1;
+            const int rowsInside = t * tileSize + lane * numRegs < queryLength ? length : 0;
             for (int step = 1; step <= steps; ++step) {
                 const int code = lane == 0 ? feed.code(step) : codeFromLeft;
                 T hLast, eCarry;
                 if (computeRow<T, groupsize, numRegs>(H, F, tile + code * tileSize, lane, eIn, diag, gapOpen,
-                                                      gapExtend, best, hLast, eCarry)) {
+                                                      gapExtend, rowInside(step, lane, rowsInside), best, hLast,
+                                                      eCarry)) {
                     best.step = step;
                     best.tile = t;
                 }

@@ -10,41 +10,14 @@
 #include "pssmkernels_smithwaterman_launchers.cuh"
 
 #include <stdexcept>
-#include <string>
 
 namespace trelvik {
-
-namespace sw_detail {
-
-// A pair of the grid that the running build did not compile (the emulated
-// test build compiles a subset).
-[[noreturn]] inline void notCompiledHere(int groupsize, int numRegs) {
-    throw std::runtime_error("groupsize/numregs config " + std::to_string(groupsize) + "/" +
-                             std::to_string(numRegs) + " is not compiled in this build");
-}
-
-inline bool inSingleTileGrid(int groupsize, int numRegs) {
-#define PENDRA_SW_MATCH(g, r) (groupsize == g && numRegs == r) ||
-    return PENDRA_SW_SINGLETILE_GRID(PENDRA_SW_MATCH) false;
-#undef PENDRA_SW_MATCH
-}
-
-inline bool inMultiTileGrid(int groupsize, int numRegs) {
-#define PENDRA_SW_MATCH(g, r) (groupsize == g && numRegs == r) ||
-    return PENDRA_SW_MULTITILE_GRID(PENDRA_SW_MATCH) false;
-#undef PENDRA_SW_MATCH
-}
-
-} // namespace sw_detail
 
 template <class T, int blocksize, bool withEndPosition, bool softMasked, class ScoreOutput, class Iter>
 void call_amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_singletile(
     int numBlocks, int groupsize, int numRegs, const char *dbChars, ScoreOutput out, const size_t *offsets,
     const int *lengths, Iter selected, int numSelected, int queryLength, const PSSM_2D_View<T> &pssm, T gapOpen,
     T gapExtend, cudaStream_t stream) {
-    if (!sw_detail::inSingleTileGrid(groupsize, numRegs)) {
-        throw std::runtime_error("invalid groupsize/numregs config");
-    }
 #define PENDRA_SW_CALL(g, r)                                                                                           \
     if (groupsize == g && numRegs == r) {                                                                              \
         call_amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_singletile<T, blocksize, g, r, withEndPosition,  \
@@ -53,9 +26,9 @@ void call_amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_singletile(
             stream);                                                                                                   \
         return;                                                                                                        \
     }
-    PENDRA_SW_COMPILED_SINGLETILE(PENDRA_SW_CALL)
+    PENDRA_SW_SINGLETILE_GRID(PENDRA_SW_CALL)
 #undef PENDRA_SW_CALL
-    sw_detail::notCompiledHere(groupsize, numRegs);
+    throw std::runtime_error("invalid groupsize/numregs config");
 }
 
 template <class T, int blocksize, bool withEndPosition, bool softMasked, class ScoreOutput, class Iter>
@@ -63,9 +36,6 @@ void call_amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_multitile(
     int numBlocks, int groupsize, int numRegs, const char *dbChars, ScoreOutput out, const size_t *offsets,
     const int *lengths, Iter selected, int numSelected, int queryLength, const PSSM_2D_View<T> &pssm, T gapOpen,
     T gapExtend, char *temp, size_t bytesPerGroup, cudaStream_t stream) {
-    if (!sw_detail::inMultiTileGrid(groupsize, numRegs)) {
-        throw std::runtime_error("invalid groupsize/numregs config");
-    }
 #define PENDRA_SW_CALL(g, r)                                                                                           \
     if (groupsize == g && numRegs == r) {                                                                              \
         call_amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_multitile<T, blocksize, g, r, withEndPosition,   \
@@ -74,9 +44,9 @@ void call_amino_gpu_localAlignmentKernel_affinegap_floatOrInt_pssm_multitile(
             temp, bytesPerGroup, stream);                                                                              \
         return;                                                                                                        \
     }
-    PENDRA_SW_COMPILED_MULTITILE(PENDRA_SW_CALL)
+    PENDRA_SW_MULTITILE_GRID(PENDRA_SW_CALL)
 #undef PENDRA_SW_CALL
-    sw_detail::notCompiledHere(groupsize, numRegs);
+    throw std::runtime_error("invalid groupsize/numregs config");
 }
 
 // The eight dispatchers the engine calls (compiled once, in the dispatch unit).

@@ -4,4 +4,4 @@
 #define PENDRA_SW_UNIT(g, r)                                                                                           \
     PENDRA_SW_INSTANTIATE_SINGLETILE_LAUNCHER(int, thrust::counting_iterator<int>, g, r) \
     PENDRA_SW_INSTANTIATE_SINGLETILE_LAUNCHER(int, int *, g, r)
-PENDRA_SW_COMPILED_SINGLETILE_G32(PENDRA_SW_UNIT)
+PENDRA_SW_SINGLETILE_G32(PENDRA_SW_UNIT)

@@ -4,4 +4,4 @@
 #define PENDRA_SW_UNIT(g, r)                                                                                           \
     PENDRA_SW_INSTANTIATE_MULTITILE_LAUNCHER(float, thrust::counting_iterator<int>, g, r) \
     PENDRA_SW_INSTANTIATE_MULTITILE_LAUNCHER(float, int *, g, r)
-PENDRA_SW_COMPILED_MULTITILE_G32(PENDRA_SW_UNIT)
+PENDRA_SW_MULTITILE_G32(PENDRA_SW_UNIT)

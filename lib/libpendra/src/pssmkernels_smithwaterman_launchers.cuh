@@ -34,9 +34,10 @@ using SwScoreOutput = TopNMaximaArrayWithExtra<AlignmentEndPosition>;
 // The grid, one X(groupsize, numRegs) per pair: single tile 4, 8, 16 with
 // numRegs 4 to 44 and 32 with 4 to 32; multi tile 8 with 24 to 36, 16 with
 // 20 to 32, 32 with 20 to 28 (numRegs in steps of 4). Each list is one
-// instantiation unit; the _WIDE lists hold the configurations with the most
-// registers per thread, whose units the build compiles with ptxas -O1 (its
-// default scheduling would spill them).
+// instantiation unit, in the nvcc build and in the emulated test build alike,
+// so that both choose among the same kernels; the _WIDE lists hold the
+// configurations with the most registers per thread, whose units the build
+// compiles with ptxas -O1 (its default scheduling would spill them).
 #define PENDRA_SW_REGS_4_TO_32(X, g) X(g, 4) X(g, 8) X(g, 12) X(g, 16) X(g, 20) X(g, 24) X(g, 28) X(g, 32)
 #define PENDRA_SW_SINGLETILE_G4(X) PENDRA_SW_REGS_4_TO_32(X, 4) X(4, 36)
 #define PENDRA_SW_SINGLETILE_G4_WIDE(X) X(4, 40) X(4, 44)
@@ -55,43 +56,6 @@ using SwScoreOutput = TopNMaximaArrayWithExtra<AlignmentEndPosition>;
             PENDRA_SW_SINGLETILE_G32(X)
 #define PENDRA_SW_MULTITILE_GRID(X)                                                                                    \
     PENDRA_SW_MULTITILE_G8(X) PENDRA_SW_MULTITILE_G8_WIDE(X) PENDRA_SW_MULTITILE_G16(X) PENDRA_SW_MULTITILE_G32(X)
-
-// The instances that a unit compiles. The emulated test build compiles a
-// representative subset of the grid (smallest and largest group size and
-// register count, and the shared-memory opt-in); nvcc compiles all of it.
-#ifdef QUELMO_GPU_EMULATION
-#define PENDRA_SW_COMPILED_SINGLETILE_G4(X) X(4, 4)
-#define PENDRA_SW_COMPILED_SINGLETILE_G4_WIDE(X) X(4, 44)
-#define PENDRA_SW_COMPILED_SINGLETILE_G8(X) X(8, 12)
-#define PENDRA_SW_COMPILED_SINGLETILE_G8_WIDE(X)
-#define PENDRA_SW_COMPILED_SINGLETILE_G16(X)
-#define PENDRA_SW_COMPILED_SINGLETILE_G16_WIDE(X) X(16, 40)
-#define PENDRA_SW_COMPILED_SINGLETILE_G32(X) X(32, 4) X(32, 32)
-#define PENDRA_SW_COMPILED_MULTITILE_G8(X) X(8, 24)
-#define PENDRA_SW_COMPILED_MULTITILE_G8_WIDE(X) X(8, 36)
-#define PENDRA_SW_COMPILED_MULTITILE_G16(X) X(16, 20)
-#define PENDRA_SW_COMPILED_MULTITILE_G32(X) X(32, 20) X(32, 28)
-#define PENDRA_SW_COMPILED_SINGLETILE(X)                                                                               \
-    PENDRA_SW_COMPILED_SINGLETILE_G4(X) PENDRA_SW_COMPILED_SINGLETILE_G4_WIDE(X) PENDRA_SW_COMPILED_SINGLETILE_G8(X)  \
-        PENDRA_SW_COMPILED_SINGLETILE_G16_WIDE(X) PENDRA_SW_COMPILED_SINGLETILE_G32(X)
-#define PENDRA_SW_COMPILED_MULTITILE(X)                                                                                \
-    PENDRA_SW_COMPILED_MULTITILE_G8(X) PENDRA_SW_COMPILED_MULTITILE_G8_WIDE(X) PENDRA_SW_COMPILED_MULTITILE_G16(X)    \
-        PENDRA_SW_COMPILED_MULTITILE_G32(X)
-#else
-#define PENDRA_SW_COMPILED_SINGLETILE_G4(X) PENDRA_SW_SINGLETILE_G4(X)
-#define PENDRA_SW_COMPILED_SINGLETILE_G4_WIDE(X) PENDRA_SW_SINGLETILE_G4_WIDE(X)
-#define PENDRA_SW_COMPILED_SINGLETILE_G8(X) PENDRA_SW_SINGLETILE_G8(X)
-#define PENDRA_SW_COMPILED_SINGLETILE_G8_WIDE(X) PENDRA_SW_SINGLETILE_G8_WIDE(X)
-#define PENDRA_SW_COMPILED_SINGLETILE_G16(X) PENDRA_SW_SINGLETILE_G16(X)
-#define PENDRA_SW_COMPILED_SINGLETILE_G16_WIDE(X) PENDRA_SW_SINGLETILE_G16_WIDE(X)
-#define PENDRA_SW_COMPILED_SINGLETILE_G32(X) PENDRA_SW_SINGLETILE_G32(X)
-#define PENDRA_SW_COMPILED_MULTITILE_G8(X) PENDRA_SW_MULTITILE_G8(X)
-#define PENDRA_SW_COMPILED_MULTITILE_G8_WIDE(X) PENDRA_SW_MULTITILE_G8_WIDE(X)
-#define PENDRA_SW_COMPILED_MULTITILE_G16(X) PENDRA_SW_MULTITILE_G16(X)
-#define PENDRA_SW_COMPILED_MULTITILE_G32(X) PENDRA_SW_MULTITILE_G32(X)
-#define PENDRA_SW_COMPILED_SINGLETILE(X) PENDRA_SW_SINGLETILE_GRID(X)
-#define PENDRA_SW_COMPILED_MULTITILE(X) PENDRA_SW_MULTITILE_GRID(X)
-#endif
 
 // Explicit instantiations of the launchers of one element type and selection.
 #define PENDRA_SW_INSTANTIATE_SINGLETILE_LAUNCHER(T, Iter, g, r)                                                       \

@@ -84,11 +84,6 @@ struct ScanResult {
 // Longest query setQuery accepts.
 constexpr int maxQueryLength = 2147483515;
 
-class Trelvik;
-// Builds that compile only part of the kernel grid (the emulated one) drop the
-// configurations without an instance from the engine's lists; a no-op under nvcc.
-void restrictToCompiledKernels(Trelvik &engine);
-
 class Trelvik {
   public:
     using GpuWorkingSet = trelvik::GpuWorkingSet;

@@ -1,6 +1,5 @@
 // Smith-Waterman kernel choice and launch for one run of the scan (the
-// gapless one is in trelvik_kernelchoice.cu), and the restriction of the
-// configuration lists to the instances a build compiles.
+// gapless one is in trelvik_kernelchoice.cu).
 #include "trelvik.cuh"
 
 #include "pssmkernels_smithwaterman_dispatch.cuh"
@@ -42,37 +41,7 @@ void launchSw(bool multiTile, const SmithWatermanKernelConfig &c, int numBlocks,
     }
 }
 
-template <class Config> bool compiledHere(const Config &c, bool multiTile);
-
-template <> bool compiledHere<SmithWatermanKernelConfig>(const SmithWatermanKernelConfig &c, bool multiTile) {
-    const int g = c.groupsize;
-    const int r = c.numRegs;
-#define PENDRA_SW_IS(pg, pr) (g == pg && r == pr) ||
-    return multiTile ? (PENDRA_SW_COMPILED_MULTITILE(PENDRA_SW_IS) false)
-                     : (PENDRA_SW_COMPILED_SINGLETILE(PENDRA_SW_IS) false);
-#undef PENDRA_SW_IS
-}
-
-template <class Config> void keepCompiled(std::vector<Config> &list, bool multiTile) {
-    std::vector<Config> kept;
-    for (const Config &c : list) {
-        if (compiledHere(c, multiTile)) {
-            kept.push_back(c);
-        }
-    }
-    // A build without any instance of a list's tables keeps the list; its
-    // launches then report the missing instance.
-    if (!kept.empty()) {
-        list = std::move(kept);
-    }
-}
-
 } // namespace
-
-void restrictToCompiledKernels(Trelvik &engine) {
-    keepCompiled(engine.availableKernelConfigs_sw_singletile, false);
-    keepCompiled(engine.availableKernelConfigs_sw_multitile, true);
-}
 
 template <bool subjectIsCaseSensitive, bool withEndPosition, class View, class Iter>
 void Trelvik::run_SW_endposition_kernels_PSSM(View &view, const GpuPermutedPSSMforSW &pssm, const char *residues,

@@ -135,7 +135,6 @@ TEST_P(GpuScan, TwoStageScanRescoresTheGaplessHits) {
         if (streamed) {
             engine.memoryConfig.maxGpuMem = streamingFixedBytes(2, 4096, 40, 1 << 16, 524288) + 8 + 4096 + 12 * 40;
         }
-        restrictToCompiledKernels(engine);
         engine.scanType = 2;
         engine.makeReady(sharedDb(db));
         for (int q : {50, 120}) {

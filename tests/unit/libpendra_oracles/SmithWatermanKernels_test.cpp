@@ -1,17 +1,17 @@
 // The Smith-Waterman kernels on emulated devices, called through their
 // dispatchers, against the striped CPU engine: the same scores on the same
-// PSSM and subjects, and the same end positions wherever the best cell is
-// unique. Where cells tie (rows past the subject, columns past the query, a
-// subject without a positive cell), the expected end follows the kernels'
-// rule: per lane the first cell in the order tile, row, column; between lanes
-// the one whose index with its bits reversed is largest. A small model below
-// computes that from the plain recurrence over the cells the kernels visit.
+// PSSM and subjects, ends inside both sequences always, and the same end
+// positions wherever the best cell is unique. Rows past the subject and
+// columns past the query tie with the best cell, but never count: where cells
+// of the sequences tie, the expected end follows the kernels' rule: per lane
+// the first cell in the order tile, row, column; between lanes the one whose
+// index with its bits reversed is largest. A small model below computes that
+// from the plain recurrence over the cells the kernels visit.
 #include "pssm.cuh"
 
-#include "StripedSmithWaterman.h"
-#include "alignment/AlignmentTestData.h"
-#include "libpendra/GpuTest.h"
 #include "SwKernelRun.h"
+#include "SwOracles.h"
+#include "libpendra/GpuTest.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ namespace {
 
 struct ModelResult {
     Hit hit;
-    int bestCells; // cells that reach the best score (rows inside or past the subject)
+    int bestCells; // cells of the query and the subject that reach the best score
 };
 
 int bitReversed(int lane, int groupsize) {
@@ -43,8 +43,10 @@ int bitReversed(int lane, int groupsize) {
 // code X, columns past the query score 0. A later tile starts from the last
 // column of the previous one; past the subject it gets (0, 0), or the pair of
 // the subject's last row when the length is a positive multiple of the group
-// size. Valid for PSSMs whose X row has no positive entry (rows above the
-// subject then hold H = 0 and only matter when no cell is positive).
+// size. The running maximum takes the subject's rows of the lanes that hold a
+// query column of the tile (zero columns of such a lane included). Valid for
+// PSSMs whose X row has no positive entry (rows above the subject then hold
+// H = 0).
 ModelResult kernelModel(const Pssm &pssm, const std::vector<uint8_t> &subject, const Config &cfg) {
     const int Q = pssm.columns;
     const int L = static_cast<int>(subject.size());
@@ -55,9 +57,12 @@ ModelResult kernelModel(const Pssm &pssm, const std::vector<uint8_t> &subject, c
     const int rows = std::max(steps, 1);
     const long inf = -9999999;
     auto score = [&](int r, int c) { return c >= Q ? 0 : pssm.at(r < L ? subject[r] : kX, c); };
-    auto visited = [&](int r, int cInTile) { return r <= steps - 1 - cInTile / cfg.numRegs; };
+    auto taken = [&](int t, int r, int cInTile) {
+        const int lane = cInTile / cfg.numRegs;
+        return r < L && r <= steps - 1 - lane && t * T + lane * cfg.numRegs < Q;
+    };
 
-    std::vector<long> H(static_cast<size_t>(tiles) * T * rows, -1);
+    std::vector<long> H(static_cast<size_t>(tiles) * T * rows, inf);
     std::vector<long> leftH(rows, 0), leftE(rows, kGapOpen);
     for (int t = 0; t < tiles; ++t) {
         std::vector<long> hUp(T, 0), fUp(T, inf), hRow(T), fRow(T), hLast(rows), eLast(rows);
@@ -75,7 +80,7 @@ ModelResult kernelModel(const Pssm &pssm, const std::vector<uint8_t> &subject, c
                 hRow[k] = h;
                 fRow[k] = f;
                 hLeft = h;
-                if (visited(r, k)) {
+                if (taken(t, r, k)) {
                     H[(static_cast<size_t>(t) * rows + r) * T + k] = h;
                 }
             }
@@ -97,11 +102,11 @@ ModelResult kernelModel(const Pssm &pssm, const std::vector<uint8_t> &subject, c
             }
         }
     }
-    const long best = std::max(0L, *std::max_element(H.begin(), H.end()));
-    ModelResult out{Hit{0, (gs - 1) * cfg.numRegs, -(gs - 1)}, 0};
-    if (best == 0) {
+    ModelResult out{Hit{0, 0, 0}, 0};
+    if (L == 0) {
         return out;
     }
+    const long best = *std::max_element(H.begin(), H.end());
     int bestRank = -1;
     for (int lane = 0; lane < gs; ++lane) {
         bool found = false;
@@ -119,63 +124,22 @@ ModelResult kernelModel(const Pssm &pssm, const std::vector<uint8_t> &subject, c
             }
         }
     }
-    out.bestCells = static_cast<int>(std::count(H.begin(), H.end(), best));
+    for (int t = 0; t < tiles; ++t) {
+        for (int r = 0; r < L; ++r) {
+            for (int k = 0; k < T && t * T + k < Q; ++k) {
+                out.bestCells += H[(static_cast<size_t>(t) * rows + r) * T + k] == best ? 1 : 0;
+            }
+        }
+    }
     return out;
 }
 
-
-// The striped engine of the alignment stage on the same query and subjects.
-class StripedOracle {
-  public:
-    explicit StripedOracle(const std::vector<uint8_t> &query)
-        : matrix_(aligntest::byteMatrix(aligntest::blosum62())), engine_(70000, alphabet(), false, 1.0f, 0) {
-        engine_.initQueryProfile(query.data(), nullptr, static_cast<int>(query.size()), 0, 0, matrix_.data(),
-                                 nullptr);
-    }
-    Hit align(const std::vector<uint8_t> &subject) {
-        if (subject.empty()) {
-            return Hit{0, -1, -1};
-        }
-        std::string backtrace;
-        const s_align r = engine_.ssw_align(subject.data(), nullptr, nullptr, static_cast<int>(subject.size()),
-                                            backtrace, -kGapOpen, -kGapExtend, 0, 1e300, nullptr, 0, 0.0f, 0.0f,
-                                            15, 0);
-        delete[] r.cigar;
-        return Hit{static_cast<int>(r.score), r.qEndPos, r.dbEndPos};
-    }
-    static int alphabet() { return aligntest::blosum62().alphabetSize; }
-
-  private:
-    std::vector<int8_t> matrix_;
-    SmithWaterman engine_;
-};
-
-// SCOPe domains as residue codes, concatenated and cut to exact lengths.
-class ScopeSource {
-  public:
-    ScopeSource() {
-        for (const std::string &s : aligntest::readFasta(aligntest::scopePath(), 400)) {
-            seqs_.push_back(aligntest::encode(aligntest::blosum62(), s));
-        }
-    }
-    bool empty() const { return seqs_.empty(); }
-    const std::vector<uint8_t> &domain(size_t i) const { return seqs_[i % seqs_.size()]; }
-    std::vector<uint8_t> cut(size_t first, int length) const {
-        std::vector<uint8_t> out;
-        for (size_t i = first; static_cast<int>(out.size()) < length; ++i) {
-            const std::vector<uint8_t> &d = domain(i);
-            out.insert(out.end(), d.begin(), d.begin() + std::min<size_t>(d.size(), length - out.size()));
-        }
-        return out;
-    }
-
-  private:
-    std::vector<std::vector<uint8_t>> seqs_;
-};
-
-const ScopeSource &scope() {
-    static ScopeSource s;
-    return s;
+// End positions inside the query and the (non-empty) subject.
+void expectEndsInside(const Hit &hit, int queryLength, int subjectLength) {
+    EXPECT_GE(hit.queryEnd, 0);
+    EXPECT_LT(hit.queryEnd, queryLength);
+    EXPECT_GE(hit.subjectEnd, 0);
+    EXPECT_LT(hit.subjectEnd, std::max(subjectLength, 1));
 }
 
 class SwKernels : public GpuTest {};
@@ -221,8 +185,8 @@ void expectMatchesEngines(const Config &cfg, const Pssm &pssm, const std::vector
         SCOPED_TRACE(what + ", position " + std::to_string(i) + ", subject length " + std::to_string(subject.size()));
         EXPECT_EQ(got.scores[i], static_cast<float>(cpu.score));
         EXPECT_EQ(got.hits[i], model.hit);
-        if (model.bestCells == 1 && model.hit.queryEnd < pssm.columns &&
-            model.hit.subjectEnd < static_cast<int>(subject.size())) {
+        expectEndsInside(got.hits[i], pssm.columns, static_cast<int>(subject.size()));
+        if (model.bestCells == 1 && model.hit.score > 0) {
             EXPECT_EQ(got.hits[i].queryEnd, cpu.queryEnd);
             EXPECT_EQ(got.hits[i].subjectEnd, cpu.subjectEnd);
         }
@@ -327,18 +291,26 @@ TEST_F(SwKernels, TiesAndEmptyScoresFollowTheKernelRules) {
         int xRowScore;
         Hit expected;
     };
+    std::vector<uint8_t> longSubject(40, 1);
+    longSubject[0] = 5;
     const std::vector<Case> cases = {
-        // no cell above 0: the first cell of the top-ranked lane
-        {"nothing positive, single 4x4", {4, 4, false}, 16, {{1, 2, 3}}, -1, 0, 0, -1, {0, 12, -3}},
-        {"nothing positive, multi 8x24", {8, 24, true}, 400, {{1, 2, 3}}, -1, 0, 0, -1, {0, 168, -7}},
-        {"empty subject, single 4x4", {4, 4, false}, 5, {{}}, -1, 0, 0, -1, {0, 12, -3}},
-        {"empty subject, multi 8x24", {8, 24, true}, 200, {{}}, -1, 0, 0, -1, {0, 168, -7}},
+        // no cell above 0: the first subject cell of the top-ranked lane that holds a query column
+        {"nothing positive, single 4x4", {4, 4, false}, 16, {{1, 2, 3}}, -1, 0, 0, -1, {0, 12, 0}},
+        {"nothing positive, lane 3 past the query", {4, 4, false}, 9, {{1, 2, 3}}, -1, 0, 0, -1, {0, 4, 0}},
+        {"nothing positive, multi 8x24", {8, 24, true}, 400, {{1, 2, 3}}, -1, 0, 0, -1, {0, 168, 0}},
+        {"empty subject, single 4x4", {4, 4, false}, 5, {{}}, -1, 0, 0, -1, {0, 0, 0}},
+        {"empty subject, multi 8x24", {8, 24, true}, 200, {{}}, -1, 0, 0, -1, {0, 0, 0}},
         // the best cell ties with the zero-column cell of lane 1 one row down
-        {"tie with a zero column", {4, 4, false}, 4, {{5, 1, 1}}, 5, 3, 5, -1, {5, 4, 1}},
+        {"tie with a zero column", {4, 4, false}, 4, {{5, 1, 1}}, 5, 3, 5, -1, {5, 3, 0}},
+        {"tie with a zero column of the same lane", {4, 4, false}, 6, {{1, 5, 1, 1}}, 5, 5, 5, -1, {5, 5, 1}},
+        // ... and in the last tile with lane 1, 24 columns along the diagonal
+        {"tie with a zero column, multi 8x24", {8, 24, true}, 193, {longSubject}, 5, 192, 5, -1, {5, 192, 0}},
+        {"tie with a zero column, multi 16x20", {16, 20, true}, 321, {longSubject}, 5, 320, 5, -1, {5, 320, 0}},
         // the best cell in the subject's last row ties with row L of the next column
-        {"tie past the subject", {4, 4, false}, 12, {{1, 1, 5}}, 5, 3, 5, 0, {5, 4, 3}},
-        // a positive X row lets the rows past an empty subject score
-        {"positive X row", {4, 4, false}, 4, {{}}, -1, 0, 0, 2, {2, 0, 0}},
+        {"tie past the subject", {4, 4, false}, 12, {{1, 1, 5}}, 5, 3, 5, 0, {5, 3, 2}},
+        {"tie past the subject, multi 8x24", {8, 24, true}, 200, {{1, 1, 5}}, 5, 23, 5, 0, {5, 23, 2}},
+        // a positive X row scores nothing outside the subject
+        {"positive X row", {4, 4, false}, 4, {{}}, -1, 0, 0, 2, {0, 0, 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

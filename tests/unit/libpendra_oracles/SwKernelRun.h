@@ -37,13 +37,13 @@ struct Config {
     }
 };
 
-// The configurations this build compiles.
-std::vector<Config> compiledConfigs() {
+// The configurations of the grid, every one compiled in this build.
+inline std::vector<Config> compiledConfigs() {
     std::vector<Config> out;
 #define PENDRA_TEST_SINGLE(g, r) out.push_back(Config{g, r, false});
 #define PENDRA_TEST_MULTI(g, r) out.push_back(Config{g, r, true});
-    PENDRA_SW_COMPILED_SINGLETILE(PENDRA_TEST_SINGLE)
-    PENDRA_SW_COMPILED_MULTITILE(PENDRA_TEST_MULTI)
+    PENDRA_SW_SINGLETILE_GRID(PENDRA_TEST_SINGLE)
+    PENDRA_SW_MULTITILE_GRID(PENDRA_TEST_MULTI)
 #undef PENDRA_TEST_SINGLE
 #undef PENDRA_TEST_MULTI
     return out;
@@ -56,7 +56,7 @@ struct Pssm {
     int at(int code, int c) const { return values[static_cast<size_t>(code) * columns + c]; }
 };
 
-Pssm pssmOfSequence(const std::vector<uint8_t> &query, const std::vector<int8_t> &matrix, int alphabet) {
+inline Pssm pssmOfSequence(const std::vector<uint8_t> &query, const std::vector<int8_t> &matrix, int alphabet) {
     Pssm p;
     p.columns = static_cast<int>(query.size());
     p.values.resize(static_cast<size_t>(kRows) * p.columns);
@@ -101,7 +101,7 @@ struct Hit {
     }
 };
 
-std::ostream &operator<<(std::ostream &os, const Hit &h) {
+inline std::ostream &operator<<(std::ostream &os, const Hit &h) {
     return os << "(score " << h.score << ", query end " << h.queryEnd << ", subject end " << h.subjectEnd << ")";
 }
 
