@@ -66,6 +66,7 @@ int dolca(int argc, const char **argv, const Command &command, bool majority) {
     DBReader<unsigned int> reader(par.db2.path.c_str(), par.db2.indexPath.c_str(), par.threads,
                                   DBReader<unsigned int>::LoadData);
     reader.open(DBReader<unsigned int>::OrderByOffset);
+    const ResultEntry::KeySet targets(par.db1.path, par.threads);
 
     if (majority && par.voteMode != 0) {
         const int type = Dbtype::base(reader.getDbtype());
@@ -111,6 +112,7 @@ int dolca(int argc, const char **argv, const Command &command, bool majority) {
             progress.updateProgress();
             const unsigned int key = reader.getDbKey(i);
             const char *data = ResultEntry::read(reader, i, thread);
+            ResultEntry::requireTargets(reader, i, data, targets);
             const size_t length = reader.getEntryLen(i);
             taxa.clear();
             hits.clear();
