@@ -157,6 +157,11 @@ void check(const char *data, unsigned int entryKey, const char *dbName, int dbty
     }
 }
 
+bool holdsResultLines(int dbtype) {
+    LineForm form;
+    return formOf(dbtype, form);
+}
+
 const char *read(DBReader<unsigned int> &results, size_t id, int thread) {
     requireNul(results, id);
     const char *data = results.getData(id, thread);
@@ -196,7 +201,7 @@ void requireQueries(DBReader<unsigned int> &results, DBReader<unsigned int> &que
     size_t first = n;
 #pragma omp parallel for schedule(static) num_threads(results.getThreads()) reduction(min : first) if (n > 100000)
     for (size_t i = 0; i < n; ++i) {
-        if (i < first && queries.getId(results.getDbKey(i)) == UINT_MAX) {
+        if (i < first && results.getEntryLen(i) > 1 && queries.getId(results.getDbKey(i)) == UINT_MAX) {
             first = i;
         }
     }

@@ -23,6 +23,10 @@ namespace ResultEntry {
 // not looked at.
 void check(const char *data, unsigned int entryKey, const char *dbName, int dbtype);
 
+// Whether entries of type dbtype hold result lines that `check` reads
+// (alignment, prefilter, clustering and taxonomy results).
+bool holdsResultLines(int dbtype);
+
 // The data of local id `id` of a result database, checked.
 const char *read(DBReader<unsigned int> &results, size_t id, int thread);
 
@@ -70,7 +74,8 @@ class KeySet {
 void requireTargets(DBReader<unsigned int> &results, size_t id, const char *data, const KeySet &targets);
 
 // Ends the process with the corrupt-result error for the first entry of
-// results whose key the query database queries (named queryName) lacks.
+// results that holds lines and whose key the query database queries (named
+// queryName) lacks; an empty entry names nothing and is passed over.
 void requireQueries(DBReader<unsigned int> &results, DBReader<unsigned int> &queries, const std::string &queryName);
 } // namespace ResultEntry
 
