@@ -25,6 +25,16 @@ namespace {
 std::vector<int> blockedTaxa(const std::string &list, const NcbiTaxonomy &taxonomy) {
     std::vector<int> blocked;
     for (const std::string &item : Util::split(list, ",")) {
+        // A taxon id (a sign allowed), optionally ":" and its name; anything
+        // else would read as the root and block nothing.
+        const size_t digits = item.find_first_not_of("0123456789", item[0] == '-' ? 1 : 0);
+        const size_t idEnd = digits == std::string::npos ? item.size() : digits;
+        if (idEnd == (item[0] == '-' ? 1u : 0u) || (idEnd < item.size() && item[idEnd] != ':')) {
+            Debug(Debug::ERROR) << "--blacklist " << list << " holds '" << item
+                                << "': each comma-separated item must be a taxon id, optionally followed by ':' and "
+                                   "the taxon's name\n";
+            EXIT(EXIT_FAILURE);
+        }
         const int taxon = TaxonomyLines::leadingInt(item.c_str());
         if (taxon == 0) {
             Debug(Debug::WARNING) << "Cannot block root taxon 0\n";
@@ -82,11 +92,12 @@ int dolca(int argc, const char **argv, const Command &command, bool majority) {
     }
     const int voteMode = par.voteMode;
 
-    DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), par.threads, par.compressed, Dbtype::Taxonomy);
-    writer.open();
-
+    // Option texts are read before any output exists.
     const std::vector<std::string> ranks = NcbiTaxonomy::parseRanks(par.lcaRanks);
     const std::vector<int> blocked = blockedTaxa(par.blacklist, *taxonomy);
+
+    DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), par.threads, par.compressed, Dbtype::Taxonomy);
+    writer.open();
 
     std::string unclassified;
     TaxonomyLines::appendUnclassified(unclassified, ranks, par.taxLineage);
