@@ -189,6 +189,7 @@ unsigned int queryId(DBReader<unsigned int> &queries, unsigned int key, const st
     }
     return id;
 }
+
 void refuseMissingTarget(unsigned int entryKey, unsigned int key, const std::string &resultName,
                          const std::string &targetName) {
     Debug(Debug::ERROR) << "Corrupt result entry " << entryKey << " in database " << resultName << ": the target key "

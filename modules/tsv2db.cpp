@@ -2,8 +2,8 @@
 // Neighbouring lines with the same first column form one entry, keyed by that
 // column read as a number, holding the rest of each line. Workflow scripts
 // build result databases from awk/sort tables with it. A key whose lines are
-// not neighbours would get two entries, and a key-only line a blank line in
-// a result entry: readers refuse both, so the table is refused.
+// not neighbours would get two entries, which readers refuse, so the table
+// is refused; a key-only line of a result table adds no (blank) line.
 #include "Command.h"
 #include "DBWriter.h"
 #include "Dbtype.h"
@@ -105,13 +105,12 @@ int tsv2db(int argc, const char **argv, const Command &command) {
         while (rest < end && (line[rest] == ' ' || line[rest] == '\t')) {
             rest++;
         }
-        if (resultLines && rest == end) {
-            Debug(Debug::ERROR) << "Line " << lineNumber << " of " << inPath << " holds its key and nothing else: an entry of a database of type "
-                                << Dbtype::name(Dbtype::base(par.outputDbtype)) << " cannot hold a blank line\n";
-            EXIT(EXIT_FAILURE);
+        // A result entry holds no blank line: a key-only line names its
+        // key and no result (alone, it makes an empty entry).
+        if (!resultLines || rest < end) {
+            entry.append(line + rest, end - rest);
+            entry.push_back('\n');
         }
-        entry.append(line + rest, end - rest);
-        entry.push_back('\n');
         previousKey.swap(key);
         first = false;
     }

@@ -317,9 +317,9 @@ template <typename T> class DBReader : public MemoryTracker {
     // corrupt index is reported at open, before any entry reaches a kernel.
     void checkEntriesInData() const;
     // Sequence and profile databases: every entry holds at least its line
-    // end and NUL (a profile its NUL and one position), and no key has two
-    // entries (but in OrderByKeyAndOffset, which renumbers such entries).
-    // Runs on the index in file order.
+    // end and NUL (a profile its positions and NUL; an empty profile is a
+    // NUL byte), and no key has two entries (but in OrderByKeyAndOffset,
+    // which renumbers such entries). Runs on the index in file order.
     void checkSequenceEntries(bool sortedByKey) const;
     void failIndexLine(size_t line, const char *reason) const;
 

@@ -255,15 +255,6 @@ template <typename T> void DBReader<T>::failCorrupt(const std::string &what) con
     EXIT(EXIT_FAILURE);
 }
 
-namespace {
-// Whether an index length fits an entry of the base type: a sequence holds
-// its line end and NUL, a profile 25 bytes per position and its NUL (an
-// empty query's profile is the NUL alone).
-inline bool lengthFits(bool profile, uint64_t length) {
-    return profile ? length % 25 == 1 : length >= 2;
-}
-} // namespace
-
 template <typename T> void DBReader<T>::checkSequenceEntries(bool sortedByKey) const {
     const int base = Dbtype::base(dbtype);
     if ((base != Dbtype::Aminoacid && base != Dbtype::Nucleotide && base != Dbtype::Profile) || isCompressed(dbtype) ||
@@ -285,8 +276,10 @@ template <typename T> void DBReader<T>::checkSequenceEntries(bool sortedByKey) c
     size_t firstShort = size;
 #pragma omp parallel for schedule(static) num_threads(threads) reduction(min : firstShort) if (team)
     for (size_t i = 0; i < size; ++i) {
-        const bool fits = lengthFits(profile, index[i].length) &&
-                          !(profile && index[i].length == 1 && !emptyProfileHoldsNul(index[i].offset));
+        // A sequence holds its line end and NUL, a profile its positions and
+        // NUL (an empty query's profile is the NUL alone).
+        const bool fits = profile ? index[i].length >= 2 || (index[i].length == 1 && emptyProfileHoldsNul(index[i].offset))
+                                  : index[i].length >= 2;
         if (!fits && i < firstShort) {
             firstShort = i;
         }

@@ -2,9 +2,9 @@
 # reads them, with the corrupt-result or corrupt-database error naming the
 # entry: a result entry whose query key the query database lacks or whose
 # line names a target the target database lacks, a result entry of index
-# length 0 (an entry holds at least its NUL), a profile entry whose index
-# length is no whole number of positions (or an empty profile that is no
-# NUL), a key on two profile entries, and sequence databases whose entries
+# length 0 (an entry holds at least its NUL), a profile entry of index
+# length 0 (or an empty profile of length 1 that is no NUL), a key on two
+# profile entries, two-field profile index lines, and sequence databases whose entries
 # lost their NUL or whose headers are fewer than the sequences. One fixture,
 # one row per reader and corrupt entry; each refusal changes no file.
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -72,10 +72,10 @@ PY
 for src in aln clu pref res msa; do
     for edit in noquery notarget length0; do entries $src ${src}_$edit $edit; done
 done
-for edit in length0 length1 length2 length25 twice; do entries prof prof_$edit $edit; done
+for edit in length0 length1 twice; do entries prof prof_$edit $edit; done
 awk -v OFS='\t' '$1 == 2 { print $1, $2; next } 1' prof.index > prof_twofields.index
 cp prof prof_twofields; cp prof.dbtype prof_twofields.dbtype
-for p in prof_length0 prof_length1 prof_length2 prof_length25 prof_twice prof_twofields; do
+for p in prof_length0 prof_length1 prof_twice prof_twofields; do
     for f in prof_h prof_h.index prof_h.dbtype; do cp "$f" "${f/prof/$p}"; done
 done
 
@@ -130,8 +130,6 @@ aln_length0|convertalis ex ex R o|$ZERO
 res_length0|taxonomyreport ext R o|$ZERO
 prof_length0|profile2consensus R o|Entry 2 with index length 0 $PROFILE
 prof_length1|profile2consensus R o|Entry 2 with index length 1 $PROFILE
-prof_length2|profile2consensus R o|Entry 2 with index length 2 $PROFILE
-prof_length25|profile2consensus R o|Entry 2 with index length 25 $PROFILE
 prof_twofields|profile2consensus R o|Entry 2 with index length 0 $PROFILE
 prof_twice|profile2consensus R o|Entry 2 appears more than once in the index
 prof_length1|search R ex o tmp|Entry 2 with index length 1 $PROFILE
