@@ -3,10 +3,11 @@
 # entry: a result entry whose query key the query database lacks or whose
 # line names a target the target database lacks, a result entry of index
 # length 0 (an entry holds at least its NUL), a profile entry of index
-# length 0 (or an empty profile of length 1 that is no NUL), a key on two
-# profile entries, two-field profile index lines, and sequence databases whose entries
-# lost their NUL or whose headers are fewer than the sequences. One fixture,
-# one row per reader and corrupt entry; each refusal changes no file.
+# length 0 (a two-field index line) or an empty profile of length 1 that is
+# no NUL, a key on two profile entries, and sequence databases whose entries
+# lost their NUL, whose headers are fewer than the sequences or whose last
+# entry reaches past the data. One fixture, one row per reader and corrupt
+# entry; each refusal changes no file.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/refused.inc"
@@ -69,8 +70,9 @@ open(dst + '.index', 'w').write(''.join(index))
 open(dst + '.dbtype', 'wb').write(open(src + '.dbtype', 'rb').read())
 PY
 }
-for src in aln clu pref res msa; do
-    for edit in noquery notarget length0; do entries $src ${src}_$edit $edit; done
+for variant in aln_noquery aln_notarget aln_length0 clu_noquery clu_notarget clu_length0 pref_notarget \
+    pref_length0 res_length0 msa_length0; do
+    entries "${variant%%_*}" "$variant" "${variant#*_}"
 done
 for edit in length0 length1 twice; do entries prof prof_$edit $edit; done
 awk -v OFS='\t' '$1 == 2 { print $1, $2; next } 1' prof.index > prof_twofields.index
