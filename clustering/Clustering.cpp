@@ -14,8 +14,10 @@ Clustering::Clustering(const std::string &sequenceData, const std::string &seque
                        int compressed)
     : maxIterations(maxIterations), similarityType(similarityType), threads(threads), compressed(compressed),
       outputData(outputData), outputIndex(outputIndex) {
+    // Only keys and lengths are read, but the data is mapped so that the
+    // index is checked against it: lengths come from the entries.
     sequenceReader = new DBReader<unsigned int>(sequenceData.c_str(), sequenceIndex.c_str(), threads,
-                                                DBReader<unsigned int>::LoadIndexOnly);
+                                                DBReader<unsigned int>::LoadData);
     if (weightsFile.empty()) {
         sequenceReader->open(DBReader<unsigned int>::OrderByLength);
     } else {

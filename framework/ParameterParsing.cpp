@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <utility>
 
 #include "Application.h"
 #include "Debug.h"
@@ -167,6 +168,35 @@ void checkDocumentedRanges(Parameters &par, const Command &command) {
                 failWithHelp(par, command, Parameters::ALL_CATEGORIES,
                              "--qid " + par.qid + " holds '" + item +
                                  "': each comma-separated identity must be a number from 0.0 to 1.0\n");
+            }
+        }
+    }
+    if (par.PARAM_E_PROFILE.wasSet && !(par.eProfile >= 0.0)) {
+        failWithHelp(par, command, Parameters::ALL_CATEGORIES,
+                     "--e-profile " + numberText(par.eProfile) + " is outside its range 0.0-inf\n");
+    }
+    // A fraction of the query span.
+    if (par.PARAM_OVERLAP.wasSet && !(par.overlap >= 0.0f && par.overlap <= 1.0f)) {
+        failWithHelp(par, command, Parameters::ALL_CATEGORIES,
+                     "--overlap " + numberText(par.overlap) + " is outside its range 0.0 to 1.0\n");
+    }
+    // The two-part options take no pattern; their parts get the range their
+    // pattern states.
+    const std::pair<QuelmoParameter *, MultiParam<PseudoCounts> *> pseudoCounts[] = {{&par.PARAM_PCA, &par.pca},
+                                                                                     {&par.PARAM_PCB, &par.pcb}};
+    for (const auto &option : pseudoCounts) {
+        for (float value : {option.second->values.substitution(), option.second->values.context()}) {
+            if (option.first->wasSet && !(value >= 0.0f)) {
+                failWithHelp(par, command, Parameters::ALL_CATEGORIES,
+                             std::string(option.first->name) + " " + numberText(value) + " is outside its range 0.0-inf\n");
+            }
+        }
+    }
+    if (par.PARAM_KMER_PER_SEQ_SCALE.wasSet) {
+        for (float value : {par.kmerPerSeqScale.values.aminoacids(), par.kmerPerSeqScale.values.nucleotides()}) {
+            if (!(value >= 0.0f && value <= 1.0f)) {
+                failWithHelp(par, command, Parameters::ALL_CATEGORIES,
+                             "--kmer-per-seq-scale " + numberText(value) + " is outside its range 0.0 to 1.0\n");
             }
         }
     }

@@ -1,6 +1,7 @@
 // Strict checks of result lines by database type.
 #include "ResultEntry.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -155,10 +156,23 @@ void check(const char *data, unsigned int entryKey, const char *dbName, int dbty
     }
 }
 
+bool holdsResultLines(int dbtype) {
+    LineForm form;
+    return formOf(dbtype, form);
+}
+
 const char *read(DBReader<unsigned int> &results, size_t id, int thread) {
+    requireNul(results, id);
     const char *data = results.getData(id, thread);
     check(data, results.getDbKey(id), results.getDataFileName(), results.getDbtype());
     return data;
+}
+
+void requireNul(DBReader<unsigned int> &reader, size_t id) {
+    if (reader.getEntryLen(id) == 0) {
+        reader.failCorrupt("Entry " + std::to_string(reader.getDbKey(id)) +
+                           " with index length 0 does not hold even its NUL terminator");
+    }
 }
 
 void refuseMissingQuery(unsigned int key, const std::string &resultName, const std::string &queryName) {
@@ -172,5 +186,84 @@ unsigned int queryId(DBReader<unsigned int> &queries, unsigned int key, const st
         refuseMissingQuery(key, resultName, queries.getDataFileName());
     }
     return id;
+}
+
+void refuseMissingTarget(unsigned int entryKey, unsigned int key, const std::string &resultName,
+                         const std::string &targetName) {
+    Debug(Debug::ERROR) << "Corrupt result entry " << entryKey << " in database " << resultName << ": the target key "
+                        << key << " is not in the target database " << targetName << "\n";
+    EXIT(EXIT_FAILURE);
+}
+
+void requireQueries(DBReader<unsigned int> &results, DBReader<unsigned int> &queries, const std::string &queryName) {
+    const size_t n = results.getSize();
+    size_t first = n;
+#pragma omp parallel for schedule(static) num_threads(results.getThreads()) reduction(min : first) if (n > 100000)
+    for (size_t i = 0; i < n; ++i) {
+        if (i < first && results.getEntryLen(i) > 1 && queries.getId(results.getDbKey(i)) == UINT_MAX) {
+            first = i;
+        }
+    }
+    if (first < n) {
+        const unsigned int key = results.getDbKey(first);
+        refuseMissingQuery(key, results.getDataFileName(), queryName);
+    }
+}
+
+KeySet::KeySet(const std::string &name, int threads) : dbName(name), dense(false) {
+    DBReader<unsigned int> reader(name.c_str(), (name + ".index").c_str(), threads,
+                                  DBReader<unsigned int>::LoadIndexOnly);
+    reader.open(DBReader<unsigned int>::OrderNatural);
+    fill(reader);
+    reader.close();
+}
+
+KeySet::KeySet(DBReader<unsigned int> &reader, const std::string &name) : dbName(name), dense(false) {
+    fill(reader);
+}
+
+void KeySet::fill(DBReader<unsigned int> &reader) {
+    const size_t n = reader.getSize();
+    dense = n > 0 && reader.getLastKey() / 64 <= n;
+    if (dense) {
+        bits.assign(reader.getLastKey() / 64 + 1, 0);
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned int key = reader.getIndex()[i].id;
+            bits[key / 64] |= uint64_t(1) << (key % 64);
+        }
+    } else {
+        sorted.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            sorted[i] = reader.getIndex()[i].id;
+        }
+        std::sort(sorted.begin(), sorted.end());
+    }
+}
+
+bool KeySet::has(unsigned int key) const {
+    if (dense) {
+        return key / 64 < bits.size() && ((bits[key / 64] >> (key % 64)) & 1u) != 0;
+    }
+    return std::binary_search(sorted.begin(), sorted.end(), key);
+}
+
+void requireTargets(DBReader<unsigned int> &results, size_t id, const char *data, const KeySet &targets) {
+    LineForm form;
+    if (!formOf(results.getDbtype(), form) || Dbtype::base(results.getDbtype()) == Dbtype::Taxonomy) {
+        return;
+    }
+    for (const char *line = data; *line != '\0';) {
+        // `read` has checked that every line opens with a 32-bit key.
+        const unsigned int key = static_cast<unsigned int>(strtoul(line, nullptr, 10));
+        if (!targets.has(key)) {
+            refuseMissingTarget(results.getDbKey(id), key, results.getDataFileName(), targets.name());
+        }
+        while (!isLineEnd(*line)) {
+            ++line;
+        }
+        if (*line == '\n') {
+            ++line;
+        }
+    }
 }
 } // namespace ResultEntry

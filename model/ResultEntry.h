@@ -4,7 +4,9 @@
 // result lines (alignments, prefilter hits, clusters, taxonomy results): a
 // line that its database type cannot hold is the corrupt-result error, never
 // a hit against key 0.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "DBReader.h"
 
@@ -21,8 +23,16 @@ namespace ResultEntry {
 // not looked at.
 void check(const char *data, unsigned int entryKey, const char *dbName, int dbtype);
 
+// Whether entries of type dbtype hold result lines that `check` reads
+// (alignment, prefilter, clustering and taxonomy results).
+bool holdsResultLines(int dbtype);
+
 // The data of local id `id` of a result database, checked.
 const char *read(DBReader<unsigned int> &results, size_t id, int thread);
+
+// An index length of 0 is corrupt: an entry holds at least its NUL. Ends the
+// process with the corrupt-database error of reader for local id `id`.
+void requireNul(DBReader<unsigned int> &reader, size_t id);
 
 // The corrupt-result error for a query key that the query database
 // queryName lacks.
@@ -31,6 +41,42 @@ const char *read(DBReader<unsigned int> &results, size_t id, int thread);
 // The local id of query key `key` in queries; a key that is not there ends
 // the process with the corrupt-result error for entry `key` of resultName.
 unsigned int queryId(DBReader<unsigned int> &queries, unsigned int key, const std::string &resultName);
+
+// The corrupt-result error for a target key, in a line of entry entryKey of
+// resultName, that the target database targetName lacks.
+[[noreturn]] void refuseMissingTarget(unsigned int entryKey, unsigned int key, const std::string &resultName,
+                                      const std::string &targetName);
+
+// The keys of a database, for the presence checks of target keys: one bit
+// per key up to the largest when the keys are dense, else the sorted keys.
+// Built from the index alone, which is released again.
+class KeySet {
+  public:
+    KeySet(const std::string &dbName, int threads);
+    // The keys of an open reader, named dbName in messages.
+    KeySet(DBReader<unsigned int> &reader, const std::string &dbName);
+    bool has(unsigned int key) const;
+    const std::string &name() const { return dbName; }
+
+  private:
+    void fill(DBReader<unsigned int> &reader);
+
+    std::string dbName;
+    std::vector<uint64_t> bits;
+    std::vector<unsigned int> sorted;
+    bool dense;
+};
+
+// Ends the process with the corrupt-result error for the first line of
+// local entry id of results (data as read by `read`) whose leading key the
+// target database lacks. Lines of types without target keys (taxonomy
+// results, untyped entries) are not looked at.
+void requireTargets(DBReader<unsigned int> &results, size_t id, const char *data, const KeySet &targets);
+
+// Ends the process with the corrupt-result error for the first entry of
+// results that holds lines and whose key the query database queries (named
+// queryName) lacks; an empty entry names nothing and is passed over.
+void requireQueries(DBReader<unsigned int> &results, DBReader<unsigned int> &queries, const std::string &queryName);
 } // namespace ResultEntry
 
 #endif

@@ -10,6 +10,7 @@
 #include "MultipleAlignment.h"
 #include "PSSMCalculator.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 #include "ResultMsa.h"
 #include "Sequence.h"
 #include "Util.h"
@@ -89,6 +90,7 @@ MsaInput::~MsaInput() {
 }
 
 bool MsaInput::entryText(size_t id, int thread, std::string &text) {
+    ResultEntry::requireNul(*reader, id);
     const char *data = reader->getData(id, thread);
     const size_t stored = reader->getEntryLen(id);
     const size_t length = stored > 0 ? stored - 1 : 0;
@@ -119,6 +121,7 @@ void MsaInput::sizePass(size_t &width, size_t &capacity, std::vector<uint32_t> *
 #pragma omp for schedule(dynamic, 10)
         for (size_t id = 0; id < reader->getSize(); id++) {
             size_t records = 0;
+            ResultEntry::requireNul(*reader, id);
             if (msaType == 0) {
                 // The rows come from the expanded text, not from the packed bytes.
                 entryText(id, thread, text);

@@ -31,7 +31,9 @@ int convertmsa(int argc, const char **argv, const Command &command) {
     std::string entry;
     entry.reserve(10 * 1024 * 1024);
     std::string line;
+    size_t lineNumber = 0;
     while (in.getline(line)) {
+        lineNumber++;
         switch (stockholm.addLine(line, entry)) {
         case StockholmReader::STARTED:
             progress.updateProgress();
@@ -40,6 +42,10 @@ int convertmsa(int argc, const char **argv, const Command &command) {
             writer.writeData(entry.c_str(), entry.size(), key, 0);
             key++;
             break;
+        case StockholmReader::RAGGED:
+            Debug(Debug::ERROR) << "Alignment " << key << " of " << par.db1.path << " (ending in line " << lineNumber
+                                << ") is ragged: " << stockholm.raggedRow() << "\n";
+            EXIT(EXIT_FAILURE);
         case StockholmReader::OTHER:
             break;
         }

@@ -42,6 +42,7 @@ int createseqfiledb(int argc, const char **argv, const Command &command) {
     // entries in key order for every thread count and every layout of the
     // cluster database, so flat files made from them are always the same.
     clusters.open(DBReader<unsigned int>::OrderNatural);
+    ResultEntry::requireQueries(clusters, sequences, par.db1.path);
     const unsigned int slots = ParallelEntries::orderedSlots(par.threads, clusters.getSize());
 
     DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), slots, par.compressed, Dbtype::Generic);

@@ -15,6 +15,7 @@
 #include "ResultEntry.h"
 #include "Util.h"
 
+#include <atomic>
 #include <string>
 
 namespace {
@@ -47,6 +48,10 @@ struct TsvRows {
     bool fullHeader;
     bool firstSeqAsRepr;
     int column;
+    // Lines converted and lines skipped for lack of the target column, over
+    // all threads.
+    std::atomic<size_t> &converted;
+    std::atomic<size_t> &tooShort;
 
     void append(const char *entry, unsigned int key, unsigned int thread, std::string &text) const {
         std::string query = identifier(queryHeaders, key, fullHeader, thread);
@@ -59,8 +64,10 @@ struct TsvRows {
             if (column > 0) {
                 if (EntryLines::columns(line, starts, 255) < static_cast<size_t>(column)) {
                     Debug(Debug::WARNING) << "Not enough columns!\n";
+                    tooShort++;
                     continue;
                 }
+                converted++;
                 const char *field = starts[column - 1];
                 const std::string fieldText(field, EntryLines::fieldEnd(field) - field);
                 if (hasTarget) {
@@ -102,6 +109,11 @@ int createtsv(int argc, const char **argv, const Command &command) {
     const std::string &resultDb = par.positionalArgs[paths - 2];
     const std::string &output = par.positionalArgs[paths - 1];
     ModuleChecks::refuseOutputOverInputs(output, {queryDb, targetDb, resultDb});
+    // Lines are split into at most 255 columns.
+    if (par.targetColumn > 255) {
+        Debug(Debug::ERROR) << "--target-column " << par.targetColumn << " is outside its range 0 to 255\n";
+        EXIT(EXIT_FAILURE);
+    }
 
     IndexReader queryHeaders(queryDb, par.threads, headerKind(par.idxSeqSrc, queryDb), 3);
     IndexReader *targetHeaders = nullptr;
@@ -125,7 +137,10 @@ int createtsv(int argc, const char **argv, const Command &command) {
                     flat ? Dbtype::Omit : Dbtype::Generic);
     writer.open();
 
-    TsvRows rows = {qHeaders, tHeaders, hasTarget, par.fullHeader, par.firstSeqAsRepr, par.targetColumn};
+    std::atomic<size_t> converted(0);
+    std::atomic<size_t> tooShort(0);
+    TsvRows rows = {qHeaders,          tHeaders,        hasTarget, par.fullHeader,
+                    par.firstSeqAsRepr, par.targetColumn, converted, tooShort};
     Debug::Progress progress(results.getSize());
     ParallelEntries::runOrdered(slots, results.getSize(), progress, ModuleChecks::TextBuffer{10240},
                                 [&](std::string &text, size_t i, unsigned int thread) {
@@ -136,6 +151,13 @@ int createtsv(int argc, const char **argv, const Command &command) {
                                     writer.writeData(text.c_str(), text.size(), key, thread, !flat);
                                     text.clear();
                                 });
+    // A column that no line has is no column of this result: an empty
+    // table would pass for a converted one.
+    if (tooShort > 0 && converted == 0) {
+        Debug(Debug::ERROR) << "--target-column " << par.targetColumn << " is outside the columns of " << resultDb
+                            << ": none of its lines has that many\n";
+        EXIT(EXIT_FAILURE);
+    }
     writer.close(flat, true);
     results.close();
     delete targetHeaders;

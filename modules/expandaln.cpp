@@ -201,6 +201,7 @@ int runExpand(int argc, const char **argv, const Command &command, bool alignmen
     DBReader<unsigned int> resultReader(par.db3.path.c_str(), par.db3.indexPath.c_str(), par.threads,
                                         DBReader<unsigned int>::LoadData);
     resultReader.open(DBReader<unsigned int>::OrderByOffset);
+    ResultEntry::requireQueries(resultReader, queryReader, par.db1.path);
 
     const bool targetIsIndex = Dbtype::base(FileUtil::parseDbType(par.db2.path.c_str())) == Dbtype::Index;
     IndexReader *memberIndex = nullptr;

@@ -32,6 +32,12 @@ int extractorfs(int argc, const char **argv, const Command &command) {
     SequencePieces::Reader input =
         SequencePieces::parseAndOpenInput(argc, argv, command, DBReader<unsigned int>::OrderNatural);
     Parameters &par = Parameters::getInstance();
+    // No ORF is both shorter than the minimum and longer than the maximum.
+    if (par.minLength > par.maxLength) {
+        Debug(Debug::ERROR) << "--min-length " << par.minLength << " is above --max-length " << par.maxLength
+                            << ": no ORF could be reported\n";
+        EXIT(EXIT_FAILURE);
+    }
     DBReader<unsigned int> &reader = *input;
     // Only required to exist: ORF headers do not depend on the contig headers.
     SequencePieces::Reader headers =

@@ -23,6 +23,15 @@ int mergedbs(int argc, const char **argv, const Command &command) {
         EXIT(EXIT_FAILURE);
     }
     const std::vector<std::string> prefixes = Util::split(par.prefixes, ",");
+    // One prefix per input: with fewer, the later inputs would lose theirs
+    // unnoticed, and a prefix beyond the inputs names no database.
+    const size_t inputs = paths.size() - 2;
+    if (!prefixes.empty() && prefixes.size() != inputs) {
+        Debug(Debug::ERROR) << "--prefixes " << par.prefixes << " gives " << prefixes.size()
+                            << (prefixes.size() == 1 ? " prefix" : " prefixes") << " for " << inputs
+                            << " input databases: give one per input\n";
+        EXIT(EXIT_FAILURE);
+    }
 
     IndexReader keys(paths[0], 1, IndexReader::SEQUENCE_DATA, par.dbLoadMode == 2 ? 0 : IndexReader::PRELOAD_INDEX,
                      DBReader<unsigned int>::LoadIndexOnly);

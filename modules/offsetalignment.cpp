@@ -13,6 +13,7 @@
 #include "IndexReader.h"
 #include "Parameters.h"
 #include "PrefilteringIndexReader.h"
+#include "ResultEntry.h"
 #include "Timer.h"
 #include "Util.h"
 #include "result/HitCounts.h"
@@ -194,6 +195,19 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
     DBReader<unsigned int> alignments(par.db5.path.c_str(), par.db5.indexPath.c_str(), par.threads,
                                       DBReader<unsigned int>::LoadData);
     alignments.open(DBReader<unsigned int>::OrderByOffset);
+    // Every entry belongs to a query piece and every line to a target piece.
+    ResultEntry::requireQueries(alignments, *queryPieces.sequenceReader, par.db2.path);
+    {
+        const ResultEntry::KeySet targets(*targetPieces->sequenceReader, par.db4.path);
+#pragma omp parallel for schedule(dynamic, 10) num_threads(par.threads)
+        for (size_t i = 0; i < alignments.getSize(); ++i) {
+            int thread = 0;
+#ifdef _OPENMP
+            thread = omp_get_thread_num();
+#endif
+            ResultEntry::requireTargets(alignments, i, ResultEntry::read(alignments, i, thread), targets);
+        }
+    }
     const unsigned int threads =
         static_cast<unsigned int>(std::max<size_t>(1, std::min<size_t>(par.threads, alignments.getSize())));
 

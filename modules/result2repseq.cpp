@@ -30,6 +30,7 @@ int result2repseq(int argc, const char **argv, const Command &command) {
     // every thread count and every layout of the cluster database, so flat
     // files made from it are always the same.
     results.open(DBReader<unsigned int>::OrderNatural);
+    ResultEntry::requireQueries(results, sequences, par.db1.path);
     const size_t count = results.getSize();
 
     // Entries are written as read, and a padded database's entries read back
@@ -58,7 +59,9 @@ int result2repseq(int argc, const char **argv, const Command &command) {
         unsigned int first = 0;
         ModuleChecks::leadingKey(ModuleChecks::firstField(entry), first);
         const unsigned int id = sequences.getId(first);
-        sequences.getEntryLen(id);
+        if (id == UINT_MAX) {
+            ResultEntry::refuseMissingTarget(results.getDbKey(i), first, results.getDataFileName(), par.db1.path);
+        }
         return id;
     };
     auto write = [&](unsigned int id, size_t i, unsigned int thread) {

@@ -211,6 +211,10 @@ void hitStatistic(const StatsRun &run, const char *data, size_t id, int thread, 
             continue;
         }
         const size_t targetId = run.targets->getId(static_cast<unsigned int>(key));
+        if (targetId == UINT_MAX) {
+            ResultEntry::refuseMissingTarget(run.results->getDbKey(id), static_cast<unsigned int>(key),
+                                             run.results->getDataFileName(), run.targets->getDataFileName());
+        }
         appendHitStatistic(run, run.targets->getData(targetId, thread), out);
     }
 }
@@ -234,6 +238,13 @@ int result2stats(int argc, const char **argv, const Command &command) {
     // thread joined in thread order, the same for every thread count.
     results.open(run.tsv ? DBReader<unsigned int>::OrderNatural : DBReader<unsigned int>::OrderByOffset);
     results.setSequentialAdvice();
+    {
+        DBReader<unsigned int> queries(par.db1.path.c_str(), par.db1.indexPath.c_str(), par.threads,
+                                       DBReader<unsigned int>::LoadIndexOnly);
+        queries.open(DBReader<unsigned int>::OrderNatural);
+        ResultEntry::requireQueries(results, queries, par.db1.path);
+        queries.close();
+    }
     const unsigned int slots = run.tsv ? ParallelEntries::orderedSlots(par.threads, results.getSize())
                                        : static_cast<unsigned int>(par.threads);
     run.results = &results;

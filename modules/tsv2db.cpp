@@ -1,13 +1,16 @@
 // tsv2db: turns a tab-separated table into a database of any type.
 // Neighbouring lines with the same first column form one entry, keyed by that
 // column read as a number, holding the rest of each line. Workflow scripts
-// build result databases from awk/sort tables with it.
+// build result databases from awk/sort tables with it. A key whose lines are
+// not neighbours would get two entries, which readers refuse, so the table
+// is refused; a key-only line of a result table adds no (blank) line.
 #include "Command.h"
 #include "DBWriter.h"
 #include "Dbtype.h"
 #include "Debug.h"
 #include "ModuleChecks.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 
 #include <cerrno>
 #include <climits>
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -58,6 +62,10 @@ int tsv2db(int argc, const char **argv, const Command &command) {
                     par.compressed ? DBWriter::ModeCompressed : DBWriter::ModePlain, par.outputDbtype);
     writer.open();
 
+    const bool resultLines = ResultEntry::holdsResultLines(par.outputDbtype);
+    std::unordered_set<unsigned int> written;
+    size_t lineNumber = 0;
+    size_t groupStart = 1;
     std::string previousKey;
     std::string entry;
     bool first = true;
@@ -68,10 +76,18 @@ int tsv2db(int argc, const char **argv, const Command &command) {
         if (par.addSelfMatches) {
             entry.insert(0, previousKey + "\n");
         }
-        writer.writeData(entry.c_str(), entry.size(), keyOf(previousKey, inPath), 0);
+        const unsigned int key = keyOf(previousKey, inPath);
+        if (!written.insert(key).second) {
+            Debug(Debug::ERROR) << "Key " << key << " in " << inPath << " comes back in line " << groupStart
+                                << " after other lines: the lines of one key must be neighbours and spell it alike (sort the "
+                                   "table by its first column)\n";
+            EXIT(EXIT_FAILURE);
+        }
+        writer.writeData(entry.c_str(), entry.size(), key, 0);
         entry.clear();
     };
     while ((length = getline(&line, &capacity, in)) > 0) {
+        lineNumber++;
         size_t end = static_cast<size_t>(length);
         if (line[end - 1] == '\n') {
             end--;
@@ -83,13 +99,18 @@ int tsv2db(int argc, const char **argv, const Command &command) {
         std::string key(line, keyEnd);
         if (!first && key != previousKey) {
             finishEntry();
+            groupStart = lineNumber;
         }
         size_t rest = keyEnd;
         while (rest < end && (line[rest] == ' ' || line[rest] == '\t')) {
             rest++;
         }
-        entry.append(line + rest, end - rest);
-        entry.push_back('\n');
+        // A result entry holds no blank line: a key-only line names its
+        // key and no result (alone, it makes an empty entry).
+        if (!resultLines || rest < end) {
+            entry.append(line + rest, end - rest);
+            entry.push_back('\n');
+        }
         previousKey.swap(key);
         first = false;
     }

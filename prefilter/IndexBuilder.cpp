@@ -251,9 +251,12 @@ void IndexBuilder::fillDatabase(IndexTable *indexTable, SequenceLookup **sequenc
             for (size_t i = from; i < to; i++) {
                 progress.updateProgress();
                 const size_t id = dbFrom + i;
-                const char *data = targetReader->getData(id, thread);
+                // Checked: an entry that lost its line end or NUL would lend
+                // its last residue or the next entry's to the index.
+                size_t length = 0;
+                const char *data = targetReader->getCheckedSequence(id, thread, length);
                 const unsigned int key = targetReader->getDbKey(id);
-                seq->mapSequence(i, key, data, static_cast<unsigned int>(targetLength(targetReader, id, profile)));
+                seq->mapSequence(i, key, data, static_cast<unsigned int>(length));
                 if (masker != nullptr) {
                     localMasked +=
                         static_cast<size_t>(masker->maskSequence(*seq, mask, maskProb, maskLowerCase, maskNrepeats));

@@ -2,6 +2,10 @@
 // or, with --check-compatible, confirms that an existing index still fits the
 // current parameters. An index is only "up to date" when its version is the
 // current one and every build parameter matches.
+#include <climits>
+#include <omp.h>
+#include <string>
+
 #include "BaseMatrix.h"
 #include "Command.h"
 #include "Dbtype.h"
@@ -40,6 +44,43 @@ DBReader<unsigned int> *openDb(const std::string &data, const std::string &index
         new DBReader<unsigned int>(data.c_str(), index.c_str(), threads, DBReader<unsigned int>::LoadData);
     reader->open(DBReader<unsigned int>::OrderNatural);
     return reader;
+}
+
+// The index stores the header of every sequence under its key: a key the
+// header database lacks is the corrupt-database error of that database.
+void checkHeaders(DBReader<unsigned int> *headers, DBReader<unsigned int> *sequences) {
+    if (headers == nullptr || sequences == nullptr) {
+        return;
+    }
+    const size_t n = sequences->getSize();
+    size_t first = n;
+#pragma omp parallel for schedule(static) reduction(min : first) if (n > 100000)
+    for (size_t i = 0; i < n; ++i) {
+        if (i < first && headers->getId(sequences->getDbKey(i)) == UINT_MAX) {
+            first = i;
+        }
+    }
+    if (first < n) {
+        headers->failCorrupt("Entry " + std::to_string(sequences->getDbKey(first)) + " of " +
+                             sequences->getDataFileName() + " has no header entry");
+    }
+}
+
+// Every sequence must hold its residues, line end and NUL before the
+// index is begun: a fault found while building would leave a part behind.
+void checkSequences(DBReader<unsigned int> *sequences, int threads) {
+    if (sequences == nullptr) {
+        return;
+    }
+#pragma omp parallel num_threads(threads)
+    {
+        const int thread = omp_get_thread_num();
+        size_t length = 0;
+#pragma omp for schedule(dynamic, 1000)
+        for (size_t i = 0; i < sequences->getSize(); ++i) {
+            sequences->getCheckedSequence(i, thread, length);
+        }
+    }
 }
 
 void closeDb(DBReader<unsigned int> *reader) {
@@ -167,6 +208,11 @@ int indexdb(int argc, const char **argv, const Command &command) {
     } else if ((par.indexSubset & 1) == 0) {
         header2 = openDb(db2 + "_h", db2 + "_h.index", par.threads);
     }
+
+    checkSequences(dbr1, par.threads);
+    checkSequences(sourceReader, par.threads);
+    checkHeaders(header1, clusterDb ? sourceReader : dbr1);
+    checkHeaders(header2, sourceReader);
 
     DBReader<unsigned int>::removeDb(indexDB);
     PrefilteringIndexReader::createIndexFile(indexDB, dbr1, sourceReader, header1, header2, alnReader, seedMatrix,

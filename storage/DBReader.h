@@ -226,8 +226,13 @@ template <typename T> class DBReader : public MemoryTracker {
     // before any kernel sees it: a sequence entry holds at least its closing
     // LF and NUL, and no LF or NUL comes before the announced end (profiles
     // are binary and only get the length). A corrupt entry ends the process
-    // with the invalid-read error.
+    // with the invalid-read error. A plain entry must also end in its line
+    // end and NUL (a linked entry in its line end and the next record's
+    // first byte, or the end of the file).
     const char *getCheckedSequence(size_t id, int thread, size_t &seqLen);
+    // The corrupt-database error: the invalid-read line naming the data and
+    // index files, then `what`; exit 1.
+    [[noreturn]] void failCorrupt(const std::string &what) const;
     size_t getAminoAcidDBSize();
     size_t findNextOffsetid(size_t id);
     void touchData(size_t id);
@@ -311,9 +316,10 @@ template <typename T> class DBReader : public MemoryTracker {
     // Every plain entry must lie inside the data file holding its offset: a
     // corrupt index is reported at open, before any entry reaches a kernel.
     void checkEntriesInData() const;
-    // Sequence databases: every entry holds at least its line end and NUL,
-    // and no key has two entries (but in OrderByKeyAndOffset, which
-    // renumbers such entries). Runs on the index in file order.
+    // Sequence and profile databases: every entry holds at least its line
+    // end and NUL (a profile its positions and NUL; an empty profile is a
+    // NUL byte), and no key has two entries (but in OrderByKeyAndOffset,
+    // which renumbers such entries). Runs on the index in file order.
     void checkSequenceEntries(bool sortedByKey) const;
     void failIndexLine(size_t line, const char *reason) const;
 

@@ -241,25 +241,34 @@ template <typename T> void DBReader<T>::checkEntriesInData() const {
     }
     if (!inside) {
         const Index &entry = index[bad - 1];
-        Debug(Debug::ERROR) << "Invalid database read for database data file=" << dataFileName
-                            << ", database index=" << indexFileName << "\n";
-        Debug(Debug::ERROR) << "Entry " << entry.id << " at offset " << entry.offset << " with length " << entry.length
-                            << " does not lie inside the data (size " << totalDataSize << ")\n";
-        EXIT(EXIT_FAILURE);
+        std::ostringstream what;
+        what << "Entry " << entry.id << " at offset " << entry.offset << " with length " << entry.length
+             << " does not lie inside the data (size " << totalDataSize << ")";
+        failCorrupt(what.str());
     }
+}
+
+template <typename T> void DBReader<T>::failCorrupt(const std::string &what) const {
+    Debug(Debug::ERROR) << "Invalid database read for database data file=" << dataFileName
+                        << ", database index=" << indexFileName << "\n";
+    Debug(Debug::ERROR) << what << "\n";
+    EXIT(EXIT_FAILURE);
 }
 
 template <typename T> void DBReader<T>::checkSequenceEntries(bool sortedByKey) const {
     const int base = Dbtype::base(dbtype);
-    if ((base != Dbtype::Aminoacid && base != Dbtype::Nucleotide) || isCompressed(dbtype) ||
+    if ((base != Dbtype::Aminoacid && base != Dbtype::Nucleotide && base != Dbtype::Profile) || isCompressed(dbtype) ||
         (getExtendedDbtype(dbtype) & DbtypeFlag::Padded)) {
         return;
     }
-    auto fail = [this](const std::string &what) {
-        Debug(Debug::ERROR) << "Invalid database read for database data file=" << dataFileName
-                            << ", database index=" << indexFileName << "\n";
-        Debug(Debug::ERROR) << what << "\n";
-        EXIT(EXIT_FAILURE);
+    const bool profile = base == Dbtype::Profile;
+    // An empty profile is its NUL alone: one byte, looked at only for the
+    // entries that claim it.
+    auto emptyProfileHoldsNul = [this](size_t offset) {
+        const size_t *next = std::upper_bound(dataFileOffsets + 1, dataFileOffsets + dataFileCnt + 1, offset);
+        const size_t file = static_cast<size_t>(next - dataFileOffsets) - 1;
+        return offset < totalDataSize && dataFiles[file] != nullptr &&
+               dataFiles[file][offset - dataFileOffsets[file]] == '\0';
     };
     // Both passes run on all threads and report the first offending entry,
     // as a pass in index order would.
@@ -267,15 +276,19 @@ template <typename T> void DBReader<T>::checkSequenceEntries(bool sortedByKey) c
     size_t firstShort = size;
 #pragma omp parallel for schedule(static) num_threads(threads) reduction(min : firstShort) if (team)
     for (size_t i = 0; i < size; ++i) {
-        if (index[i].length < 2 && i < firstShort) {
+        // A sequence holds its line end and NUL, a profile its positions and
+        // NUL (an empty query's profile is the NUL alone).
+        const bool fits = profile ? index[i].length >= 2 || (index[i].length == 1 && emptyProfileHoldsNul(index[i].offset))
+                                  : index[i].length >= 2;
+        if (!fits && i < firstShort) {
             firstShort = i;
         }
     }
     if (firstShort < size) {
         std::ostringstream what;
         what << "Entry " << index[firstShort].id << " with index length " << index[firstShort].length
-             << " does not hold a sequence of that length";
-        fail(what.str());
+             << " does not hold a " << (profile ? "profile" : "sequence") << " of that length";
+        failCorrupt(what.str());
     }
     // Key-and-offset order is how the cutting modules renumber the pieces
     // they wrote under their source's key.
@@ -308,7 +321,7 @@ template <typename T> void DBReader<T>::checkSequenceEntries(bool sortedByKey) c
         std::ostringstream what;
         what << "Entry " << (sortedByKey ? index[firstRepeat].id : keys[firstRepeat])
              << " appears more than once in the index";
-        fail(what.str());
+        failCorrupt(what.str());
     }
 }
 
@@ -350,13 +363,21 @@ template <typename T> const char *DBReader<T>::getCheckedSequence(size_t id, int
         return data;
     }
     const size_t length = getIndex(id)->length;
-    const bool fits = length >= 2 && memchr(data, '\0', seqLen) == nullptr && memchr(data, '\n', seqLen) == nullptr;
+    bool fits = length >= 2 && memchr(data, '\0', seqLen) == nullptr && memchr(data, '\n', seqLen) == nullptr;
+    if (fits && compressed == 0 && padded == 0) {
+        // Decoded entries get their ends from the decoder; a plain one must
+        // hold them, or its last residue or the next entry is read as its own.
+        // A linked entry (createdb --createdb-mode 1) counts a NUL that the
+        // FASTA file does not hold: there the next record starts, or the file ends.
+        const size_t available = bytesToFileEnd(dataFileOffsets, dataFileCnt, getIndex(id)->offset);
+        const char last = length <= available ? data[length - 1] : '\0';
+        fits = data[length - 2] == '\n' && (last == '\0' || last == '>' || last == '@');
+    }
     if (!fits) {
-        Debug(Debug::ERROR) << "Invalid database read for database data file=" << dataFileName
-                            << ", database index=" << indexFileName << "\n";
-        Debug(Debug::ERROR) << "Entry " << getDbKey(id) << " with index length " << length
-                            << " does not hold a sequence of that length\n";
-        EXIT(EXIT_FAILURE);
+        std::ostringstream what;
+        what << "Entry " << getDbKey(id) << " with index length " << length
+             << " does not hold a sequence of that length";
+        failCorrupt(what.str());
     }
     return data;
 }

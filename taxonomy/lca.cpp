@@ -25,6 +25,16 @@ namespace {
 std::vector<int> blockedTaxa(const std::string &list, const NcbiTaxonomy &taxonomy) {
     std::vector<int> blocked;
     for (const std::string &item : Util::split(list, ",")) {
+        // A taxon id (a sign allowed), optionally ":" and its name; anything
+        // else would read as the root and block nothing.
+        const size_t digits = item.find_first_not_of("0123456789", item[0] == '-' ? 1 : 0);
+        const size_t idEnd = digits == std::string::npos ? item.size() : digits;
+        if (idEnd == (item[0] == '-' ? 1u : 0u) || (idEnd < item.size() && item[idEnd] != ':')) {
+            Debug(Debug::ERROR) << "--blacklist " << list << " holds '" << item
+                                << "': each comma-separated item must be a taxon id, optionally followed by ':' and "
+                                   "the taxon's name\n";
+            EXIT(EXIT_FAILURE);
+        }
         const int taxon = TaxonomyLines::leadingInt(item.c_str());
         if (taxon == 0) {
             Debug(Debug::WARNING) << "Cannot block root taxon 0\n";
@@ -66,6 +76,7 @@ int dolca(int argc, const char **argv, const Command &command, bool majority) {
     DBReader<unsigned int> reader(par.db2.path.c_str(), par.db2.indexPath.c_str(), par.threads,
                                   DBReader<unsigned int>::LoadData);
     reader.open(DBReader<unsigned int>::OrderByOffset);
+    const ResultEntry::KeySet targets(par.db1.path, par.threads);
 
     if (majority && par.voteMode != 0) {
         const int type = Dbtype::base(reader.getDbtype());
@@ -81,11 +92,12 @@ int dolca(int argc, const char **argv, const Command &command, bool majority) {
     }
     const int voteMode = par.voteMode;
 
-    DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), par.threads, par.compressed, Dbtype::Taxonomy);
-    writer.open();
-
+    // Option texts are read before any output exists.
     const std::vector<std::string> ranks = NcbiTaxonomy::parseRanks(par.lcaRanks);
     const std::vector<int> blocked = blockedTaxa(par.blacklist, *taxonomy);
+
+    DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), par.threads, par.compressed, Dbtype::Taxonomy);
+    writer.open();
 
     std::string unclassified;
     TaxonomyLines::appendUnclassified(unclassified, ranks, par.taxLineage);
@@ -111,6 +123,7 @@ int dolca(int argc, const char **argv, const Command &command, bool majority) {
             progress.updateProgress();
             const unsigned int key = reader.getDbKey(i);
             const char *data = ResultEntry::read(reader, i, thread);
+            ResultEntry::requireTargets(reader, i, data, targets);
             const size_t length = reader.getEntryLen(i);
             taxa.clear();
             hits.clear();

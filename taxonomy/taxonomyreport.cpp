@@ -127,14 +127,11 @@ int taxonomyreport(int argc, const char **argv, const Command &command) {
     const bool taxonomyInput = Dbtype::base(reader.getDbtype()) == Dbtype::Taxonomy;
     MappingReader *mapping = taxonomyInput ? nullptr : new MappingReader(par.db1.path, true);
 
-    // Opened in place: a link is written through and /dev/stdout streams (at
-    // its offset, after the log).
+    // Held from here: a second run of the same report stops before it reads.
     FlatOutputLockGuard outputLock(par.db3.path);
-    FILE *out = FileUtil::openFlatOutput(par.db3.path.c_str());
-    if (out == nullptr) {
-        Debug(Debug::ERROR) << "Could not open " << par.db3.path << " for writing!\n";
-        EXIT(EXIT_FAILURE);
-    }
+    // Result lines name target keys of seqTaxDB; a key it lacks is refused.
+    const ResultEntry::KeySet *targets =
+        sequences || taxonomyInput ? nullptr : new ResultEntry::KeySet(par.db1.path, par.threads);
     // 64-bit counts: a large result can assign more than 2^32 lines to a taxon.
     std::unordered_map<int, uint64_t> counts;
     Debug::Progress progress(reader.getSize());
@@ -153,7 +150,11 @@ int taxonomyreport(int argc, const char **argv, const Command &command) {
                 if (taxon != 0) local[static_cast<int>(taxon)]++;
                 continue;
             }
-            for (const char *p = ResultEntry::read(reader, i, thread); *p != '\0'; p = TaxonomyLines::nextLine(p)) {
+            const char *data = ResultEntry::read(reader, i, thread);
+            if (targets != nullptr) {
+                ResultEntry::requireTargets(reader, i, data, *targets);
+            }
+            for (const char *p = data; *p != '\0'; p = TaxonomyLines::nextLine(p)) {
                 if (taxonomyInput) {
                     local[TaxonomyLines::leadingInt(p)]++;
                 } else {
@@ -173,6 +174,15 @@ int taxonomyreport(int argc, const char **argv, const Command &command) {
     const uint64_t total = reader.getSize();
     reader.close();
     delete mapping;
+    delete targets;
+    // Opened once the input is read, so that a refused input leaves an
+    // existing report as it was. In place: a link is written through and
+    // /dev/stdout streams at its offset, after the log.
+    FILE *out = FileUtil::openFlatOutput(par.db3.path.c_str());
+    if (out == nullptr) {
+        Debug(Debug::ERROR) << "Could not open " << par.db3.path << " for writing!\n";
+        EXIT(EXIT_FAILURE);
+    }
     const CladeMap clades = taxonomy->getCladeCounts(counts);
     if (par.reportMode == 0) {
         taxReport(out, *taxonomy, clades, total, 0, 0);

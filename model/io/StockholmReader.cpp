@@ -81,6 +81,19 @@ StockholmReader::LineKind StockholmReader::addLine(const std::string &line, std:
         return OTHER;
     }
     if (line == "//") {
+        // Every row spans every column; a row cut short or run long would
+        // shift the columns of the MSA built from it.
+        for (const std::string &name : names) {
+            const size_t columns = rows.at(name).size();
+            const size_t expected = rows.at(names[0]).size();
+            if (columns != expected) {
+                ragged = "row " + name + " has " + std::to_string(columns) + " columns, row " + names[0] + " " +
+                         std::to_string(expected);
+                clear();
+                inAlignment = false;
+                return RAGGED;
+            }
+        }
         toFasta(fasta);
         clear();
         inAlignment = false;

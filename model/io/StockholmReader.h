@@ -17,6 +17,7 @@ class StockholmReader {
         OTHER,    // outside an alignment, inside one, or a malformed line that ends it
         STARTED,  // "# STOCKHOLM 1.0" began an alignment
         FINISHED, // "//" ended one: its FASTA text is in the output argument
+        RAGGED,   // "//" ended one whose rows differ in length: see raggedRow()
     };
 
     // The "#=GF" feature that carries the identifier, e.g. "ID" or "AC".
@@ -31,6 +32,10 @@ class StockholmReader {
     // file was cut inside its last alignment.
     bool insideAlignment() const { return inAlignment; }
 
+    // After RAGGED: which row's column count differs from the first row's,
+    // e.g. "row b has 9 columns, row a 10".
+    const std::string &raggedRow() const { return ragged; }
+
   private:
     void clear();
     // Reports a malformed line and forgets the alignment read so far.
@@ -43,6 +48,7 @@ class StockholmReader {
     std::vector<std::string> names;
     std::unordered_map<std::string, std::string> rows;
     std::vector<std::pair<size_t, size_t>> words;
+    std::string ragged;
 };
 
 #endif

@@ -48,7 +48,7 @@ rows=(
   "version_prefix_only|# STOCKHOLM 1.00\na AC\n//\n# STOCKHOLM 1.0\nb GG\n//\n|>b\nGG\n|-"
   "feature_name_prefix_only|# STOCKHOLM 1.0\n#=GF ACX wrong\n#=GF AC right\n#=GF ACCESSION worse\na AC\n//\n|>right a\nAC\n|-"
   "indented_comment_is_sequence|# STOCKHOLM 1.0\n  #x GG\n//\n|>#x\nGG\n|-"
-  "repeated_name_in_block|# STOCKHOLM 1.0\na AC\nb GG\na TT\n//\n|>a\nACTT\n>b\nGG\n|-"
+  "repeated_name_in_block|# STOCKHOLM 1.0\na AC\nb GGCC\na TT\n//\n|>a\nACTT\n>b\nGGCC\n|-"
 )
 for row in "${rows[@]}"; do
     IFS='|' read -r name text first second <<< "$row"
@@ -81,6 +81,24 @@ for f in cut.sto cut.sto.gz; do
 done
 expect_status 0 "$QUELMO" convertmsa two.sto whole
 grep -q "left out" out && fail "a whole file was reported as cut"
+
+# Every row spans every column: a row cut short or run long (also across
+# the blocks of a wrapped alignment) is refused, naming the alignment, its
+# last line and the row, and no finished database is left.
+ragged=(
+  "ragged_short|# STOCKHOLM 1.0\na MKV-LA\nb MKVQLA\n//\n# STOCKHOLM 1.0\nc MKVLA\nd MRVL\n//\n|Alignment 1 of ragged_short.sto (ending in line 8) is ragged: row d has 4 columns, row c 5"
+  "ragged_long|# STOCKHOLM 1.0\na MK\nb MKV\n//\n|Alignment 0 of ragged_long.sto (ending in line 4) is ragged: row b has 3 columns, row a 2"
+  "ragged_block|# STOCKHOLM 1.0\na MK\nb MK\n\na VL\nb V\n//\n|Alignment 0 of ragged_block.sto (ending in line 7) is ragged: row b has 3 columns, row a 4"
+  "ragged_third_row|# STOCKHOLM 1.0\na M.K\nb M-K\nc MK\n//\n|row c has 2 columns, row a 3"
+)
+for row in "${ragged[@]}"; do
+    IFS='|' read -r name text message <<< "$row"
+    # shellcheck disable=SC2059
+    printf "$text" > "$name.sto"
+    expect_status 1 "$QUELMO" convertmsa "$name.sto" "$name"
+    expect_contains err "$message"
+    [ -e "$name.dbtype" ] && fail "$name: a ragged alignment left a finished database"
+done
 
 expect_status 1 "$QUELMO" convertmsa missing.sto none
 expect_contains err "missing.sto"

@@ -36,7 +36,9 @@ done
 # a blank line in a later step is refused, not read as key 0 (which exists)
 tsvdb seq0 0 "0 A|1 A|2 A"
 tsvdb b1 6 "0 0|1 1|1 2"
-tsvdb b2 6 "1 1|1 |0 0"
+# (tsv2db writes no blank line into a result entry: typed afterwards)
+tsvdb b2 12 "1 1|1 |0 0"
+printf '\006\000\000\000' > b2.dbtype
 expect_status 1 "$QUELMO" mergeclusters seq0 blankout b1 b2
 expect_contains err "Corrupt result entry 1 in database b2"
 # a key that the sequence database lacks

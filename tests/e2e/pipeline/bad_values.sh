@@ -43,7 +43,45 @@ refused createsubdb list_sign two x                 "Line 1 of list_sign does no
 refused createsubdb list_wide two x                 "Line 1 of list_wide does not begin with a key: '99999999999'"
 printf 'abc\tx\n' > key_text.tsv
 refused tsv2db key_text.tsv x                       "Key 'abc' in key_text.tsv is not a database key"
+# Ranges of the options that take no pattern or a pattern wider than their
+# meaning, and of options that only make sense together.
+expect_status 0 "$QUELMO" align two two pref aln0
+printf '>c\nATGAAAGTGCTGCTGTAAATGAAATAA\n' > contig.fa
+expect_status 0 "$QUELMO" createdb contig.fa contig
+mkdir tax && for f in two two.index two.dbtype two_h two_h.index two_h.dbtype; do cp "$f" "tax/$f"; done
+for f in nodes names merged; do cp "$QUELMO_FIXTURES/taxonomy/$f.dmp" "tax/two_$f.dmp"; done
+awk '{ print $1 "\t" 562 }' two.index > tax/two_mapping
+# The most columns of a prefilter line, counted from the file.
+columns=$(dbtool dump pref | awk -F'\t' '!/^== / && NF > m { m = NF } END { print m }')
+refused result2profile two two pref x --pca -1      "--pca -1 is outside its range 0.0-inf"
+refused result2profile two two pref x --pca substitution:1.1,context:-2 "--pca -2 is outside its range 0.0-inf"
+refused result2profile two two pref x --pcb -0.5    "--pcb -0.5 is outside its range 0.0-inf"
+refused result2profile two two pref x --e-profile -1 "--e-profile -1 is outside its range 0.0-inf"
+refused summarizeresult aln0 x --overlap 2          "--overlap 2 is outside its range 0.0 to 1.0"
+refused summarizeresult aln0 x --overlap 1.01       "--overlap 1.01 is outside its range 0.0 to 1.0"
+refused kmermatcher two x --kmer-per-seq-scale -0.5 "--kmer-per-seq-scale -0.5 is outside its range 0.0 to 1.0"
+refused kmermatcher two x --kmer-per-seq-scale aa:0.5,nucl:1.5 "--kmer-per-seq-scale 1.5 is outside its range 0.0 to 1.0"
+refused mergedbs two x pref aln0 --prefixes a       "--prefixes a gives 1 prefix for 2 input databases: give one per input"
+refused mergedbs two x pref aln0 --prefixes a,b,c   "--prefixes a,b,c gives 3 prefixes for 2 input databases"
+refused extractorfs contig x --min-length 50 --max-length 40 "--min-length 50 is above --max-length 40"
+refused extractorfs contig x --min-length 40000     "--min-length 40000 is above --max-length 32734"
+refused createtsv two two pref x --target-column $((columns + 1)) \
+    "--target-column $((columns + 1)) is outside the columns of pref: none of its lines has that many"
+refused createtsv two two pref x --target-column 256 "--target-column 256 is outside its range 0 to 255"
+refused lca tax/two aln0 x --blacklist abc          "--blacklist abc holds 'abc': each comma-separated item must be a taxon id"
+refused lca tax/two aln0 x --blacklist 12908:x,2a   "--blacklist 12908:x,2a holds '2a'"
+refused lca tax/two aln0 x --blacklist :562         "--blacklist :562 holds ':562'"
 [ -e x.dbtype ] && fail "a refused run left x.dbtype"
+# Their edges still run.
+expect_status 0 "$QUELMO" result2profile two two pref edge_prof --pca 0 --pcb 0 --e-profile 0
+expect_status 0 "$QUELMO" summarizeresult aln0 edge_sum --overlap 1
+expect_status 0 "$QUELMO" kmermatcher two edge_km -k 5 --kmer-per-seq-scale 1
+expect_status 0 "$QUELMO" mergedbs two edge_merge pref aln0 --prefixes a,,b
+expect_status 0 "$QUELMO" extractorfs contig edge_orfs --min-length 3 --max-length 3
+expect_status 0 "$QUELMO" createtsv two two pref edge.tsv --target-column "$columns"
+[ "$(wc -l < edge.tsv)" = "$(dbtool dump pref | grep -vc '^== ')" ] || fail "createtsv --target-column $columns lost lines"
+expect_status 0 "$QUELMO" lca tax/two aln0 edge_lca --blacklist 0,-5,562:x
+expect_contains out "Cannot block root taxon 0"
 # Values at the edges of those ranges still run; a list may end in a blank
 # line and carry Windows line ends.
 expect_status 0 "$QUELMO" prefilter two two pref_s -k 5 -s 12.5

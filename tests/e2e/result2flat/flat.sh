@@ -5,7 +5,10 @@ printf '>q1 first query\nMKVL\n>t1 a target\nAAAA\n>t2 another\nCCCC\n' > s.fa
 expect_status 0 "$QUELMO" createdb s.fa s
 # keys: q1=0, t1=1, t2=2; entry 0 has two hits, a line with an unknown key, an empty line
 printf '0\t1\t50\t0.900\n0\t2\t40\t0.800\n0\t77\t30\t0.100\n0\t\n1\t1\t10\t1.000\n' > r.tsv
-expect_status 0 "$QUELMO" tsv2db r.tsv aln --output-dbtype 5
+# (tsv2db refuses a blank line in a result table: the entries are written
+# as generic ones and typed afterwards)
+expect_status 0 "$QUELMO" tsv2db r.tsv aln --output-dbtype 12
+printf '\005\000\000\000' > aln.dbtype
 expect_status 0 "$QUELMO" result2flat s s aln plain.txt
 printf '>q1\n1\t50\t0.900\n2\t40\t0.800\n77\t30\t0.100\n\n>t1\n1\t10\t1.000\n' > want
 expect_same plain.txt want

@@ -31,5 +31,5 @@ dump DREP > got; dump REP1 > want; expect_same got want
 # A representative missing from the sequence database.
 mkdb BAD 6 9 '9\n'
 expect_status 1 "$QUELMO" result2repseq S BAD OUT
-expect_contains err "4294967295"
+expect_contains err "Corrupt result entry 9 in database BAD: the query key 9 is not in the query database S"
 finish

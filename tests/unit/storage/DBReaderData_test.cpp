@@ -186,6 +186,52 @@ TEST_F(DBReaderDataTest, profile_lengths) {
     reader.close();
 }
 
+struct CheckedSequenceCase {
+    const char *name;
+    std::string data;
+    const char *index;
+    size_t seqLen; // of entry 0, when it is accepted
+    const char *message; // nullptr: accepted
+};
+
+// A plain sequence entry must hold its residues, then its line end and NUL;
+// a linked entry (createdb --createdb-mode 1) instead reaches the next
+// record's '>' or the end of the file.
+TEST_F(DBReaderDataTest, checked_sequences_end_in_line_end_and_nul) {
+    const CheckedSequenceCase cases[] = {
+        {"plain", std::string("MKV\n\0AC\n\0", 9), "0\t0\t5\n1\t5\t4\n", 3, nullptr},
+        {"empty_sequence", std::string("\n\0", 2), "0\t0\t2\n", 0, nullptr},
+        {"linked_fasta", ">a\nMKV\n>b\nAC\n", "0\t3\t5\n1\t10\t4\n", 3, nullptr},
+        {"nul_replaced", std::string("MKV\nAAC\n\0", 9), "0\t0\t5\n1\t5\t4\n", 0,
+         "Entry 0 with index length 5 does not hold a sequence of that length"},
+        {"nul_dropped_index_shifted", std::string("MKV\nAC\n", 7), "0\t0\t4\n1\t4\t3\n", 0,
+         "Entry 0 with index length 4 does not hold a sequence of that length"},
+        {"line_end_inside", std::string("MK\nV\0", 5), "0\t0\t5\n", 0, "Entry 0 with index length 5 does not hold"},
+        {"nul_inside", std::string("M\0KV\n\0", 6), "0\t0\t6\n", 0, "Entry 0 with index length 6 does not hold"},
+    };
+    for (const CheckedSequenceCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string db = path(c.name);
+        writeFile(db, c.data);
+        writeFile(db + ".index", c.index);
+        writeDbtype(db, Dbtype::Aminoacid);
+        auto read = [&]() {
+            DBReader<unsigned int> reader(db.c_str(), (db + ".index").c_str(), 1, DBReader<unsigned int>::LoadData);
+            reader.open(DBReader<unsigned int>::OrderNatural);
+            size_t length = 0;
+            const char *data = reader.getCheckedSequence(0, 0, length);
+            EXPECT_EQ(length, c.seqLen);
+            EXPECT_EQ(std::string(data, length), c.data.substr(reader.getOffset(0), c.seqLen));
+            reader.close();
+        };
+        if (c.message == nullptr) {
+            read();
+        } else {
+            EXPECT_EXIT(read(), testing::ExitedWithCode(1), c.message);
+        }
+    }
+}
+
 struct LookupCase {
     const char *name;
     const char *line;

@@ -326,6 +326,7 @@ struct SequenceIndexCase {
 TEST_F(DBReaderIndexTest, sequence_entries_checked_at_open) {
     const int aa = Dbtype::Aminoacid;
     const int nucl = Dbtype::Nucleotide;
+    const int prof = Dbtype::Profile;
     const int sorted = DBReader<unsigned int>::OrderNatural;
     const int byOffset = DBReader<unsigned int>::OrderByOffset;
     const int renumber = DBReader<unsigned int>::OrderByKeyAndOffset;
@@ -342,6 +343,17 @@ TEST_F(DBReaderIndexTest, sequence_entries_checked_at_open) {
         {"result_empty_entries_and_repeats", Dbtype::Alignment, "0\t9\t0\n0\t4\t3\n2\t7\t2\n", sorted, nullptr},
         {"generic_empty_entry", Dbtype::Generic, "0\t9\t0\n", sorted, nullptr},
         {"compressed_sequence", static_cast<int>(0x80000000u) | aa, "0\t0\t4\n0\t4\t1\n", byOffset, nullptr},
+        // A profile holds its positions and NUL; an empty one is the NUL
+        // alone (byte 3 is a NUL, byte 0 is not).
+        {"profile_length_0", prof, "0\t3\t1\n1\t0\t0\n", sorted, "Entry 1 with index length 0 does not hold a profile"},
+        {"profile_two_field_line", prof, "0\t3\t1\n1\t3\n", sorted, "Entry 1 with index length 0 does not hold a profile"},
+        {"profile_length_1_on_data", prof, "0\t3\t1\n1\t0\t1\n", byOffset,
+         "Entry 1 with index length 1 does not hold a profile"},
+        {"profile_length_1_past_the_data", prof, "0\t9\t1\n", sorted, "Entry 0 with index length 1 does not hold"},
+        {"profile_duplicate_key", prof, "0\t3\t1\n0\t6\t1\n", sorted, "Entry 0 appears more than once in the index"},
+        {"profile_duplicate_key_unsorted", prof, "4\t3\t1\n2\t6\t1\n4\t8\t1\n", byOffset,
+         "Entry 4 appears more than once in the index"},
+        {"profile_empty_profiles", prof, "0\t3\t1\n1\t6\t1\n2\t8\t1\n", sorted, nullptr},
     };
     for (const SequenceIndexCase &c : cases) {
         SCOPED_TRACE(c.name);
