@@ -105,8 +105,12 @@ void convertEntry(const ConvertRun &run, ConvertScratch &scratch, DBReader<unsig
         appendHtmlQueryOpening(query, out);
     }
     const char *data = ResultEntry::read(alignments, i, thread);
+    const char *name = alignments.getDataFileName();
+    const size_t queryLength = ResultEntry::lengthOf(*run.querySeqs, query.key);
     while (*data != '\0') {
-        const Matcher::result_t r = Matcher::parseAlignmentRecord(data, true);
+        const unsigned int targetKey = Matcher::parseTargetKey(data, query.key, name);
+        const Matcher::result_t r = ResultEntry::parseRecord(data, true, query.key, name, queryLength,
+                                                             ResultEntry::lengthOf(*run.targetSeqs, targetKey));
         if (run.needBacktrace && r.backtrace.empty()) {
             failMissingBacktrace(run);
         }
