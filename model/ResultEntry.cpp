@@ -146,6 +146,11 @@ void checkLine(const char *line, const LineForm &form, unsigned int entryKey, co
         }
         return;
     }
+    // Only a line of three columns is a prefilter hit; longer lines in a
+    // prefilter database serve readers of keys.
+    if (form.prefilter && columns != 3) {
+        return;
+    }
     // ORF positions stand in columns 11 to 14 of lines of 14 or 15 columns.
     uint32_t integers = form.integers;
     if (!form.prefilter && form.minColumns == 10 && (columns == 14 || columns == 15)) {
@@ -298,12 +303,15 @@ AlignmentResult parseRecord(const char *line, bool readCompressed, unsigned int 
 }
 
 void readRecords(std::vector<AlignmentResult> &records, const char *data, bool readCompressed, unsigned int entryKey,
-                 const char *dbName, size_t queryLength) {
+                 const char *dbName, size_t queryLength, DBReader<unsigned int> *targets) {
     if (data == nullptr) {
         return;
     }
     for (const char *line = data; *line != '\0';) {
-        records.push_back(parseRecord(line, readCompressed, entryKey, dbName, queryLength));
+        const size_t targetLength = targets == nullptr
+                                        ? UnknownLength
+                                        : lengthOf(*targets, AlignmentResultIO::parseTargetKey(line, entryKey, dbName));
+        records.push_back(parseRecord(line, readCompressed, entryKey, dbName, queryLength, targetLength));
         while (!isLineEnd(*line)) {
             ++line;
         }

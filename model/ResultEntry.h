@@ -51,10 +51,11 @@ void checkRecord(const AlignmentResult &r, const char *line, unsigned int entryK
 AlignmentResult parseRecord(const char *line, bool readCompressed, unsigned int entryKey, const char *dbName,
                             size_t queryLength = UnknownLength, size_t targetLength = UnknownLength);
 
-// parseRecord for every line of one entry, appended in line order; a null
-// entry appends nothing.
+// parseRecord for every line of one entry, appended in line order, with
+// the target lengths taken from `targets` when given; a null entry appends
+// nothing.
 void readRecords(std::vector<AlignmentResult> &records, const char *data, bool readCompressed, unsigned int entryKey,
-                 const char *dbName, size_t queryLength = UnknownLength);
+                 const char *dbName, size_t queryLength = UnknownLength, DBReader<unsigned int> *targets = nullptr);
 
 // The three numbers of a prefilter hit line "key score diagonal", every one
 // whole and in its range (a 32-bit key and score, a 16-bit diagonal), or the

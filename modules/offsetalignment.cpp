@@ -12,6 +12,7 @@
 #include "FileUtil.h"
 #include "IndexReader.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 #include "PrefilteringIndexReader.h"
 #include "Timer.h"
 #include "Util.h"
@@ -247,8 +248,10 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
                     }
                     const Orf::SequenceLocation qloc =
                         Orf::parseOrfHeader(queryPieces.sequenceReader->getDataByDBKey(piece, t));
-                    updateOffset(alignments.getData(alnId, t), hits, qloc.id == UINT32_MAX ? nullptr : &qloc,
-                                 *targetPieces->sequenceReader, kind.translated || kind.nucleotide, kind.nucleotide, t);
+                    const PieceEntry entry{ResultEntry::read(alignments, alnId, t, true), piece,
+                                           alignments.getDataFileName(), qLen, targetLengthReader};
+                    updateOffset(entry, hits, qloc.id == UINT32_MAX ? nullptr : &qloc, *targetPieces->sequenceReader,
+                                 kind.translated || kind.nucleotide, kind.nucleotide, t);
                     if (!merge) {
                         writeHits(hits, kind, contig, thread, line, text, writer);
                     }
@@ -259,11 +262,14 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
                 }
             } else {
                 // A protein query keeps its positions; only nucleotide targets are mapped.
+                const char *data = ResultEntry::read(alignments, item, t, true);
                 if (targetLengths != nullptr) {
-                    updateOffset(alignments.getData(item, t), hits, nullptr, *targetPieces->sequenceReader, true,
-                                 kind.nucleotide, t);
+                    const PieceEntry entry{data, alignments.getDbKey(item), alignments.getDataFileName(),
+                                           ResultEntry::UnknownLength, targetLengthReader};
+                    updateOffset(entry, hits, nullptr, *targetPieces->sequenceReader, true, kind.nucleotide, t);
                 } else {
-                    Matcher::readAlignmentResults(hits, alignments.getData(item, t), true);
+                    ResultEntry::readRecords(hits, data, true, alignments.getDbKey(item),
+                                             alignments.getDataFileName());
                 }
                 if (merge) {
                     finishEntry(hits, chained, chain, UINT32_MAX, targetLengthReader);

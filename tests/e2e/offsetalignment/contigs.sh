@@ -45,7 +45,8 @@ printf '0\t105\t145\t600\t495\t455\t600\t100\t149\t500\t451\n' > want
 expect_same got want
 
 # chaining: overlapping hits on one diagonal join; another diagonal stays apart
-printf '0\t0\t40\t0.900\t1.000E-10\t10\t60\t10\t110\t160\t300\t51M\n0\t0\t30\t0.800\t1.000E-05\t50\t100\t10\t150\t200\t300\t51M\n0\t0\t20\t0.700\t1.000E-03\t5\t20\t10\t50\t65\t300\t16M\n' > chain.tsv
+# (the query is the one piece of w, 300 long)
+printf '0\t0\t40\t0.900\t1.000E-10\t10\t60\t300\t110\t160\t300\t51M\n0\t0\t30\t0.800\t1.000E-05\t50\t100\t300\t150\t200\t300\t51M\n0\t0\t20\t0.700\t1.000E-03\t5\t20\t300\t50\t65\t300\t16M\n' > chain.tsv
 printf '>0\t0+299\n%s\n' "$(bases 300)" > whole.fa
 expect_status 0 "$QUELMO" createdb whole.fa w
 expect_status 0 "$QUELMO" tsv2db chain.tsv chain --output-dbtype 5
