@@ -311,8 +311,12 @@ int runExpand(int argc, const char **argv, const Command &command, bool alignmen
                 if (*text == '\n') {
                     continue;
                 }
+                // The representative is a member too: the first hit fits both.
+                const char *resultName = resultReader.getDataFileName();
+                const size_t representativeLength =
+                    ResultEntry::lengthOf(*memberReader, Matcher::parseTargetKey(text, queryKey, resultName));
                 const Matcher::result_t firstHit =
-                    ResultEntry::parseRecord(text, false, queryKey, resultReader.getDataFileName(), queryLength);
+                    ResultEntry::parseRecord(text, false, queryKey, resultName, queryLength, representativeLength);
                 if (!alignmentOutput && firstHit.eval > par.eProfile) {
                     continue;
                 }

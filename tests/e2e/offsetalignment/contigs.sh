@@ -54,4 +54,14 @@ expect_status 0 "$QUELMO" offsetalignment c w c w chain chained --search-type 3 
 dump_db chained | cut -f 2,5,6,8,9 > got
 printf '40\t10\t100\t110\t200\n20\t5\t20\t50\t65\n' > want
 expect_same got want
+
+# A piece hit that fits its piece but maps past the end of its contig (a
+# piece said to start at 590 of 600) is refused, and nothing is written.
+printf '>0\t590+29\nMKVLAWTTPL\n' > past.fa
+expect_status 0 "$QUELMO" createdb past.fa po
+printf '0\t0\t40\t0.900\t1.000E-10\t0\t9\t10\t0\t9\t12\t10M\n' > past.tsv
+expect_status 0 "$QUELMO" tsv2db past.tsv pastaln --output-dbtype 5
+expect_status 1 "$QUELMO" offsetalignment c po p p pastaln pastres --search-type 2
+expect_contains err 'Corrupt result entry 0 in database pastaln: the line "0	40	0.900	1.000E-10	0	9	10	0	9	12	10M" maps outside query sequence 0'
+[ ! -e pastres.dbtype ] || fail "a refused run left a finished output"
 finish
