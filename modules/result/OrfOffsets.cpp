@@ -19,7 +19,12 @@ void updateOffset(const PieceEntry &entry, std::vector<Matcher::result_t> &resul
     const int scale = nucleotideSearch ? 1 : 3;
     const int endExtra = nucleotideSearch ? 0 : 2;
     for (const char *line = entry.data; *line != '\0';) {
-        results.push_back(ResultEntry::parseRecord(line, true, entry.key, entry.dbName));
+        const size_t targetLength =
+            entry.targetPieces == nullptr
+                ? ResultEntry::UnknownLength
+                : ResultEntry::lengthOf(*entry.targetPieces, Matcher::parseTargetKey(line, entry.key, entry.dbName));
+        results.push_back(
+            ResultEntry::parseRecord(line, true, entry.key, entry.dbName, entry.queryLength, targetLength));
         Matcher::result_t &r = results.back();
         r.queryOrfStartPos = -1;
         r.queryOrfEndPos = -1;

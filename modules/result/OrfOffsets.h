@@ -19,12 +19,15 @@ struct PieceSearchKind {
 };
 
 // One entry of piece alignments: its data, key and database (for the
-// corrupt-result error), and the lengths of the contigs its records map
-// onto (ResultEntry::UnknownLength, or null, where not known).
+// corrupt-result error), the lengths of the pieces its records name and of
+// the contigs they map onto (ResultEntry::UnknownLength, or null, where not
+// known).
 struct PieceEntry {
     const char *data;
     unsigned int key;
     const char *dbName;
+    size_t queryLength;
+    DBReader<unsigned int> *targetPieces;
     size_t queryContigLength;
     DBReader<unsigned int> *targetContigs;
 };

@@ -23,11 +23,13 @@ printf '0\t40\t0.900\t1.000E-10\t100\t129\t600\t0\t9\t12\t100\t129\t-1\t-1\t3M1I
 expect_same got want
 [ "$(cut -f1 res.index | tr '\n' ' ')" = "0 1 2 " ] || fail "one entry per contig, contig 2 empty"
 # translated nucleotide alignment: the backtrace runs count codons too
-# (targets are then the same pieces of the nucleotide contigs)
-expect_status 0 "$QUELMO" offsetalignment c qo c qo aln out4 --search-type 4
+# (targets are then the same pieces of the nucleotide contigs, 10 codons long)
+printf '0\t0\t40\t0.900\t1.000E-10\t0\t9\t10\t0\t9\t10\t3M1I2D4M\n1\t0\t30\t0.800\t1.000E-05\t0\t9\t10\t0\t9\t10\t10M\n2\t0\t20\t0.700\t1.000E-03\t2\t5\t10\t2\t5\t10\t4M\n' > alnq.tsv
+expect_status 0 "$QUELMO" tsv2db alnq.tsv alnq --output-dbtype 5
+expect_status 0 "$QUELMO" offsetalignment c qo c qo alnq out4 --search-type 4
 dump_db out4 | head -n 1 | cut -f 1,8,9,10,15 > got
 [ "$(cat got)" = "$(printf '0\t100\t129\t600\t9M3I6D12M')" ] || fail "codon backtrace: $(cat got)"
-expect_status 0 "$QUELMO" offsetalignment c qo c qo aln out2 --search-type 2
+expect_status 0 "$QUELMO" offsetalignment c qo c qo alnq out2 --search-type 2
 [ "$(dump_db out2 | head -n 1 | cut -f 15)" = "3M1I2D4M" ] || fail "backtrace kept with --search-type 2"
 # one entry per piece, under the contig key
 expect_status 0 "$QUELMO" offsetalignment c qo p p aln out0 --search-type 2 --merge-query 0

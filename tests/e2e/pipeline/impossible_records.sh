@@ -138,7 +138,7 @@ a s k|expandaln ex ex R aln o
 a s k|expandaln ex ex aln R o
 a s k|swapresults ex ex R o
 a|sortresult R o
-a k|offsetalignment ex ex ex ex R o
+a s k|offsetalignment ex ex ex ex R o
 ROWS
 
 # Records at the limits are taken: the whole query against itself (ends on
