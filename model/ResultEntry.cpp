@@ -153,7 +153,7 @@ void checkLine(const char *line, const LineForm &form, unsigned int entryKey, co
     }
     // ORF positions stand in columns 11 to 14 of lines of 14 or 15 columns.
     uint32_t integers = form.integers;
-    if (!form.prefilter && form.minColumns == 10 && (columns == 14 || columns == 15)) {
+    if (form.minColumns == 10 && (columns == 14 || columns == 15)) {
         integers |= 0x3C00u;
     }
     for (size_t c = 1; c < columns && c < 14; ++c) {
