@@ -137,6 +137,23 @@ TEST(ResultEntryRecordsDeath, ImpossibleRecordsAreTheCorruptResultError) {
     }
 }
 
+// Column counts next to the allowed ones (10, 11, 14, 15) keep the
+// parser's own message.
+TEST(ResultEntryRecordsDeath, ColumnCountsBesideTheFormsAreRefused) {
+    const char *lines[] = {
+        "7\t80\t0.500\t1E-10\t0\t9\t20\t2\t10\t30\t1\t2\n",
+        "7\t80\t0.500\t1E-10\t0\t9\t20\t2\t10\t30\t1\t2\t3\n",
+        "7\t80\t0.500\t1E-10\t0\t9\t20\t2\t10\t30\t1\t2\t3\t4\t9M\t5\n",
+    };
+    for (const char *line : lines) {
+        SCOPED_TRACE(line);
+        EXPECT_EXIT(ResultEntry::parseRecord(line, false, 3, "res", 20, 30), ::testing::ExitedWithCode(1),
+                    "Invalid column count in alignment");
+    }
+    EXPECT_EXIT(ResultEntry::parseRecord("7\t80\t0.500\t1E-10\t0\t9\t20\t2\t10\n", false, 3, "res", 20, 30),
+                ::testing::ExitedWithCode(1), "has 9 columns, too few for an alignment record");
+}
+
 struct PrefilterCase {
     const char *line;
     bool taken;
