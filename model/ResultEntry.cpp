@@ -228,7 +228,7 @@ size_t lengthOf(DBReader<unsigned int> &reader, unsigned int key) {
 }
 
 void checkRecord(const AlignmentResult &r, const char *line, unsigned int entryKey, const char *dbName,
-                 size_t queryLength, size_t targetLength) {
+                 size_t queryLength, size_t targetLength, bool queryMayWrap) {
     auto fail = [&](const std::string &reason) { refuse(line, entryKey, dbName, reason); };
     // Identities are fractions; e-values are never negative.
     if (!(r.seqId >= 0.0f && r.seqId <= 1.0f)) {
@@ -241,8 +241,17 @@ void checkRecord(const AlignmentResult &r, const char *line, unsigned int entryK
         fail(std::string("has a ") + (r.qLen < 1 ? "query" : "target") + " length below 1");
     }
     // Start above end is the reverse strand; -1 starts come from score-only
-    // alignments.
-    if (!isPosition(r.qStartPos, r.qLen, true) || !isPosition(r.qEndPos, r.qLen, false)) {
+    // alignments. Spans are the columns between start and end, a -1 start
+    // counted as 0.
+    auto span = [](int start, int end) {
+        return static_cast<uint64_t>(std::llabs(static_cast<long long>(end) - std::max(start, 0))) + 1;
+    };
+    const uint64_t qSpan = span(r.qStartPos, r.qEndPos);
+    const uint64_t tSpan = span(r.dbStartPos, r.dbEndPos);
+    const bool wrapped = queryMayWrap && r.qLen <= INT_MAX / 2 && (r.qStartPos >= r.qLen || r.qEndPos >= r.qLen) &&
+                         qSpan <= static_cast<uint64_t>(r.qLen);
+    const int queryPositions = wrapped ? 2 * r.qLen : r.qLen;
+    if (!isPosition(r.qStartPos, queryPositions, true) || !isPosition(r.qEndPos, queryPositions, false)) {
         fail("has a query position outside its query length " + std::to_string(r.qLen));
     }
     if (!isPosition(r.dbStartPos, r.dbLen, true) || !isPosition(r.dbEndPos, r.dbLen, false)) {
@@ -261,8 +270,6 @@ void checkRecord(const AlignmentResult &r, const char *line, unsigned int entryK
     // a backtrace never takes more than the span between start and end
     // (a translated side takes three letters per column, a chained region
     // more than its first backtrace).
-    const uint64_t qSpan = static_cast<uint64_t>(std::llabs(static_cast<long long>(r.qEndPos) - std::max(r.qStartPos, 0))) + 1;
-    const uint64_t tSpan = static_cast<uint64_t>(std::llabs(static_cast<long long>(r.dbEndPos) - std::max(r.dbStartPos, 0))) + 1;
     uint64_t queryColumns = 0;
     uint64_t targetColumns = 0;
     uint64_t count = 0;
@@ -292,10 +299,10 @@ void checkRecord(const AlignmentResult &r, const char *line, unsigned int entryK
 }
 
 AlignmentResult parseRecord(const char *line, bool readCompressed, unsigned int entryKey, const char *dbName,
-                            size_t queryLength, size_t targetLength) {
+                            size_t queryLength, size_t targetLength, bool queryMayWrap) {
     checkLine(line, alignmentForm, entryKey, dbName, true);
     AlignmentResult r = AlignmentResultIO::parseAlignmentRecord(line, true);
-    checkRecord(r, line, entryKey, dbName, queryLength, targetLength);
+    checkRecord(r, line, entryKey, dbName, queryLength, targetLength, queryMayWrap);
     if (!readCompressed) {
         r.backtrace = AlignmentResultIO::uncompressAlignment(r.backtrace);
     }
@@ -303,7 +310,7 @@ AlignmentResult parseRecord(const char *line, bool readCompressed, unsigned int 
 }
 
 void readRecords(std::vector<AlignmentResult> &records, const char *data, bool readCompressed, unsigned int entryKey,
-                 const char *dbName, size_t queryLength, DBReader<unsigned int> *targets) {
+                 const char *dbName, size_t queryLength, DBReader<unsigned int> *targets, bool queryMayWrap) {
     if (data == nullptr) {
         return;
     }
@@ -311,7 +318,7 @@ void readRecords(std::vector<AlignmentResult> &records, const char *data, bool r
         const size_t targetLength = targets == nullptr
                                         ? UnknownLength
                                         : lengthOf(*targets, AlignmentResultIO::parseTargetKey(line, entryKey, dbName));
-        records.push_back(parseRecord(line, readCompressed, entryKey, dbName, queryLength, targetLength));
+        records.push_back(parseRecord(line, readCompressed, entryKey, dbName, queryLength, targetLength, queryMayWrap));
         while (!isLineEnd(*line)) {
             ++line;
         }

@@ -41,21 +41,26 @@ size_t lengthOf(DBReader<unsigned int> &reader, unsigned int key);
 // length, a length other than that of the query or target sequence it names
 // (where known), or a backtrace (as stored: plain or run-length) with a
 // letter other than M, I and D, digits after its last run, or more columns
-// than the span between its start and end positions.
+// than the span between its start and end positions. A nucleotide query
+// aligned with wrapped scoring is its doubled sequence: with queryMayWrap
+// (readers that do not know the query to be no nucleotide sequence) its
+// positions may run into the second copy, over a span of at most qLen.
 void checkRecord(const AlignmentResult &r, const char *line, unsigned int entryKey, const char *dbName,
-                 size_t queryLength = UnknownLength, size_t targetLength = UnknownLength);
+                 size_t queryLength = UnknownLength, size_t targetLength = UnknownLength, bool queryMayWrap = true);
 
 // One alignment result line read strictly: every column as check() reads
 // it, a whole record, then checkRecord. The backtrace is expanded unless
 // readCompressed.
 AlignmentResult parseRecord(const char *line, bool readCompressed, unsigned int entryKey, const char *dbName,
-                            size_t queryLength = UnknownLength, size_t targetLength = UnknownLength);
+                            size_t queryLength = UnknownLength, size_t targetLength = UnknownLength,
+                            bool queryMayWrap = true);
 
 // parseRecord for every line of one entry, appended in line order, with
 // the target lengths taken from `targets` when given; a null entry appends
 // nothing.
 void readRecords(std::vector<AlignmentResult> &records, const char *data, bool readCompressed, unsigned int entryKey,
-                 const char *dbName, size_t queryLength = UnknownLength, DBReader<unsigned int> *targets = nullptr);
+                 const char *dbName, size_t queryLength = UnknownLength, DBReader<unsigned int> *targets = nullptr,
+                 bool queryMayWrap = true);
 
 // The three numbers of a prefilter hit line "key score diagonal", every one
 // whole and in its range (a 32-bit key and score, a 16-bit diagonal), or the

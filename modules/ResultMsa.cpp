@@ -148,6 +148,7 @@ void Gatherer::gather(DBReader<unsigned int> &resultDb, size_t entry, Sequence &
     const unsigned int queryKey = resultDb.getDbKey(entry);
     const char *resultName = resultDb.getDataFileName();
     const size_t queryLength = static_cast<size_t>(query.length);
+    const bool queryMayWrap = Dbtype::base(query.seqType) == Dbtype::Nucleotide;
     bool queryLoaded = false;
     for (const char *line = ResultEntry::read(resultDb, entry, thread, true); *line != '\0'; line = nextLine(line)) {
         if (*line == '\n') {
@@ -157,8 +158,8 @@ void Gatherer::gather(DBReader<unsigned int> &resultDb, size_t entry, Sequence &
         const size_t fields = countFields(line);
         if (key == queryKey && options.sameDatabase) {
             if (options.selfResults != nullptr) {
-                options.selfResults->push_back(
-                    ResultEntry::parseRecord(line, false, queryKey, resultName, queryLength, queryLength));
+                options.selfResults->push_back(ResultEntry::parseRecord(line, false, queryKey, resultName, queryLength,
+                                                                        queryLength, queryMayWrap));
             }
             continue;
         }
@@ -177,7 +178,7 @@ void Gatherer::gather(DBReader<unsigned int> &resultDb, size_t entry, Sequence &
         Matcher::result_t result;
         if (fields >= 10) {
             result = ResultEntry::parseRecord(line, false, queryKey, resultName, queryLength,
-                                              static_cast<size_t>(target.length));
+                                              static_cast<size_t>(target.length), queryMayWrap);
         }
         if (fields > 10) {
             checkBacktrace(result, queryKey, queryLength, static_cast<size_t>(target.length));

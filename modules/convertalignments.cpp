@@ -111,8 +111,8 @@ void convertEntry(const ConvertRun &run, ConvertScratch &scratch, DBReader<unsig
     const size_t queryLength = ResultEntry::lengthOf(*run.querySeqs, query.key);
     while (*data != '\0') {
         const unsigned int targetKey = Matcher::parseTargetKey(data, query.key, name);
-        const Matcher::result_t r = ResultEntry::parseRecord(data, true, query.key, name, queryLength,
-                                                             ResultEntry::lengthOf(*run.targetSeqs, targetKey));
+        const Matcher::result_t r = ResultEntry::parseRecord(
+            data, true, query.key, name, queryLength, ResultEntry::lengthOf(*run.targetSeqs, targetKey), run.queryNucl);
         if (run.needBacktrace && r.backtrace.empty()) {
             failMissingBacktrace(run);
         }

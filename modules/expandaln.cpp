@@ -306,6 +306,7 @@ int runExpand(int argc, const char **argv, const Command &command, bool alignmen
                 }
             }
             const size_t queryLength = ResultEntry::lengthOf(queryReader, queryKey);
+            const bool queryNucleotide = Dbtype::base(queryReader.getDbtype()) == Dbtype::Nucleotide;
             for (const char *text = ResultEntry::read(resultReader, id, thread, true); *text != '\0';
                  text = ResultMsa::nextLine(text)) {
                 if (*text == '\n') {
@@ -315,8 +316,8 @@ int runExpand(int argc, const char **argv, const Command &command, bool alignmen
                 const char *resultName = resultReader.getDataFileName();
                 const size_t representativeLength =
                     ResultEntry::lengthOf(*memberReader, Matcher::parseTargetKey(text, queryKey, resultName));
-                const Matcher::result_t firstHit =
-                    ResultEntry::parseRecord(text, false, queryKey, resultName, queryLength, representativeLength);
+                const Matcher::result_t firstHit = ResultEntry::parseRecord(
+                    text, false, queryKey, resultName, queryLength, representativeLength, queryNucleotide);
                 if (!alignmentOutput && firstHit.eval > par.eProfile) {
                     continue;
                 }
@@ -329,7 +330,8 @@ int runExpand(int argc, const char **argv, const Command &command, bool alignmen
                 // first hit gives it.
                 ResultEntry::readRecords(secondHits, ResultEntry::read(*clusterReader, clusterId, thread, true), false,
                                          firstHit.dbKey, clusterReader->getDataFileName(),
-                                         static_cast<size_t>(firstHit.dbLen), memberReader);
+                                         static_cast<size_t>(firstHit.dbLen), memberReader,
+                                         Dbtype::base(memberType) == Dbtype::Nucleotide);
                 if (filterClusters && !secondHits.empty()) {
                     for (const Matcher::result_t &hit : secondHits) {
                         if (hit.backtrace.empty()) {

@@ -287,7 +287,7 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
                     updateOffset(entry, hits, nullptr, *targetPieces->sequenceReader, true, kind.nucleotide, t);
                 } else {
                     ResultEntry::readRecords(hits, entry.data, true, key, entry.dbName, entry.queryLength,
-                                             entry.targetPieces);
+                                             entry.targetPieces, kind.nucleotide);
                 }
                 if (merge) {
                     finishEntry(hits, chained, chain, UINT32_MAX, targetLengthReader);

@@ -103,6 +103,7 @@ struct SwapRun {
     LineFormat format;
     std::string inputName;
     SequenceLengths queryLengths;
+    bool queryNucleotide = false;
     SequenceLengths targetLengths;
     EvalueComputation *evaluer = nullptr;
     double evalThr = 0;
@@ -190,6 +191,7 @@ int swapresults(int argc, const char **argv, const Command &command) {
                           DBReader<unsigned int>::LoadData);
         queryResidues = query.sequenceReader->getAminoAcidDBSize();
         run.queryLengths.read(*query.sequenceReader);
+        run.queryNucleotide = Dbtype::base(query.sequenceReader->getDbtype()) == Dbtype::Nucleotide;
         for (size_t i = 0; i < query.sequenceReader->getSize(); ++i) {
             queryKeys.push_back(query.sequenceReader->getDbKey(i));
         }
@@ -248,7 +250,7 @@ int swapresults(int argc, const char **argv, const Command &command) {
         if (run.format.alignment) {
             const unsigned int targetKey = Matcher::parseTargetKey(line, entryKey, name);
             ResultEntry::parseRecord(line, true, entryKey, name, run.queryLengths.of(entryKey),
-                                     run.targetLengths.of(targetKey));
+                                     run.targetLengths.of(targetKey), run.queryNucleotide);
             return;
         }
         const char *end = line + strcspn(line, "\n");

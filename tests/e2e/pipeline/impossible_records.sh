@@ -86,8 +86,9 @@ al = [
     ('evneg', variant(3, '-1.000E-05'), 'has an e-value that is negative or not finite'),
     ('qlen0', variant(6, '0'), 'has a query length below 1'),
     ('tlen0', variant(9, '0'), 'has a target length below 1'),
-    ('qendpast', variant(5, str(LQ)), 'has a query position outside its query length %d' % LQ),
-    ('qstartpast', variant(4, str(LQ + 5)), 'has a query position outside its query length %d' % LQ),
+    ('qendwrap', variant(5, str(2 * LQ)), 'has a query position outside its query length %d' % LQ),
+    # an end in the second copy, but a span longer than the query
+    ('qspanwrap', variant(5, str(LQ + qe)), 'has a query position outside its query length %d' % LQ),
     ('tendpast', variant(8, str(LK)), 'has a target position outside its target length %d' % LK),
     ('cigarletter', variant(10, '5Z3M*'), "has a backtrace with the letter 'Z'"),
     ('cigarstar', variant(10, f[10] + '*'), "has a backtrace with the letter '*'"),
@@ -95,23 +96,31 @@ al = [
     ('cigarlong', variant(10, '%dM' % span), 'has a backtrace longer than its query span'),
     ('keyonly', '%d\t5' % K, 'has 2 columns, too few for an alignment record'),
 ]
+# positions past the query that a wrapped (doubled) nucleotide query could
+# have: refused by the readers that know the query is a protein
+wrap = [
+    ('qendpast', variant(5, str(LQ)), 'has a query position outside its query length %d' % LQ),
+    ('qstartpast', variant(4, str(LQ + 5)), 'has a query position outside its query length %d' % LQ),
+]
 # lengths that are the record's own but not the sequences'
 seq = [
     ('qlenbig', variant(6, '100000'), 'has query length 100000, but its query sequence %d has %d' % (Q, LQ)),
     ('tlenbig', variant(9, str(LK + 1)), 'has target length %d, but its target sequence %d has %d' % (LK + 1, K, LK)),
 ]
-for name, line, reason in al + seq:
+for name, line, reason in al + wrap + seq:
     case('aln', 'a_' + name, line, reason)
 own = [c for c in al if c[0] != 'keyonly']
 open('acases', 'w').write(' '.join('a_' + c[0] for c in own))
 open('kcases', 'w').write('a_keyonly')
 open('scases', 'w').write(' '.join('a_' + c[0] for c in seq))
+open('wcases', 'w').write(' '.join('a_' + c[0] for c in wrap))
 PY
 read -r Q K LQ LK < QK
 
 # One row per reader: the cases it must refuse (p: prefilter hits, a: the
-# record's own values, s: lengths against the sequences, k: a key-only
-# line) and its command line (R is the result database).
+# record's own values, w: query positions past a protein query, s: lengths
+# against the sequences, k: a key-only line) and its command line (R is the
+# result database).
 while IFS='|' read -r families cmd; do
     cases=""
     for fam in $families; do cases="$cases $(cat ${fam}cases)"; done
@@ -129,16 +138,16 @@ p|swapresults ex ex R o
 p|rescorediagonal ex ex R o
 p|result2msa ex ex R o
 p|result2profile ex ex R o
-a s k|convertalis ex ex R o
-a s k|convertalis ex ex R o --format-output query,target,qaln,taln,qcov
-a s k|result2msa ex ex R o
-a s k|result2profile ex ex R o
-a s k|filterresult ex ex R o
-a s k|expandaln ex ex R aln o
-a s k|expandaln ex ex aln R o
-a s k|swapresults ex ex R o
+a w s k|convertalis ex ex R o
+a w s k|convertalis ex ex R o --format-output query,target,qaln,taln,qcov
+a w s k|result2msa ex ex R o
+a w s k|result2profile ex ex R o
+a w s k|filterresult ex ex R o
+a w s k|expandaln ex ex R aln o
+a w s k|expandaln ex ex aln R o
+a w s k|swapresults ex ex R o
 a|sortresult R o
-a s k|offsetalignment ex ex ex ex R o
+a w s k|offsetalignment ex ex ex ex R o
 ROWS
 
 # Records at the limits are taken: the whole query against itself (ends on
