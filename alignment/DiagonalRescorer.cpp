@@ -1,5 +1,6 @@
 // Ungapped rescoring of prefilter hits along their diagonals.
 #include "DiagonalRescorer.h"
+#include "ResultEntry.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -154,15 +155,13 @@ void DiagonalRescorer::rescoreEntry(const char *data, unsigned int queryKey, con
     ws.hits.clear();
     ws.hitLines.clear();
     for (const char *line = data; *line != '\0';) {
-        const unsigned int targetKey = Matcher::parseTargetKey(line, queryKey, resultName);
-        const char *words[3];
+        Matcher::parseTargetKey(line, queryKey, resultName);
         size_t n = 0;
         const char *p = line;
         while (*p != '\n' && *p != '\0' && n < 254) {
             while (*p == ' ' || *p == '\t')
                 ++p;
             if (*p == '\n' || *p == '\0') break;
-            if (n < 3) words[n] = p;
             ++n;
             while (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\0')
                 ++p;
@@ -171,10 +170,14 @@ void DiagonalRescorer::rescoreEntry(const char *data, unsigned int queryKey, con
             Debug(Debug::INFO) << "Invalid prefilter input: cols = " << n << " wordCnt[0]: " << line << "\n";
             EXIT(EXIT_FAILURE);
         }
+        unsigned int key = 0;
+        int score = 0;
+        int diagonal = 0;
+        ResultEntry::parsePrefilterLine(line, queryKey, resultName, key, score, diagonal);
         hit_t h;
-        h.targetId = targetKey;
-        h.score = (int)strtol(words[1], nullptr, 10);
-        h.diagonal = (short)strtol(words[2], nullptr, 10);
+        h.targetId = key;
+        h.score = score;
+        h.diagonal = (short)diagonal;
         ws.hits.push_back(h);
         ws.hitLines.push_back(line);
         line = (*p == '\n') ? p + 1 : p;

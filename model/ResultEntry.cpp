@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -42,47 +43,70 @@ bool isInteger(const char *p, const char *end, long long low, long long high) {
     return !negative || low < 0;
 }
 
+// A finite decimal number filling the field: "nan" and "inf" are no value
+// a writer produces.
 bool isReal(const char *p, const char *end) {
     double v = 0;
     const fast_float::from_chars_result r = fast_float::from_chars(p, end, v);
-    return r.ec == std::errc() && r.ptr == end;
+    return r.ec == std::errc() && r.ptr == end && std::isfinite(v);
 }
 
 struct LineForm {
     const char *keyName;
-    size_t minColumns; // of a whole record
+    const char *recordName; // what a whole line of this type is
+    size_t minColumns;      // of a whole record
 
     // which of the first 14 columns (1-based bit c - 1) must be an integer or a real
     uint32_t integers;
     uint32_t reals;
+    // column 3 of a prefilter line is a diagonal of 16 bits
+    bool prefilter;
 };
+
+const LineForm alignmentForm = {"a target key", "an alignment record", 10, 0x3F2u, 0xCu, false};
+const LineForm prefilterForm = {"a target key", "a prefilter hit", 3, 0x6u, 0, true};
 
 // Columns of alignment lines: key, score, identity, e-value, six positions
 // and lengths, then either the backtrace or four ORF positions (and the
-// backtrace).
+// backtrace). Prefilter lines: key, score, diagonal.
 bool formOf(int dbtype, LineForm &form) {
     switch (Dbtype::base(dbtype)) {
     case Dbtype::Alignment:
-        form = {"a target key", 10, 0x3F2u, 0xCu};
+        form = alignmentForm;
         return true;
     case Dbtype::Prefilter:
     case Dbtype::BiDirectionalPrefilter:
-        form = {"a target key", 3, 0, 0};
+        form = prefilterForm;
         return true;
     case Dbtype::Clustering:
-        form = {"a member key", 1, 0, 0};
+        form = {"a member key", "a cluster member", 1, 0, 0, false};
         return true;
     case Dbtype::Taxonomy:
-        form = {"a taxon id", 1, 0, 0};
+        form = {"a taxon id", "a taxonomy assignment", 1, 0, 0, false};
         return true;
     default:
         return false;
     }
 }
 
-void checkLine(const char *line, const LineForm &form, unsigned int entryKey, const char *dbName) {
-    const char *starts[15];
-    const char *ends[15];
+// The range of integer column c (0-based).
+void rangeOf(const LineForm &form, size_t c, long long &low, long long &high) {
+    if (form.prefilter && c == 2) {
+        low = INT16_MIN;
+        high = INT16_MAX;
+    } else if (!form.prefilter && c >= 4) {
+        // Positions and lengths are -1 or more and leave room for the 1-based
+        // forms and spans that readers compute from them.
+        low = -1;
+        high = INT_MAX - 1;
+    } else {
+        low = INT_MIN;
+        high = INT_MAX;
+    }
+}
+
+// Splits a line into at most 15 columns (the count goes on); returns the count.
+size_t splitLine(const char *line, const char **starts, const char **ends) {
     size_t columns = 0;
     const char *p = line;
     while (true) {
@@ -102,11 +126,29 @@ void checkLine(const char *line, const LineForm &form, unsigned int entryKey, co
         }
         ++columns;
     }
+    return columns;
+}
+
+// Checks the key and the number columns of one line. Shorter lines (a key
+// and some columns) serve readers of keys unless whole records are asked
+// for.
+void checkLine(const char *line, const LineForm &form, unsigned int entryKey, const char *dbName, bool whole) {
+    const char *starts[15];
+    const char *ends[15];
+    const size_t columns = splitLine(line, starts, ends);
     // The key must open the line: a separator before it is no key.
     AlignmentResultIO::parseTargetKey(line, entryKey, dbName, form.keyName);
-    // Shorter lines (a key and some columns) serve readers of keys; the
-    // readers of whole records refuse them with their own messages.
     if (columns < form.minColumns) {
+        if (whole) {
+            ResultEntry::refuse(line, entryKey, dbName,
+                                "has " + std::to_string(columns) + " column" + (columns == 1 ? "" : "s") +
+                                    ", too few for " + form.recordName);
+        }
+        return;
+    }
+    // Only a line of three columns is a prefilter hit; longer lines in a
+    // prefilter database serve readers of keys.
+    if (form.prefilter && columns != 3) {
         return;
     }
     // ORF positions stand in columns 11 to 14 of lines of 14 or 15 columns.
@@ -114,19 +156,22 @@ void checkLine(const char *line, const LineForm &form, unsigned int entryKey, co
     if (form.minColumns == 10 && (columns == 14 || columns == 15)) {
         integers |= 0x3C00u;
     }
-    // Positions and lengths (columns 5 on) are -1 or more and leave room for
-    // the 1-based forms and spans that readers compute from them.
     for (size_t c = 1; c < columns && c < 14; ++c) {
         const bool wantInteger = (integers >> c) & 1u;
         const bool wantReal = (form.reals >> c) & 1u;
-        const long long low = c >= 4 ? -1 : INT_MIN;
-        const long long high = c >= 4 ? INT_MAX - 1 : INT_MAX;
+        long long low, high;
+        rangeOf(form, c, low, high);
         if ((wantInteger && !isInteger(starts[c], ends[c], low, high)) || (wantReal && !isReal(starts[c], ends[c]))) {
             ResultEntry::refuse(line, entryKey, dbName,
                                 "has no valid " + std::string(wantInteger ? "integer" : "number") + " in column " +
                                     std::to_string(c + 1));
         }
     }
+}
+
+// A position of a sequence of length len: 0 to len - 1, or -1 where allowed.
+bool isPosition(int p, int len, bool minusOne) {
+    return (p >= 0 && p < len) || (minusOne && p == -1);
 }
 } // namespace
 
@@ -140,13 +185,13 @@ void refuse(const char *line, unsigned int entryKey, const char *dbName, const s
                 std::string(line, lineEnd) + "\" " + reason + "\n");
 }
 
-void check(const char *data, unsigned int entryKey, const char *dbName, int dbtype) {
+void check(const char *data, unsigned int entryKey, const char *dbName, int dbtype, bool whole) {
     LineForm form;
     if (data == nullptr || !formOf(dbtype, form)) {
         return;
     }
     for (const char *line = data; *line != '\0';) {
-        checkLine(line, form, entryKey, dbName);
+        checkLine(line, form, entryKey, dbName, whole);
         while (!isLineEnd(*line)) {
             ++line;
         }
@@ -161,10 +206,10 @@ bool holdsResultLines(int dbtype) {
     return formOf(dbtype, form);
 }
 
-const char *read(DBReader<unsigned int> &results, size_t id, int thread) {
+const char *read(DBReader<unsigned int> &results, size_t id, int thread, bool whole) {
     requireNul(results, id);
     const char *data = results.getData(id, thread);
-    check(data, results.getDbKey(id), results.getDataFileName(), results.getDbtype());
+    check(data, results.getDbKey(id), results.getDataFileName(), results.getDbtype(), whole);
     return data;
 }
 
@@ -190,9 +235,8 @@ unsigned int queryId(DBReader<unsigned int> &queries, unsigned int key, const st
 
 void refuseMissingTarget(unsigned int entryKey, unsigned int key, const std::string &resultName,
                          const std::string &targetName) {
-    Debug(Debug::ERROR) << "Corrupt result entry " << entryKey << " in database " << resultName << ": the target key "
-                        << key << " is not in the target database " << targetName << "\n";
-    EXIT(EXIT_FAILURE);
+    quelmoFatal("Corrupt result entry " + std::to_string(entryKey) + " in database " + resultName + ": the target key " +
+                std::to_string(key) + " is not in the target database " + targetName + "\n");
 }
 
 void requireQueries(DBReader<unsigned int> &results, DBReader<unsigned int> &queries, const std::string &queryName) {
@@ -265,5 +309,122 @@ void requireTargets(DBReader<unsigned int> &results, size_t id, const char *data
             ++line;
         }
     }
+}
+
+size_t lengthOf(DBReader<unsigned int> &reader, unsigned int key) {
+    const size_t id = reader.getId(key);
+    return id == UINT_MAX ? UnknownLength : reader.getSeqLen(id);
+}
+
+void checkRecord(const AlignmentResult &r, const char *line, unsigned int entryKey, const char *dbName,
+                 size_t queryLength, size_t targetLength, bool queryMayWrap) {
+    auto fail = [&](const std::string &reason) { refuse(line, entryKey, dbName, reason); };
+    // Identities are fractions; e-values are never negative.
+    if (!(r.seqId >= 0.0f && r.seqId <= 1.0f)) {
+        fail("has an identity outside 0 to 1");
+    }
+    if (!(r.eval >= 0.0) || !std::isfinite(r.eval)) {
+        fail("has an e-value that is negative or not finite");
+    }
+    if (r.qLen < 1 || r.dbLen < 1) {
+        fail(std::string("has a ") + (r.qLen < 1 ? "query" : "target") + " length below 1");
+    }
+    // Start above end is the reverse strand; -1 starts come from score-only
+    // alignments. Spans are the columns between start and end, a -1 start
+    // counted as 0.
+    auto span = [](int start, int end) {
+        return static_cast<uint64_t>(std::llabs(static_cast<long long>(end) - std::max(start, 0))) + 1;
+    };
+    const uint64_t qSpan = span(r.qStartPos, r.qEndPos);
+    const uint64_t tSpan = span(r.dbStartPos, r.dbEndPos);
+    const bool wrapped = queryMayWrap && r.qLen <= INT_MAX / 2 && (r.qStartPos >= r.qLen || r.qEndPos >= r.qLen) &&
+                         qSpan <= static_cast<uint64_t>(r.qLen);
+    const int queryPositions = wrapped ? 2 * r.qLen : r.qLen;
+    if (!isPosition(r.qStartPos, queryPositions, true) || !isPosition(r.qEndPos, queryPositions, false)) {
+        fail("has a query position outside its query length " + std::to_string(r.qLen));
+    }
+    if (!isPosition(r.dbStartPos, r.dbLen, true) || !isPosition(r.dbEndPos, r.dbLen, false)) {
+        fail("has a target position outside its target length " + std::to_string(r.dbLen));
+    }
+    if (queryLength != UnknownLength && static_cast<size_t>(r.qLen) != queryLength) {
+        fail("has query length " + std::to_string(r.qLen) + ", but its query sequence " + std::to_string(entryKey) +
+             " has " + std::to_string(queryLength));
+    }
+    if (targetLength != UnknownLength && static_cast<size_t>(r.dbLen) != targetLength) {
+        fail("has target length " + std::to_string(r.dbLen) + ", but its target sequence " + std::to_string(r.dbKey) +
+             " has " + std::to_string(targetLength));
+    }
+    // The backtrace, plain or run-length: runs of M, I and D. Each M or I
+    // column takes one query position, each M or D one target position, so
+    // a backtrace never takes more than the span between start and end
+    // (a translated side takes three letters per column, a chained region
+    // more than its first backtrace).
+    uint64_t queryColumns = 0;
+    uint64_t targetColumns = 0;
+    uint64_t count = 0;
+    bool counted = false;
+    for (const char c : r.backtrace) {
+        if (c >= '0' && c <= '9') {
+            count = std::min<uint64_t>(count * 10 + static_cast<uint64_t>(c - '0'), UINT32_MAX);
+            counted = true;
+            continue;
+        }
+        if (c != 'M' && c != 'I' && c != 'D') {
+            fail(std::string("has a backtrace with the letter '") + c + "'");
+        }
+        const uint64_t run = counted ? std::max<uint64_t>(count, 1) : 1;
+        queryColumns += c != 'D' ? run : 0;
+        targetColumns += c != 'I' ? run : 0;
+        count = 0;
+        counted = false;
+        if (queryColumns > qSpan || targetColumns > tSpan) {
+            fail(std::string("has a backtrace longer than its ") + (queryColumns > qSpan ? "query" : "target") +
+                 " span");
+        }
+    }
+    if (counted) {
+        fail("has a backtrace that ends in a run length");
+    }
+}
+
+AlignmentResult parseRecord(const char *line, bool readCompressed, unsigned int entryKey, const char *dbName,
+                            size_t queryLength, size_t targetLength, bool queryMayWrap) {
+    checkLine(line, alignmentForm, entryKey, dbName, true);
+    AlignmentResult r = AlignmentResultIO::parseAlignmentRecord(line, true);
+    checkRecord(r, line, entryKey, dbName, queryLength, targetLength, queryMayWrap);
+    if (!readCompressed) {
+        r.backtrace = AlignmentResultIO::uncompressAlignment(r.backtrace);
+    }
+    return r;
+}
+
+void readRecords(std::vector<AlignmentResult> &records, const char *data, bool readCompressed, unsigned int entryKey,
+                 const char *dbName, size_t queryLength, DBReader<unsigned int> *targets, bool queryMayWrap) {
+    if (data == nullptr) {
+        return;
+    }
+    for (const char *line = data; *line != '\0';) {
+        const size_t targetLength = targets == nullptr
+                                        ? UnknownLength
+                                        : lengthOf(*targets, AlignmentResultIO::parseTargetKey(line, entryKey, dbName));
+        records.push_back(parseRecord(line, readCompressed, entryKey, dbName, queryLength, targetLength, queryMayWrap));
+        while (!isLineEnd(*line)) {
+            ++line;
+        }
+        if (*line == '\n') {
+            ++line;
+        }
+    }
+}
+
+void parsePrefilterLine(const char *line, unsigned int entryKey, const char *dbName, unsigned int &key, int &score,
+                        int &diagonal) {
+    checkLine(line, prefilterForm, entryKey, dbName, true);
+    const char *starts[15];
+    const char *ends[15];
+    splitLine(line, starts, ends);
+    key = AlignmentResultIO::parseTargetKey(line, entryKey, dbName);
+    score = static_cast<int>(std::strtol(starts[1], nullptr, 10));
+    diagonal = static_cast<int>(std::strtol(starts[2], nullptr, 10));
 }
 } // namespace ResultEntry

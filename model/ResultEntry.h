@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AlignmentResult.h"
 #include "DBReader.h"
 
 namespace ResultEntry {
@@ -18,17 +19,58 @@ namespace ResultEntry {
 // Ends the process with the corrupt-result error naming entry entryKey of
 // dbName when a line of the entry is blank or does not start with a key of
 // 32 bits, or when a whole record of its type (alignment: 10 columns or
-// more; prefilter: 3) holds a number that is none or out of its range
-// (positions and lengths: -1 up to INT_MAX - 1). Entries of other types are
-// not looked at.
-void check(const char *data, unsigned int entryKey, const char *dbName, int dbtype);
+// more; prefilter: 3) holds a number that is none, not finite or out of its
+// range (positions and lengths: -1 up to INT_MAX - 1; diagonals: 16 bits).
+// With `whole`, a line too short for a whole record is refused as well.
+// Entries of other types are not looked at.
+void check(const char *data, unsigned int entryKey, const char *dbName, int dbtype, bool whole = false);
 
 // Whether entries of type dbtype hold result lines that `check` reads
 // (alignment, prefilter, clustering and taxonomy results).
 bool holdsResultLines(int dbtype);
 
 // The data of local id `id` of a result database, checked.
-const char *read(DBReader<unsigned int> &results, size_t id, int thread);
+const char *read(DBReader<unsigned int> &results, size_t id, int thread, bool whole = false);
+
+// A sequence length a record is not checked against.
+constexpr size_t UnknownLength = SIZE_MAX;
+
+// The length of the sequence of key `key` in reader, or UnknownLength when
+// the reader lacks the key.
+size_t lengthOf(DBReader<unsigned int> &reader, unsigned int key);
+
+// Ends the process with the corrupt-result error when alignment record r,
+// read from `line`, cannot be: an identity outside 0 to 1, an e-value that
+// is negative or not finite, a length below 1, a position outside its own
+// length, a length other than that of the query or target sequence it names
+// (where known), or a backtrace (as stored: plain or run-length) with a
+// letter other than M, I and D, digits after its last run, or more columns
+// than the span between its start and end positions. A nucleotide query
+// aligned with wrapped scoring is its doubled sequence: with queryMayWrap
+// (readers that do not know the query to be no nucleotide sequence) its
+// positions may run into the second copy, over a span of at most qLen.
+void checkRecord(const AlignmentResult &r, const char *line, unsigned int entryKey, const char *dbName,
+                 size_t queryLength = UnknownLength, size_t targetLength = UnknownLength, bool queryMayWrap = true);
+
+// One alignment result line read strictly: every column as check() reads
+// it, a whole record, then checkRecord. The backtrace is expanded unless
+// readCompressed.
+AlignmentResult parseRecord(const char *line, bool readCompressed, unsigned int entryKey, const char *dbName,
+                            size_t queryLength = UnknownLength, size_t targetLength = UnknownLength,
+                            bool queryMayWrap = true);
+
+// parseRecord for every line of one entry, appended in line order, with
+// the target lengths taken from `targets` when given; a null entry appends
+// nothing.
+void readRecords(std::vector<AlignmentResult> &records, const char *data, bool readCompressed, unsigned int entryKey,
+                 const char *dbName, size_t queryLength = UnknownLength, DBReader<unsigned int> *targets = nullptr,
+                 bool queryMayWrap = true);
+
+// The three numbers of a prefilter hit line "key score diagonal", every one
+// whole and in its range (a 32-bit key and score, a 16-bit diagonal), or the
+// corrupt-result error.
+void parsePrefilterLine(const char *line, unsigned int entryKey, const char *dbName, unsigned int &key, int &score,
+                        int &diagonal);
 
 // An index length of 0 is corrupt: an entry holds at least its NUL. Ends the
 // process with the corrupt-database error of reader for local id `id`.

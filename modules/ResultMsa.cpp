@@ -143,10 +143,14 @@ void Gatherer::clear() {
     results.clear();
 }
 
-void Gatherer::gather(const char *entry, unsigned int queryKey, Sequence &query, DBReader<unsigned int> &targets,
+void Gatherer::gather(DBReader<unsigned int> &resultDb, size_t entry, Sequence &query, DBReader<unsigned int> &targets,
                       int thread, const GatherOptions &options) {
+    const unsigned int queryKey = resultDb.getDbKey(entry);
+    const char *resultName = resultDb.getDataFileName();
+    const size_t queryLength = static_cast<size_t>(query.length);
+    const bool queryMayWrap = Dbtype::base(query.seqType) == Dbtype::Nucleotide;
     bool queryLoaded = false;
-    for (const char *line = entry; *line != '\0'; line = nextLine(line)) {
+    for (const char *line = ResultEntry::read(resultDb, entry, thread, true); *line != '\0'; line = nextLine(line)) {
         if (*line == '\n') {
             continue;
         }
@@ -154,7 +158,8 @@ void Gatherer::gather(const char *entry, unsigned int queryKey, Sequence &query,
         const size_t fields = countFields(line);
         if (key == queryKey && options.sameDatabase) {
             if (options.selfResults != nullptr) {
-                options.selfResults->push_back(Matcher::parseAlignmentRecord(line, false));
+                options.selfResults->push_back(ResultEntry::parseRecord(line, false, queryKey, resultName, queryLength,
+                                                                        queryLength, queryMayWrap));
             }
             continue;
         }
@@ -169,9 +174,14 @@ void Gatherer::gather(const char *entry, unsigned int queryKey, Sequence &query,
         target.mapSequence(id, key, targets.getData(id, thread), static_cast<unsigned int>(targets.getSeqLen(id)));
         keys.push_back(key);
         members.emplace_back(target.codes, target.codes + target.length);
+        // Alignment records are checked whether or not their backtrace is used.
+        Matcher::result_t result;
+        if (fields >= 10) {
+            result = ResultEntry::parseRecord(line, false, queryKey, resultName, queryLength,
+                                              static_cast<size_t>(target.length), queryMayWrap);
+        }
         if (fields > 10) {
-            Matcher::result_t result = Matcher::parseAlignmentRecord(line, false);
-            checkBacktrace(result, queryKey, static_cast<size_t>(query.length), static_cast<size_t>(target.length));
+            checkBacktrace(result, queryKey, queryLength, static_cast<size_t>(target.length));
             results.push_back(std::move(result));
         } else {
             if (!queryLoaded) {

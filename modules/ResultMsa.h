@@ -57,10 +57,12 @@ class Gatherer {
     Gatherer(const Gatherer &) = delete;
     Gatherer &operator=(const Gatherer &) = delete;
 
-    // Reads the lines of one result entry for the query mapped in `query`.
-    // Targets come from `targets` (reader slot `thread`).
-    void gather(const char *entry, unsigned int queryKey, Sequence &query, DBReader<unsigned int> &targets, int thread,
-                const GatherOptions &options);
+    // Reads the lines of entry `entry` of `resultDb` for the query mapped in
+    // `query`. Targets come from `targets` (reader slot `thread`). Every line
+    // is a whole record of its database's type, and every alignment record
+    // fits the query and the target it names (the corrupt-result error).
+    void gather(DBReader<unsigned int> &resultDb, size_t entry, Sequence &query, DBReader<unsigned int> &targets,
+                int thread, const GatherOptions &options);
     void clear();
 
     Sequence target;

@@ -102,9 +102,15 @@ void convertEntry(const ConvertRun &run, ConvertScratch &scratch, DBReader<unsig
     if (run.formatMode == 3) {
         appendHtmlQueryOpening(query, out);
     }
-    const char *data = ResultEntry::read(alignments, i, thread);
+    // Every line is read as a whole record, checked on the way (blank lines
+    // and keys included), so the entry needs no separate check.
+    const char *data = alignments.getData(i, thread);
+    const char *name = alignments.getDataFileName();
+    const size_t queryLength = ResultEntry::lengthOf(*run.querySeqs, query.key);
     while (*data != '\0') {
-        const Matcher::result_t r = Matcher::parseAlignmentRecord(data, true);
+        const unsigned int targetKey = Matcher::parseTargetKey(data, query.key, name);
+        const Matcher::result_t r = ResultEntry::parseRecord(
+            data, true, query.key, name, queryLength, ResultEntry::lengthOf(*run.targetSeqs, targetKey), run.queryNucl);
         if (run.needBacktrace && r.backtrace.empty()) {
             failMissingBacktrace(run);
         }

@@ -305,12 +305,19 @@ int runExpand(int argc, const char **argv, const Command &command, bool alignmen
                                                                   par.compBiasCorrScale);
                 }
             }
-            for (const char *text = ResultEntry::read(resultReader, id, thread); *text != '\0';
+            const size_t queryLength = ResultEntry::lengthOf(queryReader, queryKey);
+            const bool queryNucleotide = Dbtype::base(queryReader.getDbtype()) == Dbtype::Nucleotide;
+            for (const char *text = ResultEntry::read(resultReader, id, thread, true); *text != '\0';
                  text = ResultMsa::nextLine(text)) {
                 if (*text == '\n') {
                     continue;
                 }
-                const Matcher::result_t firstHit = Matcher::parseAlignmentRecord(text, false);
+                // The representative is a member too: the first hit fits both.
+                const char *resultName = resultReader.getDataFileName();
+                const size_t representativeLength =
+                    ResultEntry::lengthOf(*memberReader, Matcher::parseTargetKey(text, queryKey, resultName));
+                const Matcher::result_t firstHit = ResultEntry::parseRecord(
+                    text, false, queryKey, resultName, queryLength, representativeLength, queryNucleotide);
                 if (!alignmentOutput && firstHit.eval > par.eProfile) {
                     continue;
                 }
@@ -319,7 +326,12 @@ int runExpand(int argc, const char **argv, const Command &command, bool alignmen
                 }
                 const unsigned int clusterId = clusterReader->getId(firstHit.dbKey);
                 secondHits.clear();
-                Matcher::readAlignmentResults(secondHits, clusterReader->getData(clusterId, thread), false);
+                // The representative's alignments: its length is the one the
+                // first hit gives it.
+                ResultEntry::readRecords(secondHits, ResultEntry::read(*clusterReader, clusterId, thread, true), false,
+                                         firstHit.dbKey, clusterReader->getDataFileName(),
+                                         static_cast<size_t>(firstHit.dbLen), memberReader,
+                                         Dbtype::base(memberType) == Dbtype::Nucleotide);
                 if (filterClusters && !secondHits.empty()) {
                     for (const Matcher::result_t &hit : secondHits) {
                         if (hit.backtrace.empty()) {

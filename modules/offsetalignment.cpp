@@ -12,6 +12,7 @@
 #include "FileUtil.h"
 #include "IndexReader.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 #include "PrefilteringIndexReader.h"
 #include "ResultEntry.h"
 #include "Timer.h"
@@ -179,6 +180,14 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
         targetPieces = new IndexReader(par.db4.path, par.threads, IndexReader::HEADER_DATA, headerPreload,
                                        DBReader<unsigned int>::LoadData);
     }
+    // The lengths of the pieces, which every record is checked against.
+    IndexReader queryPieceLengths(par.db2.path, par.threads, IndexReader::SEQUENCE_DATA, lengthPreload, 0);
+    IndexReader *targetPieceLengths = &queryPieceLengths;
+    if (par.db4.path != par.db2.path) {
+        targetPieceLengths = new IndexReader(par.db4.path, par.threads, IndexReader::SEQUENCE_DATA, lengthPreload, 0);
+    }
+    DBReader<unsigned int> &queryPieceLength = *queryPieceLengths.sequenceReader;
+    DBReader<unsigned int> &targetPieceLength = *targetPieceLengths->sequenceReader;
     if (refuseMissingType(targetType)) {
         return EXIT_FAILURE;
     }
@@ -261,8 +270,15 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
                     }
                     const Orf::SequenceLocation qloc =
                         Orf::parseOrfHeader(queryPieces.sequenceReader->getDataByDBKey(piece, t));
-                    updateOffset(alignments.getData(alnId, t), hits, qloc.id == UINT32_MAX ? nullptr : &qloc,
-                                 *targetPieces->sequenceReader, kind.translated || kind.nucleotide, kind.nucleotide, t);
+                    const PieceEntry entry{ResultEntry::read(alignments, alnId, t, true),
+                                           piece,
+                                           alignments.getDataFileName(),
+                                           ResultEntry::lengthOf(queryPieceLength, piece),
+                                           &targetPieceLength,
+                                           qLen,
+                                           targetLengthReader};
+                    updateOffset(entry, hits, qloc.id == UINT32_MAX ? nullptr : &qloc, *targetPieces->sequenceReader,
+                                 kind.translated || kind.nucleotide, kind.nucleotide, t);
                     if (!merge) {
                         writeHits(hits, kind, contig, thread, line, text, writer);
                     }
@@ -273,11 +289,19 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
                 }
             } else {
                 // A protein query keeps its positions; only nucleotide targets are mapped.
+                const unsigned int key = alignments.getDbKey(item);
+                const PieceEntry entry{ResultEntry::read(alignments, item, t, true),
+                                       key,
+                                       alignments.getDataFileName(),
+                                       ResultEntry::lengthOf(queryPieceLength, key),
+                                       &targetPieceLength,
+                                       ResultEntry::UnknownLength,
+                                       targetLengthReader};
                 if (targetLengths != nullptr) {
-                    updateOffset(alignments.getData(item, t), hits, nullptr, *targetPieces->sequenceReader, true,
-                                 kind.nucleotide, t);
+                    updateOffset(entry, hits, nullptr, *targetPieces->sequenceReader, true, kind.nucleotide, t);
                 } else {
-                    Matcher::readAlignmentResults(hits, alignments.getData(item, t), true);
+                    ResultEntry::readRecords(hits, entry.data, true, key, entry.dbName, entry.queryLength,
+                                             entry.targetPieces, kind.nucleotide);
                 }
                 if (merge) {
                     finishEntry(hits, chained, chain, UINT32_MAX, targetLengthReader);
@@ -293,6 +317,9 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
         delete targetLengths;
     }
     delete queryLengths;
+    if (targetPieceLengths != &queryPieceLengths) {
+        delete targetPieceLengths;
+    }
     if (targetPieces != &queryPieces) {
         delete targetPieces;
     }

@@ -189,7 +189,7 @@ int result2msa(int argc, const char **argv, const Command &command) {
             const size_t queryHeaderLength = queryHeaderReader->getEntryLen(queryHeaderId);
             const std::string queryHeader(queryHeaderData, queryHeaderLength > 0 ? queryHeaderLength - 1 : 0);
 
-            gatherer.gather(ResultEntry::read(resultReader, id, thread), queryKey, query, *targetReader, thread,
+            gatherer.gather(resultReader, id, query, *targetReader, thread,
                             options);
             MultipleAlignment::MSAResult msa =
                 worker.aligner.computeMSA(&query, gatherer.members, gatherer.results, !par.allowDeletion);

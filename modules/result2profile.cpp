@@ -153,7 +153,7 @@ int runResult2profile(int argc, const char **argv, const Command &command, bool 
                 worker.mapQuery(*queryReader, queryKey, resultReader.getDataFileName(), thread);
                 out.clear();
                 selfResults.clear();
-                gatherer.gather(ResultEntry::read(resultReader, id, thread), queryKey, query, *targetReader, thread,
+                gatherer.gather(resultReader, id, query, *targetReader, thread,
                                 options);
                 for (const Matcher::result_t &self : selfResults) {
                     appendResult(out, lineBuffer, self);

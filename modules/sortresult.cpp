@@ -23,17 +23,17 @@ struct SortScratch {
 };
 
 // Sorts one entry; the kind of its last line decides what is written.
-void sortEntry(const char *data, SortScratch &s) {
+void sortEntry(const char *data, unsigned int entryKey, const char *dbName, SortScratch &s) {
     bool lastIsPrefilter = false;
     bool withBacktrace = false;
     for (const char *line = data; *line != '\0';) {
         const char *next = ResultLines::lineEnd(line);
         const size_t columns = ResultLines::countColumns(line, next);
         if (columns == 3) {
-            s.hits.push_back(ResultLines::parsePrefilterHit(line));
+            s.hits.push_back(ResultLines::parsePrefilterHit(line, entryKey, dbName));
             lastIsPrefilter = true;
         } else if (columns >= 10) {
-            s.alignments.push_back(Matcher::parseAlignmentRecord(line, true));
+            s.alignments.push_back(ResultEntry::parseRecord(line, true, entryKey, dbName));
             withBacktrace = columns > 10;
             lastIsPrefilter = false;
         } else {
@@ -76,7 +76,8 @@ int sortresult(int argc, const char **argv, const Command &command) {
             return s;
         },
         [&](SortScratch &s, size_t i, unsigned int thread) {
-            sortEntry(ResultEntry::read(reader, i, static_cast<int>(thread)), s);
+            sortEntry(ResultEntry::read(reader, i, static_cast<int>(thread)), reader.getDbKey(i), reader.getDataFileName(),
+                      s);
             writer.writeData(s.text.data(), s.text.size(), reader.getDbKey(i), thread);
             s.text.clear();
             s.hits.clear();

@@ -51,15 +51,40 @@ LineFormat detectFormat(DBReader<unsigned int> &input) {
     return f;
 }
 
-// Prefilter hit "key score diagonal" seen from the other side.
-Matcher::result_t swappedPrefilterHit(const char *line, const char *end) {
+// The lengths of the sequences of one database by key; UnknownLength for a
+// key it lacks.
+class SequenceLengths {
+  public:
+    void read(DBReader<unsigned int> &reader) {
+        byKey.reserve(reader.getSize());
+        for (size_t i = 0; i < reader.getSize(); ++i) {
+            byKey.emplace_back(reader.getDbKey(i), reader.getSeqLen(i));
+        }
+        std::sort(byKey.begin(), byKey.end());
+    }
+    size_t of(unsigned int key) const {
+        auto it = std::lower_bound(byKey.begin(), byKey.end(), std::make_pair(key, size_t(0)));
+        return it != byKey.end() && it->first == key ? it->second : ResultEntry::UnknownLength;
+    }
+
+  private:
+    std::vector<std::pair<unsigned int, size_t>> byKey;
+};
+
+void refuseColumnCount(const char *line, const char *end, size_t columns) {
+    Debug(Debug::ERROR) << "Invalid prefilter input: cols = " << columns
+                        << " wordCnt[0]: " << std::string(line, std::find(line, end, '\n')) << "\n";
+    EXIT(EXIT_FAILURE);
+}
+
+// Prefilter hit "key score diagonal" seen from the other side; the line was
+// checked before it was regrouped.
+Matcher::result_t swappedPrefilterHit(const char *line, const char *end, const char *dbName) {
     const size_t columns = countColumns(line, end);
     if (columns != 3) {
-        Debug(Debug::ERROR) << "Invalid prefilter input: cols = " << columns
-                            << " wordCnt[0]: " << std::string(line, std::find(line, end, '\n')) << "\n";
-        EXIT(EXIT_FAILURE);
+        refuseColumnCount(line, end, columns);
     }
-    const hit_t h = ResultLines::parsePrefilterHit(line);
+    const hit_t h = ResultLines::parsePrefilterHit(line, Matcher::parseTargetKey(line, 0, dbName), dbName);
     Matcher::result_t r;
     r.dbKey = h.targetId;
     r.score = h.score;
@@ -76,6 +101,10 @@ void exchangeGapLetters(std::string &backtrace) {
 
 struct SwapRun {
     LineFormat format;
+    std::string inputName;
+    SequenceLengths queryLengths;
+    bool queryNucleotide = false;
+    SequenceLengths targetLengths;
     EvalueComputation *evaluer = nullptr;
     double evalThr = 0;
     std::vector<unsigned int> targetKeys; // sorted
@@ -108,7 +137,7 @@ void writeSwappedKey(SwapRun &run, unsigned int key, const char *begin, const ch
                 records.push_back(std::move(r));
             }
         } else {
-            records.push_back(swappedPrefilterHit(line, next));
+            records.push_back(swappedPrefilterHit(line, next, run.inputName.c_str()));
         }
         line = next;
     }
@@ -161,6 +190,8 @@ int swapresults(int argc, const char **argv, const Command &command) {
         IndexReader query(par.db1.path, par.threads, IndexReader::SEQUENCE_DATA, preload,
                           DBReader<unsigned int>::LoadData);
         queryResidues = query.sequenceReader->getAminoAcidDBSize();
+        run.queryLengths.read(*query.sequenceReader);
+        run.queryNucleotide = Dbtype::base(query.sequenceReader->getDbtype()) == Dbtype::Nucleotide;
         for (size_t i = 0; i < query.sequenceReader->getSize(); ++i) {
             queryKeys.push_back(query.sequenceReader->getDbKey(i));
         }
@@ -169,6 +200,7 @@ int swapresults(int argc, const char **argv, const Command &command) {
                            DBReader<unsigned int>::LoadData);
         DBReader<unsigned int> &targets = *target.sequenceReader;
         lastKey = targets.getLastKey();
+        run.targetLengths.read(targets);
         run.targetKeys.reserve(targets.getSize());
         for (size_t i = 0; i < targets.getSize(); ++i) {
             run.targetKeys.push_back(targets.getDbKey(i));
@@ -210,6 +242,24 @@ int swapresults(int argc, const char **argv, const Command &command) {
     // Every target gets an entry, an empty one when no query hit it.
     setup.extraKeys = run.targetKeys;
     setup.checkRecords = true;
+    // Every record is checked against the query of its entry and the target
+    // it names before it is turned round.
+    run.inputName = input.getDataFileName();
+    setup.checkLine = [&run](unsigned int entryKey, const char *line) {
+        const char *name = run.inputName.c_str();
+        if (run.format.alignment) {
+            const unsigned int targetKey = Matcher::parseTargetKey(line, entryKey, name);
+            ResultEntry::parseRecord(line, true, entryKey, name, run.queryLengths.of(entryKey),
+                                     run.targetLengths.of(targetKey), run.queryNucleotide);
+            return;
+        }
+        const char *end = line + strcspn(line, "\n");
+        const size_t columns = countColumns(line, end);
+        if (columns != 3) {
+            refuseColumnCount(line, end, columns);
+        }
+        ResultLines::parsePrefilterHit(line, entryKey, name);
+    };
     transposeByFirstColumn(input, setup,
                            [&run](unsigned int key, const char *begin, const char *end, unsigned int thread,
                                   DBWriter &writer) { writeSwappedKey(run, key, begin, end, thread, writer); });

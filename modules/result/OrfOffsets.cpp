@@ -2,17 +2,30 @@
 #include "result/OrfOffsets.h"
 
 #include "DBReader.h"
+#include "ResultEntry.h"
+#include "result/ResultLines.h"
 
 #include <algorithm>
 
-void updateOffset(const char *data, std::vector<Matcher::result_t> &results, const Orf::SequenceLocation *qloc,
+namespace {
+bool insideContig(int start, int end, size_t contigLength) {
+    return contigLength == ResultEntry::UnknownLength ||
+           (start >= 0 && end >= 0 && static_cast<size_t>(std::max(start, end)) < contigLength);
+}
+} // namespace
+
+void updateOffset(const PieceEntry &entry, std::vector<Matcher::result_t> &results, const Orf::SequenceLocation *qloc,
                   DBReader<unsigned int> &targetPieceHeaders, bool mapTarget, bool nucleotideSearch, int thread) {
-    const size_t first = results.size();
-    Matcher::readAlignmentResults(results, data, true);
     const int scale = nucleotideSearch ? 1 : 3;
     const int endExtra = nucleotideSearch ? 0 : 2;
-    for (size_t i = first; i < results.size(); ++i) {
-        Matcher::result_t &r = results[i];
+    for (const char *line = entry.data; *line != '\0';) {
+        const size_t targetLength =
+            entry.targetPieces == nullptr
+                ? ResultEntry::UnknownLength
+                : ResultEntry::lengthOf(*entry.targetPieces, Matcher::parseTargetKey(line, entry.key, entry.dbName));
+        results.push_back(ResultEntry::parseRecord(line, true, entry.key, entry.dbName, entry.queryLength, targetLength,
+                                                   nucleotideSearch));
+        Matcher::result_t &r = results.back();
         r.queryOrfStartPos = -1;
         r.queryOrfEndPos = -1;
         r.dbOrfStartPos = -1;
@@ -20,6 +33,7 @@ void updateOffset(const char *data, std::vector<Matcher::result_t> &results, con
         if (qloc == nullptr || mapTarget) {
             const char *header = targetPieceHeaders.getDataByDBKey(r.dbKey, thread);
             const Orf::SequenceLocation t = Orf::parseOrfHeader(header);
+            bool mapped = true;
             if (t.id != UINT32_MAX) {
                 const int f = static_cast<int>(t.from);
                 r.dbKey = t.id;
@@ -36,6 +50,13 @@ void updateOffset(const char *data, std::vector<Matcher::result_t> &results, con
                 // A whole target aligned translated: codons to nucleotides.
                 r.dbStartPos = scale * r.dbStartPos;
                 r.dbEndPos = scale * r.dbEndPos + endExtra;
+            } else {
+                mapped = false;
+            }
+            if (mapped && entry.targetContigs != nullptr &&
+                !insideContig(r.dbStartPos, r.dbEndPos, ResultEntry::lengthOf(*entry.targetContigs, r.dbKey))) {
+                ResultEntry::refuse(line, entry.key, entry.dbName,
+                                    "maps outside target sequence " + std::to_string(r.dbKey));
             }
         }
         if (qloc != nullptr) {
@@ -49,7 +70,12 @@ void updateOffset(const char *data, std::vector<Matcher::result_t> &results, con
                 r.qStartPos = from - scale * r.qStartPos;
                 r.qEndPos = from - scale * r.qEndPos - endExtra;
             }
+            if (!insideContig(r.qStartPos, r.qEndPos, entry.queryContigLength)) {
+                ResultEntry::refuse(line, entry.key, entry.dbName,
+                                    "maps outside query sequence " + std::to_string(qloc->id));
+            }
         }
+        line = ResultLines::lineEnd(line);
     }
 }
 

@@ -18,13 +18,29 @@ struct PieceSearchKind {
     bool translatedAln = false; // backtrace runs count codons too
 };
 
-// Appends the records of one alignment entry (backtraces as written) to
-// results and maps the appended ones onto their contigs: the query when
-// qloc is given, the target when qloc is null or mapTarget is set. Target
-// pieces whose header is no ORF header keep key and positions. Translated
-// positions: start s -> from + 3s, end e -> from + 3e + 2 (minus strand:
-// from - 3s, from - 3e - 2). The four ORF columns receive the pieces' spans.
-void updateOffset(const char *data, std::vector<Matcher::result_t> &results, const Orf::SequenceLocation *qloc,
+// One entry of piece alignments: its data, key and database (for the
+// corrupt-result error), the lengths of the pieces its records name and of
+// the contigs they map onto (ResultEntry::UnknownLength, or null, where not
+// known).
+struct PieceEntry {
+    const char *data;
+    unsigned int key;
+    const char *dbName;
+    size_t queryLength;
+    DBReader<unsigned int> *targetPieces;
+    size_t queryContigLength;
+    DBReader<unsigned int> *targetContigs;
+};
+
+// Appends the records of one alignment entry (backtraces as written, every
+// record checked) to results and maps the appended ones onto their contigs:
+// the query when qloc is given, the target when qloc is null or mapTarget is
+// set. Target pieces whose header is no ORF header keep key and positions.
+// Translated positions: start s -> from + 3s, end e -> from + 3e + 2 (minus
+// strand: from - 3s, from - 3e - 2). The four ORF columns receive the
+// pieces' spans. A record that maps outside a contig of known length is the
+// corrupt-result error.
+void updateOffset(const PieceEntry &entry, std::vector<Matcher::result_t> &results, const Orf::SequenceLocation *qloc,
                   DBReader<unsigned int> &targetPieceHeaders, bool mapTarget, bool nucleotideSearch, int thread);
 
 // qLen of every record (unless qLen is all ones) and, with a target length

@@ -2,6 +2,7 @@
 #include "result/ResultLines.h"
 
 #include "Itoa.h"
+#include "ResultEntry.h"
 
 namespace ResultLines {
 size_t countColumns(const char *line, const char *end) {
@@ -26,38 +27,15 @@ size_t countColumns(const char *line, const char *end) {
     return columns;
 }
 
-long signedDigits(const char *p) {
-    const bool negative = *p == '-';
-    if (negative) {
-        ++p;
-    }
-    long v = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        v = v * 10 + (*p - '0');
-    }
-    return negative ? -v : v;
-}
-
-hit_t parsePrefilterHit(const char *line) {
-    const char *words[3];
-    const char *p = line;
-    for (size_t w = 0; w < 3; ++w) {
-        while (*p == ' ' || *p == '\t') {
-            ++p;
-        }
-        words[w] = p;
-        while (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\0') {
-            ++p;
-        }
-    }
-    hit_t h;
+hit_t parsePrefilterHit(const char *line, unsigned int entryKey, const char *dbName) {
     unsigned int key = 0;
-    for (const char *d = words[0]; *d >= '0' && *d <= '9'; ++d) {
-        key = key * 10 + static_cast<unsigned int>(*d - '0');
-    }
+    int score = 0;
+    int diagonal = 0;
+    ResultEntry::parsePrefilterLine(line, entryKey, dbName, key, score, diagonal);
+    hit_t h;
     h.targetId = key;
-    h.score = static_cast<int>(signedDigits(words[1]));
-    h.diagonal = static_cast<short>(signedDigits(words[2]));
+    h.score = score;
+    h.diagonal = static_cast<short>(diagonal);
     return h;
 }
 

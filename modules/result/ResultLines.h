@@ -13,12 +13,10 @@ namespace ResultLines {
 // line end (LF or NUL, or `end`) opens one more, empty column; at most 255.
 size_t countColumns(const char *line, const char *end);
 
-// An optional "-" and decimal digits; none give 0.
-long signedDigits(const char *p);
-
-// "key score diagonal" (the caller checked the column count); the diagonal
-// is kept in 16 bits.
-hit_t parsePrefilterHit(const char *line);
+// "key score diagonal" (the caller checked the column count), every number
+// whole and in range, or the corrupt-result error naming entry entryKey of
+// dbName.
+hit_t parsePrefilterHit(const char *line, unsigned int entryKey, const char *dbName);
 
 // Appends "key\tscore\tdiagonal\n".
 void appendPrefilterHit(std::string &out, unsigned int key, int score, int diagonal);

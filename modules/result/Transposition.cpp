@@ -164,9 +164,13 @@ KeySlots collectKeys(DBReader<unsigned int> &input, const TranspositionSetup &se
         for (size_t i = 0; i < input.getSize(); ++i) {
             const char *data =
                 setup.checkRecords ? ResultEntry::read(input, i, threadNumber()) : input.getData(i, threadNumber());
-            forEachLine(data, input.getDbKey(i), input.getDataFileName(), [&](const Line &, unsigned int key) {
+            const unsigned int entryKey = input.getDbKey(i);
+            forEachLine(data, entryKey, input.getDataFileName(), [&](const Line &line, unsigned int key) {
                 if (key > setup.lastKey) {
                     failKeyAbove(key, setup.lastKey);
+                }
+                if (setup.checkLine) {
+                    setup.checkLine(entryKey, line.begin);
                 }
                 local.push_back(key);
             });

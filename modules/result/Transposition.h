@@ -22,6 +22,9 @@ struct TranspositionSetup {
     std::vector<unsigned int> extraKeys;
     // Whole records of the input's type are checked (ResultEntry::check).
     bool checkRecords = false;
+    // When set, called for every input line before it is regrouped, with the
+    // key of the entry that holds it (it ends the run on a line it refuses).
+    std::function<void(unsigned int entryKey, const char *line)> checkLine;
     // true: the first column is replaced by the key of the entry that held
     // the line; false: the first column and its separator are removed.
     bool prefixEntryKey = true;

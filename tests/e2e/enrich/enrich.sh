@@ -87,4 +87,28 @@ expect_contains err "Error in argument --num-iterations"
 # The target profiles are typed: a sequence database does not pass.
 expect_status 1 "$QUELMO" enrich qdb tdb tdb tres none tmp
 [ ! -e none.dbtype ] || fail "a refused run wrote its result"
+# A target result whose records do not fit the members ends the run with
+# the corrupt-result error at the expansion: every entry of tres gets a
+# record with a backtrace of other letters, or a member length that is not
+# the member's.
+entries tres > tres.tsv
+for bad in 5Z3M x; do
+    # after the lines of each entry, a copy of its first line changed
+    awk -F'\t' -v OFS='\t' -v bad="$bad" '
+        function flush() { if (n) { print first } }
+        $1 != k { flush(); k = $1; n = 0 }
+        { print; if (!n++) { first = $0; split($0, f, "\t")
+            if (bad == "x") { f[11] = f[11] + 1 } else { f[12] = bad }
+            first = f[1]; for (i = 2; i <= 12; i++) first = first OFS f[i] } }
+        END { flush() }' tres.tsv > tbad.tsv
+    expect_status 0 "$QUELMO" tsv2db tbad.tsv tbad --output-dbtype 5
+    rm -rf badout* tmpb
+    expect_status 1 "$QUELMO" enrich qdb tdb tprof tbad badout tmpb --num-iterations 1 -k 5
+    cat out err > both
+    expect_contains both "Corrupt result entry "
+    expect_contains both " in database tbad"
+    [ "$bad" = x ] && expect_contains both ", but its target sequence "
+    [ "$bad" = x ] || expect_contains both "has a backtrace with the letter 'Z'"
+    [ ! -e badout.dbtype ] || fail "a run on a corrupt target result wrote its result"
+done
 finish

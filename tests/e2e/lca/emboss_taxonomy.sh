@@ -61,7 +61,8 @@ awk -F'\t' '$1 == 3 { print $2 }' <(entries maj) | grep -qx 9606 || fail "majori
 expect_status 0 "$QUELMO" majoritylca tdb res maj7 --majority 0.7 --vote-mode 0
 awk -F'\t' '$1 == 3 { print $2 }' <(entries maj7) | grep -qx 314146 || fail "majority 0.7: $(entries maj7)"
 # Prefilter results cannot carry e-values: vote mode 1 falls back to 0.
-expect_status 0 "$QUELMO" tsv2db res.tsv pref --output-dbtype 7
+awk -F'\t' '{ print $1 "\t" $2 "\t" $3 "\t0" }' res.tsv > pref.tsv
+expect_status 0 "$QUELMO" tsv2db pref.tsv pref --output-dbtype 7
 expect_status 0 "$QUELMO" majoritylca tdb pref majp --vote-mode 1
 expect_contains out "Prefilter input can only be used with --vote-mode 0 or 2"
 

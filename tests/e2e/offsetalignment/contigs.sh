@@ -23,11 +23,13 @@ printf '0\t40\t0.900\t1.000E-10\t100\t129\t600\t0\t9\t12\t100\t129\t-1\t-1\t3M1I
 expect_same got want
 [ "$(cut -f1 res.index | tr '\n' ' ')" = "0 1 2 " ] || fail "one entry per contig, contig 2 empty"
 # translated nucleotide alignment: the backtrace runs count codons too
-# (targets are then the same pieces of the nucleotide contigs)
-expect_status 0 "$QUELMO" offsetalignment c qo c qo aln out4 --search-type 4
+# (targets are then the same pieces of the nucleotide contigs, 10 codons long)
+printf '0\t0\t40\t0.900\t1.000E-10\t0\t9\t10\t0\t9\t10\t3M1I2D4M\n1\t0\t30\t0.800\t1.000E-05\t0\t9\t10\t0\t9\t10\t10M\n2\t0\t20\t0.700\t1.000E-03\t2\t5\t10\t2\t5\t10\t4M\n' > alnq.tsv
+expect_status 0 "$QUELMO" tsv2db alnq.tsv alnq --output-dbtype 5
+expect_status 0 "$QUELMO" offsetalignment c qo c qo alnq out4 --search-type 4
 dump_db out4 | head -n 1 | cut -f 1,8,9,10,15 > got
 [ "$(cat got)" = "$(printf '0\t100\t129\t600\t9M3I6D12M')" ] || fail "codon backtrace: $(cat got)"
-expect_status 0 "$QUELMO" offsetalignment c qo c qo aln out2 --search-type 2
+expect_status 0 "$QUELMO" offsetalignment c qo c qo alnq out2 --search-type 2
 [ "$(dump_db out2 | head -n 1 | cut -f 15)" = "3M1I2D4M" ] || fail "backtrace kept with --search-type 2"
 # one entry per piece, under the contig key
 expect_status 0 "$QUELMO" offsetalignment c qo p p aln out0 --search-type 2 --merge-query 0
@@ -45,7 +47,8 @@ printf '0\t105\t145\t600\t495\t455\t600\t100\t149\t500\t451\n' > want
 expect_same got want
 
 # chaining: overlapping hits on one diagonal join; another diagonal stays apart
-printf '0\t0\t40\t0.900\t1.000E-10\t10\t60\t10\t110\t160\t300\t51M\n0\t0\t30\t0.800\t1.000E-05\t50\t100\t10\t150\t200\t300\t51M\n0\t0\t20\t0.700\t1.000E-03\t5\t20\t10\t50\t65\t300\t16M\n' > chain.tsv
+# (the query is the one piece of w, 300 long)
+printf '0\t0\t40\t0.900\t1.000E-10\t10\t60\t300\t110\t160\t300\t51M\n0\t0\t30\t0.800\t1.000E-05\t50\t100\t300\t150\t200\t300\t51M\n0\t0\t20\t0.700\t1.000E-03\t5\t20\t300\t50\t65\t300\t16M\n' > chain.tsv
 printf '>0\t0+299\n%s\n' "$(bases 300)" > whole.fa
 expect_status 0 "$QUELMO" createdb whole.fa w
 expect_status 0 "$QUELMO" tsv2db chain.tsv chain --output-dbtype 5
@@ -53,4 +56,14 @@ expect_status 0 "$QUELMO" offsetalignment c w c w chain chained --search-type 3 
 dump_db chained | cut -f 2,5,6,8,9 > got
 printf '40\t10\t100\t110\t200\n20\t5\t20\t50\t65\n' > want
 expect_same got want
+
+# A piece hit that fits its piece but maps past the end of its contig (a
+# piece said to start at 590 of 600) is refused, and nothing is written.
+printf '>0\t590+29\nMKVLAWTTPL\n' > past.fa
+expect_status 0 "$QUELMO" createdb past.fa po
+printf '0\t0\t40\t0.900\t1.000E-10\t0\t9\t10\t0\t9\t12\t10M\n' > past.tsv
+expect_status 0 "$QUELMO" tsv2db past.tsv pastaln --output-dbtype 5
+expect_status 1 "$QUELMO" offsetalignment c po p p pastaln pastres --search-type 2
+expect_contains err 'Corrupt result entry 0 in database pastaln: the line "0	40	0.900	1.000E-10	0	9	10	0	9	12	10M" maps outside query sequence 0'
+[ ! -e pastres.dbtype ] || fail "a refused run left a finished output"
 finish

@@ -127,9 +127,10 @@ printf '1\t100\t1.000\t1e-10\t0\t9\t%s\t%s\t%s\t%s\t10M\n\000' \
 printf '0\t0\t%s\n' "$(wc -c < bad)" > bad.index
 cp aln.dbtype bad.dbtype
 expect_status 1 "$QUELMO" result2msa q q bad badmsa --msa-format-mode 5
-expect_contains err "reaches past the query or the target"
+expect_contains err "Corrupt result entry 0 in database bad: the line \"1	100	1.000	1e-10	0	9	"
+expect_contains err "has a target position outside its target length $tlen"
 expect_status 1 "$QUELMO" result2profile q q bad badprof
-expect_contains err "reaches past the query or the target"
+expect_contains err "has a target position outside its target length $tlen"
 
 # A hit without a residue in the query columns is written as DUMMY; an entry
 # without hits under --skip-query is empty.

@@ -1,0 +1,232 @@
+// The strict record readers: every line a writer can produce is taken with
+// the values it holds (reverse strands, score-only starts, ORF columns,
+// translated and chained spans, both backtrace forms), and every impossible
+// one ends the process with the corrupt-result error naming its cause.
+#include "ResultEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+struct Taken {
+    const char *name;
+    const char *line;
+    size_t queryLength;
+    size_t targetLength;
+    bool queryMayWrap;
+    int qStart, qEnd, qLen, tStart, tEnd, tLen;
+    const char *columns; // the expanded backtrace, as runs ("3M" for MMM)
+};
+
+// Independent of the reader: count-letter runs to one letter per column.
+std::string expandRuns(const char *runs) {
+    std::string out;
+    size_t count = 0;
+    for (const char *p = runs; *p != '\0'; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            count = count * 10 + static_cast<size_t>(*p - '0');
+        } else {
+            out.append(count == 0 ? 1 : count, *p);
+            count = 0;
+        }
+    }
+    return out;
+}
+
+const Taken taken[] = {
+    {"forward_run_length", "7\t80\t0.500\t1.000E-10\t0\t9\t20\t2\t11\t30\t5M1I3M1D1M\n", 20, 30, false, 0, 9, 20, 2, 11,
+     30, "MMMMMIMMMDM"},
+    {"plain_backtrace", "7\t80\t0.500\t1.000E-10\t3\t6\t20\t3\t7\t30\tMMIDM", 20, 30, false, 3, 6, 20, 3, 7, 30,
+     "MMIDM"},
+    {"reverse_target", "7\t50\t0.800\t1.000E-05\t0\t9\t20\t99\t90\t300\t10M\n", 20, 300, false, 0, 9, 20, 99, 90, 300,
+     "MMMMMMMMMM"},
+    {"reverse_query", "7\t50\t0.800\t1.000E-05\t9\t0\t10\t0\t9\t10\t10M\n", 10, 10, false, 9, 0, 10, 0, 9, 10,
+     "MMMMMMMMMM"},
+    {"score_only", "7\t50\t0.800\t0.000E+00\t-1\t9\t10\t-1\t9\t10\n", 10, 10, false, -1, 9, 10, -1, 9, 10, ""},
+    {"score_only_backtrace", "7\t50\t0.800\t0.000E+00\t-1\t9\t10\t-1\t9\t10\t10M\n", 10, 10, false, -1, 9, 10, -1, 9,
+     10, "MMMMMMMMMM"},
+    {"whole_sequences_identity_1", "7\t99\t1.000\t0.000E+00\t0\t9\t10\t0\t9\t10\t10M\n", 10, 10, false, 0, 9, 10, 0, 9,
+     10, "MMMMMMMMMM"},
+    {"empty_backtrace_column", "7\t99\t1.000\t0.000E+00\t0\t9\t10\t0\t9\t10\t\n", 10, 10, false, 0, 9, 10, 0, 9, 10,
+     ""},
+    {"orf_columns", "7\t40\t0.900\t1.000E-10\t100\t129\t600\t0\t9\t12\t100\t129\t-1\t-1\n", 600, 12, false, 100, 129,
+     600, 0, 9, 12, ""},
+    {"orf_columns_backtrace", "7\t40\t0.900\t1.000E-10\t500\t471\t600\t1\t10\t12\t500\t471\t-1\t-1\t10M\n", 600, 12,
+     false, 500, 471, 600, 1, 10, 12, "MMMMMMMMMM"},
+    // nucleotide positions, a backtrace of codons
+    {"translated_query", "7\t40\t0.900\t1.000E-10\t100\t129\t600\t0\t9\t12\t10M\n", 600, 12, false, 100, 129, 600, 0, 9,
+     12, "MMMMMMMMMM"},
+    // a chained region keeps its first backtrace over the union of spans
+    {"chained", "7\t40\t0.900\t1.000E-10\t10\t100\t300\t110\t200\t300\t51M\n", ResultEntry::UnknownLength,
+     ResultEntry::UnknownLength, false, 10, 100, 300, 110, 200, 300, "51M"},
+    {"last_positions", "7\t40\t0.900\t1.000E-10\t0\t2147483645\t2147483646\t0\t0\t1\t1M\n", ResultEntry::UnknownLength,
+     1, false, 0, 2147483645, 2147483646, 0, 0, 1, "M"},
+    // wrapped scoring: a query of 300 doubled, the alignment in its second copy
+    {"wrapped_query", "7\t356\t1.000\t3.632E-108\t200\t399\t300\t0\t199\t200\t200M\n", 300, 200, true, 200, 399, 300, 0,
+     199, 200, "200M"},
+    {"blanks_between_columns", "7  80 0.500\t\t1.000E-10 0 9 20 2 10 30 9M\n", 20, 30, false, 0, 9, 20, 2, 10, 30,
+     "MMMMMMMMM"},
+};
+
+TEST(ResultEntryRecords, PossibleRecordsAreTakenAsTheyStand) {
+    for (const Taken &t : taken) {
+        SCOPED_TRACE(t.name);
+        const AlignmentResult r =
+            ResultEntry::parseRecord(t.line, false, 3, "res", t.queryLength, t.targetLength, t.queryMayWrap);
+        EXPECT_EQ(r.dbKey, 7u);
+        EXPECT_EQ(r.qStartPos, t.qStart);
+        EXPECT_EQ(r.qEndPos, t.qEnd);
+        EXPECT_EQ(r.qLen, t.qLen);
+        EXPECT_EQ(r.dbStartPos, t.tStart);
+        EXPECT_EQ(r.dbEndPos, t.tEnd);
+        EXPECT_EQ(r.dbLen, t.tLen);
+        EXPECT_EQ(r.backtrace, expandRuns(t.columns));
+        // read compressed: the backtrace column as written
+        const AlignmentResult c =
+            ResultEntry::parseRecord(t.line, true, 3, "res", t.queryLength, t.targetLength, t.queryMayWrap);
+        EXPECT_EQ(c.qLen, t.qLen);
+    }
+}
+
+struct Refused {
+    const char *name;
+    const char *line;
+    size_t queryLength;
+    size_t targetLength;
+    bool queryMayWrap;
+    const char *reason; // after the quoted line
+};
+
+const Refused refused[] = {
+    {"identity_nan", "7\t80\tnan\t1.000E-10\t0\t9\t20\t2\t10\t30\n", 20, 30, false, "has no valid number in column 3"},
+    {"identity_inf", "7\t80\tinf\t1.000E-10\t0\t9\t20\t2\t10\t30\n", 20, 30, false, "has no valid number in column 3"},
+    {"identity_above_1", "7\t80\t1.001\t1.000E-10\t0\t9\t20\t2\t10\t30\n", 20, 30, false,
+     "has an identity outside 0 to 1"},
+    {"identity_huge", "7\t80\t4294967295\t1.000E-10\t0\t9\t20\t2\t10\t30\n", 20, 30, false,
+     "has an identity outside 0 to 1"},
+    {"identity_negative", "7\t80\t-0.001\t1.000E-10\t0\t9\t20\t2\t10\t30\n", 20, 30, false,
+     "has an identity outside 0 to 1"},
+    {"evalue_nan", "7\t80\t0.500\tnan\t0\t9\t20\t2\t10\t30\n", 20, 30, false, "has no valid number in column 4"},
+    {"evalue_inf", "7\t80\t0.500\t-inf\t0\t9\t20\t2\t10\t30\n", 20, 30, false, "has no valid number in column 4"},
+    {"evalue_overflow", "7\t80\t0.500\t1E999\t0\t9\t20\t2\t10\t30\n", 20, 30, false, "has no valid number in column 4"},
+    {"evalue_negative", "7\t80\t0.500\t-1E-10\t0\t9\t20\t2\t10\t30\n", 20, 30, false,
+     "has an e-value that is negative or not finite"},
+    {"evalue_suffix", "7\t80\t0.500\t1e5x\t0\t9\t20\t2\t10\t30\n", 20, 30, false, "has no valid number in column 4"},
+    {"score_suffix", "7\t123abc\t0.500\t1E-10\t0\t9\t20\t2\t10\t30\n", 20, 30, false,
+     "has no valid integer in column 2"},
+    {"query_length_0", "7\t80\t0.500\t1E-10\t0\t0\t0\t2\t10\t30\n", 20, 30, false, "has a query length below 1"},
+    {"target_length_0", "7\t80\t0.500\t1E-10\t0\t9\t20\t0\t0\t0\n", 20, 30, false, "has a target length below 1"},
+    {"query_end_at_length", "7\t80\t0.500\t1E-10\t0\t20\t20\t2\t10\t30\n", 20, 30, false,
+     "has a query position outside its query length 20"},
+    {"query_start_past_length", "7\t80\t0.500\t1E-10\t25\t9\t20\t2\t10\t30\n", 20, 30, false,
+     "has a query position outside its query length 20"},
+    {"target_end_at_length", "7\t80\t0.500\t1E-10\t0\t9\t20\t2\t30\t30\n", 20, 30, false,
+     "has a target position outside its target length 30"},
+    {"target_start_past_length", "7\t80\t0.500\t1E-10\t0\t9\t20\t31\t10\t30\n", 20, 30, false,
+     "has a target position outside its target length 30"},
+    {"end_minus_1", "7\t80\t0.500\t1E-10\t0\t-1\t20\t2\t10\t30\n", 20, 30, false,
+     "has a query position outside its query length 20"},
+    {"query_length_not_the_sequence", "7\t80\t0.500\t1E-10\t0\t9\t100000\t2\t10\t30\n", 116, 30, false,
+     "has query length 100000, but its query sequence 3 has 116"},
+    {"target_length_not_the_sequence", "7\t80\t0.500\t1E-10\t0\t9\t20\t2\t10\t31\n", 20, 30, false,
+     "has target length 31, but its target sequence 7 has 30"},
+    {"backtrace_letter", "7\t80\t0.500\t1E-10\t0\t9\t20\t2\t10\t30\t5Z3M*\n", 20, 30, false,
+     "has a backtrace with the letter 'Z'"},
+    {"backtrace_lower_case", "7\t80\t0.500\t1E-10\t0\t9\t20\t2\t10\t30\t9m\n", 20, 30, false,
+     "has a backtrace with the letter 'm'"},
+    {"backtrace_ends_in_digits", "7\t80\t0.500\t1E-10\t0\t9\t20\t2\t10\t30\t9M12\n", 20, 30, false,
+     "has a backtrace that ends in a run length"},
+    {"backtrace_longer_than_query", "7\t80\t0.500\t1E-10\t0\t9\t20\t2\t10\t30\t9M2I\n", 20, 30, false,
+     "has a backtrace longer than its query span"},
+    {"backtrace_longer_than_target", "7\t80\t0.500\t1E-10\t0\t9\t20\t2\t10\t30\t9M1D\n", 20, 30, false,
+     "has a backtrace longer than its target span"},
+    {"backtrace_huge_run", "7\t80\t0.500\t1E-10\t0\t9\t20\t2\t10\t30\t99999999999999999999M\n", 20, 30, false,
+     "has a backtrace longer than its query span"},
+    {"wrapped_query_is_no_protein", "7\t356\t1.000\t3.632E-108\t200\t399\t300\t0\t199\t200\t200M\n", 300, 200, false,
+     "has a query position outside its query length 300"},
+    {"wrapped_end_past_second_copy", "7\t356\t1.000\t3.632E-108\t400\t600\t300\t0\t199\t200\t200M\n", 300, 200, true,
+     "has a query position outside its query length 300"},
+    {"wrapped_span_longer_than_query", "7\t356\t1.000\t3.632E-108\t50\t399\t300\t0\t199\t200\t200M\n", 300, 200, true,
+     "has a query position outside its query length 300"},
+    {"key_only", "7\t5\n", 20, 30, false, "has 2 columns, too few for an alignment record"},
+    {"key_junk", "x7\t80\t0.500\t1E-10\t0\t9\t20\t2\t10\t30\n", 20, 30, false, "does not start with a target key"},
+};
+
+TEST(ResultEntryRecordsDeath, ImpossibleRecordsAreTheCorruptResultError) {
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(r.name);
+        const std::string line(r.line);
+        const std::string shown = line.substr(0, line.find('\n'));
+        // the reason, after the quoted line (a literal match: escape regex characters)
+        std::string pattern;
+        for (char c : std::string(r.reason)) {
+            if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) {
+                pattern.push_back('\\');
+            }
+            pattern.push_back(c);
+        }
+        EXPECT_EXIT(ResultEntry::parseRecord(r.line, false, 3, "res", r.queryLength, r.targetLength, r.queryMayWrap),
+                    ::testing::ExitedWithCode(1), "Corrupt result entry 3 in database res: the line .* " + pattern);
+    }
+}
+
+// Column counts next to the allowed ones (10, 11, 14, 15) keep the
+// parser's own message.
+TEST(ResultEntryRecordsDeath, ColumnCountsBesideTheFormsAreRefused) {
+    const char *lines[] = {
+        "7\t80\t0.500\t1E-10\t0\t9\t20\t2\t10\t30\t1\t2\n",
+        "7\t80\t0.500\t1E-10\t0\t9\t20\t2\t10\t30\t1\t2\t3\n",
+        "7\t80\t0.500\t1E-10\t0\t9\t20\t2\t10\t30\t1\t2\t3\t4\t9M\t5\n",
+    };
+    for (const char *line : lines) {
+        SCOPED_TRACE(line);
+        EXPECT_EXIT(ResultEntry::parseRecord(line, false, 3, "res", 20, 30), ::testing::ExitedWithCode(1),
+                    "Invalid column count in alignment");
+    }
+    EXPECT_EXIT(ResultEntry::parseRecord("7\t80\t0.500\t1E-10\t0\t9\t20\t2\t10\n", false, 3, "res", 20, 30),
+                ::testing::ExitedWithCode(1), "has 9 columns, too few for an alignment record");
+}
+
+struct PrefilterCase {
+    const char *line;
+    bool taken;
+    int score, diagonal;
+};
+
+const PrefilterCase prefilterCases[] = {
+    {"5\t0\t0\n", true, 0, 0},
+    {"4294967295\t-2147483648\t-32768\n", true, -2147483648, -32768},
+    {"5\t2147483647\t32767", true, 2147483647, 32767},
+    {"5\t-40\t-1\n", true, -40, -1},
+    {"5\t9999999999999999999999999999999999999999\t0\n", false, 0, 0},
+    {"5\t2147483648\t0\n", false, 0, 0},
+    {"5\t-2147483649\t0\n", false, 0, 0},
+    {"5\t123abc\t0\n", false, 0, 0},
+    {"5\t1e5x\t0\n", false, 0, 0},
+    {"5\tnan\t0\n", false, 0, 0},
+    {"5\t10\t32768\n", false, 0, 0},
+    {"5\t10\t-32769\n", false, 0, 0},
+    {"5\t10\tx\n", false, 0, 0},
+    {"5\t10\t-\n", false, 0, 0},
+    {"5\t+10\t0\n", false, 0, 0},
+    {"5\t10\n", false, 0, 0},
+};
+
+TEST(ResultEntryPrefilter, HitNumbersAreWholeAndInRange) {
+    for (const PrefilterCase &c : prefilterCases) {
+        SCOPED_TRACE(c.line);
+        unsigned int key = 0;
+        int score = 1;
+        int diagonal = 1;
+        if (c.taken) {
+            ResultEntry::parsePrefilterLine(c.line, 3, "pref", key, score, diagonal);
+            EXPECT_EQ(score, c.score);
+            EXPECT_EQ(diagonal, c.diagonal);
+        } else {
+            EXPECT_EXIT(ResultEntry::parsePrefilterLine(c.line, 3, "pref", key, score, diagonal),
+                        ::testing::ExitedWithCode(1), "Corrupt result entry 3 in database pref: the line");
+        }
+    }
+}
+} // namespace
