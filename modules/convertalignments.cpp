@@ -103,7 +103,8 @@ void convertEntry(const ConvertRun &run, ConvertScratch &scratch, DBReader<unsig
         appendHtmlQueryOpening(query, out);
     }
     // Every line is read as a whole record, checked on the way (blank lines
-    // and keys included), so the entry needs no separate check.
+    // and keys included); the entry itself must hold its NUL terminator.
+    ResultEntry::requireNul(alignments, i);
     const char *data = alignments.getData(i, thread);
     const char *name = alignments.getDataFileName();
     const size_t queryLength = ResultEntry::lengthOf(*run.querySeqs, query.key);

@@ -20,8 +20,8 @@ expect_status 0 "$QUELMO" align ex ex pref aln
 expect_status 0 "$QUELMO" convertalis ex ex aln old.m8
 expect_status 0 "$QUELMO" makepaddedseqdb ex ex_pad
 # A result naming a target key that ex does not hold, after a good entry.
-mkdb badaln 5 0 '0\t100\t1.000\t1e-50\t0\t9\t190\t0\t9\t190\n' \
-    1 '999999\t100\t1.000\t1e-50\t0\t9\t116\t0\t9\t116\n'
+mkdb badaln 5 0 '0\t100\t1.000\t1e-50\t0\t9\t138\t0\t9\t138\n' \
+    1 '999999\t100\t1.000\t1e-50\t0\t9\t190\t0\t9\t116\n'
 printf '0\n1\n2\n' > keys
 # An entry name that db2tar refuses as a member name, after a good one.
 expect_status 0 "$QUELMO" cpdb ex badnames

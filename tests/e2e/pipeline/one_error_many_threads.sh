@@ -26,7 +26,7 @@ done <<'CASES'
 Backtrace cigar is missing in the alignment result.|convertalis q q alnScore bt.m8 --format-output query,cigar
 Corrupt result entry|convertalis q q bad bad.m8
 Can not parse column 2 of line|filterdb bad badf --filter-column 2 --comparison-operator ge --comparison-value 0
-The alignment in aln reaches outside the query sequence|convertalis s s aln out.m8 --format-output query,qaln
+but its query sequence|convertalis s s aln out.m8 --format-output query,qaln
 An alignment reaches outside sequence|transitivealign s aln trans
 CASES
 finish
