@@ -79,6 +79,9 @@ Alignment::Alignment(const std::string &querySeqDB, const std::string &targetSeq
     targetReader = targetIndexReader->sequenceReader;
     // The type of the sequences served (an index reader reports the index).
     targetSeqType = targetReader->getDbtype();
+    // Same database by name only: a target served from its index ("db.idx")
+    // is another name, so a query's self hit there is aligned like any pair,
+    // as against a copy of the database, not taken as an identity.
     if (querySeqDB == targetSeqDB) {
         sameQueryTargetDb = true;
         queryIndexReader = targetIndexReader;

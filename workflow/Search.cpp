@@ -49,10 +49,19 @@ int search(int argc, const char **argv, const Command &command) {
     markHelp(par);
     par.parseParameters(argc, argv, command, false, 0, 0);
 
-    const SearchTarget target = findSearchTarget(par, !par.exhaustiveSearch);
-    if (par.exhaustiveSearch && target.hasIndex) {
-        Debug(Debug::ERROR) << "An exhaustive search reads the target's entries, not its index: please give the "
-                               "database the index was built from\n";
+    // The exhaustive ways read the target's own entries, never its k-mer
+    // index: the sliced search cuts them into prefilter queries, and the
+    // exhaustive prefilter lists the keys of the target's ".index" file, which
+    // in an index are its entry ids (aligning those would align the wrong
+    // targets). A precomputed index beside the database is passed by.
+    const char *readsEntries = par.exhaustiveSearch       ? "An exhaustive search"
+                               : par.prefilterMode == 2 ? "The exhaustive prefilter (--prefilter-mode 2)"
+                                                        : nullptr;
+    const SearchTarget target = findSearchTarget(par, readsEntries == nullptr);
+    if (readsEntries != nullptr && target.hasIndex) {
+        Debug(Debug::ERROR) << readsEntries
+                            << " reads the target's entries, not its index: please give the database the index "
+                               "was built from\n";
         EXIT(EXIT_FAILURE);
     }
     const int flags = searchModeOf(par, target);

@@ -12,7 +12,8 @@ class Parameters;
 // it, with the types the index says it was built from (srcDbType -1: none).
 // With useIndex false a precomputed index beside the database is passed by:
 // searches that read the target's entries themselves (the exhaustive search
-// cuts them into slices that become prefilter queries) need the database.
+// cuts them into slices that become prefilter queries, the exhaustive
+// prefilter lists the keys of its ".index") need the database.
 struct SearchTarget {
     std::string db;
     int dbType;
