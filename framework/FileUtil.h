@@ -79,6 +79,9 @@ class FileUtil {
     static FILE *openFlatOutput(const char *path);
     // copyFile into a flat output, through the descriptor it names if any.
     static void copyToFlatOutput(const char *from, const char *to);
+    // Writes all size bytes to fd (in pieces of at most 1 GiB, again after
+    // EINTR); false when a write fails or writes nothing.
+    static bool writeAll(int fd, const char *data, size_t size);
 
     // ---- process and names ---------------------------------------------------------
     // Raises the soft open-file limit to min(hard, max(soft, 8192)), once.

@@ -3,6 +3,7 @@
 // must append the table after the log in out.txt, not reopen and truncate it.
 #include "FileUtil.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -39,9 +40,11 @@ void flushLogStreams() {
     fflush(stderr);
 }
 
-bool writeAll(int fd, const char *data, size_t size) {
+} // namespace
+
+bool FileUtil::writeAll(int fd, const char *data, size_t size) {
     while (size > 0) {
-        const ssize_t n = write(fd, data, size);
+        const ssize_t n = write(fd, data, std::min<size_t>(size, size_t(1) << 30));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -53,7 +56,6 @@ bool writeAll(int fd, const char *data, size_t size) {
     }
     return true;
 }
-} // namespace
 
 int FileUtil::ownDescriptor(const char *path) {
     int fd = -1;
@@ -121,7 +123,7 @@ void FileUtil::copyToFlatOutput(const char *from, const char *to) {
             Debug(Debug::ERROR) << "Error reading file " << from << "!\n";
             EXIT(EXIT_FAILURE);
         }
-        if (!writeAll(out, buffer, static_cast<size_t>(got))) {
+        if (!FileUtil::writeAll(out, buffer, static_cast<size_t>(got))) {
             Debug(Debug::ERROR) << "Error writing file " << to << "!\n";
             EXIT(EXIT_FAILURE);
         }

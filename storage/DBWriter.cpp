@@ -124,23 +124,8 @@ void setCloseOnExec(FILE *file, const char *name) {
 
 namespace {
 
-bool writeAll(int fd, const char *data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, std::min<size_t>(size, 1UL << 30));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 void writeFully(int fd, const char *data, size_t size, const char *what, const char *name) {
-    if (!writeAll(fd, data, size)) {
+    if (!FileUtil::writeAll(fd, data, size)) {
         Debug(Debug::ERROR) << what << name << "\n";
         EXIT(EXIT_FAILURE);
     }
@@ -174,7 +159,7 @@ struct BackgroundFlush {
             Job job = jobs.front();
             jobs.pop_front();
             lock.unlock();
-            const bool ok = writeAll(job.fd, job.data, job.size);
+            const bool ok = FileUtil::writeAll(job.fd, job.data, job.size);
             lock.lock();
             if (!ok && failedName.empty()) {
                 failedName = job.name;
