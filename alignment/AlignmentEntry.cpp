@@ -21,6 +21,7 @@
 #include "Debug.h"
 #include "EvalueComputation.h"
 #include "Itoa.h"
+#include "ResultEntry.h"
 #include "Sequence.h"
 #include "TargetMapper.h"
 #include "Util.h"
@@ -87,7 +88,9 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
 #pragma omp for schedule(dynamic, 5)
         for (size_t id = first; id < first + count; ++id) {
             progress.updateProgress();
-            const char *data = prefilterReader->getData(id, thread_idx);
+            // Checked as it is read: every number column whole and in range
+            // (a diagonal of 16 bits), or the corrupt-result error.
+            const char *data = ResultEntry::read(*prefilterReader, id, thread_idx);
             const unsigned int queryDbKey = prefilterReader->getDbKey(id);
             if (*data != '\0') {
                 const size_t queryId = queryReader->getId(queryDbKey);

@@ -136,6 +136,7 @@ done <<'ROWS'
 p|sortresult R o
 p|swapresults ex ex R o
 p|rescorediagonal ex ex R o
+p|align ex ex R o
 p|result2msa ex ex R o
 p|result2profile ex ex R o
 a w s k|convertalis ex ex R o
