@@ -1,7 +1,8 @@
 #!/bin/sh -e
 # Builds an expandable profile database from the tables IN.tsv, IN_h.tsv,
-# IN_seq.tsv and IN_aln.tsv. Each step runs only when its output is missing, so
-# an interrupted run continues where it stopped.
+# IN_seq.tsv and IN_aln.tsv. Each step runs only when its output is missing or
+# older than a table it is made from, so an interrupted run continues where it
+# stopped and a rerun over changed tables writes their databases anew.
 requireQuelmo
 checkArgs "<inputTSV> <outDB>" "- -" "$@"
 
@@ -32,17 +33,40 @@ tsvToDb() {
     fi
 }
 
-if notExists "${OUT}_seq.dbtype"; then
+# outdated MARKER FILE...: MARKER is missing or one of the files is newer.
+outdated() {
+    marker=$1
+    shift
+    notExists "$marker" && return 0
+    for file in "$@"; do
+        [ "$file" -nt "$marker" ] && return 0
+    done
+    return 1
+}
+
+if outdated "${OUT}_seq.dbtype" "${IN}_seq.tsv"; then
     tsvToDb "${IN}_seq.tsv" "${OUT}_seq" 0 "${THREADS}"
 fi
 
-if notExists "${OUT}_seq_h.dbtype"; then
+if outdated "${OUT}_seq_h.dbtype" "${IN}_h.tsv"; then
     # shellcheck disable=SC2086
     QUELMO_FORCE_MERGE=1 "$QUELMO" tsv2db "${IN}_h.tsv" "${OUT}_seq_h" --output-dbtype 12 ${VERBOSITY} \
         || fail "tsv2db died"
 fi
 
-if notExists "${OUT}.dbtype"; then
+# With GPU the padded database replaces OUT: its marker stands for OUT.
+if [ -n "${GPU}" ]; then
+    if outdated "${OUT}.GPU_READY" "${IN}.tsv" "${IN}_h.tsv"; then
+        rm -f -- "${OUT}.GPU_READY"
+        # The padded headers of an earlier run link to OUT_seq_h: the alias
+        # below is made anew.
+        if [ -f "${OUT}_h.dbtype" ]; then
+            # shellcheck disable=SC2086
+            "$QUELMO" rmdb "${OUT}_h" ${VERBOSITY} || fail "rmdb died"
+        fi
+        tsvToDb "${IN}.tsv" "${OUT}" 0 "${THREADS}"
+    fi
+elif outdated "${OUT}.dbtype" "${IN}.tsv"; then
     tsvToDb "${IN}.tsv" "${OUT}" 0 "${THREADS}"
 fi
 
@@ -64,16 +88,17 @@ if [ -n "${GPU}" ]; then
         "$QUELMO" mvdb "${OUT}_pad_h" "${OUT}_h" ${VERBOSITY} || fail "mvdb died"
         touch "${OUT}.GPU_READY"
     fi
-elif notExists "${OUT}_h.dbtype"; then
+elif outdated "${OUT}_h.dbtype" "${IN}_h.tsv"; then
     # shellcheck disable=SC2086
     "$QUELMO" aliasdb "${OUT}_seq_h" "${OUT}_h" ${VERBOSITY} \
         || fail "aliasdb died"
 fi
 
-if notExists "${OUT}_aln.dbtype"; then
+# With GPU the alignments are re-keyed through the padded database's lookup.
+if outdated "${OUT}_aln.dbtype" "${IN}_aln.tsv" ${GPU:+"${OUT}.lookup"}; then
     ALN="${IN}_aln.tsv"
     if [ -n "${GPU}" ]; then
-        if notExists "${OUT}_mapped_aln.tsv"; then
+        if outdated "${OUT}_mapped_aln.tsv" "${IN}_aln.tsv" "${OUT}.lookup"; then
             # The self line of each profile first, then its members in table order.
             awk -F'\t' 'function flush(  i) { if (self) print line[self]; for (i = 1; i <= n; i++) if (i != self) print line[i]; n = 0; self = 0 }
                  NR > 1 && $1 != last { flush() }
