@@ -23,6 +23,29 @@ grep -v '^== ' g1.txt | sort > all.lines
 [ "$(wc -l < strict.lines)" -lt "$(wc -l < all.lines)" ] || fail "-e does not filter"
 [ -z "$(comm -23 strict.lines all.lines)" ] || fail "strict hits are not a subset"
 
+# The e-value of each hit against evalue.py's: the query's own length with the
+# target's residue total, for a long query on a short piece of it and a short
+# query inside a long target (lengths 3.5 and 6 times apart): each such hit is
+# kept just above its e-value and dropped just below it, and every other hit
+# follows its own e-value.
+domain() { awk -v n="$1" '/^>/ { k++; next } k == n { printf "%s", $0 }' all.fa; }
+printf '>long\n%s%s\n>short\n%.60s\n' "$(domain 1)" "$(domain 2)" "$(domain 3)" > eq.fa
+printf '>piece\n%.70s\n>host\n%s%s%s\n' "$(domain 1)" "$(domain 4)" "$(domain 3)" "$(domain 5)" > et.fa
+make_db eq.fa eq
+make_db et.fa et
+expect_status 0 "$QUELMO" gappedprefilter eq et eall -e 1e300 --threads 2
+dump_result eall > eall.txt
+python3 "$HERE/evalue.py" eall.txt eq.index et.index > evalues
+awk '$4 >= 2 * $5 && $6 > 0 { q = 1 } $5 >= 2 * $4 && $6 > 0 { t = 1 } END { exit !(q && t) }' evalues ||
+    fail "no hits of lengths a factor of two apart both ways: $(tr '\n' ';' < evalues)"
+for cut in $(awk '$4 >= 2 * $5 || $5 >= 2 * $4 { printf "%.17g %.17g\n", $6 * (1 - 1e-6), $6 * (1 + 1e-6) }' evalues); do
+    expect_status 0 "$QUELMO" gappedprefilter eq et ecut -e "$cut" --threads 2
+    dump_result ecut | awk '/^== / { q = $2; next } { print q, $1, $2 }' | sort > got.hits
+    awk -v cut="$cut" '$6 <= cut + 0 { print $1, $2, $3 }' evalues | sort > want.hits
+    cmp -s got.hits want.hits || fail "-e $cut keeps $(tr '\n' ';' < got.hits) instead of $(tr '\n' ';' < want.hits)"
+    rm -f ecut ecut.*
+done
+
 expect_kmer_path_best g1
 
 # QUELMO_FORCE_GPU turns the GPU path on, which needs a padded target.
