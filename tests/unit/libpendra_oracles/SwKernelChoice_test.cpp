@@ -5,7 +5,10 @@
 // and one of the DPX table (9.0). Every end lies inside the query and the
 // subject, and wherever the best cell is unique it is the striped CPU
 // engine's. Subjects that hold the query's last residues make the best cell
-// end at the query's last column, where the zero columns behind it tie.
+// end at the query's last column, where the zero columns behind it tie. For
+// every multi-tile entry the choice picks, one query also aligns pieces of
+// itself of every length remainder in the kernel's group of lanes, whose best
+// alignment crosses a tile boundary in the last partial group of rows.
 #include "SwKernelRun.h"
 #include "SwOracles.h"
 #include "kernelchoice.h"
@@ -19,6 +22,7 @@
 #include <numeric>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace swtest;
@@ -30,8 +34,18 @@ trelvik::AvailableKernelConfigs tablesOf(int major) {
                                                [major] { return std::pair<int, int>(major, 0); });
 }
 
+trelvik::KernelChoice<trelvik::SmithWatermanKernelConfig> choiceFor(int queryLength,
+                                                                    const trelvik::AvailableKernelConfigs &tables) {
+    return trelvik::chooseKernelConfig(queryLength, tables.sw_singletile, tables.sw_multitile);
+}
+
+std::pair<int, int> shape(const trelvik::SmithWatermanKernelConfig &c) {
+    return {c.groupsize, c.numRegs};
+}
+
 // Each single tile width T and T + 1; for each multi tile width the first
-// multiple past the largest single tile and one more; the 2049.
+// multiple past the largest single tile and one more; the 2049; for
+// each multi-tile entry that none of these picks, the shortest query it scores.
 std::vector<int> lengthsAtTileWidths(int major) {
     const trelvik::AvailableKernelConfigs tables = tablesOf(major);
     std::set<int> lengths{2049};
@@ -45,6 +59,17 @@ std::vector<int> lengthsAtTileWidths(int major) {
         const int whole = (maxSingle / c.tilesize + 1) * c.tilesize;
         lengths.insert(whole);
         lengths.insert(whole + 1);
+    }
+    std::set<std::pair<int, int>> chosen;
+    for (int q : lengths) {
+        if (q > maxSingle) {
+            chosen.insert(shape(choiceFor(q, tables).config));
+        }
+    }
+    for (int q = maxSingle + 1; q <= 16 * maxSingle && chosen.size() < tables.sw_multitile.size(); ++q) {
+        if (chosen.insert(shape(choiceFor(q, tables).config)).second) {
+            lengths.insert(q);
+        }
     }
     return std::vector<int>(lengths.begin(), lengths.end());
 }
@@ -89,9 +114,10 @@ BestCells bestCells(const Pssm &pssm, const std::vector<uint8_t> &subject) {
 
 // Subjects around the words and group sizes, SCOPe domains, and pieces of the
 // query: its end alone, its end followed by more residues (the diagonal of the
-// best cell runs on into the zero columns, rows of the subject), its start.
-std::vector<std::vector<uint8_t>> subjectsFor(const std::vector<uint8_t> &query, size_t seed) {
-    std::vector<std::vector<uint8_t>> out;
+// best cell runs on into the zero columns, rows of the subject), its start;
+// added to `out`, and all in length order as the padded database holds them.
+std::vector<std::vector<uint8_t>> subjectsFor(const std::vector<uint8_t> &query, size_t seed,
+                                              std::vector<std::vector<uint8_t>> out) {
     for (int len : {1, 3, 4, 5, 8, 17, 33, 64, 65}) {
         out.push_back(scope().cut(seed + static_cast<size_t>(len), len));
     }
@@ -112,13 +138,30 @@ std::vector<std::vector<uint8_t>> subjectsFor(const std::vector<uint8_t> &query,
     return out;
 }
 
+// One piece of the query per remainder m = 0 .. groupsize - 1 of its length
+// groupsize + m, for a multi-tile kernel of the given tile width. A piece
+// starts groupsize + 1 columns before the first tile boundary, so its best
+// alignment crosses that boundary at row groupsize + 1 and reads the boundary
+// column at row groupsize, the first row of the last partial group (m >= 2),
+// which the kernel stores after its last step; the m - 1 rows behind the
+// crossing then count only when that store is complete.
+std::vector<std::vector<uint8_t>> lastGroupPieces(const std::vector<uint8_t> &query, int groupsize, int tile) {
+    std::vector<std::vector<uint8_t>> out;
+    const long first = tile - groupsize - 1;
+    for (int m = 0; m < groupsize; ++m) {
+        out.emplace_back(query.begin() + first, query.begin() + first + groupsize + m);
+    }
+    return out;
+}
+
 struct ChoiceCase {
     int major;
     int queryLength;
+    bool lastGroupRows; // the first query of its multi-tile entry
 };
 
 void PrintTo(const ChoiceCase &c, std::ostream *os) {
-    *os << "sm" << c.major << "0 query length " << c.queryLength;
+    *os << "sm" << c.major << "0 query length " << c.queryLength << (c.lastGroupRows ? " with last-group rows" : "");
 }
 
 class SwKernelChoice : public GpuTest, public ::testing::WithParamInterface<ChoiceCase> {};
@@ -137,20 +180,22 @@ TEST_P(SwKernelChoice, EndsLieInsideAndMatchTheStripedEngine) {
     const std::vector<uint8_t> query = scope().cut(seed, Q);
     const Pssm pssm = pssmOfSequence(query, aligntest::byteMatrix(aligntest::blosum62()), StripedOracle::alphabet());
     std::vector<int8_t> profile(pssm.values.begin(), pssm.values.end());
-    const std::vector<std::vector<uint8_t>> subjects = subjectsFor(query, seed);
+
+    const trelvik::KernelChoice<trelvik::SmithWatermanKernelConfig> choice = choiceFor(Q, tablesOf(c.major));
+    ASSERT_EQ(choice.config.dpx, c.major == 9) << "the DPX table at 9.0, the float one at 8.0";
+    ASSERT_TRUE(!c.lastGroupRows || !choice.singleTile);
+    SCOPED_TRACE(std::string(choice.singleTile ? "single" : "multi") + " " + std::to_string(choice.config.groupsize) +
+                 "x" + std::to_string(choice.config.numRegs) + (choice.config.dpx ? " int" : " float"));
+    const std::vector<std::vector<uint8_t>> subjects =
+        subjectsFor(query, seed,
+                    c.lastGroupRows ? lastGroupPieces(query, choice.config.groupsize, choice.config.tilesize)
+                                    : std::vector<std::vector<uint8_t>>{});
     Subjects db;
     db.base = 0;
     for (const std::vector<uint8_t> &s : subjects) {
         db.add(s);
     }
     db.offsets.push_back(db.chars.size());
-
-    const trelvik::AvailableKernelConfigs tables = tablesOf(c.major);
-    const trelvik::KernelChoice<trelvik::SmithWatermanKernelConfig> choice =
-        trelvik::chooseKernelConfig(Q, tables.sw_singletile, tables.sw_multitile);
-    ASSERT_EQ(choice.config.dpx, c.major == 9) << "the DPX table at 9.0, the float one at 8.0";
-    SCOPED_TRACE(std::string(choice.singleTile ? "single" : "multi") + " " + std::to_string(choice.config.groupsize) +
-                 "x" + std::to_string(choice.config.numRegs) + (choice.config.dpx ? " int" : " float"));
 
     const size_t n = subjects.size();
     std::vector<Pendra::Result> out(n);
@@ -188,8 +233,11 @@ TEST_P(SwKernelChoice, EndsLieInsideAndMatchTheStripedEngine) {
 std::vector<ChoiceCase> choiceCases() {
     std::vector<ChoiceCase> out;
     for (int major : {8, 9}) {
+        const trelvik::AvailableKernelConfigs tables = tablesOf(major);
+        std::set<std::pair<int, int>> withRows;
         for (int q : lengthsAtTileWidths(major)) {
-            out.push_back(ChoiceCase{major, q});
+            const trelvik::KernelChoice<trelvik::SmithWatermanKernelConfig> choice = choiceFor(q, tables);
+            out.push_back(ChoiceCase{major, q, !choice.singleTile && withRows.insert(shape(choice.config)).second});
         }
     }
     return out;
