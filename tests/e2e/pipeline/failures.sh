@@ -67,13 +67,13 @@ ls | grep '^left' > .leftover
 # after it started writing: a prefilter hit names a target that is not in the
 # database).
 expect_status 0 "$QUELMO" align db db pref again --threads 1
-ls again* > again.files.before
-md5sum again again.index again.dbtype > again.before
+ls again* > listing.before
+md5sum again again.index again.dbtype > sums.before
 expect_status 1 "$QUELMO" align db db unknown/pref again --threads 1
-ls again* | grep -v '^again\.files\.before$' | grep -v '^again\.before$' > again.files.after
-expect_same again.files.before again.files.after
-md5sum again again.index again.dbtype > again.after
-expect_same again.before again.after
+ls again* > listing.after
+expect_same listing.before listing.after
+md5sum again again.index again.dbtype > sums.after
+expect_same sums.before sums.after
 # A run refused when it opens its inputs (the data file is cut short) writes
 # nothing: the earlier output stays whole.
 expect_status 0 "$QUELMO" align db db pref kept --threads 1
