@@ -673,6 +673,9 @@ int createdb(int argc, const char **argv, const Command &command) {
     const std::string finalName = s.name;
     s.name = DBReplace::stagedName(finalName);
     s.headerName = s.name + "_h";
+    // What a killed run left there (a lookup, say) must not pass for this one's.
+    removeUnfinishedDb(s.name);
+    removeUnfinishedDb(s.headerName);
 
     std::unique_ptr<DBReader<unsigned int>> inputDb;
     if (s.dbInput) {

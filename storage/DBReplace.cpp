@@ -101,6 +101,10 @@ std::string DBReplace::stagedName(const std::string &name) {
     return name + ".unfinished";
 }
 
+std::string DBReplace::stagedIndexName(const std::string &data, const std::string &index) {
+    return index == data + ".index" ? stagedName(data) + ".index" : stagedName(index);
+}
+
 void DBReplace::replace(const std::string &staged, const std::string &final, const std::vector<std::string> &suffixes,
                         bool clear, const std::vector<std::pair<std::string, std::string>> &extra) {
     // The database's own type file goes first and comes back last.

@@ -14,6 +14,9 @@
 namespace DBReplace {
 // The name under which the output `name` is built.
 std::string stagedName(const std::string &name);
+// The name under which the index `index` of the output `data` is built: the
+// staged data name's index when the index has the usual name.
+std::string stagedIndexName(const std::string &data, const std::string &index);
 
 // Moves the files of the staged output over those of the final one, both
 // named by the same suffixes of their names: "" and "_h" are data files

@@ -304,9 +304,7 @@ void DBWriter::open(size_t requestedBufferSize) {
     // An older output of this name, type file included, stays untouched
     // until close(): the slots are files of the staging name.
     stagedData = DBReplace::stagedName(dataFileName);
-    stagedIndex = std::string(indexFileName) == std::string(dataFileName) + ".index"
-                      ? stagedData + ".index"
-                      : DBReplace::stagedName(indexFileName);
+    stagedIndex = DBReplace::stagedIndexName(dataFileName, indexFileName);
     for (unsigned int t = 0; t < threads; ++t) {
         dataFileNames[t] = makeResultFilename(stagedData.c_str(), t);
         indexFileNames[t] = makeResultFilename(stagedIndex.c_str(), t);

@@ -114,6 +114,11 @@ void DBWriter::close(bool merge, bool needsSort) {
                  const_cast<const char **>(indexFileNames), threads, merge || forceMerge, (mode & ModeTextKeys) != 0,
                  needsSort);
     RunOwnership::checkStillCurrent();
+    // Without a type of its own the output gets none (not one left by a
+    // killed run under the staging name).
+    if (dbtype == Dbtype::Omit && FileUtil::fileExists(stagedType.c_str())) {
+        FileUtil::remove(stagedType.c_str());
+    }
     writeDbtypeFile(stagedData.c_str(), dbtype, (mode & ModeCompressed) != 0);
     // The new output is complete: it replaces the older one, type file last.
     if (mode & ModeFlat) {
@@ -267,11 +272,15 @@ void DBWriter::mergeResults(const std::string &dataFile, const std::string &inde
     // replaced here, under its lock, once the merged output is complete.
     OutputLockGuard outputLock(dataFile);
     const std::string stagedData = DBReplace::stagedName(dataFile);
-    const std::string stagedIndex = DBReplace::stagedName(indexFile);
+    const std::string stagedIndex = DBReplace::stagedIndexName(dataFile, indexFile);
     const std::string stagedType = stagedData + ".dbtype";
     const std::string staged[] = {stagedData, stagedIndex, stagedType};
     for (const std::string &name : staged) {
         OutputLock::noteUnfinished(name);
+    }
+    // The type comes from the first part alone, not from a killed run.
+    if (FileUtil::fileExists(stagedType.c_str())) {
+        FileUtil::remove(stagedType.c_str());
     }
     std::vector<const char *> dataNames;
     std::vector<const char *> indexNames;

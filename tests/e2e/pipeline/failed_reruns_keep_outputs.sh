@@ -40,7 +40,9 @@ rm -f "$T/.probe"
 state() { (cd o && find . \( -type f -o -type l \) | LC_ALL=C sort | xargs -r md5sum); }
 
 # older output made by | rerun that fails | message | file size limit (KiB) of
-# the rerun (one thread: where the limit is met does not depend on the machine)
+# the rerun (one thread: where the limit is met does not depend on the
+# machine; createdb without a lookup, which it would assemble on a thread of
+# its own beside the failing close)
 while IFS='|' read -r make rerun msg limit; do
     [ -z "$limit" ] || [ "$can_fill" = 1 ] || continue
     rm -rf o tmp; mkdir o
@@ -63,8 +65,8 @@ while IFS='|' read -r make rerun msg limit; do
 done <<CASES
 $QUELMO createdb seqs.fa o/c|createdb nul.fa o/c|holds a NUL byte|
 $QUELMO createdb seqs.fa o/c|createdb nul.fa o/c --createdb-mode 1|holds a NUL byte|
-$QUELMO createdb seqs.fa o/c|createdb dna.fa o/c|copy error nr: 27|16
-$QUELMO createdb seqs.fa o/c|createdb dna.fa o/c --createdb-mode 1|Cannot close file|1
+$QUELMO createdb seqs.fa o/c|createdb dna.fa o/c --write-lookup 0|copy error nr: 27|16
+$QUELMO createdb dna.fa o/c|createdb seqs.fa o/c --createdb-mode 1 --write-lookup 0|Cannot close index file|1
 $QUELMO filterresult ex ex aln o/r|filterresult ex ex bad o/r|$CORRUPT|
 $QUELMO filterresult ex ex aln o/r|filterresult ex ex swp o/r --threads 1|$FULL|1
 $QUELMO convertalis ex ex aln o/r --db-output 1|convertalis ex ex bad o/r --db-output 1|$CORRUPT|
