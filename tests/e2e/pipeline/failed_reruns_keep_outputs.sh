@@ -20,6 +20,10 @@ expect_status 0 "$QUELMO" align ex ex pref aln
 # Another valid result (different entries), and one whose last entry is junk.
 expect_status 0 "$QUELMO" swapresults ex ex aln swp
 dbtool spoil aln bad "not a result line"
+# A source list naming one input more than the lookup: concatdbs finds out
+# after the data is written, when it joins the companions.
+expect_status 0 "$QUELMO" cpdb ex mis
+printf '1\tother.fa\n' >> mis.source
 IDX="-k 5 --alph-size 8"
 CORRUPT='Corrupt result entry 247 in database bad'
 FULL='Cannot close data file'
@@ -79,5 +83,6 @@ $QUELMO createdb seqs.fa o/db && $QUELMO indexdb o/db o/db $IDX|indexdb o/db o/d
 $QUELMO createdb seqs.fa o/db && $QUELMO createindex o/db tmp $IDX|createindex o/db tmp -k 6 --alph-size 8 --threads 1|$FULL|50
 $QUELMO cpdb aln o/r|cpdb swp o/r|Error writing file|4
 $QUELMO concatdbs aln aln o/r|concatdbs swp swp o/r --threads 1|$FULL|8
+$QUELMO concatdbs ex ex o/c|concatdbs mis ex o/c|The maxSetId in mis.lookup is 0 and in mis.source is 1|
 CASES
 finish
