@@ -302,7 +302,9 @@ template <typename T> void DBReader<T>::moveDatafiles(const std::vector<std::str
 
 template <typename T> void DBReader<T>::moveDb(const std::string &src, const std::string &dst) {
     OutputLockGuard lock(dst);
-    // Never from under a run that is writing it.
+    // Never from under a run that is writing it; held, so that no run
+    // starts writing it while it moves.
+    OutputLock::refuseIfBeingWritten(src);
     OutputLockGuard sourceLock(src);
     std::vector<std::string> names = FileUtil::findDatafiles(src.c_str());
     // Moving a database that is not there changes nothing at the destination.
