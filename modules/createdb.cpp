@@ -11,14 +11,17 @@
 // thread. Records are streamed in bounded blocks and the lookup is assembled
 // from per-group part files, so memory stays flat for any input size.
 //
-// Completion marker: both .dbtype files are written last, and a run that fails
-// (no records, an invalid record, an unwritable source list) removes what it
-// wrote, so a stale or partial output never passes for a finished one.
+// Completion marker: both .dbtype files are written last. The database is
+// built under its staging name and replaces an older one of its name only
+// when complete; a run that fails (no records, an invalid record, an
+// unwritable source list) removes what it wrote, and the older database
+// stays as it was.
 #include "io/CreatedbBlocks.h"
 #include "io/CreatedbFiles.h"
 
 #include "Command.h"
 #include "DBReader.h"
+#include "DBReplace.h"
 #include "DBWriter.h"
 #include "OutputLock.h"
 #include "Dbtype.h"
@@ -201,7 +204,8 @@ const Settings *activeSettings = NULL;
 // Removes a partial output by plain unlinks. Runs from an exit handler, so it
 // must not end the process itself: errors are ignored.
 void unlinkPartialDb(const std::string &name) {
-    const char *suffixes[] = {"", ".index", ".dbtype", ".lookup", ".source"};
+    // .index_tmp: an index being renumbered when the run failed.
+    const char *suffixes[] = {"", ".index", ".dbtype", ".lookup", ".source", ".index_tmp"};
     for (const char *suffix : suffixes) {
         unlink((name + suffix).c_str());
     }
@@ -657,24 +661,21 @@ int createdb(int argc, const char **argv, const Command &command) {
         }
     }
 
-    // Refused before the clean-up of a failed run could remove them.
+    // Refused before anything is written, as a database is renamed into place.
     DBWriter::refuseIrregularOutput(s.name.c_str());
     DBWriter::refuseIrregularOutput(s.headerName.c_str());
     // Both outputs are ours before anything under their names is touched.
     OutputLockGuard sequenceLock(s.name);
     OutputLockGuard headerLock(s.headerName);
-    // A type file left by an earlier run would mark this one finished before
-    // it is; an old lookup would describe other entries.
-    const std::string typeFiles[] = {s.name + ".dbtype", s.headerName + ".dbtype"};
-    for (const std::string &path : typeFiles) {
-        if (FileUtil::fileExists(path.c_str())) {
-            FileUtil::remove(path.c_str());
-        }
-    }
-    const std::string lookupPath = s.name + ".lookup";
-    if (!s.writeLookup && FileUtil::fileExists(lookupPath.c_str())) {
-        FileUtil::remove(lookupPath.c_str());
-    }
+    // The database is built under the staging name: an older database of
+    // this name stays whole until the new one is complete, and a failed run
+    // removes only what it wrote there.
+    const std::string finalName = s.name;
+    s.name = DBReplace::stagedName(finalName);
+    s.headerName = s.name + "_h";
+    // What a killed run left there (a lookup, say) must not pass for this one's.
+    removeUnfinishedDb(s.name);
+    removeUnfinishedDb(s.headerName);
 
     std::unique_ptr<DBReader<unsigned int>> inputDb;
     if (s.dbInput) {
@@ -751,6 +752,10 @@ int createdb(int argc, const char **argv, const Command &command) {
     }
     DBWriter::writeDbtypeFile(s.headerName.c_str(), Dbtype::Generic, s.compressed);
     DBWriter::writeDbtypeFile(s.name.c_str(), type, s.compressed);
+    // Complete: it replaces the older database whole; an old lookup that this
+    // run did not write would describe other entries and goes.
+    DBReplace::replace(s.name, finalName, {"", ".index", ".lookup", ".source", "_h", "_h.index", "_h.dbtype", ".dbtype"},
+                       true);
     activeOutputs = NULL;
     activeSettings = NULL;
     return EXIT_SUCCESS;

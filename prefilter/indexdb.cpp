@@ -214,7 +214,7 @@ int indexdb(int argc, const char **argv, const Command &command) {
     checkHeaders(header1, clusterDb ? sourceReader : dbr1);
     checkHeaders(header2, sourceReader);
 
-    DBReader<unsigned int>::removeDb(indexDB);
+    // The writer replaces an older index only once the new one is complete.
     PrefilteringIndexReader::createIndexFile(indexDB, dbr1, sourceReader, header1, header2, alnReader, seedMatrix,
                                              static_cast<int>(par.maxSeqLen), par.spacedKmerMode != 0,
                                              par.spacedKmerPattern, par.compBiasCorr != 0, seedMatrix->alphabetSize,

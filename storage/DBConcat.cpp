@@ -11,14 +11,17 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <omp.h>
 
 #include "DBReader.h"
+#include "DBReplace.h"
 #include "DBWriter.h"
 #include "Debug.h"
 #include "FileUtil.h"
+#include "OutputLock.h"
 #include "Parameters.h"
 #include "Util.h"
 
@@ -117,6 +120,20 @@ DBConcat::DBConcat(const std::string &dataFileA, const std::string &indexFileA, 
     keyMapA = new KeyPair[entryCountA]();
     keyMapB = new KeyPair[entryCountB]();
 
+    // The output and its companions are built under the staging name and
+    // replace an older database of the name together, once all are complete.
+    const std::string staged = DBReplace::stagedName(dataFileOut);
+    const std::string stagedIndex = DBReplace::stagedIndexName(dataFileOut, indexFileOut);
+    static const char *const companions[] = {"", ".dbtype", "_mapping", ".lookup", ".source"};
+    std::unique_ptr<OutputLockGuard> outputLock;
+    if (write) {
+        DBWriter::refuseIrregularOutput(dataFileOut.c_str());
+        outputLock.reset(new OutputLockGuard(dataFileOut));
+        OutputLock::noteUnfinished(stagedIndex);
+        for (const char *suffix : companions) {
+            OutputLock::noteUnfinished(staged + suffix);
+        }
+    }
     DBWriter *writer = nullptr;
     if (write) {
         // C holds plain, unpadded entries whatever A stored, so its type word
@@ -124,7 +141,7 @@ DBConcat::DBConcat(const std::string &dataFileA, const std::string &indexFileA, 
         int dbtype = readerA.getDbtype();
         dbtype = static_cast<int>(static_cast<unsigned int>(dbtype) &
                                   ~(static_cast<unsigned int>(DbtypeFlag::Padded) << 16));
-        writer = new DBWriter(dataFileOut.c_str(), indexFileOut.c_str(), threads, DBWriter::ModePlain, dbtype);
+        writer = new DBWriter(staged.c_str(), stagedIndex.c_str(), threads, DBWriter::ModePlain, dbtype);
         writer->open();
     }
 
@@ -196,14 +213,24 @@ DBConcat::DBConcat(const std::string &dataFileA, const std::string &indexFileA, 
     readerB.close();
 
     if (withMapping) {
-        mergeMapping(dataFileA, dataFileB, dataFileOut);
+        mergeMapping(dataFileA, dataFileB, staged);
     }
     unsigned int maxLookupFileNumberA = 0;
     if (withLookup) {
-        maxLookupFileNumberA = mergeLookup(dataFileA, indexFileA, dataFileB, indexFileB, dataFileOut);
+        maxLookupFileNumberA = mergeLookup(dataFileA, indexFileA, dataFileB, indexFileB, staged);
     }
     if (withSource) {
-        mergeSource(dataFileA, dataFileB, dataFileOut, withLookup, maxLookupFileNumberA);
+        mergeSource(dataFileA, dataFileB, staged, withLookup, maxLookupFileNumberA);
+    }
+    if (write) {
+        // A companion that A and B do not both have does not survive from an
+        // older database of the name either.
+        DBReplace::replace(staged, dataFileOut, std::vector<std::string>(std::begin(companions), std::end(companions)),
+                           true, {{stagedIndex, indexFileOut}});
+        OutputLock::forgetUnfinished(stagedIndex);
+        for (const char *suffix : companions) {
+            OutputLock::forgetUnfinished(staged + suffix);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "DBReplace.h"
 #include "Debug.h"
 #include "FileUtil.h"
 #include "OutputLock.h"
@@ -137,15 +138,6 @@ void checkAliasOp(const std::string &from, const std::string &to) {
     checkLinkOp(resolved, FileUtil::dirName(resolved) + "/" + to);
 }
 
-void copyOp(const std::string &from, const std::string &to) {
-    FileUtil::copyFile(from, to);
-}
-void linkOp(const std::string &from, const std::string &to) {
-    FileUtil::symlinkAbs(from, to);
-}
-void aliasOp(const std::string &from, const std::string &to) {
-    FileUtil::symlinkAlias(from, to);
-}
 } // namespace
 
 void removeStaleSplitFiles(const std::string &name, size_t firstNumber) {
@@ -158,25 +150,22 @@ void removeStaleSplitFiles(const std::string &name, size_t firstNumber) {
     }
 }
 
-// A copy or a link made here belongs to the run's output: a run that fails
-// afterwards removes it.
-void createdBy(void (*op)(const std::string &, const std::string &), const std::string &from, const std::string &to) {
-    op(from, to);
-    if (op == copyOp || op == linkOp) {
-        OutputLock::noteUnfinished(to);
-    }
-}
+namespace {
 
-void copyLinkDb(const std::string &db, const std::string &outDb, DBFiles::Files files,
-                void (*op)(const std::string &from, const std::string &to)) {
+typedef std::vector<std::pair<std::string, std::string>> FilePairs;
+
+// The files of db that the mask selects, each with its name under outDb.
+// splits: the number of split data files (0 for one data file or none);
+// data: whether db has data files.
+FilePairs filesOf(const std::string &db, const std::string &outDb, DBFiles::Files files, size_t &splits, bool &data) {
+    FilePairs pairs;
+    splits = 0;
+    data = false;
     if (files & DBFiles::DataFiles) {
         std::vector<std::string> names = FileUtil::findDatafiles(db.c_str());
-        if (names.size() == 1) {
-            createdBy(op, names[0], outDb);
-            if (op == copyOp || op == linkOp) {
-                removeStaleSplitFiles(outDb, 0);
-            }
-        } else if (!names.empty()) {
+        if (names.size() == 1 && names[0] == db) {
+            pairs.emplace_back(names[0], outDb);
+        } else {
             for (const std::string &name : names) {
                 size_t dot = name.find_last_of('.');
                 if (dot == std::string::npos) {
@@ -184,50 +173,108 @@ void copyLinkDb(const std::string &db, const std::string &outDb, DBFiles::Files 
                                         << "Filename: " << name << ".\n";
                     EXIT(EXIT_FAILURE);
                 }
-                createdBy(op, name, outDb + name.substr(dot));
+                pairs.emplace_back(name, outDb + name.substr(dot));
             }
-            if (op == copyOp || op == linkOp) {
-                removeStaleSplitFiles(outDb, names.size());
-            }
+            splits = names.size();
         }
+        data = !names.empty();
     }
     for (const CompanionRow &row : companionRows) {
         if (files & row.bit) {
             std::string from = db + row.suffix;
             if (FileUtil::fileExists(from.c_str())) {
-                createdBy(op, from, outDb + row.suffix);
+                pairs.emplace_back(from, outDb + row.suffix);
             }
         }
     }
+    return pairs;
 }
+
+// The suffixes of a database name that the mask selects ("" for the data).
+std::vector<std::string> suffixesOf(DBFiles::Files files) {
+    std::vector<std::string> suffixes;
+    if (files & DBFiles::DataFiles) {
+        suffixes.emplace_back("");
+    }
+    for (const CompanionRow &row : companionRows) {
+        if (files & row.bit) {
+            suffixes.emplace_back(row.suffix);
+        }
+    }
+    return suffixes;
+}
+
+bool sourceExists(const std::string &db) {
+    return !FileUtil::findDatafiles(db.c_str()).empty() || FileUtil::fileExists((db + ".index").c_str());
+}
+
+} // namespace
 
 template <typename T> void DBReader<T>::copyDb(const std::string &db, const std::string &outDb, DBFiles::Files files) {
     OutputLockGuard lock(outDb);
-    copyLinkDb(db, outDb, files, checkCopyOp);
-    const bool sourceExists =
-        !FileUtil::findDatafiles(db.c_str()).empty() || FileUtil::fileExists((db + ".index").c_str());
-    copyLinkDb(db, outDb, files, copyOp);
+    OutputLock::refuseIfBeingWritten(db);
+    size_t splits;
+    bool data;
+    const FilePairs pairs = filesOf(db, outDb, files, splits, data);
+    for (const std::pair<std::string, std::string> &file : pairs) {
+        checkCopyOp(file.first, file.second);
+    }
+    // Copied under the staging name: an older database of the name stays
+    // whole until the copy is complete (a full disk fails it half way).
+    const std::string staged = DBReplace::stagedName(outDb);
+    std::vector<std::string> created;
+    for (const std::pair<std::string, std::string> &file : pairs) {
+        const std::string to = staged + file.second.substr(outDb.size());
+        OutputLock::noteUnfinished(to);
+        FileUtil::copyFile(file.first, to);
+        if (!FileUtil::symlinkExists(file.second)) {
+            created.push_back(file.second);
+        }
+    }
     // A copy is the whole database: companions the source lacks do not
     // survive from whatever was stored under the destination name before.
-    if (sourceExists) {
-        for (const CompanionRow &row : companionRows) {
-            if ((files & row.bit) && !FileUtil::fileExists((db + row.suffix).c_str())) {
-                removeIfPresent(outDb + row.suffix);
-            }
-        }
+    DBReplace::replace(staged, outDb, suffixesOf(files), sourceExists(db));
+    for (const std::pair<std::string, std::string> &file : pairs) {
+        OutputLock::forgetUnfinished(staged + file.second.substr(outDb.size()));
+    }
+    // What the copy added belongs to the run's output: a run that fails
+    // afterwards removes it.
+    for (const std::string &name : created) {
+        OutputLock::noteUnfinished(name);
     }
 }
 
 template <typename T>
 void DBReader<T>::softlinkDb(const std::string &db, const std::string &outDb, DBFiles::Files files) {
     OutputLockGuard lock(outDb);
-    copyLinkDb(db, outDb, files, checkLinkOp);
-    copyLinkDb(db, outDb, files, linkOp);
+    OutputLock::refuseIfBeingWritten(db);
+    size_t splits;
+    bool data;
+    const FilePairs pairs = filesOf(db, outDb, files, splits, data);
+    for (const std::pair<std::string, std::string> &file : pairs) {
+        checkLinkOp(file.first, file.second);
+    }
+    for (const std::pair<std::string, std::string> &file : pairs) {
+        FileUtil::symlinkAbs(file.first, file.second);
+        // A link made here belongs to the run's output: a run that fails
+        // afterwards removes it.
+        OutputLock::noteUnfinished(file.second);
+    }
+    if (data) {
+        removeStaleSplitFiles(outDb, splits);
+    }
 }
 
 template <typename T> void DBReader<T>::aliasDb(const std::string &db, const std::string &alias, DBFiles::Files files) {
-    copyLinkDb(db, alias, files, checkAliasOp);
-    copyLinkDb(db, alias, files, aliasOp);
+    size_t splits;
+    bool data;
+    const FilePairs pairs = filesOf(db, alias, files, splits, data);
+    for (const std::pair<std::string, std::string> &file : pairs) {
+        checkAliasOp(file.first, file.second);
+    }
+    for (const std::pair<std::string, std::string> &file : pairs) {
+        FileUtil::symlinkAlias(file.first, file.second);
+    }
 }
 
 template <typename T> void DBReader<T>::moveDatafiles(const std::vector<std::string> &files, const std::string &dst) {
@@ -255,22 +302,33 @@ template <typename T> void DBReader<T>::moveDatafiles(const std::vector<std::str
 
 template <typename T> void DBReader<T>::moveDb(const std::string &src, const std::string &dst) {
     OutputLockGuard lock(dst);
+    // Never from under a run that is writing it; held, so that no run
+    // starts writing it while it moves.
+    OutputLock::refuseIfBeingWritten(src);
+    OutputLockGuard sourceLock(src);
     std::vector<std::string> names = FileUtil::findDatafiles(src.c_str());
     // Moving a database that is not there changes nothing at the destination.
     const bool sourceExists = !names.empty() || FileUtil::fileExists((src + ".index").c_str());
+    // The type file marks a finished database: the destination's goes
+    // first and the source's comes last, so that a move stopped half way
+    // leaves no mix that looks finished.
+    if (sourceExists) {
+        removeIfPresent(dst + ".dbtype");
+    }
     if (names.size() == 1 && names[0] == src) {
         moveFile(src, dst);
         removeStaleSplitFiles(dst, 0);
     } else {
         moveDatafiles(names, dst);
     }
-    static const char *const suffixes[] = {".index", ".dbtype", ".lookup"};
+    static const char *const suffixes[] = {".index", ".lookup"};
     for (const char *suffix : suffixes) {
         moveOrClear(src + suffix, dst + suffix, sourceExists);
     }
     for (const char *suffix : unitSuffixes) {
         moveOrClear(src + suffix, dst + suffix, sourceExists);
     }
+    moveOrClear(src + ".dbtype", dst + ".dbtype", sourceExists);
 }
 
 template <typename T> void DBReader<T>::removeDb(const std::string &db) {

@@ -1,8 +1,9 @@
 // DBWriter: thread slots and entry writing. Thread t appends to its own data
-// file NAME.t and index file NAME.index.t through large stdio buffers, so the
-// parallel loops of a module write without locks. In compressed mode an entry
-// is collected in the slot's buffer (as one zstd frame, or raw when its first
-// piece is shorter than 60 bytes) and written with its length word in front.
+// file S.t and index file S.index.t (S the staging name of the output) through
+// large buffers, so the parallel loops of a module write without locks. In
+// compressed mode an entry is collected in the slot's buffer (as one zstd
+// frame, or raw when its first piece is shorter than 60 bytes) and written
+// with its length word in front.
 #include "DBWriter.h"
 
 #include <cerrno>
@@ -22,6 +23,7 @@
 
 #include <zstd.h>
 
+#include "DBReplace.h"
 #include "Debug.h"
 #include "FileUtil.h"
 #include "Itoa.h"
@@ -299,16 +301,13 @@ void DBWriter::open(size_t requestedBufferSize) {
         OutputLock::acquire(dataFileName);
         locked = true;
     }
-    // The type file marks a finished database (workflows resume by it): a
-    // type file left by an earlier run must not survive a run that fails
-    // before this writer closes.
-    std::string typeFile = std::string(dataFileName) + ".dbtype";
-    if (FileUtil::fileExists(typeFile.c_str())) {
-        FileUtil::remove(typeFile.c_str());
-    }
+    // An older output of this name, type file included, stays untouched
+    // until close(): the slots are files of the staging name.
+    stagedData = DBReplace::stagedName(dataFileName);
+    stagedIndex = DBReplace::stagedIndexName(dataFileName, indexFileName);
     for (unsigned int t = 0; t < threads; ++t) {
-        dataFileNames[t] = makeResultFilename(dataFileName, t);
-        indexFileNames[t] = makeResultFilename(indexFileName, t);
+        dataFileNames[t] = makeResultFilename(stagedData.c_str(), t);
+        indexFileNames[t] = makeResultFilename(stagedIndex.c_str(), t);
 
         dataFiles[t] = FileUtil::openAndDelete(dataFileNames[t], datafileMode.c_str());
         OutputLock::noteUnfinished(dataFileNames[t]);

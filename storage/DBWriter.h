@@ -1,8 +1,11 @@
 // Write side of a database. Each thread slot writes its own data file and
-// index file (NAME.t, NAME.index.t), so a parallel loop writes without locks;
-// close() joins the slots into one database (one data file or split data
-// files), sorts the index by key and writes the type file last. Also the
-// static merge of finished part databases and the renumbering helpers.
+// index file, so a parallel loop writes without locks; close() joins the
+// slots into one database (one data file or split data files), sorts the
+// index by key and writes the type file last. The slots and the joined files
+// live under the staging name of the output (DBReplace.h) until close()
+// replaces an older output of that name by them: a run that fails leaves the
+// older output as it was. Also the static merge of finished part databases
+// and the renumbering helpers.
 #ifndef QUELMO_DBWRITER_H
 #define QUELMO_DBWRITER_H
 
@@ -102,6 +105,9 @@ class DBWriter {
     // Hands the slot's buffered data and index bytes to the kernel when the
     // writer closes; a failure is reported as a failed close.
     void flushSlot(unsigned int t);
+    // Ends the run when a slot's file is no longer at its name (moved or
+    // removed by someone else): its data would not reach the output.
+    void checkSlotFiles();
     void flushSlotsSideBySide();
     void stopBackgroundWrites();
     // The output lock (OutputLock.h) is held from open to close: a second
@@ -118,6 +124,9 @@ class DBWriter {
 
     char *dataFileName;
     char *indexFileName;
+    // Where the output is built until close() puts it in place.
+    std::string stagedData;
+    std::string stagedIndex;
     FILE **dataFiles;
     char **dataFileBuffers;
     size_t *dataFills;

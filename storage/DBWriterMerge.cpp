@@ -16,6 +16,7 @@
 #include <omp.h>
 #include <zstd.h>
 
+#include "DBReplace.h"
 #include "Debug.h"
 #include "FileUtil.h"
 #include "Itoa.h"
@@ -40,6 +41,24 @@ __attribute__((noinline)) void DBWriter::flushSlotsSideBySide() {
     }
 }
 
+void DBWriter::checkSlotFiles() {
+    for (unsigned int t = 0; t < threads; ++t) {
+        const std::pair<FILE *, const char *> files[] = {{dataFiles[t], dataFileNames[t]},
+                                                         {indexFiles[t], indexFileNames[t]}};
+        for (const std::pair<FILE *, const char *> &file : files) {
+            struct stat opened;
+            struct stat named;
+            if (fstat(fileno(file.first), &opened) != 0 || stat(file.second, &named) != 0 ||
+                opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+                Debug(Debug::ERROR) << "File " << file.second << " of output " << dataFileName
+                                    << " was moved or removed by another process while this run wrote it; the "
+                                       "output is incomplete. Run it again\n";
+                EXIT(EXIT_FAILURE);
+            }
+        }
+    }
+}
+
 void DBWriter::close(bool merge, bool needsSort) {
     if (threads > 1) {
         flushSlotsSideBySide();
@@ -56,6 +75,10 @@ void DBWriter::close(bool merge, bool needsSort) {
             MemoryTracker::decrementMemory(bufferSize);
         }
     }
+    // A rerun that made the run directory anew took the names: that is
+    // reported as such, before the files are missed.
+    RunOwnership::checkStillCurrent();
+    checkSlotFiles();
     for (unsigned int t = 0; t < threads; ++t) {
         if (fclose(dataFiles[t]) != 0) {
             Debug(Debug::ERROR) << "Cannot close data file " << dataFileNames[t] << "\n";
@@ -82,18 +105,40 @@ void DBWriter::close(bool merge, bool needsSort) {
     // directory anew while this step ran).
     RunOwnership::checkStillCurrent();
     bool forceMerge = getenv("QUELMO_FORCE_MERGE") != nullptr || (mode & ModeFlat) != 0;
-    mergeResults(dataFileName, indexFileName, const_cast<const char **>(dataFileNames),
+    const std::string stagedType = stagedData + ".dbtype";
+    const std::string staged[] = {stagedData, stagedIndex, stagedType};
+    for (const std::string &name : staged) {
+        OutputLock::noteUnfinished(name);
+    }
+    mergeResults(stagedData.c_str(), stagedIndex.c_str(), const_cast<const char **>(dataFileNames),
                  const_cast<const char **>(indexFileNames), threads, merge || forceMerge, (mode & ModeTextKeys) != 0,
                  needsSort);
-    // The thread files are merged away: nothing left for a failed run to remove.
+    RunOwnership::checkStillCurrent();
+    // Without a type of its own the output gets none (not one left by a
+    // killed run under the staging name).
+    if (dbtype == Dbtype::Omit && FileUtil::fileExists(stagedType.c_str())) {
+        FileUtil::remove(stagedType.c_str());
+    }
+    writeDbtypeFile(stagedData.c_str(), dbtype, (mode & ModeCompressed) != 0);
+    // The new output is complete: it replaces the older one, type file last.
+    if (mode & ModeFlat) {
+        FileUtil::remove(stagedIndex.c_str());
+        DBReplace::replace(stagedData, dataFileName,
+                           dbtype == Dbtype::Omit ? std::vector<std::string>{""}
+                                                  : std::vector<std::string>{"", ".dbtype"},
+                           false);
+    } else {
+        DBReplace::replace(stagedData, dataFileName, {"", ".dbtype"}, true, {{stagedIndex, indexFileName}});
+    }
+    // Everything is in place: nothing left for a failed run to remove.
     for (unsigned int t = 0; t < threads; ++t) {
         OutputLock::forgetUnfinished(dataFileNames[t]);
         OutputLock::forgetUnfinished(indexFileNames[t]);
     }
-    RunOwnership::checkStillCurrent();
-    writeDbtypeFile(dataFileName, dbtype, (mode & ModeCompressed) != 0);
+    for (const std::string &name : staged) {
+        OutputLock::forgetUnfinished(name);
+    }
     if (mode & ModeFlat) {
-        FileUtil::remove(indexFileName);
         writeThroughTarget();
     }
     for (unsigned int t = 0; t < threads; ++t) {
@@ -224,33 +269,47 @@ void DBWriter::mergeResults(const char *dataFile, const char *indexFile, const c
 void DBWriter::mergeResults(const std::string &dataFile, const std::string &indexFile,
                             const std::vector<std::pair<std::string, std::string>> &files, bool textKeys) {
     // The parts were written under names of their own: the output itself is
-    // replaced here, under its lock.
+    // replaced here, under its lock, once the merged output is complete.
     OutputLockGuard outputLock(dataFile);
+    const std::string stagedData = DBReplace::stagedName(dataFile);
+    const std::string stagedIndex = DBReplace::stagedIndexName(dataFile, indexFile);
+    const std::string stagedType = stagedData + ".dbtype";
+    const std::string staged[] = {stagedData, stagedIndex, stagedType};
+    for (const std::string &name : staged) {
+        OutputLock::noteUnfinished(name);
+    }
+    // The type comes from the first part alone, not from a killed run.
+    if (FileUtil::fileExists(stagedType.c_str())) {
+        FileUtil::remove(stagedType.c_str());
+    }
     std::vector<const char *> dataNames;
     std::vector<const char *> indexNames;
     for (const std::pair<std::string, std::string> &part : files) {
         dataNames.push_back(part.first.c_str());
         indexNames.push_back(part.second.c_str());
     }
-    mergeResults(dataFile.c_str(), indexFile.c_str(), dataNames.data(), indexNames.data(), files.size(), true, textKeys,
-                 true);
-    if (files.empty()) {
-        return;
-    }
-    std::string firstType = files[0].first + ".dbtype";
-    if (FileUtil::fileExists(firstType.c_str())) {
-        std::string target = dataFile + ".dbtype";
-        if (rename(firstType.c_str(), target.c_str()) != 0) {
-            int err = errno;
-            Debug(Debug::ERROR) << "Could not move " << firstType << " to " << target << ". Error " << err << "\n";
-            EXIT(EXIT_FAILURE);
+    mergeResults(stagedData.c_str(), stagedIndex.c_str(), dataNames.data(), indexNames.data(), files.size(), true,
+                 textKeys, true);
+    if (!files.empty()) {
+        const std::string firstType = files[0].first + ".dbtype";
+        if (FileUtil::fileExists(firstType.c_str())) {
+            if (rename(firstType.c_str(), stagedType.c_str()) != 0) {
+                int err = errno;
+                Debug(Debug::ERROR) << "Could not move " << firstType << " to " << stagedType << ". Error " << err
+                                    << "\n";
+                EXIT(EXIT_FAILURE);
+            }
+        }
+        for (size_t i = 1; i < files.size(); ++i) {
+            std::string type = files[i].first + ".dbtype";
+            if (FileUtil::fileExists(type.c_str())) {
+                FileUtil::remove(type.c_str());
+            }
         }
     }
-    for (size_t i = 1; i < files.size(); ++i) {
-        std::string type = files[i].first + ".dbtype";
-        if (FileUtil::fileExists(type.c_str())) {
-            FileUtil::remove(type.c_str());
-        }
+    DBReplace::replace(stagedData, dataFile, {"", ".dbtype"}, true, {{stagedIndex, indexFile}});
+    for (const std::string &name : staged) {
+        OutputLock::forgetUnfinished(name);
     }
 }
 

@@ -99,10 +99,11 @@ void note(const std::string &path, bool directory) {
     unfinished.push_back(Unfinished{path, directory});
 }
 
-[[noreturn]] void failBusy(const std::string &dataFile, const std::string &lockName) {
+[[noreturn]] void failBusy(const std::string &dataFile, const std::string &lockName,
+                           const char *advice = "wait for it to finish or choose another output name") {
     removeHeldLockFiles(true);
     Debug(Debug::ERROR) << "Output " << dataFile << " is being written by another process (lock file " << lockName
-                        << " is held); wait for it to finish or choose another output name\n";
+                        << " is held); " << advice << "\n";
     std::cerr.flush();
     fflush(stderr);
     _exit(EXIT_FAILURE);
@@ -161,6 +162,28 @@ void OutputLock::release(const std::string &dataFile) {
         ::close(it->second.fd);
     }
     holds.erase(it);
+}
+
+void OutputLock::refuseIfBeingWritten(const std::string &dataFile) {
+    std::lock_guard<std::mutex> guard(holdsMutex);
+    if (holds.count(dataFile) > 0) {
+        return;
+    }
+    const std::string lockName = dataFile + ".lock";
+    const int fd = ::open(lockName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd == -1) {
+        return;
+    }
+    // A shared lock is refused only while a writer holds the exclusive one.
+    int result;
+    do {
+        result = flock(fd, LOCK_SH | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0 && error == EWOULDBLOCK) {
+        failBusy(dataFile, lockName, "wait for it to finish");
+    }
 }
 
 void OutputLock::noteUnfinished(const std::string &path) {

@@ -18,6 +18,10 @@ namespace OutputLock {
 void acquire(const std::string &dataFile);
 // Drops one hold; the last one removes NAME.lock and releases the lock.
 void release(const std::string &dataFile);
+// For a database that is read whole (copied, linked): ends the process with
+// the same error when another process holds its lock, and takes no lock
+// itself, so that any number of readers may run at once.
+void refuseIfBeingWritten(const std::string &dataFile);
 
 // Files a run creates for its outputs (a writer's thread files, the copies
 // and links of a database's companions): a process that ends with a failure

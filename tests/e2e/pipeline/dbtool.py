@@ -11,6 +11,9 @@ there cannot hide itself.
                                 prints one line per fault, exit 1 on any
   dbtool.py dump NAME           entries in key order as "== key" + text, NULs dropped
   dbtool.py type NAME           the base type number
+  dbtool.py spoil SRC DST TEXT  DST: the entries of plain SRC in key order, one
+                                data file, the last key's entry replaced by
+                                TEXT (a corrupt last entry), SRC's type word
   dbtool.py hits PREF QDB TDB   prefilter lines: three integer columns, known
                                 targets, self hit first, score order
   dbtool.py alns ALN QDB TDB [PREF] [--any-order]
@@ -114,6 +117,20 @@ def entries(name):
     """key -> entry text without its NUL (plain databases only)."""
     data = read_data(name)
     return {k: data[o:o + n - 1].decode("latin-1") for k, o, n in read_index(name)}
+
+
+def spoil(src, dst, text):
+    data = read_data(src)
+    rows = sorted(read_index(src))
+    out, index = bytearray(), []
+    for n, (key, off, length) in enumerate(rows):
+        entry = text.encode() + b"\0" if n == len(rows) - 1 else data[off:off + length]
+        index.append("%d\t%d\t%d\n" % (key, len(out), len(entry)))
+        out += entry
+    open(dst, "wb").write(out)
+    open(dst + ".index", "w").write("".join(index))
+    open(dst + ".dbtype", "wb").write(open(src + ".dbtype", "rb").read())
+    return 0
 
 
 def sequences(name):
@@ -250,6 +267,8 @@ def main(argv):
         return check(argv[2], int(argv[3]) if len(argv) > 3 else None)
     if len(argv) == 3 and argv[1] == "dump":
         return dump(argv[2])
+    if len(argv) == 5 and argv[1] == "spoil":
+        return spoil(argv[2], argv[3], argv[4])
     if len(argv) == 3 and argv[1] == "type":
         print(read_type(argv[2]) & 0xFFFF)
         return 0

@@ -62,12 +62,18 @@ expect_status 1 "$QUELMO" createdb cut.fa.gz left
 ls | grep '^left' > .leftover
 [ -s .leftover ] && fail "failed createdb left: $(head -3 .leftover)"
 
-# A failed run into the name of an earlier, finished output must not leave the
-# old type file beside new partial files (the run fails after it started
-# writing: a prefilter hit names a target that is not in the database).
+# A failed run into the name of an earlier, finished output leaves that output
+# whole, type file and all, and no new partial files beside it (the run fails
+# after it started writing: a prefilter hit names a target that is not in the
+# database).
 expect_status 0 "$QUELMO" align db db pref again --threads 1
+ls again* > listing.before
+md5sum again again.index again.dbtype > sums.before
 expect_status 1 "$QUELMO" align db db unknown/pref again --threads 1
-[ -e again.dbtype ] && fail "failed rerun left again.dbtype behind"
+ls again* > listing.after
+expect_same listing.before listing.after
+md5sum again again.index again.dbtype > sums.after
+expect_same sums.before sums.after
 # A run refused when it opens its inputs (the data file is cut short) writes
 # nothing: the earlier output stays whole.
 expect_status 0 "$QUELMO" align db db pref kept --threads 1

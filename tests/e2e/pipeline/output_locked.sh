@@ -24,7 +24,9 @@ for db in db pref aln caln; do
 done
 
 # Modules that replace, link over or remove an output outside a writer, and
-# the flat outputs a module opens itself, take the lock before they touch it.
+# the flat outputs a module opens itself, take the lock before they touch it;
+# a database that is copied, linked or moved is refused while its own lock
+# is held.
 expect_status 0 "$QUELMO" cpdb pref other
 echo old > flat.txt
 echo old > flat.fa
@@ -39,11 +41,16 @@ other.lock|cpdb db other|Output other $BUSY
 other.lock|lndb db other|Output other $BUSY
 other.lock|mvdb db other|Output other $BUSY
 other.lock|rmdb other|Output other $BUSY
+pref.lock|cpdb pref copied|Output pref $BUSY
+pref.lock|lndb pref linked|Output pref $BUSY
+pref.lock|mvdb pref moved|Output pref $BUSY
 flat.txt.lock|result2flat db db aln flat.txt|Output flat.txt $BUSY
 flat.fa.lock|convert2fasta db flat.fa|Output flat.fa $BUSY
 flat.tar.lock|db2tar db flat.tar|Output flat.tar $BUSY
 pref.lock|prefilter db db pref -k 5 --split 2|Output pref $BUSY
 CASES
+# A database another process is writing is neither copied, linked nor moved.
+ls | grep -e '^copied' -e '^linked' -e '^moved' && fail "copied, linked or moved a database that is being written"
 # The k-mer split files named after the output are not written either.
 touch km.lock
 refused_run flock km.lock "$QUELMO" kmermatcher db km --split-memory-limit 10K "Output km $BUSY"

@@ -108,7 +108,7 @@ elif [ "${QUELMO_BUILD_CUDA:-0}" = 1 ]; then
     tail -n 1 out | grep -Eq '^CUDA error: [^:]+ : lib/libpendra/src/pendra\.cu, line [0-9]+$' ||
       fail "stdout does not end with the CUDA error report: $(tail -n 3 out)"
     [ ! -e g.dbtype ] || fail "a failed GPU run left a result database"
-    [ ! -e g.0 ] && [ ! -e g.index.0 ] || fail "a failed GPU run left its thread files"
+    ls -d g.[0-9]* g.index.[0-9]* g.unfinished* >/dev/null 2>&1 && fail "a failed GPU run left its thread files"
   done
 else
   expect_status 1 "$QUELMO" ungappedprefilter q t_pad g --gpu 1

@@ -2,8 +2,11 @@
 // the merge of thread files on close (split, concatenated, sorted), stale
 // split files, write failures, renumbering, and a many-thread writer whose
 // output equals a single-thread run byte for byte.
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -178,7 +181,7 @@ TEST_F(DBWriterTest, full_disk_ends_with_a_message) {
             w.writeData(big.data(), big.size(), 1, 0);
             w.close();
         },
-        testing::ExitedWithCode(1), "Cannot close data file .*full.0");
+        testing::ExitedWithCode(1), "Cannot close data file .*full\\.unfinished\\.0");
 }
 
 namespace {
@@ -329,6 +332,76 @@ TEST_F(DBWriterTest, stale_split_files_never_join) {
     writeNumbered(out, 1, DBWriter::ModePlain, 4, false);
     EXPECT_FALSE(exists(out + ".0"));
     EXPECT_FALSE(exists(out + ".1"));
+}
+
+namespace {
+// Every file of the directory, sorted, with its content.
+std::vector<std::pair<std::string, std::string>> directoryState(const std::string &dir) {
+    std::vector<std::pair<std::string, std::string>> files;
+    DIR *d = opendir(dir.c_str());
+    while (const struct dirent *entry = readdir(d)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            files.emplace_back(name, StorageTest::readFile(dir + "/" + name));
+        }
+    }
+    closedir(d);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+} // namespace
+
+// An older output (split data files, index, type file) is byte-identical
+// while the new one is written and is replaced whole at close, by one data
+// file here: no file of either layout is left over.
+TEST_F(DBWriterTest, older_output_stays_until_close_replaces_it) {
+    const std::string out = db("old");
+    writeFile(out + ".0", std::string("a\0", 2));
+    writeFile(out + ".1", std::string("b\0", 2));
+    writeFile(out + ".index", "0\t0\t2\n1\t2\t2\n");
+    writeDbtype(out, Dbtype::Aminoacid);
+    const auto before = directoryState(dir);
+    DBWriter writer(out.c_str(), (out + ".index").c_str(), 1, DBWriter::ModePlain, Dbtype::Generic);
+    writer.open();
+    writer.writeData("new", 3, 5, 0);
+    for (const auto &file : before) {
+        EXPECT_EQ(readFile(path(file.first)), file.second) << file.first << " changed before close";
+    }
+    writer.close();
+    const auto after = directoryState(dir);
+    std::vector<std::string> names;
+    for (const auto &file : after) {
+        names.push_back(file.first);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"old", "old.dbtype", "old.index"}));
+    EXPECT_EQ(readFile(out), std::string("new\0", 4));
+    EXPECT_EQ(readFile(out + ".index"), "5\t0\t4\n");
+    EXPECT_EQ(readFile(out + ".dbtype"), std::string("\x0c\0\0\0", 4));
+}
+
+// A writer whose files someone moved away while it wrote (mv NAME* elsewhere)
+// would close into an empty output: it fails instead.
+TEST_F(DBWriterTest, files_moved_away_fail_the_close) {
+    const std::string out = db("moved");
+    const std::string away = path("away");
+    ASSERT_EQ(mkdir(away.c_str(), 0700), 0);
+    EXPECT_EXIT(
+        {
+            DBWriter w(out.c_str(), (out + ".index").c_str(), 2, DBWriter::ModePlain, Dbtype::Generic);
+            w.open();
+            w.writeData("a", 1, 1, 0);
+            w.writeData("b", 1, 2, 1);
+            for (const auto &file : directoryState(dir)) {
+                const std::string &name = file.first;
+                if (name.compare(0, 6, "moved.") == 0 && name.find(".lock") == std::string::npos) {
+                    rename(path(name).c_str(), (away + "/" + name).c_str());
+                }
+            }
+            w.close();
+        },
+        testing::ExitedWithCode(1), "of output .*moved was moved or removed by another process while this run wrote it");
+    EXPECT_FALSE(exists(out + ".dbtype"));
+    EXPECT_FALSE(exists(out + ".index"));
 }
 
 TEST_F(DBWriterTest, merge_part_databases) {

@@ -1,0 +1,32 @@
+// Replacing a finished output by a new one. A run builds its output under a
+// staging name beside the final one (NAME.unfinished, with the same
+// suffixes), so that the older output of that name stays whole until the new
+// one is complete; replace() then moves the new files over the old ones. The
+// type file is the completeness marker: the old one goes first and the new one
+// comes last, so a crash half way leaves nothing that looks finished.
+#ifndef QUELMO_DBREPLACE_H
+#define QUELMO_DBREPLACE_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace DBReplace {
+// The name under which the output `name` is built.
+std::string stagedName(const std::string &name);
+// The name under which the index `index` of the output `data` is built: the
+// staged data name's index when the index has the usual name.
+std::string stagedIndexName(const std::string &data, const std::string &index);
+
+// Moves the files of the staged output over those of the final one, both
+// named by the same suffixes of their names: "" and "_h" are data files
+// (one file or split files NAME.0, NAME.1, ...), a suffix ending in ".dbtype"
+// is a type file, anything else one plain file. `extra` lists further
+// (staged, final) files moved with the plain ones. With clear, a file the
+// staged output lacks is removed from the final one, so that it describes
+// the new output only. Both names are in the same directory.
+void replace(const std::string &staged, const std::string &final, const std::vector<std::string> &suffixes,
+             bool clear, const std::vector<std::pair<std::string, std::string>> &extra = {});
+} // namespace DBReplace
+
+#endif
