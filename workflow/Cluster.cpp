@@ -10,6 +10,7 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "Parameters.h"
+#include "SearchMode.h"
 #include "WorkflowRun.h"
 
 int clusteringworkflow(int argc, const char **argv, const Command &command) {
@@ -33,6 +34,8 @@ int clusteringworkflow(int argc, const char **argv, const Command &command) {
         EXIT(EXIT_FAILURE);
     }
     setClusterAutomagicParameters(par);
+    // Steps of the cascade choose their own -k from the given one.
+    checkKmerSizeOfAnyType(par);
 
     CommandCaller caller;
     WorkflowRun::prepareRunDirectoryLast(par, command, *command.options);
