@@ -3,10 +3,9 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
-#include <dirent.h>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <iostream>
 #include <unistd.h>

@@ -34,7 +34,8 @@ int clusteringworkflow(int argc, const char **argv, const Command &command) {
         EXIT(EXIT_FAILURE);
     }
     setClusterAutomagicParameters(par);
-    // Steps of the cascade choose their own -k from the given one.
+    // The cascade's steps set their own options around -k: only a size that
+    // no k-mer prefilter serves is refused before the run directory.
     checkKmerSizeOfAnyType(par);
 
     CommandCaller caller;
