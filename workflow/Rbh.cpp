@@ -26,7 +26,8 @@ int rbh(int argc, const char **argv, const Command &command) {
     setRbhDefaults(&par);
     par.parseParameters(argc, argv, command, true, 0, 0);
 
-    checkKmerSizeOfAnyType(par);
+    checkSearchKmerSizeOf(par, par.db1.path, par.db2.path);
+    checkSearchKmerSizeOf(par, par.db2.path, par.db1.path);
     CommandCaller caller;
     const std::string runDir = WorkflowRun::prepareRunDirectoryLast(par, command, par.searchWorkflow);
     caller.addVariable("SEARCH_A_B_PAR", par.createParameterString(par.searchWorkflow));

@@ -110,6 +110,20 @@ void checkSearchKmerSize(const Parameters &par, int flags, bool targetHasIndex) 
     Prefiltering::checkKmerOptions(par, queryType, targetType);
 }
 
+void checkSearchKmerSizeOf(const Parameters &par, const std::string &query, const std::string &target) {
+    const int queryType = FileUtil::parseDbType(query.c_str());
+    const int targetType = FileUtil::parseDbType(target.c_str());
+    // A missing type is the step's to report.
+    if (!par.PARAM_K.wasSet || queryType == -1 || targetType == -1) {
+        return;
+    }
+    const bool hasIndex =
+        !PrefilteringIndexReader::searchForIndex(target).empty() || Dbtype::base(targetType) == Dbtype::Index;
+    if (!hasIndex) {
+        checkSearchKmerSize(par, computeSearchMode(queryType, targetType, -1, par.searchType), false);
+    }
+}
+
 void checkKmerSizeOfAnyType(const Parameters &par) {
     Prefiltering::checkKmerOptions(par, Dbtype::Nucleotide, Dbtype::Nucleotide);
 }

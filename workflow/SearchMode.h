@@ -46,6 +46,10 @@ int searchModeOf(Parameters &par, const SearchTarget &target);
 // wins) and the searches without the k-mer prefilter are passed by.
 void checkSearchKmerSize(const Parameters &par, int flags, bool targetHasIndex);
 
+// checkSearchKmerSize for a search step of query against target (databases)
+// with a -k given by the user, for the workflows that run such steps.
+void checkSearchKmerSizeOf(const Parameters &par, const std::string &query, const std::string &target);
+
 // The -k check for a workflow whose step inputs have no type yet (FASTA
 // files): only a size that no k-mer prefilter serves (the nucleotide range is
 // the widest) is refused here; the prefilter step checks the rest.
