@@ -1,5 +1,9 @@
 #include "GpuTargetArrays.h"
 
+#include "Dbtype.h"
+#include "Debug.h"
+#include "PrefilteringIndexReader.h"
+
 #include <climits>
 
 std::string buildGpuTargetArrays(DBReader<unsigned int> &reader, GpuTargetArrays &arrays) {
@@ -34,4 +38,15 @@ std::string buildGpuTargetArrays(DBReader<unsigned int> &reader, GpuTargetArrays
     // the database then holds the last word the kernels read.
     arrays.offsets[count] = arrays.offsets[count - 1] + (static_cast<size_t>(arrays.lengths[count - 1]) + 3) / 4 * 4;
     return "";
+}
+
+void requirePaddedDatabase(const std::string &path, const DBReader<unsigned int> &reader) {
+    if ((DBReader<unsigned int>::getExtendedDbtype(reader.getDbtype()) & DbtypeFlag::Padded) != 0) {
+        return;
+    }
+    // An index holds no headers, which makepaddedseqdb needs.
+    const std::string sequences = PrefilteringIndexReader::dbPathWithoutIndex(path);
+    Debug(Debug::ERROR) << "Database " << path << " is not a valid GPU database\n"
+                        << "Please call: makepaddedseqdb " << sequences << " " << sequences << "_pad\n";
+    EXIT(EXIT_FAILURE);
 }

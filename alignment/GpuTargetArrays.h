@@ -27,4 +27,9 @@ struct GpuTargetArrays {
 // reads them without a check; returns what is wrong, or an empty text.
 std::string buildGpuTargetArrays(DBReader<unsigned int> &reader, GpuTargetArrays &arrays);
 
+// Ends the process unless the database at path (as given, perhaps its
+// index "db.idx") is padded; the message names the command that makes the
+// padded form of the sequence database, with its directory, to run as shown.
+void requirePaddedDatabase(const std::string &path, const DBReader<unsigned int> &reader);
+
 #endif

@@ -8,7 +8,7 @@
 #include "Debug.h"
 #include "EvalueComputation.h"
 #include "ExhaustiveFilter.h"
-#include "FileUtil.h"
+#include "GpuTargetArrays.h"
 #include "IndexReader.h"
 #include "Matcher.h"
 #include "NucleotideMatrix.h"
@@ -21,16 +21,6 @@
 #include <memory>
 
 namespace {
-
-// The GPU scan reads the padded target layout only.
-void requirePadded(const std::string &target, const DBReader<unsigned int> &targetReader) {
-    const std::string name = FileUtil::baseName(target);
-    if ((DBReader<unsigned int>::getExtendedDbtype(targetReader.getDbtype()) & DbtypeFlag::Padded) == 0) {
-        Debug(Debug::ERROR) << "Database " << name << " is not a valid GPU database\n"
-                            << "Please call: makepaddedseqdb " << name << " " << name << "_pad\n";
-        EXIT(EXIT_FAILURE);
-    }
-}
 
 int prefilterInternal(int argc, const char **argv, const Command &command, int mode) {
     Parameters &par = Parameters::getInstance();
@@ -52,8 +42,9 @@ int prefilterInternal(int argc, const char **argv, const Command &command, int m
     IndexReader targetIndex(par.db2.path, par.threads, IndexReader::SEQUENCE_DATA, targetPreload,
                             DBReader<unsigned int>::LoadData, "");
     DBReader<unsigned int> *targetReader = targetIndex.sequenceReader;
+    // The GPU scan reads the padded target layout only.
     if (par.gpu == 1) {
-        requirePadded(par.db2.path, *targetReader);
+        requirePaddedDatabase(par.db2.path, *targetReader);
     }
     std::unique_ptr<IndexReader> queryIndex;
     DBReader<unsigned int> *queryReader = targetReader;

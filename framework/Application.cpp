@@ -142,6 +142,16 @@ int shellcompletion(int argc, const char **argv) {
     return 0;
 }
 
+// Workflows take a directory for their run (the temporary directory).
+static bool startsOwnRun(const Command &command) {
+    for (const DbType &argument : command.dbArguments) {
+        if (argument.validator == &DbValidator::directory) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int runCommand(const Command *command, int argc, const char **argv) {
     Timer timer;
     int status = command->handler(argc, argv, *command);
@@ -173,7 +183,7 @@ int applicationMain(int argc, const char **argv) {
     if (command != nullptr) {
         // A step left over from a killed run does not start in a directory
         // that a rerun has made anew.
-        RunOwnership::checkStillCurrent();
+        RunOwnership::checkAtStart(startsOwnRun(*command));
         int status = runCommand(command, argc - 2, argv + 2);
         setProcessExitStatus(status);
         std::cerr.flush();

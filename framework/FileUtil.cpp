@@ -241,24 +241,12 @@ void FileUtil::copyFile(const char *from, const char *to) {
         Debug(Debug::ERROR) << "Could not open file " << to << "!\n";
         EXIT(EXIT_FAILURE);
     }
-    char buffer[8192];
-    while (true) {
-        const ssize_t got = read(in, buffer, sizeof(buffer));
-        if (got == 0) {
-            break;
-        }
-        if (got < 0) {
-            Debug(Debug::ERROR) << "Error reading file " << from << "!\n";
-            EXIT(EXIT_FAILURE);
-        }
-        const ssize_t written = write(out, buffer, static_cast<size_t>(got));
-        if (written != got) {
-            Debug(Debug::ERROR) << "Error writing file " << to << "!\n";
-            EXIT(EXIT_FAILURE);
-        }
-    }
+    copyDescriptor(in, from, out, to);
     close(in);
-    close(out);
+    if (close(out) != 0) {
+        Debug(Debug::ERROR) << "Error writing file " << to << ": " << strerror(errno) << "\n";
+        EXIT(EXIT_FAILURE);
+    }
 }
 
 void FileUtil::move(const char *from, const char *to) {

@@ -73,12 +73,33 @@ class FileUtil {
     // file position and truncate a redirected file under the log written so
     // far; the output goes through the descriptor, at its offset, instead.
     static int ownDescriptor(const char *path);
-    // fopen(path, "w"), or a stream on a copy of the process's own descriptor
-    // when path names one; null with errno set on failure. Earlier log lines
-    // are flushed first so that they stay in front of the output.
+    // The descriptor number path names in that way, open or not, else -1.
+    static int descriptorNamed(const char *path);
+    // Keeps closed standard descriptors (0-2) from being reused by the files
+    // the process opens; a read of a closed input or a write to a closed
+    // output still fails (EBADF), in this process and in its children.
+    // Called once, first thing.
+    static void guardStandardDescriptors();
+    // A new descriptor to write a flat output: path opened (created,
+    // truncated), or a copy of the process's own descriptor when path names
+    // one; -1 with errno set on failure, EBADF when path names a descriptor
+    // that is not open for writing (a name of a descriptor is never opened
+    // anew). Earlier log lines are flushed first so that they stay in front
+    // of the output.
+    static int openFlatOutputDescriptor(const char *path);
+    // A stream on openFlatOutputDescriptor(path); null with errno set on failure.
     static FILE *openFlatOutput(const char *path);
+    // openFlatOutput, or the end of the process with a message.
+    static FILE *openFlatOutputOrDie(const char *path);
+    // Flushes and closes a flat output; a write that failed on the way (a
+    // full disk, a closed descriptor) or a failed close ends the process
+    // with a message.
+    static void closeFlatOutputOrDie(FILE *stream, const char *path);
     // copyFile into a flat output, through the descriptor it names if any.
     static void copyToFlatOutput(const char *from, const char *to);
+    // Copies what is left to read of in to out; ends the process when a read
+    // or a write fails (the names are for the message).
+    static void copyDescriptor(int in, const char *from, int out, const char *to);
     // Writes all size bytes to fd (in pieces of at most 1 GiB, again after
     // EINTR); false when a write fails or writes nothing.
     static bool writeAll(int fd, const char *data, size_t size);

@@ -49,6 +49,9 @@ bool FileUtil::writeAll(int fd, const char *data, size_t size) {
             continue;
         }
         if (n <= 0) {
+            if (n == 0) {
+                errno = EIO;
+            }
             return false;
         }
         data += n;
@@ -57,18 +60,39 @@ bool FileUtil::writeAll(int fd, const char *data, size_t size) {
     return true;
 }
 
-int FileUtil::ownDescriptor(const char *path) {
-    int fd = -1;
-    if (strcmp(path, "/dev/stdout") == 0) {
-        fd = STDOUT_FILENO;
-    } else if (strcmp(path, "/dev/stderr") == 0) {
-        fd = STDERR_FILENO;
-    } else {
-        fd = descriptorAfter(path, "/dev/fd/");
-        if (fd == -1) {
-            fd = descriptorAfter(path, "/proc/self/fd/");
+void FileUtil::guardStandardDescriptors() {
+    // A descriptor closed by the caller would be reused by the next file we
+    // open: "/dev/stdout" would then name one of our own files and the log
+    // would land in it (and in every step a workflow starts). /dev/null is
+    // put in its place, opened the other way round, so that a read of a
+    // closed standard input or a write to a closed standard output fails as
+    // it would on the closed descriptor, here and in every child.
+    const int accessOf[3] = {O_WRONLY, O_RDONLY, O_RDONLY};
+    for (int fd = 0; fd < 3; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        const int placeholder = open("/dev/null", accessOf[fd]);
+        if (placeholder != -1 && placeholder != fd) {
+            dup2(placeholder, fd);
+            close(placeholder);
         }
     }
+}
+
+int FileUtil::descriptorNamed(const char *path) {
+    if (strcmp(path, "/dev/stdout") == 0) {
+        return STDOUT_FILENO;
+    }
+    if (strcmp(path, "/dev/stderr") == 0) {
+        return STDERR_FILENO;
+    }
+    const int fd = descriptorAfter(path, "/dev/fd/");
+    return fd != -1 ? fd : descriptorAfter(path, "/proc/self/fd/");
+}
+
+int FileUtil::ownDescriptor(const char *path) {
+    const int fd = descriptorNamed(path);
     if (fd < 0) {
         return -1;
     }
@@ -79,30 +103,64 @@ int FileUtil::ownDescriptor(const char *path) {
     return fd;
 }
 
-FILE *FileUtil::openFlatOutput(const char *path) {
+int FileUtil::openFlatOutputDescriptor(const char *path) {
+    if (descriptorNamed(path) == -1) {
+        return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    }
+    // Never opened anew by name: the name of a closed descriptor leads to
+    // whatever file the number was given to since, or nowhere.
     const int fd = ownDescriptor(path);
     if (fd == -1) {
-        return fopen(path, "w");
+        errno = EBADF;
+        return -1;
     }
     flushLogStreams();
-    const int copy = dup(fd);
-    if (copy == -1) {
+    return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+FILE *FileUtil::openFlatOutput(const char *path) {
+    const int fd = openFlatOutputDescriptor(path);
+    if (fd == -1) {
         return nullptr;
     }
-    FILE *stream = fdopen(copy, "w");
+    FILE *stream = fdopen(fd, "w");
     if (stream == nullptr) {
         const int error = errno;
-        close(copy);
+        close(fd);
         errno = error;
     }
     return stream;
 }
 
+FILE *FileUtil::openFlatOutputOrDie(const char *path) {
+    FILE *stream = openFlatOutput(path);
+    if (stream == nullptr) {
+        Debug(Debug::ERROR) << "Could not open " << path << " for writing: " << strerror(errno) << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+    return stream;
+}
+
+void FileUtil::closeFlatOutputOrDie(FILE *stream, const char *path) {
+    // A write error of the buffered stream shows at the latest here.
+    const bool flushed = fflush(stream) == 0 && ferror(stream) == 0;
+    const int error = errno;
+    const bool closed = fclose(stream) == 0;
+    if (!flushed || !closed) {
+        Debug(Debug::ERROR) << "Error writing file " << path << ": " << strerror(flushed ? errno : error) << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
 void FileUtil::copyToFlatOutput(const char *from, const char *to) {
-    const int out = ownDescriptor(to);
-    if (out == -1) {
+    if (descriptorNamed(to) == -1) {
         copyFile(from, to);
         return;
+    }
+    const int out = ownDescriptor(to);
+    if (out == -1) {
+        Debug(Debug::ERROR) << "Error writing file " << to << ": " << strerror(EBADF) << "\n";
+        EXIT(EXIT_FAILURE);
     }
     const int in = open(from, O_RDONLY);
     if (in < 0) {
@@ -110,11 +168,16 @@ void FileUtil::copyToFlatOutput(const char *from, const char *to) {
         EXIT(EXIT_FAILURE);
     }
     flushLogStreams();
+    copyDescriptor(in, from, out, to);
+    close(in);
+}
+
+void FileUtil::copyDescriptor(int in, const char *from, int out, const char *to) {
     char buffer[65536];
     while (true) {
         const ssize_t got = read(in, buffer, sizeof(buffer));
         if (got == 0) {
-            break;
+            return;
         }
         if (got < 0) {
             if (errno == EINTR) {
@@ -124,9 +187,8 @@ void FileUtil::copyToFlatOutput(const char *from, const char *to) {
             EXIT(EXIT_FAILURE);
         }
         if (!FileUtil::writeAll(out, buffer, static_cast<size_t>(got))) {
-            Debug(Debug::ERROR) << "Error writing file " << to << "!\n";
+            Debug(Debug::ERROR) << "Error writing file " << to << ": " << strerror(errno) << "\n";
             EXIT(EXIT_FAILURE);
         }
     }
-    close(in);
 }

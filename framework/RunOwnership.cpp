@@ -2,8 +2,10 @@
 #include "RunOwnership.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <iostream>
 #include <unistd.h>
@@ -15,6 +17,7 @@ namespace {
 const char *const TOKEN_FILE = "/.run";
 const char *const DIR_VARIABLE = "QUELMO_RUN_DIR";
 const char *const TOKEN_VARIABLE = "QUELMO_RUN_TOKEN";
+const char *const LOCK_FILE = "/.lock";
 const size_t TOKEN_BYTES = 16;
 
 // The token text, empty when the file is missing or unreadable.
@@ -38,6 +41,41 @@ std::string readToken(const std::string &runDir) {
     }
     close(fd);
     return std::string(buffer, length);
+}
+
+// Whether one of this process's descriptors is the lock file of runDir (as
+// it is now, or removed since). Without /proc this cannot be told, and the
+// process counts as a step.
+bool holdsLockOf(const std::string &runDir) {
+    DIR *descriptors = opendir("/proc/self/fd");
+    if (descriptors == nullptr) {
+        return true;
+    }
+    const std::string lock = RunOwnership::lockFile(runDir);
+    const std::string removed = lock + " (deleted)";
+    bool held = false;
+    const int own = dirfd(descriptors);
+    for (dirent *entry = readdir(descriptors); entry != nullptr && !held; entry = readdir(descriptors)) {
+        if (entry->d_name[0] == '.' || atoi(entry->d_name) == own) {
+            continue;
+        }
+        char target[PATH_MAX];
+        const ssize_t length = readlinkat(own, entry->d_name, target, sizeof(target));
+        if (length > 0 && static_cast<size_t>(length) < sizeof(target)) {
+            const std::string name(target, static_cast<size_t>(length));
+            held = name == lock || name == removed;
+        }
+    }
+    closedir(descriptors);
+    return held;
+}
+
+void flushAndLeave() {
+    std::cerr.flush();
+    fflush(stderr);
+    std::cout.flush();
+    fflush(stdout);
+    _exit(EXIT_FAILURE);
 }
 
 // A word no earlier directory of this name can have had.
@@ -74,6 +112,10 @@ void RunOwnership::claim(const std::string &runDir) {
     setenv(TOKEN_VARIABLE, token.c_str(), 1);
 }
 
+std::string RunOwnership::lockFile(const std::string &runDir) {
+    return runDir + LOCK_FILE;
+}
+
 void RunOwnership::checkStillCurrent() {
     const char *runDir = getenv(DIR_VARIABLE);
     const char *token = getenv(TOKEN_VARIABLE);
@@ -86,9 +128,25 @@ void RunOwnership::checkStillCurrent() {
     Debug(Debug::ERROR) << "The run directory " << runDir
                         << " of this step was removed or made anew by another run since this run started; the "
                            "step stops without writing its output\n";
-    std::cerr.flush();
-    fflush(stderr);
-    std::cout.flush();
-    fflush(stdout);
-    _exit(EXIT_FAILURE);
+    flushAndLeave();
+}
+
+void RunOwnership::checkAtStart(bool startsOwnRun) {
+    const char *runDir = getenv(DIR_VARIABLE);
+    const char *token = getenv(TOKEN_VARIABLE);
+    if (runDir == nullptr || token == nullptr || runDir[0] == '\0' || readToken(runDir) == token ||
+        holdsLockOf(runDir)) {
+        checkStillCurrent();
+        return;
+    }
+    if (startsOwnRun) {
+        unsetenv(DIR_VARIABLE);
+        unsetenv(TOKEN_VARIABLE);
+        return;
+    }
+    Debug(Debug::ERROR) << DIR_VARIABLE << " (" << runDir << ") and " << TOKEN_VARIABLE
+                        << " are set, but they name no current run of which this process is a step: a workflow "
+                           "sets them for its own steps only. Unset "
+                        << DIR_VARIABLE << " and " << TOKEN_VARIABLE << " to run a module by hand\n";
+    flushAndLeave();
 }

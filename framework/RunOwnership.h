@@ -7,6 +7,10 @@
 // takes it for one of its own finished steps. Every module therefore checks,
 // when it starts and before it publishes a database, that the directory of
 // its run still carries its token, and stops otherwise.
+//
+// The variables may also reach a process from a shell (copied from a step's
+// environment, left set by a script). Such a process is no step: it does not
+// hold the run directory's lock, which every step inherits from its workflow.
 #ifndef QUELMO_RUNOWNERSHIP_H
 #define QUELMO_RUNOWNERSHIP_H
 
@@ -22,6 +26,15 @@ void claim(const std::string &runDir);
 // names of this step's files now belong to the rerun. A process outside any
 // workflow run passes.
 void checkStillCurrent();
+
+// checkStillCurrent for a command that starts, when variables inherited from
+// a shell name no current run: a command that makes a run directory of its
+// own (startsOwnRun) drops them, any other is refused with a message that
+// names both variables.
+void checkAtStart(bool startsOwnRun);
+
+// The lock file of a run directory, held open by the workflow and each step.
+std::string lockFile(const std::string &runDir);
 } // namespace RunOwnership
 
 #endif

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "Application.h"
+#include "FileUtil.h"
 
 // Idle OpenMP threads spin by default while they wait for work. On a shared or
 // oversubscribed machine the spinning threads take the cores from the threads
@@ -36,6 +37,7 @@ static void outOfMemory() {
 }
 
 int main(int argc, const char **argv) {
+    FileUtil::guardStandardDescriptors();
     std::set_new_handler(outOfMemory);
     restartWithPassiveWaiting(argv);
     return applicationMain(argc, argv);

@@ -43,11 +43,7 @@ int convert2fasta(int argc, const char **argv, const Command &command) {
 
     const std::string &outPath = par.db2.path;
     FlatOutputLockGuard outputLock(outPath);
-    FILE *out = FileUtil::openFlatOutput(outPath.c_str());
-    if (out == NULL) {
-        perror(outPath.c_str());
-        EXIT(EXIT_FAILURE);
-    }
+    FILE *out = FileUtil::openFlatOutputOrDie(outPath.c_str());
     Debug(Debug::INFO) << "Start writing file to " << outPath << "\n";
 
     DBReader<unsigned int> &driver = par.useHeaderFile ? headers : sequences;
@@ -69,15 +65,7 @@ int convert2fasta(int argc, const char **argv, const Command &command) {
         writeOrDie(out, sequence, sequenceLength, outPath);
         writeOrDie(out, &newline, 1, outPath);
     }
-    if (fflush(out) != 0 || ferror(out)) {
-        Debug(Debug::ERROR) << "Cannot write to file " << outPath << ": " << strerror(errno) << "\n";
-        fclose(out);
-        EXIT(EXIT_FAILURE);
-    }
-    if (fclose(out) != 0) {
-        Debug(Debug::ERROR) << "Cannot close file " << outPath << "\n";
-        EXIT(EXIT_FAILURE);
-    }
+    FileUtil::closeFlatOutputOrDie(out, outPath.c_str());
     headers.close();
     sequences.close();
     return EXIT_SUCCESS;

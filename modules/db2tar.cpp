@@ -15,7 +15,9 @@
 #include "OutputLock.h"
 #include "Parameters.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
@@ -76,7 +78,7 @@ int db2tar(int argc, const char **argv, const Command &command) {
     int err = (endsWith(archive, ".gz") || endsWith(archive, ".tgz")) ? mtar_gzopenw(&tar, archive.c_str())
                                                                       : mtar_open(&tar, archive.c_str(), "w");
     if (err != MTAR_ESUCCESS) {
-        Debug(Debug::ERROR) << "Could not open tar file " << archive << " for writing\n";
+        Debug(Debug::ERROR) << "Could not open tar file " << archive << " for writing: " << strerror(errno) << "\n";
         return EXIT_FAILURE;
     }
 
@@ -96,20 +98,22 @@ int db2tar(int argc, const char **argv, const Command &command) {
             return abandon(tar, archive);
         }
         if (mtar_write_file_header(&tar, name.c_str(), size) != MTAR_ESUCCESS) {
-            Debug(Debug::ERROR) << "Could not write tar header for entry " << id << "\n";
+            Debug(Debug::ERROR) << "Could not write tar header for entry " << id << " to " << archive << ": "
+                                << strerror(errno) << "\n";
             return abandon(tar, archive);
         }
         if (mtar_write_data(&tar, data, size) != MTAR_ESUCCESS) {
-            Debug(Debug::ERROR) << "Could not write tar data for entry " << id << "\n";
+            Debug(Debug::ERROR) << "Could not write tar data for entry " << id << " to " << archive << ": "
+                                << strerror(errno) << "\n";
             return abandon(tar, archive);
         }
     }
     if (mtar_write_finalize(&tar) != MTAR_ESUCCESS) {
-        Debug(Debug::ERROR) << "Could not finalize tar file " << archive << "\n";
+        Debug(Debug::ERROR) << "Could not finalize tar file " << archive << ": " << strerror(errno) << "\n";
         return abandon(tar, archive);
     }
     if (mtar_close(&tar) != MTAR_ESUCCESS) {
-        Debug(Debug::ERROR) << "Could not close tar file " << archive << "\n";
+        Debug(Debug::ERROR) << "Could not close tar file " << archive << ": " << strerror(errno) << "\n";
         removeArchive(archive);
         return EXIT_FAILURE;
     }

@@ -43,14 +43,12 @@ std::vector<Pair> identifiers(DBReader<unsigned int> &headers, bool useSeqId) {
 }
 
 FILE *openOutput(const std::string &path) {
-    return FileUtil::openFlatOutput(path.c_str());
+    return FileUtil::openFlatOutputOrDie(path.c_str());
 }
 
+// A failed write leaves the stream's error set, which closing reports.
 void writeLine(FILE *file, const std::string &line) {
-    if (file != nullptr) {
-        fputs(line.c_str(), file);
-        fflush(file);
-    }
+    fputs(line.c_str(), file);
 }
 } // namespace
 
@@ -115,11 +113,9 @@ int diffseqdbs(int argc, const char **argv, const Command &command) {
             writeLine(added, std::to_string(newPairs[i].second) + "\n");
         }
     }
-    for (FILE *file : {removed, kept, added}) {
-        if (file != nullptr) {
-            fclose(file);
-        }
-    }
+    FileUtil::closeFlatOutputOrDie(removed, par.db3.path.c_str());
+    FileUtil::closeFlatOutputOrDie(kept, par.db4.path.c_str());
+    FileUtil::closeFlatOutputOrDie(added, par.db5.path.c_str());
     newHeaders.close();
     oldHeaders.close();
     return EXIT_SUCCESS;

@@ -7,7 +7,6 @@
 #include "DBReader.h"
 #include "Dbtype.h"
 #include "Debug.h"
-#include "FileUtil.h"
 #include "GpuServerHost.h"
 #include "GpuTargetArrays.h"
 #include "IndexReader.h"
@@ -90,12 +89,7 @@ int gpuserver(int argc, const char **argv, const Command &command) {
     IndexReader dbr(par.db1.path, par.threads, IndexReader::SEQUENCE_DATA, par.dbLoadMode == 2 ? 0 : 3,
                     DBReader<unsigned int>::LoadData, "");
     DBReader<unsigned int> &reader = *dbr.sequenceReader;
-    const std::string name = FileUtil::baseName(par.db1.path);
-    if ((DBReader<unsigned int>::getExtendedDbtype(reader.getDbtype()) & DbtypeFlag::Padded) == 0) {
-        Debug(Debug::ERROR) << "Database " << name << " is not a valid GPU database\n"
-                            << "Please call: makepaddedseqdb " << name << " " << name << "_pad\n";
-        EXIT(EXIT_FAILURE);
-    }
+    requirePaddedDatabase(par.db1.path, reader);
     GpuTargetArrays arrays;
     const std::string wrong = buildGpuTargetArrays(reader, arrays);
     if (!wrong.empty()) {

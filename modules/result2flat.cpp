@@ -134,11 +134,7 @@ int result2flat(int argc, const char **argv, const Command &command) {
         std::find(keyed.begin(), keyed.end(), Dbtype::base(results.getDbtype())) != keyed.end();
 
     FlatOutputLockGuard outputLock(par.db4.path);
-    FlatOutput out{FileUtil::openFlatOutput(par.db4.path.c_str()), par.db4.path, std::string()};
-    if (out.file == nullptr) {
-        Debug(Debug::ERROR) << "Cannot open file " << par.db4.path << " for writing: " << strerror(errno) << "\n";
-        EXIT(EXIT_FAILURE);
-    }
+    FlatOutput out{FileUtil::openFlatOutputOrDie(par.db4.path.c_str()), par.db4.path, std::string()};
     const FlatFormat format{queryHeaders, targetHeaders, results, keyedLines, par.useFastaHeader != 0};
     const size_t count = results.getSize();
     std::vector<std::string> blocks(BATCH / BLOCK);
@@ -169,10 +165,7 @@ int result2flat(int argc, const char **argv, const Command &command) {
         targetHeaders.remapData();
     }
     out.flush();
-    if (fclose(out.file) != 0) {
-        Debug(Debug::ERROR) << "Cannot close file " << par.db4.path << "\n";
-        EXIT(EXIT_FAILURE);
-    }
+    FileUtil::closeFlatOutputOrDie(out.file, par.db4.path.c_str());
     results.close();
     targetHeaders.close();
     queryHeaders.close();

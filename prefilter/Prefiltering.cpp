@@ -4,6 +4,7 @@
 #include "Prefiltering.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "BaseMatrix.h"
 #include "Debug.h"
@@ -22,7 +23,75 @@ int baseType(int type) {
 bool hasContextPseudoCounts(int type) {
     return (static_cast<unsigned int>(type) & 0x40000u) != 0;
 }
+// Only exact k-mers are matched for these base types (no similar k-mers).
+bool matchesExactKmersOnly(const Parameters &par, int qType, int tType) {
+    if (par.exactKmerMatching == 1 || (tType == Dbtype::Profile && qType == Dbtype::Aminoacid) ||
+        (qType == Dbtype::Nucleotide && tType == Dbtype::Nucleotide)) {
+        return true;
+    }
+    return par.targetSearchMode == 1;
+}
+
+// The k-mer matrix of a query of this base type (null for another type).
+BaseMatrix *kmerMatrix(const MultiParam<NuclAA<std::string>> &subMat, const MultiParam<NuclAA<std::string>> &seedSubMat,
+                       const MultiParam<NuclAA<int>> &alphSize, int queryType) {
+    switch (queryType) {
+    case Dbtype::Nucleotide:
+        return Prefiltering::getSubstitutionMatrix(subMat, alphSize, 1.0f, true);
+    case Dbtype::Profile:
+        return Prefiltering::getSubstitutionMatrix(subMat, alphSize, 8.0f, false);
+    case Dbtype::Aminoacid:
+        return Prefiltering::getSubstitutionMatrix(seedSubMat, alphSize, 8.0f, false);
+    default:
+        return nullptr;
+    }
+}
 } // namespace
+
+void Prefiltering::checkKmerOptions(const Parameters &par, int kmerSize, int queryType, int targetType,
+                                    int alphabetSize) {
+    if (kmerSize == 0) {
+        return;
+    }
+    const bool isProfileSearch = queryType == Dbtype::Profile || targetType == Dbtype::Profile;
+    if (targetType != Dbtype::Nucleotide) {
+        // A k-mer size without a threshold rule is reported as what it is, not
+        // as the memory shortage its table size would cause in the split plan.
+        checkKmerThresholdRule(isProfileSearch, par.kScore.values, kmerSize);
+    }
+    // Amino-acid k-mers whose similar k-mers are listed (the queries', or the
+    // targets' with --target-search-mode 1) are cut into 2- and 3-mers.
+    const bool cutIntoParts = (queryType == Dbtype::Aminoacid && !matchesExactKmersOnly(par, queryType, targetType)) ||
+                              (targetType == Dbtype::Aminoacid && par.targetSearchMode != 0);
+    const char *what = targetType == Dbtype::Nucleotide ? "nucleotides"
+                       : isProfileSearch                ? "profile searches"
+                                                        : "amino-acid sequences";
+    checkKmerSize(targetType == Dbtype::Profile ? alphabetSize : alphabetSize - 1, kmerSize, cutIntoParts ? 2 : 1,
+                  what);
+}
+
+void Prefiltering::checkIndexKmerSize(const Parameters &par, int dbType, bool nucleotideMatrix) {
+    if (par.kmerSize == 0) {
+        return;
+    }
+    std::unique_ptr<BaseMatrix> seedMatrix(getSubstitutionMatrix(par.seedSubMat, par.alphSize, 8.0f, nucleotideMatrix));
+    // An amino-acid index serves searches that cut their k-mers into 2- and
+    // 3-mers for the similar k-mers.
+    const char *what = dbType == Dbtype::Nucleotide ? "nucleotides"
+                       : dbType == Dbtype::Profile  ? "profiles"
+                                                    : "amino-acid sequences";
+    checkKmerSize(seedMatrix->alphabetSize - 1, par.kmerSize, dbType == Dbtype::Aminoacid ? 2 : 1, what);
+}
+
+void Prefiltering::checkKmerOptions(const Parameters &par, int queryType, int targetType) {
+    if (par.kmerSize == 0) {
+        return;
+    }
+    std::unique_ptr<BaseMatrix> matrix(kmerMatrix(par.subMat, par.seedSubMat, par.alphSize, queryType));
+    if (matrix != nullptr) {
+        checkKmerOptions(par, par.kmerSize, queryType, targetType, matrix->alphabetSize);
+    }
+}
 
 Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryDBIndex, const std::string &targetDB,
                            const std::string &targetDBIndex, int querySeqType, int targetSeqType, const Parameters &par)
@@ -99,12 +168,7 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
     if (tType == Dbtype::Profile) {
         maskMode = 0;
     }
-    if (par.exactKmerMatching == 1 || (tType == Dbtype::Profile && qType == Dbtype::Aminoacid) ||
-        (qType == Dbtype::Nucleotide && tType == Dbtype::Nucleotide)) {
-        exactKmerOnly = true;
-    } else {
-        exactKmerOnly = targetSearchMode == 1;
-    }
+    exactKmerOnly = matchesExactKmersOnly(par, qType, tType);
 
     const size_t memoryLimit = Util::computeMemory(par.splitMemoryLimit);
 
@@ -121,9 +185,10 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
     const bool isProfileSearch = qType == Dbtype::Profile || tType == Dbtype::Profile;
     const bool contextPseudoCounts =
         hasContextPseudoCounts(querySeqType) || hasContextPseudoCounts(this->targetSeqType);
+    checkKmerOptions(par, kmerSize, qType, tType, alphabetSize);
     if (tType != Dbtype::Nucleotide && kmerSize != 0) {
-        // A k-mer size without a threshold rule is reported as what it is, not
-        // as the memory shortage its table size would cause in the split plan.
+        // -s is checked against the threshold rule of this k before the
+        // split plan (its table size would end the run for lack of memory).
         getKmerThreshold(sensitivity, isProfileSearch, contextPseudoCounts, par.kScore.values, kmerSize);
     }
     if (tType == Dbtype::Nucleotide && targetSearchMode != 0) {
@@ -132,16 +197,6 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
         Debug(Debug::ERROR) << "--target-search-mode " << targetSearchMode
                             << " is not available for nucleotide targets: they are indexed by their exact k-mers\n";
         EXIT(EXIT_FAILURE);
-    }
-    if (kmerSize != 0) {
-        // Amino-acid k-mers whose similar k-mers are listed (the queries', or
-        // the targets' with --target-search-mode 1) are cut into 2- and 3-mers.
-        const bool cutIntoParts =
-            (qType == Dbtype::Aminoacid && !exactKmerOnly) || (tType == Dbtype::Aminoacid && targetSearchMode != 0);
-        const char *what = tType == Dbtype::Nucleotide ? "nucleotides"
-                           : isProfileSearch           ? "profile searches"
-                                                       : "amino-acid sequences";
-        checkKmerSize(tType == Dbtype::Profile ? alphabetSize : alphabetSize - 1, kmerSize, cutIntoParts ? 2 : 1, what);
     }
     setupSplit(*targetReader, alphabetSize - 1, querySeqType, threads, targetIsIndex, memoryLimit,
                queryReader->getSize(), maxHitsPerQuery, kmerSize, splits, splitMode);
@@ -201,23 +256,14 @@ void Prefiltering::buildMatrices(const MultiParam<NuclAA<int>> &alphSize) {
         delete ungappedSubMat;
     }
     delete kmerSubMat;
-    switch (baseType(querySeqType)) {
-    case Dbtype::Nucleotide:
-        kmerSubMat = getSubstitutionMatrix(subMatFiles, alphSize, 1.0f, true);
-        ungappedSubMat = kmerSubMat;
-        break;
-    case Dbtype::Profile:
-        kmerSubMat = getSubstitutionMatrix(subMatFiles, alphSize, 8.0f, false);
-        ungappedSubMat = getSubstitutionMatrix(subMatFiles, alphSize, 2.0f, false);
-        break;
-    case Dbtype::Aminoacid:
-        kmerSubMat = getSubstitutionMatrix(seedSubMatFiles, alphSize, 8.0f, false);
-        ungappedSubMat = getSubstitutionMatrix(subMatFiles, alphSize, 2.0f, false);
-        break;
-    default:
+    kmerSubMat = kmerMatrix(subMatFiles, seedSubMatFiles, alphSize, baseType(querySeqType));
+    if (kmerSubMat == nullptr) {
         Debug(Debug::ERROR) << "Query sequence type not implemented!\n";
         EXIT(EXIT_FAILURE);
     }
+    ungappedSubMat = baseType(querySeqType) == Dbtype::Nucleotide
+                         ? kmerSubMat
+                         : getSubstitutionMatrix(subMatFiles, alphSize, 2.0f, false);
     alphabetSize = kmerSubMat->alphabetSize;
 }
 

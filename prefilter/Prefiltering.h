@@ -46,6 +46,22 @@ class Prefiltering {
     static void checkKmerSize(int alphabetSize, int kmerSize, int shortest = 1, const char *what = "k-mers");
     static int getKmerThreshold(float sensitivity, bool isProfile, bool hasContextPseudoCnts,
                                 const SeqProf<int> &kmerScore, int kmerSize);
+    // The -k checks the prefilter makes when it starts, for a query and a
+    // target of these base types over a k-mer matrix of alphabetSize codes:
+    // ends the process when kmerSize (0: automatic) has no threshold rule
+    // (sequence k-mers without --k-score) or lies outside its range. A
+    // workflow makes them before its run directory exists.
+    static void checkKmerOptions(const Parameters &par, int kmerSize, int queryType, int targetType,
+                                 int alphabetSize);
+    // checkKmerOptions over the k-mer matrix the prefilter builds for the query type.
+    static void checkKmerOptions(const Parameters &par, int queryType, int targetType);
+    // The -k check of an index build over a database of this base type,
+    // with the nucleotide or the amino-acid seed matrix (what indexdb checks
+    // when it starts).
+    static void checkIndexKmerSize(const Parameters &par, int dbType, bool nucleotideMatrix);
+    // Ends the process when kmerSize has no k-mer threshold rule and
+    // --k-score gives no threshold (for profiles or sequences).
+    static void checkKmerThresholdRule(bool isProfile, const SeqProf<int> &kmerScore, int kmerSize);
 
     static size_t estimateMemoryConsumption(int split, size_t dbSize, size_t resSize, size_t maxHitsPerQuery,
                                             int alphabetSize, int kmerSize, int querySeqType, int threads);

@@ -56,11 +56,27 @@ void Prefiltering::checkKmerSize(int alphabetSize, int kmerSize, int shortest, c
     }
 }
 
+namespace {
+const int KMER_SCORE_UNSET = 2147483647;
+// The k-mer sizes the threshold rule of getKmerThreshold covers.
+const int RULE_SHORTEST = 5;
+const int RULE_LONGEST = 7;
+} // namespace
+
+void Prefiltering::checkKmerThresholdRule(bool isProfile, const SeqProf<int> &kmerScore, int kmerSize) {
+    const int fixed = isProfile ? kmerScore.profile() : kmerScore.sequence();
+    if (fixed == KMER_SCORE_UNSET && (kmerSize < RULE_SHORTEST || kmerSize > RULE_LONGEST)) {
+        Debug(Debug::ERROR) << "The k-mer size " << kmerSize << " is not valid. Without --k-score use -k "
+                            << RULE_SHORTEST << " to " << RULE_LONGEST << " (or 0, automatic).\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
 int Prefiltering::getKmerThreshold(float sensitivity, bool isProfile, bool hasContextPseudoCnts,
                                    const SeqProf<int> &kmerScore, int kmerSize) {
-    const int unset = 2147483647;
+    checkKmerThresholdRule(isProfile, kmerScore, kmerSize);
     const int fixed = isProfile ? kmerScore.profile() : kmerScore.sequence();
-    if (fixed != unset) {
+    if (fixed != KMER_SCORE_UNSET) {
         return fixed; // never negative: the option parser refuses that
     }
     double base, slope;
@@ -77,8 +93,7 @@ int Prefiltering::getKmerThreshold(float sensitivity, bool isProfile, bool hasCo
         base = !isProfile ? 186.14999389648438 : (hasContextPseudoCnts ? 158.75 : 149.14999389648438);
         slope = !isProfile ? 11.22 : (hasContextPseudoCnts ? 9.75 : 6.85);
         break;
-    default:
-        Debug(Debug::ERROR) << "The k-mer size " << kmerSize << " is not valid.\n";
+    default: // refused by checkKmerThresholdRule
         EXIT(EXIT_FAILURE);
     }
     const double s = static_cast<double>(sensitivity);

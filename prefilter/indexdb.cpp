@@ -136,16 +136,7 @@ int indexdb(int argc, const char **argv, const Command &command) {
     const size_t memory = Util::computeMemory(par.splitMemoryLimit);
     par.maxSeqs = std::min(par.maxSeqs, dbr1->getSize());
     int splitMode = 0;
-    if (par.kmerSize != 0) {
-        // An amino-acid index serves searches that cut their k-mers into 2-
-        // and 3-mers for the similar k-mers.
-        const int base = Dbtype::base(dbr1->getDbtype());
-        const char *what = base == Dbtype::Nucleotide ? "nucleotides"
-                           : base == Dbtype::Profile  ? "profiles"
-                                                      : "amino-acid sequences";
-        Prefiltering::checkKmerSize(seedMatrix->alphabetSize - 1, par.kmerSize, base == Dbtype::Aminoacid ? 2 : 1,
-                                    what);
-    }
+    Prefiltering::checkIndexKmerSize(par, Dbtype::base(dbr1->getDbtype()), isNucl);
     Prefiltering::setupSplit(*dbr1, seedMatrix->alphabetSize - 1, dbr1->getDbtype(), par.threads, false, memory, 1,
                              par.maxSeqs, par.kmerSize, par.split, splitMode);
 

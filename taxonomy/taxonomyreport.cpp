@@ -178,11 +178,7 @@ int taxonomyreport(int argc, const char **argv, const Command &command) {
     // Opened once the input is read, so that a refused input leaves an
     // existing report as it was. In place: a link is written through and
     // /dev/stdout streams at its offset, after the log.
-    FILE *out = FileUtil::openFlatOutput(par.db3.path.c_str());
-    if (out == nullptr) {
-        Debug(Debug::ERROR) << "Could not open " << par.db3.path << " for writing!\n";
-        EXIT(EXIT_FAILURE);
-    }
+    FILE *out = FileUtil::openFlatOutputOrDie(par.db3.path.c_str());
     const CladeMap clades = taxonomy->getCladeCounts(counts);
     if (par.reportMode == 0) {
         taxReport(out, *taxonomy, clades, total, 0, 0);
@@ -193,11 +189,6 @@ int taxonomyreport(int argc, const char **argv, const Command &command) {
         fputs("</node></krona></div></body></html>", out);
     }
     delete taxonomy;
-    // A full disk shows up at the latest when the buffered report is closed.
-    const bool failed = ferror(out) != 0;
-    if (fclose(out) != 0 || failed) {
-        Debug(Debug::ERROR) << "Cannot close file " << par.db3.path << "\n";
-        return EXIT_FAILURE;
-    }
+    FileUtil::closeFlatOutputOrDie(out, par.db3.path.c_str());
     return EXIT_SUCCESS;
 }

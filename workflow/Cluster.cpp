@@ -10,6 +10,7 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "Parameters.h"
+#include "SearchMode.h"
 #include "WorkflowRun.h"
 
 int clusteringworkflow(int argc, const char **argv, const Command &command) {
@@ -33,6 +34,9 @@ int clusteringworkflow(int argc, const char **argv, const Command &command) {
         EXIT(EXIT_FAILURE);
     }
     setClusterAutomagicParameters(par);
+    // The cascade's steps set their own options around -k: only a size that
+    // no k-mer prefilter serves is refused before the run directory.
+    checkKmerSizeOfAnyType(par);
 
     CommandCaller caller;
     WorkflowRun::prepareRunDirectoryLast(par, command, *command.options);

@@ -9,6 +9,7 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "Parameters.h"
+#include "Prefiltering.h"
 #include "WorkflowRun.h"
 
 namespace {
@@ -112,6 +113,11 @@ int createindex(int argc, const char **argv, const Command &command) {
     if (flag == nullptr) {
         return EXIT_FAILURE;
     }
+    // Before the run directory: a translated database is indexed as amino acids.
+    const int dbType = Dbtype::base(FileUtil::parseDbType(par.db1.path.c_str()));
+    const bool nucleotide = isNucleotideSearch(par);
+    Prefiltering::checkIndexKmerSize(par, nucleotide || dbType != Dbtype::Nucleotide ? dbType : Dbtype::Aminoacid,
+                                     nucleotide);
     return createindex(par, command, "indexdb", flag);
 }
 

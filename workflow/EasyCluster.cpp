@@ -4,6 +4,7 @@
 #include "ClusterSettings.h"
 #include "CommandCaller.h"
 #include "Parameters.h"
+#include "SearchMode.h"
 #include "WorkflowRun.h"
 
 namespace {
@@ -86,6 +87,7 @@ int easycluster(int argc, const char **argv, const Command &command) {
     setEasyClusterDefaults(&par);
     par.parseParameters(argc, argv, command, true, ParseMode::VariadicInputs, 0);
     setEasyClusterMustPassAlong(&par);
+    checkKmerSizeOfAnyType(par);
     runEasyCluster(par, command, "cluster", par.clusterWorkflow);
 }
 

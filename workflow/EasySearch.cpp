@@ -7,6 +7,7 @@
 #include "LinsearchIndexReader.h"
 #include "Parameters.h"
 #include "PrefilteringIndexReader.h"
+#include "SearchMode.h"
 #include "Util.h"
 #include "WorkflowRun.h"
 
@@ -42,6 +43,9 @@ int doeasysearch(int argc, const char **argv, const Command &command, bool linse
         par.writeLookup = 1;
     }
 
+    if (!linsearch) {
+        checkKmerSizeOfAnyType(par);
+    }
     CommandCaller caller;
     const EasyArguments::Split split = EasyArguments::splitArguments(par, command, caller, needs.taxonomy);
     const std::string &target = split.target;

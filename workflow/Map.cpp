@@ -3,6 +3,7 @@
 // and coverage thresholds.
 #include "CommandCaller.h"
 #include "Parameters.h"
+#include "SearchMode.h"
 #include "WorkflowRun.h"
 
 void setMapWorkflowDefaults(Parameters *p) {
@@ -32,6 +33,7 @@ int map(int argc, const char **argv, const Command &command) {
     par.PARAM_THREADS.removeCategory(Parameters::CAT_EXPERT);
     setMapWorkflowDefaults(&par);
     par.parseParameters(argc, argv, command, true, 0, 0);
+    checkSearchKmerSizeOf(par, par.db1.path, par.db2.path);
 
     CommandCaller caller;
     const std::string runDir = WorkflowRun::prepareRunDirectoryLast(par, command, par.mapWorkflow);

@@ -3,6 +3,7 @@
 #include "CommandCaller.h"
 #include "EasyArguments.h"
 #include "Parameters.h"
+#include "SearchMode.h"
 #include "Util.h"
 #include "WorkflowRun.h"
 
@@ -25,6 +26,8 @@ int rbh(int argc, const char **argv, const Command &command) {
     setRbhDefaults(&par);
     par.parseParameters(argc, argv, command, true, 0, 0);
 
+    checkSearchKmerSizeOf(par, par.db1.path, par.db2.path);
+    checkSearchKmerSizeOf(par, par.db2.path, par.db1.path);
     CommandCaller caller;
     const std::string runDir = WorkflowRun::prepareRunDirectoryLast(par, command, par.searchWorkflow);
     caller.addVariable("SEARCH_A_B_PAR", par.createParameterString(par.searchWorkflow));
@@ -55,6 +58,7 @@ int easyrbh(int argc, const char **argv, const Command &command) {
     par.PARAM_ALIGNMENT_MODE.wasSet = true;
 
     const EasyArguments::OutputNeeds needs = EasyArguments::prepareOutput(par);
+    checkKmerSizeOfAnyType(par);
     CommandCaller caller;
     const EasyArguments::Split split = EasyArguments::splitArguments(par, command, caller, needs.taxonomy);
     caller.addVariable("MAKEPADDEDSEQDB_PAR", par.createParameterString(par.makepaddedseqdb));

@@ -8,6 +8,7 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "Parameters.h"
+#include "Prefiltering.h"
 #include "PrefilteringIndexReader.h"
 
 namespace {
@@ -92,6 +93,39 @@ int computeSearchMode(int queryDbType, int targetDbType, int targetSrcDbType, in
                         << "targetSrcDbType: " << typeName(targetSrcDbType) << "\n"
                         << "searchMode: " << searchType << "\n";
     EXIT(EXIT_FAILURE);
+}
+
+void checkSearchKmerSize(const Parameters &par, int flags, bool targetHasIndex) {
+    using namespace SearchModeFlags;
+    if (par.kmerSize == 0 || targetHasIndex || par.exhaustiveSearch || par.prefilterMode != 0) {
+        return;
+    }
+    // A translated side reaches the prefilter as amino acids; an iterative
+    // search starts with sequences, whose range is the narrower one.
+    const bool nucleotide =
+        (flags & QUERY_NUCLEOTIDE) && (flags & TARGET_NUCLEOTIDE) && !(flags & (QUERY_TRANSLATED | TARGET_TRANSLATED));
+    const int queryType = (flags & QUERY_PROFILE) ? Dbtype::Profile : nucleotide ? Dbtype::Nucleotide : Dbtype::Aminoacid;
+    const int targetType =
+        (flags & TARGET_PROFILE) ? Dbtype::Profile : nucleotide ? Dbtype::Nucleotide : Dbtype::Aminoacid;
+    Prefiltering::checkKmerOptions(par, queryType, targetType);
+}
+
+void checkSearchKmerSizeOf(const Parameters &par, const std::string &query, const std::string &target) {
+    const int queryType = FileUtil::parseDbType(query.c_str());
+    const int targetType = FileUtil::parseDbType(target.c_str());
+    // A missing type is the step's to report.
+    if (!par.PARAM_K.wasSet || queryType == -1 || targetType == -1) {
+        return;
+    }
+    const bool hasIndex =
+        !PrefilteringIndexReader::searchForIndex(target).empty() || Dbtype::base(targetType) == Dbtype::Index;
+    if (!hasIndex) {
+        checkSearchKmerSize(par, computeSearchMode(queryType, targetType, -1, par.searchType), false);
+    }
+}
+
+void checkKmerSizeOfAnyType(const Parameters &par) {
+    Prefiltering::checkKmerOptions(par, Dbtype::Nucleotide, Dbtype::Nucleotide);
 }
 
 int searchModeOf(Parameters &par, const SearchTarget &target) {

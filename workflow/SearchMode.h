@@ -41,6 +41,20 @@ int computeSearchMode(int queryDbType, int targetDbType, int targetSrcDbType, in
 // either has no type file.
 int searchModeOf(Parameters &par, const SearchTarget &target);
 
+// The -k checks of the k-mer prefilter step of a search with these flags,
+// made before the run directory exists. A target index (whose k-mer size
+// wins) and the searches without the k-mer prefilter are passed by.
+void checkSearchKmerSize(const Parameters &par, int flags, bool targetHasIndex);
+
+// checkSearchKmerSize for a search step of query against target (databases)
+// with a -k given by the user, for the workflows that run such steps.
+void checkSearchKmerSizeOf(const Parameters &par, const std::string &query, const std::string &target);
+
+// The -k check for a workflow whose step inputs have no type yet (FASTA
+// files): only a size that no k-mer prefilter serves (the nucleotide range is
+// the widest) is refused here; the prefilter step checks the rest.
+void checkKmerSizeOfAnyType(const Parameters &par);
+
 void setSearchDefaults(Parameters *p);
 // Nucleotide against nucleotide: exact k-mers, both strands, long k-mers and
 // sequence pieces of 10000 letters unless the user chose otherwise.

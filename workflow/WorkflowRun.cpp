@@ -16,7 +16,6 @@
 
 namespace {
 const char *const HASH_RECORD = ".hash";
-const char *const LOCK_FILE = ".lock";
 // A run killed a moment ago may still have steps that are exiting and hold
 // the lock: a rerun waits this long for them before it refuses.
 const int LOCK_WAIT_SECONDS = 5;
@@ -53,7 +52,7 @@ void checkRecordedHash(const std::string &runDir, const std::string &hash) {
 // not closed on exec, so the script and every step inherit it and the lock
 // goes away only when the last of them ends.
 void lockRunDirectory(const std::string &runDir) {
-    const std::string lockPath = runDir + "/" + LOCK_FILE;
+    const std::string lockPath = RunOwnership::lockFile(runDir);
     const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
     if (fd == -1) {
         Debug(Debug::ERROR) << "Could not write file " << lockPath << "!\n";

@@ -3,12 +3,14 @@
 #include "io/TarArchive.h"
 
 #include "Debug.h"
+#include "FileUtil.h"
 
 #include <zlib.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -186,7 +188,9 @@ int mtar_open(mtar_t *tar, const char *filename, const char *mode) {
     } else if (strchr(mode, 'a') != NULL) {
         mode = "ab";
     }
-    FILE *file = fopen(filename, mode);
+    // An archive written to /dev/stdout goes through the descriptor, after
+    // the log, and never to a file that took the number of a closed one.
+    FILE *file = mode[0] == 'w' ? FileUtil::openFlatOutput(filename) : fopen(filename, mode);
     if (file == NULL) {
         return MTAR_EOPENFAIL;
     }
@@ -212,8 +216,13 @@ int mtar_gzopenw(mtar_t *tar, const char *filename) {
     clear(tar);
     tar->write = file_gzwrite;
     tar->close = file_gzclose;
-    gzFile gz = gzopen(filename, "wb");
+    const int fd = FileUtil::openFlatOutputDescriptor(filename);
+    if (fd == -1) {
+        return MTAR_EOPENFAIL;
+    }
+    gzFile gz = gzdopen(fd, "wb");
     if (gz == NULL) {
+        close(fd);
         return MTAR_EOPENFAIL;
     }
     setGzBuffer(gz);

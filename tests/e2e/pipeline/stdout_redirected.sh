@@ -3,7 +3,8 @@
 # stream redirected to a regular file (new, or appended to with content) the
 # file holds what was there, the log up to the output, the output exactly as
 # a plain run writes it, and the rest of the log after it; no NUL bytes from a
-# second, truncating open. Pipes keep working as before.
+# second, truncating open. Pipes keep working as before. A closed or full
+# output fails the run.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/pipeline.inc"
@@ -96,5 +97,40 @@ reader=$!
 expect_status 0 sh -c '"$1" convertalis ex ex aln /dev/stdout > fifo' sh "$QUELMO"
 wait "$reader"
 check from_fifo ref.convertalis "" "convertalis ex ex aln" "Time for processing"
+
+# A flat output that cannot be written is an error of the run, as for
+# `cat f >&-`: a closed standard output (or error) and a full device end the
+# run with status 1 and a message naming the output.
+# writer | command line, OUT standing for the output
+while IFS='|' read -r name line; do
+    read -r -a cmd <<<"$line"
+    "$QUELMO" "${cmd[@]/#OUT/\/dev\/stdout}" >&- 2> "$T/err"
+    status=$?
+    [ "$status" -eq 1 ] || fail "$name to a closed /dev/stdout exited $status"
+    expect_contains "$T/err" "/dev/stdout"
+    expect_contains "$T/err" "Bad file descriptor"
+    expect_status 1 "$QUELMO" "${cmd[@]/#OUT/\/dev\/full}"
+    expect_contains "$T/err" "/dev/full"
+    expect_contains "$T/err" "No space left on device"
+done <<CASES
+convertalis|convertalis ex ex aln OUT
+createtsv|createtsv ex ex aln OUT
+result2flat|result2flat ex ex aln OUT
+convert2fasta|convert2fasta ex OUT
+db2tar|db2tar ex OUT
+diffseqdbs|diffseqdbs ex ex removed OUT added
+easy-search|easy-search $PROTEINS $PROTEINS OUT tmp.failed
+CASES
+sh -c '"$1" convertalis ex ex aln /dev/stderr 2>&-' sh "$QUELMO" > "$T/out"
+status=$?
+[ "$status" -eq 1 ] || fail "convertalis to a closed /dev/stderr exited $status"
+# A closed standard output is not given to the next file the run opens: the
+# log of a run into a named table lands in no file of the run.
+rm -rf tmp.named
+"$QUELMO" easy-search "$PROTEINS" "$PROTEINS" named.m8 tmp.named >&- 2> "$T/err"
+status=$?
+[ "$status" -eq 0 ] || { fail "easy-search with a closed standard output exited $status"; cat "$T/err" >&2; }
+expect_same named.m8 ref.easy
+! grep -rqs "Time for processing" tmp.named || fail "the log was written into a file of the run: $(grep -rls "Time for processing" tmp.named)"
 [ -z "$(ls -A "$TMPDIR")" ] || fail "scratch files were left behind: $(ls -A "$TMPDIR")"
 finish

@@ -4,7 +4,9 @@
 # its rows and crashed); k-mer indexes are 32-bit, so A^k stays below 2^32
 # for A letters (20 amino acids, 12 with --alph-size 13, 4 nucleotides).
 # A size past the edge is refused at the start, naming -k and its range, and
-# writes nothing; a served size either runs or, at the longest sizes whose
+# writes nothing (a workflow makes no run directory; where its inputs have no
+# type yet, FASTA files, it refuses the sizes no k-mer path serves and its
+# prefilter step the rest); a served size either runs or, at the longest sizes whose
 # table is gigabytes, gets as far as the memory plan of a 1 MB budget.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
@@ -37,7 +39,9 @@ while IFS='|' read -r outcome what args; do
         refused $args "$what"
         for f in res.dbtype aln.dbtype kaln.dbtype prot.idx.dbtype nucl.idx.dbtype; do
             [ -e "$f" ] && fail "the refused '$args' wrote $f"
-        done ;;
+        done
+        # A workflow refuses before it makes its run directory.
+        [ -z "$(ls -A tmp 2> /dev/null)" ] || fail "the refused '$args' made a run directory: $(ls -A tmp)" ;;
     fits)
         expect_status 1 "$QUELMO" $args
         expect_contains "$T/err" "Cannot fit databases into " ;;
@@ -68,6 +72,15 @@ run     | res.dbtype | prefilter prot prof res -k 1 --k-score seq:100,prof:100
 refused | The k-mer size 1 is not valid. Use -k 2 to 7 (or 0, automatic) $AA | search prot prot aln tmp -k 1 --k-score seq:0,prof:0
 run     | aln.dbtype | search prot prot aln tmp -k 2 --k-score seq:100,prof:100
 refused | The k-mer size 8 is not valid. Use -k 2 to 7 (or 0, automatic) $AA | search prot prot aln tmp -k 8 --k-score seq:100,prof:100
+refused | The k-mer size 8 is not valid. Without --k-score use -k 5 to 7 (or 0, automatic). | search prot prot aln tmp -k 8
+refused | The k-mer size 16 is not valid. Use -k 1 to 15 (or 0, automatic) for nucleotides over 4 letters. | search nucl nucl aln tmp -k 16 --search-type 3
+refused | The k-mer size 8 is not valid. Use -k 1 to 7 (or 0, automatic) for profile searches over 20 letters. | search prof prot aln tmp -k 8 --k-score seq:100,prof:100
+refused | The k-mer size 16 is not valid. Use -k 1 to 15 | easy-search prot.fa prot.fa aln.m8 tmp -k 16
+refused | The k-mer size 16 is not valid. Use -k 1 to 15 | easy-cluster prot.fa clu tmp -k 16
+refused | The k-mer size 16 is not valid. Use -k 1 to 15 | cluster prot clu tmp -k 16
+refused | The k-mer size 8 is not valid. Without --k-score use -k 5 to 7 (or 0, automatic). | rbh prot prot aln tmp -k 8
+refused | The k-mer size 16 is not valid. Use -k 1 to 15 | easy-rbh prot.fa prot.fa aln.m8 tmp -k 16
+refused | The k-mer size 8 is not valid. Use -k 2 to 7 (or 0, automatic) $AA | map prot prot aln tmp -k 8 --k-score seq:100,prof:100
 refused | The k-mer size 1 is not valid. Use -k 2 to 7 (or 0, automatic) $AA | indexdb prot prot -k 1 --k-score seq:100,prof:100
 run     | prot.idx.dbtype | indexdb prot prot -k 2 --k-score seq:100,prof:100
 fits    | | indexdb prot prot -k 7 --k-score seq:100,prof:100 --split-memory-limit 1M

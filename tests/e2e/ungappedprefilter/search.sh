@@ -90,6 +90,31 @@ expect_contains err "Database t is not a valid GPU database"
 expect_contains err "Please call: makepaddedseqdb t t_pad"
 expect_status 1 env QUELMO_FORCE_GPU=1 "$QUELMO" ungappedprefilter q t g
 expect_contains err "Database t is not a valid GPU database"
+# The hint names the sequence database with its path (not an index beside it,
+# which has no headers), and the command runs as printed; the emulated GPU
+# then searches its output.
+mkdir sub
+make_db t.fa sub/t
+make_db t.fa ti
+expect_status 0 "$QUELMO" createindex ti idx_tmp
+# command line | the sequence database named
+while IFS='|' read -r line named; do
+    read -r -a cmd <<<"$line"
+    rm -rf "${named}_pad"* hint_tmp
+    expect_status 1 "$QUELMO" "${cmd[@]}"
+    hint=$(sed -n 's/^Please call: //p' err)
+    [ "$hint" = "makepaddedseqdb $named ${named}_pad" ] || { fail "'$line' gave the hint '$hint'"; continue; }
+    read -r -a printed <<<"$hint"
+    expect_status 0 "$QUELMO" "${printed[@]}"
+    expect_status 0 "$QUELMO_GPUEMU" ungappedprefilter q "${named}_pad" g_hint --gpu 1
+done <<'CASES'
+ungappedprefilter q ti.idx g --gpu 1|ti
+easy-search q.fa ti hint.m8 hint_tmp --gpu 1|ti
+ungappedprefilter q sub/t g --gpu 1|sub/t
+easy-search q.fa sub/t hint.m8 hint_tmp --gpu 1|sub/t
+gpuserver sub/t|sub/t
+CASES
+
 expect_status 0 "$QUELMO" makepaddedseqdb t t_pad
 if [ "${QUELMO_BUILD_CUDA:-0}" = 1 ] && [ -e /dev/nvidiactl ]; then
   # A machine with a GPU runs the scan (the emulated build's tests check it).

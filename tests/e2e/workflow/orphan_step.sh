@@ -89,4 +89,26 @@ expect_same res.m8 want.m8
 rm -f res.m8
 expect_status 0 "$QUELMO" easy-search q.fa t.fa res.m8 tmp --threads 2
 expect_same res.m8 want.m8
+
+# The run variables reaching a command from a shell make no process a step:
+# a workflow runs with a directory and token of its own, a module is refused
+# with a message that names both variables, and writes nothing.
+# command | QUELMO_RUN_DIR | QUELMO_RUN_TOKEN | status
+stale_token=0123456789abcdef0123456789abcdef
+while IFS='|' read -r line dir token want; do
+    read -r -a cmd <<<"$line"
+    rm -rf shell_tmp shell.m8 shelldb shelldb.*
+    expect_status "$want" env QUELMO_RUN_DIR="$dir" QUELMO_RUN_TOKEN="$token" "$QUELMO" "${cmd[@]}"
+    if [ "$want" = 0 ]; then
+        expect_same shell.m8 want.m8
+    else
+        expect_contains "$T/err" "Unset QUELMO_RUN_DIR and QUELMO_RUN_TOKEN to run a module by hand"
+        [ -z "$(ls -d shelldb* 2> /dev/null)" ] || fail "'$line' wrote $(ls -d shelldb*)"
+    fi
+done <<CASES
+easy-search q.fa t.fa shell.m8 shell_tmp|/x|abc|0
+easy-search q.fa t.fa shell.m8 shell_tmp|$T/tmp/latest|$stale_token|0
+createdb q.fa shelldb|/x|abc|1
+createdb q.fa shelldb|$T/tmp/latest|$stale_token|1
+CASES
 finish

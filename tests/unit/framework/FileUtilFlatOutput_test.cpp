@@ -4,6 +4,7 @@
 // before, without truncating a regular file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -112,4 +113,33 @@ TEST_F(FileUtilFlatOutputTest, otherNamesAreOpenedAndReplaced) {
     writeText(path("table"), "row\n");
     FileUtil::copyToFlatOutput(path("table").c_str(), path("out").c_str());
     EXPECT_EQ(readText(path("out")), "row\n");
+}
+
+TEST_F(FileUtilFlatOutputTest, aDescriptorNotOpenForWritingIsRefusedNotReopened) {
+    // Reopening /dev/fd/58 by name would truncate the file it reads.
+    for (const char *name : {"/dev/fd/58", "/proc/self/fd/58", "/dev/fd/59"}) {
+        errno = 0;
+        EXPECT_EQ(FileUtil::openFlatOutput(name), nullptr) << name;
+        EXPECT_EQ(errno, EBADF) << name;
+        EXPECT_EXIT(FileUtil::copyToFlatOutput(path("input").c_str(), name), testing::ExitedWithCode(1),
+                    "Error writing file .*: Bad file descriptor");
+    }
+    EXPECT_EQ(readText(path("input")), "in");
+}
+
+TEST_F(FileUtilFlatOutputTest, closedStandardDescriptorsKeepTheirNumberAndFail) {
+    // In a child: the descriptors are the process's own.
+    EXPECT_EXIT(
+        {
+            close(STDIN_FILENO);
+            close(STDOUT_FILENO);
+            FileUtil::guardStandardDescriptors();
+            const int next = open(path("input").c_str(), O_RDONLY);
+            char byte;
+            const bool kept = next > STDERR_FILENO && write(STDOUT_FILENO, "x", 1) == -1 && errno == EBADF &&
+                              read(STDIN_FILENO, &byte, 1) == -1 && errno == EBADF &&
+                              FileUtil::openFlatOutput("/dev/stdout") == nullptr && errno == EBADF;
+            _exit(kept ? 7 : 1);
+        },
+        testing::ExitedWithCode(7), "");
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "CoreScratchDir.h"
 #include "FileUtil.h"
@@ -31,6 +33,7 @@ class RunOwnershipTest : public CoreScratchDir {
 };
 
 const char *const STOPPED = "of this step was removed or made anew by another run since this run started";
+const char *const NOT_A_STEP = "Unset QUELMO_RUN_DIR and QUELMO_RUN_TOKEN to run a module by hand";
 } // namespace
 
 TEST_F(RunOwnershipTest, tokenIsKeptByItsDirectoryAndNewForANewOne) {
@@ -83,4 +86,43 @@ TEST_F(RunOwnershipTest, aProcessOutsideAnyRunPasses) {
     setenv("QUELMO_RUN_DIR", path("missing").c_str(), 1);
     RunOwnership::checkStillCurrent();
     SUCCEED();
+}
+
+// A step holds the lock of its run directory (inherited from the workflow); a
+// process given the variables by a shell does not. Only a step of a replaced
+// run stops; otherwise a workflow drops the variables and a module is refused.
+TEST_F(RunOwnershipTest, variablesFromAShellAreToldFromAStepOfAReplacedRun) {
+    struct Case {
+        const char *name;
+        bool holdsLock;
+        bool startsOwnRun;
+        const char *refusal; // null: passes and the variables are gone
+    };
+    const Case cases[] = {
+        {"step_module", true, false, STOPPED},
+        {"step_workflow", true, true, STOPPED},
+        {"shell_module", false, false, NOT_A_STEP},
+        {"shell_workflow", false, true, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string run = path("run");
+        ASSERT_EQ(std::system(("rm -rf '" + run + "'").c_str()), 0);
+        ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+        RunOwnership::claim(run);
+        const int lock = c.holdsLock ? open(RunOwnership::lockFile(run).c_str(), O_RDWR | O_CREAT, 0600) : -1;
+        // Passes while the directory is the run's own.
+        RunOwnership::checkAtStart(c.startsOwnRun);
+        ASSERT_EQ(std::system(("cd '" + dir + "' && rm -rf run && mkdir run").c_str()), 0);
+        if (c.refusal != nullptr) {
+            EXPECT_EXIT(RunOwnership::checkAtStart(c.startsOwnRun), testing::ExitedWithCode(1), c.refusal);
+        } else {
+            RunOwnership::checkAtStart(c.startsOwnRun);
+            EXPECT_EQ(getenv("QUELMO_RUN_DIR"), nullptr);
+            EXPECT_EQ(getenv("QUELMO_RUN_TOKEN"), nullptr);
+        }
+        if (lock != -1) {
+            close(lock);
+        }
+    }
 }
