@@ -138,8 +138,9 @@ void reverseMember(std::vector<unsigned char> &member, bool nucleotide, const Ba
     }
 }
 
-// Cuts a forward walk at the end of the query's first copy.
-void keepFirstCopy(Matcher::result_t &record, size_t queryLength) {
+// Cuts a forward walk where it leaves the query's first copy and keeps the
+// part before the cut or, moved down by the query length, the part after it.
+void keepOneCopy(Matcher::result_t &record, size_t queryLength, bool second) {
     long q = record.qStartPos;
     long t = record.dbStartPos;
     size_t b = 0;
@@ -151,9 +152,16 @@ void keepFirstCopy(Matcher::result_t &record, size_t queryLength) {
         q += op != 'D' ? 1 : 0;
         t += op != 'I' ? 1 : 0;
     }
-    record.backtrace.resize(b);
-    record.qEndPos = static_cast<int>(q - 1);
-    record.dbEndPos = static_cast<int>(t - 1);
+    if (second) {
+        record.backtrace.erase(0, b);
+        record.qStartPos = 0;
+        record.qEndPos -= static_cast<int>(queryLength);
+        record.dbStartPos = static_cast<int>(t);
+    } else {
+        record.backtrace.resize(b);
+        record.qEndPos = static_cast<int>(q - 1);
+        record.dbEndPos = static_cast<int>(t - 1);
+    }
 }
 } // namespace
 
@@ -182,7 +190,9 @@ void placeOnQuery(Matcher::result_t &record, std::vector<unsigned char> &member,
         record.qStartPos -= static_cast<int>(queryLength);
         record.qEndPos -= static_cast<int>(queryLength);
     } else if (record.qEndPos >= static_cast<int>(queryLength)) {
-        keepFirstCopy(record, queryLength);
+        const int inFirst = static_cast<int>(queryLength) - record.qStartPos;
+        const int inSecond = record.qEndPos - static_cast<int>(queryLength) + 1;
+        keepOneCopy(record, queryLength, inSecond > inFirst);
     }
 }
 

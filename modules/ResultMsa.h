@@ -85,8 +85,8 @@ class Gatherer {
 // side is reversed, the member is taken as its reverse (nucleotides: reverse
 // complement, so that each query residue faces the base it pairs with), so
 // both sides ascend. A wrapped nucleotide record (on the doubled query)
-// keeps the part in the query's first copy, or moves down by the query
-// length when it lies wholly in the second. Records without an alignment
+// keeps the larger of its parts in the query's two copies, the part in the
+// second moved down by the query length. Records without an alignment
 // (start -1) stay as they are. Translated records are walked one column per
 // residue of their sides, as forward ones are.
 void placeOnQuery(Matcher::result_t &record, std::vector<unsigned char> &member, size_t queryLength,

@@ -211,4 +211,26 @@ done <<EOF
 $SEARCHES
 EOF
 [ "$rows" -eq 76 ] || fail "the table ran $rows rows"
+# A nucleotide hit of identity 1 (a reverse complement, or a rotation of a
+# circular query) stands in the MSA as the query's own letters, on the
+# query's columns it was aligned to.
+python3 - <<'PY' || fail "reverse-strand or wrapped hits are misplaced in the MSA"
+for kind in ('nucl', 'wrapped'):
+    data = open('result2msa.%s.fa0' % kind, 'rb').read().decode()
+    exact = 0
+    for entry in data.split('\0'):
+        lines = entry.strip('\n').split('\n')
+        if len(lines) < 2:
+            continue
+        query = lines[1]
+        for name, row in zip(lines[2::2], lines[3::2]):
+            if name.split('\t')[2] != '1.000':
+                continue
+            row = ''.join(c for c in row if not c.islower())
+            placed = [i for i, c in enumerate(row) if c != '-']
+            assert len(row) == len(query) and len(placed) >= len(query) // 2, (kind, name)
+            assert all(row[i] == query[i] for i in placed), (kind, name)
+            exact += 1
+    assert exact >= 4, (kind, exact)
+PY
 finish
