@@ -8,6 +8,7 @@
 #include "EvalueComputation.h"
 #include "Parameters.h"
 #include "IndexReader.h"
+#include "Orf.h"
 #include "PrefilteringIndexReader.h"
 #include "SubstitutionMatrix.h"
 #include "Util.h"
@@ -124,15 +125,88 @@ void checkBacktrace(const Matcher::result_t &result, unsigned int queryKey, size
     }
 }
 
+namespace {
+void reverseMember(std::vector<unsigned char> &member, bool nucleotide, const BaseMatrix &matrix) {
+    std::reverse(member.begin(), member.end());
+    if (!nucleotide) {
+        return;
+    }
+    for (unsigned char &code : member) {
+        const unsigned char letter = static_cast<unsigned char>(matrix.codeToLetter[code]);
+        const unsigned char paired = matrix.letterToCode[Orf::iupacReverseComplementTable[letter]];
+        code = paired < matrix.alphabetSize ? paired : code;
+    }
+}
+
+// Cuts a forward walk where it leaves the query's first copy and keeps the
+// part before the cut or, moved down by the query length, the part after it.
+void keepOneCopy(Matcher::result_t &record, size_t queryLength, bool second) {
+    long q = record.qStartPos;
+    long t = record.dbStartPos;
+    size_t b = 0;
+    for (; b < record.backtrace.size(); ++b) {
+        const char op = record.backtrace[b];
+        if (op != 'D' && q >= static_cast<long>(queryLength)) {
+            break;
+        }
+        q += op != 'D' ? 1 : 0;
+        t += op != 'I' ? 1 : 0;
+    }
+    if (second) {
+        record.backtrace.erase(0, b);
+        record.qStartPos = 0;
+        record.qEndPos -= static_cast<int>(queryLength);
+        record.dbStartPos = static_cast<int>(t);
+    } else {
+        record.backtrace.resize(b);
+        record.qEndPos = static_cast<int>(q - 1);
+        record.dbEndPos = static_cast<int>(t - 1);
+    }
+}
+} // namespace
+
+void placeOnQuery(Matcher::result_t &record, std::vector<unsigned char> &member, size_t queryLength,
+                  bool nucleotideMember, const BaseMatrix &matrix) {
+    if (record.qStartPos < 0 || record.dbStartPos < 0 || record.qEndPos < 0 || record.dbEndPos < 0) {
+        return;
+    }
+    const bool queryReverse = record.qStartPos > record.qEndPos;
+    const bool memberReverse = record.dbStartPos > record.dbEndPos;
+    const int last = static_cast<int>(member.size()) - 1;
+    if (queryReverse) {
+        std::reverse(record.backtrace.begin(), record.backtrace.end());
+        std::swap(record.qStartPos, record.qEndPos);
+        std::swap(record.dbStartPos, record.dbEndPos);
+    }
+    if (queryReverse != memberReverse) {
+        reverseMember(member, nucleotideMember, matrix);
+        record.dbStartPos = last - record.dbStartPos;
+        record.dbEndPos = last - record.dbEndPos;
+        if (record.dbStartPos > record.dbEndPos) {
+            std::swap(record.dbStartPos, record.dbEndPos);
+        }
+    }
+    if (record.qStartPos >= static_cast<int>(queryLength)) {
+        record.qStartPos -= static_cast<int>(queryLength);
+        record.qEndPos -= static_cast<int>(queryLength);
+    } else if (record.qEndPos >= static_cast<int>(queryLength)) {
+        const int inFirst = static_cast<int>(queryLength) - record.qStartPos;
+        const int inSecond = record.qEndPos - static_cast<int>(queryLength) + 1;
+        keepOneCopy(record, queryLength, inSecond > inFirst);
+    }
+}
+
 Gatherer::Gatherer(size_t maxSeqLen, int querySeqType, int targetSeqType, BaseMatrix *matrix,
                    EvalueComputation *evaluer, bool compBiasCorr, float compBiasCorrScale, int gapOpen, int gapExtend,
                    int zdrop)
     : target(maxSeqLen, targetSeqType, matrix, 0, false, compBiasCorr),
+      matrix(matrix),
       matcher(querySeqType, targetSeqType, static_cast<int>(maxSeqLen), matrix, evaluer, compBiasCorr,
               compBiasCorrScale, gapOpen, gapExtend, 0.0f, zdrop) {
     keys.reserve(300);
     members.reserve(300);
     results.reserve(300);
+    placed.reserve(300);
 }
 
 Gatherer::~Gatherer() {}
@@ -141,6 +215,7 @@ void Gatherer::clear() {
     keys.clear();
     members.clear();
     results.clear();
+    placed.clear();
 }
 
 void Gatherer::gather(DBReader<unsigned int> &resultDb, size_t entry, Sequence &query, DBReader<unsigned int> &targets,
@@ -181,8 +256,11 @@ void Gatherer::gather(DBReader<unsigned int> &resultDb, size_t entry, Sequence &
                                               static_cast<size_t>(target.length), queryMayWrap);
         }
         if (fields > 10) {
+            results.push_back(result);
+            placeOnQuery(result, members.back(), queryLength, Dbtype::base(target.seqType) == Dbtype::Nucleotide,
+                         *matrix);
             checkBacktrace(result, queryKey, queryLength, static_cast<size_t>(target.length));
-            results.push_back(std::move(result));
+            placed.push_back(std::move(result));
         } else {
             if (!queryLoaded) {
                 matcher.initQuery(&query);
@@ -190,6 +268,7 @@ void Gatherer::gather(DBReader<unsigned int> &resultDb, size_t entry, Sequence &
             }
             results.push_back(
                 matcher.getSWResult(&target, INT_MAX, false, 0, 0.0f, FLT_MAX, Matcher::SW_BACKTRACE, 0, false, false));
+            placed.push_back(results.back());
         }
     }
 }

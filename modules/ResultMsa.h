@@ -67,12 +67,30 @@ class Gatherer {
 
     Sequence target;
     std::vector<unsigned int> keys;
-    std::vector<std::vector<unsigned char>> members;
+    // The records as read (or aligned), and each placed on the query
+    // (placeOnQuery) with the member codes it walks.
     std::vector<Matcher::result_t> results;
+    std::vector<Matcher::result_t> placed;
+    std::vector<std::vector<unsigned char>> members;
 
   private:
+    BaseMatrix *matrix;
     Matcher matcher;
 };
+
+// The center-star MSA walks a record's backtrace forward from its start
+// positions over the query's first copy. placeOnQuery makes any record
+// quelmo writes such a walk: a reverse-strand side (start greater than end)
+// is walked from its end, with the backtrace reversed; when then only one
+// side is reversed, the member is taken as its reverse (nucleotides: reverse
+// complement, so that each query residue faces the base it pairs with), so
+// both sides ascend. A wrapped nucleotide record (on the doubled query)
+// keeps the larger of its parts in the query's two copies, the part in the
+// second moved down by the query length. Records without an alignment
+// (start -1) stay as they are. Translated records are walked one column per
+// residue of their sides, as forward ones are.
+void placeOnQuery(Matcher::result_t &record, std::vector<unsigned char> &member, size_t queryLength,
+                  bool nucleotideMember, const BaseMatrix &matrix);
 
 // What every worker of an MSA command shares read-only.
 struct Setup {

@@ -248,7 +248,10 @@ void warnCopyMode() {
 
 // Link mode needs the input to end in a line feed, so that the entry of the
 // last record (its line plus one byte) stays inside the file.
-bool endsWithNewline(const std::string &path) {
+// The line end the input file ends in: none, LF, or CR LF.
+enum class FileEnd { Other, LineFeed, CarriageReturnLineFeed };
+
+FileEnd lineEndAtFileEnd(const std::string &path) {
     FILE *file = fopen(path.c_str(), "rb");
     if (file == NULL) {
         Debug(Debug::ERROR) << "Cannot open file " << path << "\n";
@@ -265,11 +268,18 @@ bool endsWithNewline(const std::string &path) {
         fclose(file);
         failRun();
     }
+    int before = EOF;
+    if (last == '\n' && fseek(file, -2, SEEK_END) == 0) {
+        before = fgetc(file);
+    }
     if (fclose(file) != 0) {
         Debug(Debug::ERROR) << "Error closing " << path << "\n";
         failRun();
     }
-    return last == '\n';
+    if (last != '\n') {
+        return FileEnd::Other;
+    }
+    return before == '\r' ? FileEnd::CarriageReturnLineFeed : FileEnd::LineFeed;
 }
 
 struct PassState {
@@ -550,9 +560,19 @@ PassResult runPass(Settings &s, Outputs &out, PassState &state, DBReader<unsigne
                 warnCopyMode();
                 return PassResult::Recompute;
             }
-            if (!endsWithNewline(s.inputs[i])) {
+            const FileEnd end = lineEndAtFileEnd(s.inputs[i]);
+            if (end == FileEnd::Other) {
                 Debug(Debug::WARNING) << "Last byte of " << s.inputs[i]
                                       << " is not a newline character, --createdb-mode 1 needs one\n";
+                warnCopyMode();
+                return PassResult::Recompute;
+            }
+            // A linked entry holds the line as the file does: with Windows
+            // line ends every header and name would keep its CR, which copy
+            // mode drops.
+            if (end == FileEnd::CarriageReturnLineFeed) {
+                Debug(Debug::WARNING) << s.inputs[i]
+                                      << " has Windows line ends (CR LF), --createdb-mode 1 needs line feeds alone\n";
                 warnCopyMode();
                 return PassResult::Recompute;
             }

@@ -192,7 +192,7 @@ int result2msa(int argc, const char **argv, const Command &command) {
             gatherer.gather(resultReader, id, query, *targetReader, thread,
                             options);
             MultipleAlignment::MSAResult msa =
-                worker.aligner.computeMSA(&query, gatherer.members, gatherer.results, !par.allowDeletion);
+                worker.aligner.computeMSA(&query, gatherer.members, gatherer.placed, !par.allowDeletion);
             const size_t rows = msa.setSize;
             const size_t length = msa.centerLength;
             keep.assign(rows, 1);
@@ -264,7 +264,7 @@ int result2msa(int argc, const char **argv, const Command &command) {
                     if (r == 0) {
                         appendLetters(out, row, length, codeToLetter);
                     } else {
-                        appendA3mRow(out, row, length, gatherer.results[r - 1], gatherer.members[r - 1], codeToLetter);
+                        appendA3mRow(out, row, length, gatherer.placed[r - 1], gatherer.members[r - 1], codeToLetter);
                     }
                     out.push_back('\n');
                 }

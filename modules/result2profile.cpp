@@ -159,7 +159,7 @@ int runResult2profile(int argc, const char **argv, const Command &command, bool 
                     appendResult(out, lineBuffer, self);
                 }
                 MultipleAlignment::MSAResult msa =
-                    worker.aligner.computeMSA(&query, gatherer.members, gatherer.results, true);
+                    worker.aligner.computeMSA(&query, gatherer.members, gatherer.placed, true);
                 size_t kept = msa.setSize;
                 if (par.filterMsa != 0 || filterResult) {
                     kept = worker.filter.filter(msa, gatherer.results, static_cast<int>(100.0 * par.cov), qid, par.qsc,

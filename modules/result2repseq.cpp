@@ -65,9 +65,19 @@ int result2repseq(int argc, const char **argv, const Command &command) {
         return id;
     };
     auto write = [&](unsigned int id, size_t i, unsigned int thread) {
-        const size_t length = sequences.getEntryLen(id);
-        writer.writeData(sequences.getData(id, thread), ModuleChecks::withoutNul(length), results.getDbKey(i),
-                         streamed ? 0 : thread);
+        const char *data = sequences.getData(id, thread);
+        const size_t length = ModuleChecks::withoutNul(sequences.getEntryLen(id));
+        const unsigned int slot = streamed ? 0 : thread;
+        // A linked entry of a file with CR LF line ends ends in CR LF: it is
+        // stored with its LF alone, as copy mode stores it.
+        if (!sequences.isCompressed() && length > 0 && data[length - 1] == '\r' && data[length] == '\n') {
+            writer.writeStart(slot);
+            writer.writeAdd(data, length - 1, slot);
+            writer.writeAdd("\n", 1, slot);
+            writer.writeEnd(results.getDbKey(i), slot);
+            return;
+        }
+        writer.writeData(data, length, results.getDbKey(i), slot);
     };
     Debug::Progress progress(count);
     if (streamed) {

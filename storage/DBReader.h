@@ -227,8 +227,9 @@ template <typename T> class DBReader : public MemoryTracker {
     // LF and NUL, and no LF or NUL comes before the announced end (profiles
     // are binary and only get the length). A corrupt entry ends the process
     // with the invalid-read error. A plain entry must also end in its line
-    // end and NUL (a linked entry in its line end and the next record's
-    // first byte, or the end of the file).
+    // end and NUL (a linked entry in its LF and the byte after it, or in its
+    // CR LF, before the next record's first byte, a FASTQ '+' line or the
+    // end of the file).
     const char *getCheckedSequence(size_t id, int thread, size_t &seqLen);
     // The corrupt-database error: the invalid-read line naming the data and
     // index files, then `what`; exit 1.

@@ -356,6 +356,34 @@ template <typename T> size_t DBReader<T>::getSeqLen(size_t id) {
     return std::max<size_t>(length, 2) - 2;
 }
 
+namespace {
+// Decoded entries get their ends from the decoder; a plain one must hold
+// them, or its last residue or the next entry is read as its own. A copied
+// entry ends in LF and NUL. A linked entry (createdb --createdb-mode 1) is the
+// sequence line of the input file: its residues, then LF and the byte after
+// it, or CR LF when the file has Windows line ends (the residue count leaves
+// the CR out). The byte after the line end opens the next FASTA or FASTQ
+// record, or the quality header '+' of a FASTQ record, or the file ends
+// there. A CR as the last residue of an LF entry is the line end of a CR LF
+// file taken one byte too long.
+bool endsPlainOrLinked(const char *data, size_t length, size_t available) {
+    // Only the last linked entry of a file reaches past it, by the byte after its LF.
+    if (length > available) {
+        return length == available + 1 && data[length - 2] == '\n' && (length < 3 || data[length - 3] != '\r');
+    }
+    const auto opensRecordPart = [&](size_t at) {
+        return at == available || data[at] == '>' || data[at] == '@' || data[at] == '+';
+    };
+    if (data[length - 2] == '\r' && data[length - 1] == '\n') {
+        return opensRecordPart(length);
+    }
+    if (data[length - 2] != '\n') {
+        return false;
+    }
+    return data[length - 1] == '\0' || (opensRecordPart(length - 1) && (length < 3 || data[length - 3] != '\r'));
+}
+} // namespace
+
 template <typename T> const char *DBReader<T>::getCheckedSequence(size_t id, int thread, size_t &seqLen) {
     const char *data = getData(id, thread);
     seqLen = getSeqLen(id);
@@ -365,13 +393,7 @@ template <typename T> const char *DBReader<T>::getCheckedSequence(size_t id, int
     const size_t length = getIndex(id)->length;
     bool fits = length >= 2 && memchr(data, '\0', seqLen) == nullptr && memchr(data, '\n', seqLen) == nullptr;
     if (fits && compressed == 0 && padded == 0) {
-        // Decoded entries get their ends from the decoder; a plain one must
-        // hold them, or its last residue or the next entry is read as its own.
-        // A linked entry (createdb --createdb-mode 1) counts a NUL that the
-        // FASTA file does not hold: there the next record starts, or the file ends.
-        const size_t available = bytesToFileEnd(dataFileOffsets, dataFileCnt, getIndex(id)->offset);
-        const char last = length <= available ? data[length - 1] : '\0';
-        fits = data[length - 2] == '\n' && (last == '\0' || last == '>' || last == '@');
+        fits = endsPlainOrLinked(data, length, bytesToFileEnd(dataFileOffsets, dataFileCnt, getIndex(id)->offset));
     }
     if (!fits) {
         std::ostringstream what;

@@ -6,11 +6,25 @@
 #include "result/ResultLines.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
-bool insideContig(int start, int end, size_t contigLength) {
+// Positions of a contig of known length; a wrapped record may run into the
+// contig's second copy.
+bool insideContig(int start, int end, size_t contigLength, bool wrapped = false) {
+    const size_t positions = wrapped ? 2 * contigLength : contigLength;
     return contigLength == ResultEntry::UnknownLength ||
-           (start >= 0 && end >= 0 && static_cast<size_t>(std::max(start, end)) < contigLength);
+           (start >= 0 && end >= 0 && static_cast<size_t>(std::max(start, end)) < positions);
+}
+
+// A wrapped record of a minus-strand piece counts down from the contig's
+// first copy into the copy before it; it is moved one contig length up, so
+// that it lies on the doubled contig like a wrapped plus-strand record.
+void keepOnDoubledContig(int &start, int &end, size_t contigLength) {
+    if (contigLength != ResultEntry::UnknownLength && contigLength <= INT_MAX / 2 && std::min(start, end) < 0) {
+        start += static_cast<int>(contigLength);
+        end += static_cast<int>(contigLength);
+    }
 }
 } // namespace
 
@@ -60,6 +74,8 @@ void updateOffset(const PieceEntry &entry, std::vector<Matcher::result_t> &resul
             }
         }
         if (qloc != nullptr) {
+            // Wrapped scoring aligns a nucleotide query piece doubled.
+            const bool wrapped = nucleotideSearch && std::max(r.qStartPos, r.qEndPos) >= r.qLen;
             const int from = static_cast<int>(qloc->from);
             r.queryOrfStartPos = from;
             r.queryOrfEndPos = static_cast<int>(qloc->to);
@@ -70,7 +86,10 @@ void updateOffset(const PieceEntry &entry, std::vector<Matcher::result_t> &resul
                 r.qStartPos = from - scale * r.qStartPos;
                 r.qEndPos = from - scale * r.qEndPos - endExtra;
             }
-            if (!insideContig(r.qStartPos, r.qEndPos, entry.queryContigLength)) {
+            if (wrapped) {
+                keepOnDoubledContig(r.qStartPos, r.qEndPos, entry.queryContigLength);
+            }
+            if (!insideContig(r.qStartPos, r.qEndPos, entry.queryContigLength, wrapped)) {
                 ResultEntry::refuse(line, entry.key, entry.dbName,
                                     "maps outside query sequence " + std::to_string(qloc->id));
             }

@@ -38,8 +38,11 @@ struct PieceEntry {
 // set. Target pieces whose header is no ORF header keep key and positions.
 // Translated positions: start s -> from + 3s, end e -> from + 3e + 2 (minus
 // strand: from - 3s, from - 3e - 2). The four ORF columns receive the
-// pieces' spans. A record that maps outside a contig of known length is the
-// corrupt-result error.
+// pieces' spans. A wrapped nucleotide record (one that runs into the second
+// copy of its doubled query piece) stays on the doubled contig: a plus-strand
+// piece keeps from + s, a minus-strand one whose positions fall below 0 is
+// moved up by the contig length. A record that maps outside a contig of
+// known length (its doubled length when wrapped) is the corrupt-result error.
 void updateOffset(const PieceEntry &entry, std::vector<Matcher::result_t> &results, const Orf::SequenceLocation *qloc,
                   DBReader<unsigned int> &targetPieceHeaders, bool mapTarget, bool nucleotideSearch, int thread);
 

@@ -195,13 +195,28 @@ struct CheckedSequenceCase {
 };
 
 // A plain sequence entry must hold its residues, then its line end and NUL;
-// a linked entry (createdb --createdb-mode 1) instead reaches the next
-// record's '>' or the end of the file.
+// a linked entry (createdb --createdb-mode 1) instead holds its line end (LF,
+// or CR LF) followed by the next record's '>' or '@', a FASTQ '+' line or the
+// end of the file.
 TEST_F(DBReaderDataTest, checked_sequences_end_in_line_end_and_nul) {
     const CheckedSequenceCase cases[] = {
         {"plain", std::string("MKV\n\0AC\n\0", 9), "0\t0\t5\n1\t5\t4\n", 3, nullptr},
         {"empty_sequence", std::string("\n\0", 2), "0\t0\t2\n", 0, nullptr},
         {"linked_fasta", ">a\nMKV\n>b\nAC\n", "0\t3\t5\n1\t10\t4\n", 3, nullptr},
+        {"linked_fasta_last_at_file_end", ">a\nMKV\n", "0\t3\t5\n", 3, nullptr},
+        {"linked_fastq_before_plus", "@a\nMKV\n+\nIII\n@b\nAC\n+\nII\n", "0\t3\t5\n1\t16\t4\n", 3, nullptr},
+        {"linked_crlf_fasta", ">a\r\nMKV\r\n>b\r\nAC\r\n", "0\t4\t5\n1\t13\t4\n", 3, nullptr},
+        {"linked_crlf_fasta_last_at_file_end", ">a\r\nMKV\r\n", "0\t4\t5\n", 3, nullptr},
+        {"linked_crlf_fastq_before_plus", "@a\r\nMKV\r\n+\r\nIII\r\n", "0\t4\t5\n", 3, nullptr},
+        {"plain_last_residue_cr", std::string("MKV\r\n\0", 6), "0\t0\t6\n", 4, nullptr},
+        {"linked_crlf_one_byte_long", ">a\r\nMKV\r\n>b\r\nAC\r\n", "0\t4\t6\n1\t13\t4\n", 0,
+         "Entry 0 with index length 6 does not hold a sequence of that length"},
+        {"linked_crlf_one_byte_short", ">a\r\nMKV\r\n>b\r\nAC\r\n", "0\t4\t4\n1\t13\t4\n", 0,
+         "Entry 0 with index length 4 does not hold a sequence of that length"},
+        {"linked_crlf_before_second_line", ">a\r\nMKV\r\nAC\r\n", "0\t4\t5\n", 0,
+         "Entry 0 with index length 5 does not hold a sequence of that length"},
+        {"linked_before_second_line", ">a\nMKV\nAC\n", "0\t3\t5\n", 0,
+         "Entry 0 with index length 5 does not hold a sequence of that length"},
         {"nul_replaced", std::string("MKV\nAAC\n\0", 9), "0\t0\t5\n1\t5\t4\n", 0,
          "Entry 0 with index length 5 does not hold a sequence of that length"},
         {"nul_dropped_index_shifted", std::string("MKV\nAC\n", 7), "0\t0\t4\n1\t4\t3\n", 0,
