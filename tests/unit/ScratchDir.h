@@ -1,9 +1,10 @@
 // Scratch directories for the unit tests: made under $TMPDIR (or /tmp) and
 // removed with their content when their owner goes away. A death test's child
-// ends through exit() without running the destructors of the test's objects,
-// so every process also removes, at exit, the directories it made and still
-// holds. Only the process that made a directory removes it: a child forked by
-// a death test shares its parent's objects and must leave them alone.
+// ends through exit() or quick_exit() without running the destructors of the
+// test's objects, so every process also removes, at its end, the directories
+// it made and still holds. Only the process that made a directory removes it:
+// a child forked by a death test shares its parent's objects and must leave
+// them alone.
 #ifndef QUELMO_TEST_SCRATCHDIR_H
 #define QUELMO_TEST_SCRATCHDIR_H
 
@@ -58,7 +59,9 @@ class ScratchDir {
         }
         dir = pattern;
         owner = getpid();
-        static const bool handlerSet = (atexit(removeLeftovers), true);
+        // quick_exit as well: a process that ends while other threads run
+        // (an OpenMP pool) leaves through it, past the atexit handlers.
+        static const bool handlerSet = (atexit(removeLeftovers), at_quick_exit(removeLeftovers), true);
         (void)handlerSet;
         LiveDirs &dirs = liveDirs();
         std::lock_guard<std::mutex> lock(dirs.mutex);

@@ -17,13 +17,17 @@ class RunOwnershipTest : public CoreScratchDir {
   protected:
     void SetUp() override {
         CoreScratchDir::SetUp();
-        testing::FLAGS_gtest_death_test_style = "threadsafe";
+        // A stopped step leaves through _exit: a threadsafe death test's
+        // child, which makes a scratch directory of its own, would leave that
+        // behind. Forked at the statement, the child sees the parent's run.
+        testing::FLAGS_gtest_death_test_style = "fast";
         unsetenv("QUELMO_RUN_DIR");
         unsetenv("QUELMO_RUN_TOKEN");
     }
     void TearDown() override {
         unsetenv("QUELMO_RUN_DIR");
         unsetenv("QUELMO_RUN_TOKEN");
+        testing::FLAGS_gtest_death_test_style = "threadsafe";
         CoreScratchDir::TearDown();
     }
     static std::string env(const char *name) {
