@@ -42,10 +42,6 @@ std::vector<Pair> identifiers(DBReader<unsigned int> &headers, bool useSeqId) {
     return pairs;
 }
 
-FILE *openOutput(const std::string &path) {
-    return FileUtil::openFlatOutputOrDie(path.c_str());
-}
-
 // A failed write leaves the stream's error set, which closing reports.
 void writeLine(FILE *file, const std::string &line) {
     fputs(line.c_str(), file);
@@ -65,9 +61,9 @@ int diffseqdbs(int argc, const char **argv, const Command &command) {
     FlatOutputLockGuard removedLock(par.db3.path);
     FlatOutputLockGuard keptLock(par.db4.path);
     FlatOutputLockGuard addedLock(par.db5.path);
-    FILE *removed = openOutput(par.db3.path);
-    FILE *kept = openOutput(par.db4.path);
-    FILE *added = openOutput(par.db5.path);
+    FILE *removed = FileUtil::openFlatOutputOrDie(par.db3.path.c_str());
+    FILE *kept = FileUtil::openFlatOutputOrDie(par.db4.path.c_str());
+    FILE *added = FileUtil::openFlatOutputOrDie(par.db5.path.c_str());
 
     const std::vector<Pair> oldPairs = identifiers(oldHeaders, par.useSeqId);
     std::vector<Pair> newPairs = identifiers(newHeaders, par.useSeqId);

@@ -204,6 +204,14 @@ std::vector<std::string> suffixesOf(DBFiles::Files files) {
     return suffixes;
 }
 
+// Every pair passes its check before the first file is made, so that a
+// refusal changes nothing.
+void checkAll(const FilePairs &pairs, void (*check)(const std::string &, const std::string &)) {
+    for (const std::pair<std::string, std::string> &file : pairs) {
+        check(file.first, file.second);
+    }
+}
+
 bool sourceExists(const std::string &db) {
     return !FileUtil::findDatafiles(db.c_str()).empty() || FileUtil::fileExists((db + ".index").c_str());
 }
@@ -216,9 +224,7 @@ template <typename T> void DBReader<T>::copyDb(const std::string &db, const std:
     size_t splits;
     bool data;
     const FilePairs pairs = filesOf(db, outDb, files, splits, data);
-    for (const std::pair<std::string, std::string> &file : pairs) {
-        checkCopyOp(file.first, file.second);
-    }
+    checkAll(pairs, checkCopyOp);
     // Copied under the staging name: an older database of the name stays
     // whole until the copy is complete (a full disk fails it half way).
     const std::string staged = DBReplace::stagedName(outDb);
@@ -251,9 +257,7 @@ void DBReader<T>::softlinkDb(const std::string &db, const std::string &outDb, DB
     size_t splits;
     bool data;
     const FilePairs pairs = filesOf(db, outDb, files, splits, data);
-    for (const std::pair<std::string, std::string> &file : pairs) {
-        checkLinkOp(file.first, file.second);
-    }
+    checkAll(pairs, checkLinkOp);
     for (const std::pair<std::string, std::string> &file : pairs) {
         FileUtil::symlinkAbs(file.first, file.second);
         // A link made here belongs to the run's output: a run that fails
@@ -269,9 +273,7 @@ template <typename T> void DBReader<T>::aliasDb(const std::string &db, const std
     size_t splits;
     bool data;
     const FilePairs pairs = filesOf(db, alias, files, splits, data);
-    for (const std::pair<std::string, std::string> &file : pairs) {
-        checkAliasOp(file.first, file.second);
-    }
+    checkAll(pairs, checkAliasOp);
     for (const std::pair<std::string, std::string> &file : pairs) {
         FileUtil::symlinkAlias(file.first, file.second);
     }

@@ -75,8 +75,10 @@ void DBWriter::close(bool merge, bool needsSort) {
             MemoryTracker::decrementMemory(bufferSize);
         }
     }
-    // A rerun that made the run directory anew took the names: that is
-    // reported as such, before the files are missed.
+    // The thread files are merged and the type file written by name: the
+    // names must still be this run's (not a rerun's that made the run
+    // directory anew while this step ran), and that is reported as such
+    // before the files are missed.
     RunOwnership::checkStillCurrent();
     checkSlotFiles();
     for (unsigned int t = 0; t < threads; ++t) {
@@ -100,10 +102,6 @@ void DBWriter::close(bool merge, bool needsSort) {
             MemoryTracker::decrementMemory(2 * compressedBufferSizes[t]);
         }
     }
-    // The thread files are merged and the type file written by name: the
-    // names must still be this run's (not a rerun's that made the run
-    // directory anew while this step ran).
-    RunOwnership::checkStillCurrent();
     bool forceMerge = getenv("QUELMO_FORCE_MERGE") != nullptr || (mode & ModeFlat) != 0;
     const std::string stagedType = stagedData + ".dbtype";
     const std::string staged[] = {stagedData, stagedIndex, stagedType};

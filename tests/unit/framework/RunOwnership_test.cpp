@@ -30,6 +30,14 @@ class RunOwnershipTest : public CoreScratchDir {
         testing::FLAGS_gtest_death_test_style = "threadsafe";
         CoreScratchDir::TearDown();
     }
+    // The run directory "run", made anew and claimed by this process.
+    std::string claimFreshRun() {
+        const std::string run = path("run");
+        EXPECT_EQ(std::system(("rm -rf '" + run + "'").c_str()), 0);
+        EXPECT_EQ(mkdir(run.c_str(), 0700), 0);
+        RunOwnership::claim(run);
+        return run;
+    }
     static std::string env(const char *name) {
         const char *value = getenv(name);
         return value == nullptr ? std::string() : std::string(value);
@@ -76,10 +84,7 @@ TEST_F(RunOwnershipTest, aStepOfAReplacedRunStops) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string run = path("run");
-        ASSERT_EQ(std::system(("rm -rf '" + run + "'").c_str()), 0);
-        ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
-        RunOwnership::claim(run);
+        const std::string run = claimFreshRun();
         ASSERT_EQ(std::system(("cd '" + dir + "' && " + c.change).c_str()), 0);
         EXPECT_EXIT(RunOwnership::checkStillCurrent(), testing::ExitedWithCode(1), STOPPED);
     }
@@ -110,10 +115,7 @@ TEST_F(RunOwnershipTest, variablesFromAShellAreToldFromAStepOfAReplacedRun) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string run = path("run");
-        ASSERT_EQ(std::system(("rm -rf '" + run + "'").c_str()), 0);
-        ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
-        RunOwnership::claim(run);
+        const std::string run = claimFreshRun();
         const int lock = c.holdsLock ? open(RunOwnership::lockFile(run).c_str(), O_RDWR | O_CREAT, 0600) : -1;
         // Passes while the directory is the run's own.
         RunOwnership::checkAtStart(c.startsOwnRun);
