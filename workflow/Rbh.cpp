@@ -30,11 +30,16 @@ int rbh(int argc, const char **argv, const Command &command) {
     checkSearchKmerSizeOf(par, par.db2.path, par.db1.path);
     CommandCaller caller;
     const std::string runDir = WorkflowRun::prepareRunDirectoryLast(par, command, par.searchWorkflow);
-    caller.addVariable("SEARCH_A_B_PAR", par.createParameterString(par.searchWorkflow));
+    // --strand goes to the searches only when given: rendered with its
+    // default (the plus strand) it would count as given there, and a
+    // nucleotide search takes both strands unless told otherwise.
+    const std::vector<QuelmoParameter *> searchOptions =
+        par.PARAM_STRAND.wasSet ? par.searchWorkflow : Parameters::removeParameter(par.searchWorkflow, par.PARAM_STRAND);
+    caller.addVariable("SEARCH_A_B_PAR", par.createParameterString(searchOptions));
     const int covMode = par.covMode;
     // The reverse search tests the coverage of the same sequence set.
     par.covMode = Util::swapCoverageMode(par.covMode);
-    caller.addVariable("SEARCH_B_A_PAR", par.createParameterString(par.searchWorkflow));
+    caller.addVariable("SEARCH_B_A_PAR", par.createParameterString(searchOptions));
     par.covMode = covMode;
     caller.addSwitch("REMOVE_TMP", par.removeTmpFiles);
     caller.addVariable("VERB_COMP_PAR", par.createParameterString(par.verbosityAndCompression));
