@@ -154,37 +154,53 @@ namespace {
 
 typedef std::vector<std::pair<std::string, std::string>> FilePairs;
 
+// The data of db: one file (as outDb) or split files db.0, db.1, ... (as
+// outDb.0, ...), each with its name under outDb. Returns the number of split
+// files (0 for one data file or none); data: whether db has data.
+size_t addDataFiles(const std::string &db, const std::string &outDb, FilePairs &pairs, bool &data) {
+    std::vector<std::string> names = FileUtil::findDatafiles(db.c_str());
+    data = !names.empty();
+    if (names.size() == 1 && names[0] == db) {
+        pairs.emplace_back(names[0], outDb);
+        return 0;
+    }
+    for (const std::string &name : names) {
+        size_t dot = name.find_last_of('.');
+        if (dot == std::string::npos) {
+            Debug(Debug::ERROR) << "File extension was not found but it is expected to be there!\n"
+                                << "Filename: " << name << ".\n";
+            EXIT(EXIT_FAILURE);
+        }
+        pairs.emplace_back(name, outDb + name.substr(dot));
+    }
+    return names.size();
+}
+
 // The files of db that the mask selects, each with its name under outDb.
-// splits: the number of split data files (0 for one data file or none);
-// data: whether db has data files.
-FilePairs filesOf(const std::string &db, const std::string &outDb, DBFiles::Files files, size_t &splits, bool &data) {
+// splits, data: those of addDataFiles for the data (0 and false when the mask
+// leaves the data out); headerSplits likewise for the header data, which is
+// split as well in a database that links one file per input.
+FilePairs filesOf(const std::string &db, const std::string &outDb, DBFiles::Files files, size_t &splits, bool &data,
+                  size_t &headerSplits, bool &headerData) {
     FilePairs pairs;
     splits = 0;
     data = false;
+    headerSplits = 0;
+    headerData = false;
     if (files & DBFiles::DataFiles) {
-        std::vector<std::string> names = FileUtil::findDatafiles(db.c_str());
-        if (names.size() == 1 && names[0] == db) {
-            pairs.emplace_back(names[0], outDb);
-        } else {
-            for (const std::string &name : names) {
-                size_t dot = name.find_last_of('.');
-                if (dot == std::string::npos) {
-                    Debug(Debug::ERROR) << "File extension was not found but it is expected to be there!\n"
-                                        << "Filename: " << name << ".\n";
-                    EXIT(EXIT_FAILURE);
-                }
-                pairs.emplace_back(name, outDb + name.substr(dot));
-            }
-            splits = names.size();
-        }
-        data = !names.empty();
+        splits = addDataFiles(db, outDb, pairs, data);
     }
     for (const CompanionRow &row : companionRows) {
-        if (files & row.bit) {
-            std::string from = db + row.suffix;
-            if (FileUtil::fileExists(from.c_str())) {
-                pairs.emplace_back(from, outDb + row.suffix);
-            }
+        if (!(files & row.bit)) {
+            continue;
+        }
+        if (row.bit == DBFiles::HeaderData) {
+            headerSplits = addDataFiles(db + row.suffix, outDb + row.suffix, pairs, headerData);
+            continue;
+        }
+        std::string from = db + row.suffix;
+        if (FileUtil::fileExists(from.c_str())) {
+            pairs.emplace_back(from, outDb + row.suffix);
         }
     }
     return pairs;
@@ -221,9 +237,9 @@ bool sourceExists(const std::string &db) {
 template <typename T> void DBReader<T>::copyDb(const std::string &db, const std::string &outDb, DBFiles::Files files) {
     OutputLockGuard lock(outDb);
     OutputLock::refuseIfBeingWritten(db);
-    size_t splits;
-    bool data;
-    const FilePairs pairs = filesOf(db, outDb, files, splits, data);
+    size_t splits, headerSplits;
+    bool data, headerData;
+    const FilePairs pairs = filesOf(db, outDb, files, splits, data, headerSplits, headerData);
     checkAll(pairs, checkCopyOp);
     // Copied under the staging name: an older database of the name stays
     // whole until the copy is complete (a full disk fails it half way).
@@ -254,9 +270,9 @@ template <typename T>
 void DBReader<T>::softlinkDb(const std::string &db, const std::string &outDb, DBFiles::Files files) {
     OutputLockGuard lock(outDb);
     OutputLock::refuseIfBeingWritten(db);
-    size_t splits;
-    bool data;
-    const FilePairs pairs = filesOf(db, outDb, files, splits, data);
+    size_t splits, headerSplits;
+    bool data, headerData;
+    const FilePairs pairs = filesOf(db, outDb, files, splits, data, headerSplits, headerData);
     checkAll(pairs, checkLinkOp);
     for (const std::pair<std::string, std::string> &file : pairs) {
         FileUtil::symlinkAbs(file.first, file.second);
@@ -267,12 +283,15 @@ void DBReader<T>::softlinkDb(const std::string &db, const std::string &outDb, DB
     if (data) {
         removeStaleSplitFiles(outDb, splits);
     }
+    if (headerData) {
+        removeStaleSplitFiles(outDb + "_h", headerSplits);
+    }
 }
 
 template <typename T> void DBReader<T>::aliasDb(const std::string &db, const std::string &alias, DBFiles::Files files) {
-    size_t splits;
-    bool data;
-    const FilePairs pairs = filesOf(db, alias, files, splits, data);
+    size_t splits, headerSplits;
+    bool data, headerData;
+    const FilePairs pairs = filesOf(db, alias, files, splits, data, headerSplits, headerData);
     checkAll(pairs, checkAliasOp);
     for (const std::pair<std::string, std::string> &file : pairs) {
         FileUtil::symlinkAlias(file.first, file.second);
