@@ -140,9 +140,17 @@ if [ -s "${TMP}/newSeqs" ]; then
             || fail "search died"
     fi
 
+    if notExists "${TMP}/newSeqsHits.best.dbtype"; then
+        # A nucleotide search accepts a hit on each strand: only the best
+        # one (the first) places the sequence, in one cluster.
+        # shellcheck disable=SC2086
+        "$QUELMO" filterdb "${TMP}/newSeqsHits" "${TMP}/newSeqsHits.best" --extract-lines 1 ${THREADS_PAR} \
+            || fail "filterdb died"
+    fi
+
     if notExists "${TMP}/newSeqsHits.swapped.all.dbtype"; then
         # shellcheck disable=SC2086
-        "$QUELMO" swapdb "${TMP}/newSeqsHits" "${TMP}/newSeqsHits.swapped.all" ${THREADS_PAR} || fail "swapdb died"
+        "$QUELMO" swapdb "${TMP}/newSeqsHits.best" "${TMP}/newSeqsHits.swapped.all" ${THREADS_PAR} || fail "swapdb died"
         awk '$3 > 1 { print "1"; exit }' "${TMP}/newSeqsHits.swapped.all.index" > "${TMP}/newSeqsHits.swapped.hasHits"
     fi
 
@@ -164,7 +172,7 @@ if [ -s "${TMP}/newSeqs" ]; then
 
     if notExists "${TMP}/toBeClusteredSeparately.dbtype"; then
         log "=== Extract unmapped sequences"
-        awk '$3 == 1 { print $1 }' "${TMP}/newSeqsHits.index" > "${TMP}/noHitSeqList"
+        awk '$3 == 1 { print $1 }' "${TMP}/newSeqsHits.best.index" > "${TMP}/noHitSeqList"
         # shellcheck disable=SC2086
         "$QUELMO" createsubdb "${TMP}/noHitSeqList" "${NEWDB}" "${TMP}/toBeClusteredSeparately" ${VERBOSITY} \
             --subdb-mode 1 || fail "createsubdb of not hit seq. died"
@@ -197,8 +205,8 @@ if [ -n "${REMOVE_TMP}" ]; then
         "${TMP}/mappingSeqs" "${TMP}/newSeqs" "${TMP}/removedSeqs" "${TMP}/newSeqsHits.swapped.hasHits" \
         "${TMP}/orphanSeqs"
     for DB in NEWDB.withOld NEWDB.withOld_h OLCLUST.withoutDeletedKeys OLCLUST.withoutDeleted newSeqsHits.swapped \
-        newClusters newSeqsHits toBeClusteredSeparately NEWDB.newSeqs newSeqsHits.swapped.all OLDDB.repSeq \
-        updatedClust; do
+        newClusters newSeqsHits newSeqsHits.best toBeClusteredSeparately NEWDB.newSeqs newSeqsHits.swapped.all \
+        OLDDB.repSeq updatedClust; do
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP}/${DB}" ${VERBOSITY}
     done

@@ -3,7 +3,10 @@
 # sequence of the new release is in the new clustering, the surviving member
 # of the deleted representative's cluster included; the close one joins its
 # cluster, the novel one forms a new cluster. An unchanged release keeps the
-# clustering. Short k-mers (-k 5) keep the prefilter tables small.
+# clustering. Of nucleotides, 100 reads (either strand, from 8 contigs) added
+# to a clustering of 100: the search finds a new read's hits on both strands,
+# yet the read joins one cluster only, and the old reads keep theirs. Short
+# k-mers (-k 5, -k 11) keep the prefilter tables small.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/../workflow/workflow.inc"
@@ -42,4 +45,42 @@ tsv_of samemapped sameclu same.tsv
 sort old.tsv > a.tsv; sort same.tsv > b.tsv
 expect_same a.tsv b.tsv
 [ -f oldclu.dbtype ] || fail "the old clustering was moved away"
+
+python3 - "$DNA" <<'PY'
+import random, sys
+random.seed(5)
+pieces = []
+for line in open(sys.argv[1]):
+    line = line.strip()
+    if line.startswith('>'):
+        pieces.append([line[1:], ''])
+    else:
+        pieces[-1][1] += line.upper()
+contigs = [seq for name, seq in pieces if len(name.split('_')) == 3][:8]
+flip = lambda s: s[::-1].translate(str.maketrans('ACGTN', 'TGCAN'))
+def reads(tag):
+    for i in range(100):
+        contig = random.choice(contigs)
+        start = random.randrange(len(contig) - 150)
+        read = contig[start:start + 150]
+        yield '@%s%d\n%s\n+\n%s\n' % (tag, i, flip(read) if random.random() < 0.5 else read, 'I' * 150)
+old = ''.join(reads('old'))
+open('nold.fq', 'w').write(old)
+open('nnew.fq', 'w').write(old + ''.join(reads('new')))
+PY
+expect_status 0 "$QUELMO" createdb nold.fq nold -v 1
+expect_status 0 "$QUELMO" createdb nnew.fq nnew -v 1
+expect_status 0 "$QUELMO" cluster nold noldclu tmpno -k 11
+tsv_of nold noldclu nold.tsv
+expect_status 0 "$QUELMO" clusterupdate nold nnew noldclu nnewmapped nnewclu tmpnu -k 11 --search-type 3
+tsv_of nnewmapped nnewclu nnew.tsv
+awk 'NR % 4 == 1 { print substr($1, 2) }' nnew.fq | sort > want_members
+cut -f2 nnew.tsv | sort > got_members
+expect_same want_members got_members
+twice=$(cut -f2 nnew.tsv | sort | uniq -d | head -3 | tr '\n' ' ')
+[ -z "$twice" ] || fail "reads in two clusters: $twice"
+sort nold.tsv > old_pairs
+awk '$2 ~ /^old/' nnew.tsv | sort > kept_pairs
+expect_same old_pairs kept_pairs
+awk '$1 ~ /^old/ && $2 ~ /^new/' nnew.tsv | grep -q . || fail "no new read joined an old cluster"
 finish
