@@ -653,6 +653,8 @@ void Parameters::buildOptionLists() {
     mapWorkflow = prefilter;
     mapWorkflow = combineList(mapWorkflow, rescorediagonal);
     mapWorkflow = combineList(mapWorkflow, extractorfs);
+    // Nucleotide databases are mapped by a nucleotide or translated search.
+    mapWorkflow.push_back(&PARAM_SEARCH_TYPE);
     mapWorkflow.push_back(&PARAM_START_SENS);
     mapWorkflow.push_back(&PARAM_SENS_STEPS);
     mapWorkflow.push_back(&PARAM_MPI_RUNNER);

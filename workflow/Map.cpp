@@ -33,6 +33,9 @@ int map(int argc, const char **argv, const Command &command) {
     par.PARAM_THREADS.removeCategory(Parameters::CAT_EXPERT);
     setMapWorkflowDefaults(&par);
     par.parseParameters(argc, argv, command, true, 0, 0);
+    // The search's own refusals of the database pair (nucleotides without
+    // --search-type), before the run directory is made.
+    searchModeOf(par, findSearchTarget(par));
     checkSearchKmerSizeOf(par, par.db1.path, par.db2.path);
 
     CommandCaller caller;

@@ -82,6 +82,14 @@ int search(int argc, const char **argv, const Command &command) {
             refuseWithUsage(par, command, "Cannot use ungapped alignment mode with lca search\n");
         }
     }
+    // The first iteration of an iterative search realigns its hits, which the
+    // nucleotide aligner cannot: refused here rather than by its align step.
+    if (nucleotideSearch && par.numIterations > 1) {
+        Debug(Debug::ERROR) << "--num-iterations " << par.numIterations
+                            << " is not available for a nucleotide search: an iterative search realigns, and "
+                               "--realign does not support nucleotide queries\n";
+        EXIT(EXIT_FAILURE);
+    }
     if (par.numIterations > 1) {
         par.addBacktrace = true;
         if (flags & QUERY_PROFILE) {

@@ -81,6 +81,7 @@ refused | The k-mer size 16 is not valid. Use -k 1 to 15 | cluster prot clu tmp 
 refused | The k-mer size 8 is not valid. Without --k-score use -k 5 to 7 (or 0, automatic). | rbh prot prot aln tmp -k 8
 refused | The k-mer size 16 is not valid. Use -k 1 to 15 | easy-rbh prot.fa prot.fa aln.m8 tmp -k 16
 refused | The k-mer size 8 is not valid. Use -k 2 to 7 (or 0, automatic) $AA | map prot prot aln tmp -k 8 --k-score seq:100,prof:100
+refused | The k-mer size 16 is not valid. Use -k 1 to 15 (or 0, automatic) for nucleotides over 4 letters. | map nucl nucl aln tmp -k 16 --search-type 3
 refused | The k-mer size 1 is not valid. Use -k 2 to 7 (or 0, automatic) $AA | indexdb prot prot -k 1 --k-score seq:100,prof:100
 run     | prot.idx.dbtype | indexdb prot prot -k 2 --k-score seq:100,prof:100
 fits    | | indexdb prot prot -k 7 --k-score seq:100,prof:100 --split-memory-limit 1M
