@@ -46,17 +46,11 @@ sort old.tsv > a.tsv; sort same.tsv > b.tsv
 expect_same a.tsv b.tsv
 [ -f oldclu.dbtype ] || fail "the old clustering was moved away"
 
-python3 - "$DNA" <<'PY'
-import random, sys
+records "$DNA" | awk -F'\t' 'split($1, part, "_") == 3' | head -n 8 | cut -f2 > contigs.txt
+python3 - <<'PY'
+import random
 random.seed(5)
-pieces = []
-for line in open(sys.argv[1]):
-    line = line.strip()
-    if line.startswith('>'):
-        pieces.append([line[1:], ''])
-    else:
-        pieces[-1][1] += line.upper()
-contigs = [seq for name, seq in pieces if len(name.split('_')) == 3][:8]
+contigs = open('contigs.txt').read().split()
 flip = lambda s: s[::-1].translate(str.maketrans('ACGTN', 'TGCAN'))
 def reads(tag):
     for i in range(100):

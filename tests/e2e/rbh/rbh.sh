@@ -33,17 +33,11 @@ expect_status 0 "$QUELMO" rbh adb bdb res tmp2 -k 5
 expect_status 1 "$QUELMO" rbh adb bdb res tmp2 -k 5
 expect_contains out "res.dbtype exists already!"
 
-python3 - "$DNA" <<'PY'
-import sys
-pieces = []
-for line in open(sys.argv[1]):
-    line = line.strip()
-    if line.startswith('>'):
-        pieces.append([line[1:], ''])
-    else:
-        pieces[-1][1] += line.upper()
-# The plain pieces (chr1frag_START_END), not the reverse complements or shifted ones.
-contigs = [p for p in pieces if len(p[0].split('_')) == 3][:12]
+# The first 12 plain pieces (chr1frag_START_END), not the reverse complements
+# or shifted ones.
+records "$DNA" | awk -F'\t' 'split($1, part, "_") == 3' | head -n 12 > contigs.tsv
+python3 - <<'PY'
+contigs = [line.rstrip('\n').split('\t') for line in open('contigs.tsv')]
 flip = lambda s: s[::-1].translate(str.maketrans('ACGTN', 'TGCAN'))
 with open('ref.fa', 'w') as ref, open('reads.fq', 'w') as reads:
     for i, (name, seq) in enumerate(contigs):
