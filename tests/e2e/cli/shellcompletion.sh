@@ -35,7 +35,7 @@ tar2db:6 \
 db2tar:1 \
 search:104 \
 linsearch:61 \
-map:61 \
+map:62 \
 rbh:104 \
 tessaly:58 \
 cluster:73 \

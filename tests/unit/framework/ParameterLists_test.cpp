@@ -140,7 +140,7 @@ TEST_F(RegistryTest, EveryListHasItsSize) {
         {"clusterUpdateSearch", &par.clusterUpdateSearch, 103},
         {"clusterUpdateClust", &par.clusterUpdateClust, 72},
         {"clusterUpdate", &par.clusterUpdate, 117},
-        {"mapWorkflow", &par.mapWorkflow, 61},
+        {"mapWorkflow", &par.mapWorkflow, 62},
         {"enrich", &par.enrich, 103},
     };
     EXPECT_EQ(sizeof(sizes) / sizeof(sizes[0]), 113u);
