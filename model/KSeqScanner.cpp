@@ -27,8 +27,8 @@ inline bool isWhiteSpace(int c) {
 
 KSeqScanner::KSeqScanner(ReadFunction readFunction)
     : read(std::move(readFunction)), buffer(static_cast<char *>(malloc(BUFFER_SIZE))), begin(0), end(0), atEnd(false),
-      consumed(0), lastMarker(0), afterQuality(false), damaged(Damage::None), name{0, 0, nullptr}, comment{0, 0, nullptr}, sequence{0, 0, nullptr},
-      qual{0, 0, nullptr}, scratch{0, 0, nullptr} {
+      consumed(0), lastMarker(0), afterQuality(false), damaged(Damage::None), name{0, 0, nullptr},
+      comment{0, 0, nullptr}, sequence{0, 0, nullptr}, qual{0, 0, nullptr}, scratch{0, 0, nullptr} {
     Util::checkAllocation(buffer, "Could not allocate the sequence reader buffer");
     reserve(sequence, 256);
     reserve(name, 1);

@@ -25,7 +25,7 @@ class KSeqScanner {
     // the input).
     enum class Damage {
         None,
-        QualityLength,   // the quality is not as long as the sequence
+        QualityLength,    // the quality is not as long as the sequence
         EndBeforeQuality, // the input ends at the '+' line
         TextAfterQuality, // bytes after a record's quality start no record
     };

@@ -121,11 +121,12 @@ bool KSeqWrapper::readWithScanner() {
 void KSeqWrapper::failDamagedRecord() const {
     const KSeqScanner::Damage damage = seq->damage();
     const bool previous = damage == KSeqScanner::Damage::TextAfterQuality;
-    const std::string record = "FASTQ record " + std::to_string(previous ? recordsRead : recordsRead + 1) + " (" +
-                               seq->recordName() + ")";
-    const std::string reason = damage == KSeqScanner::Damage::QualityLength ? "its quality is not as long as its sequence"
-                               : damage == KSeqScanner::Damage::EndBeforeQuality ? "the input ends before its quality"
-                                   : "the text after its quality starts no record";
+    const std::string record =
+        "FASTQ record " + std::to_string(previous ? recordsRead : recordsRead + 1) + " (" + seq->recordName() + ")";
+    const std::string reason =
+        damage == KSeqScanner::Damage::QualityLength      ? "its quality is not as long as its sequence"
+        : damage == KSeqScanner::Damage::EndBeforeQuality ? "the input ends before its quality"
+                                                          : "the text after its quality starts no record";
     readFailure(sourceName, record + ": " + reason);
 }
 

@@ -74,7 +74,7 @@ TEST_F(UtilReadersTest, readMappingText) {
         {"3 4\n   \n", {{3, 4}}, true},
         {"8 9\n7 1", {{8, 9}, {7, 1}}, false}, // last line without a line feed
         {"7 12", {{7, 12}}, true},
-        {"4294967296 1\n", {{0, 1}}, true}, // low 32 bits kept
+        {"4294967296 1\n", {{0, 1}}, true},                           // low 32 bits kept
         {"3 4\r\n\r\n5\t6\r\n7\r\n", {{3, 4}, {5, 6}, {7, 0}}, true}, // Windows line ends
     };
     int n = 0;

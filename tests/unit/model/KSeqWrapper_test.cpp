@@ -239,9 +239,12 @@ TEST(KSeqDeath, DamagedInputIsAnError) {
          "Could not read .*short_mid\\.fq: FASTQ record 100 \\(r100\\): its quality is not as long as its sequence"},
         {writeGzip(dir, "short_mid.fq.gz", fastqHundred),
          "Could not read .*short_mid\\.fq\\.gz: FASTQ record 100 \\(r100\\): its quality is not as long"},
-        {dir.file("short_end.fq", "@a\nAC\n+\nII\n@b\nACGT\n+\nII"), "short_end\\.fq: FASTQ record 2 \\(b\\): its quality"},
-        {dir.file("long_first.fq", "@a\nAC\n+\nIII\n@b\nAC\n+\nII\n"), "long_first\\.fq: FASTQ record 1 \\(a\\): its quality"},
-        {dir.file("plus_at_end.fq", "@a\nAC\n+"), "plus_at_end\\.fq: FASTQ record 1 \\(a\\): the input ends before its quality"},
+        {dir.file("short_end.fq", "@a\nAC\n+\nII\n@b\nACGT\n+\nII"),
+         "short_end\\.fq: FASTQ record 2 \\(b\\): its quality"},
+        {dir.file("long_first.fq", "@a\nAC\n+\nIII\n@b\nAC\n+\nII\n"),
+         "long_first\\.fq: FASTQ record 1 \\(a\\): its quality"},
+        {dir.file("plus_at_end.fq", "@a\nAC\n+"),
+         "plus_at_end\\.fq: FASTQ record 1 \\(a\\): the input ends before its quality"},
         // Short by exactly the next header's length: the quality takes that
         // header, and the rest of that record is left over.
         {dir.file("took_header.fq", "@a\nACGT\n+\nII\n@b\nAC\n+\nII\n@c\nGG\n+\nII\n"),
