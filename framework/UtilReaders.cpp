@@ -21,6 +21,10 @@ std::map<unsigned int, std::string> Util::readLookup(const std::string &file, bo
     }
     std::string line;
     while (std::getline(in, line)) {
+        // Windows line ends (CR LF) read as line feeds alone.
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
         const std::vector<std::string> fields = split(line, "\t");
         // A line without a key and a text (an empty line) carries nothing.
         if (fields.size() < 2) {
@@ -45,8 +49,10 @@ const unsigned char binaryMappingMagic[5] = {0x13, 0x00, 0x17, 0x0C, 0x00};
 inline bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
+// A carriage return ends a word too, so that Windows line ends (CR LF) give
+// no blank line a key and no taxon a stray byte.
 inline bool isWordEnd(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\0';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0';
 }
 
 // Value of the leading decimal digits of the word at p (low 32 bits of a

@@ -8,7 +8,8 @@
 // the sequence. A '+' at the start of a sequence line of a '>' record is an ordinary
 // sequence byte, so FASTA files never turn into FASTQ. Every line loses a final
 // carriage return, so Windows line ends never reach names, comments, sequences or
-// qualities.
+// qualities. A FASTQ record whose quality is cut short or runs long is damage
+// (damage()), never taken for the end of the input.
 #include "KSeqScanner.h"
 
 #include "Util.h"
@@ -26,8 +27,8 @@ inline bool isWhiteSpace(int c) {
 
 KSeqScanner::KSeqScanner(ReadFunction readFunction)
     : read(std::move(readFunction)), buffer(static_cast<char *>(malloc(BUFFER_SIZE))), begin(0), end(0), atEnd(false),
-      consumed(0), lastMarker(0), name{0, 0, nullptr}, comment{0, 0, nullptr}, sequence{0, 0, nullptr},
-      qual{0, 0, nullptr}, scratch{0, 0, nullptr} {
+      consumed(0), lastMarker(0), afterQuality(false), damaged(Damage::None), name{0, 0, nullptr},
+      comment{0, 0, nullptr}, sequence{0, 0, nullptr}, qual{0, 0, nullptr}, scratch{0, 0, nullptr} {
     Util::checkAllocation(buffer, "Could not allocate the sequence reader buffer");
     reserve(sequence, 256);
     reserve(name, 1);
@@ -135,16 +136,25 @@ bool KSeqScanner::readUntil(bool lineMode, KSeqWrapper::KSeqText &text, int &del
 bool KSeqScanner::readRecord(KSeqWrapper::KSeqEntry &out) {
     int lineFeeds = 0;
     size_t skipped = 0;
+    damaged = Damage::None;
     if (lastMarker == 0) {
         int c;
         while ((c = getChar()) != -1 && c != '>' && c != '@') {
             skipped += isWhiteSpace(c) ? 0 : 1;
+        }
+        // Only text before the first record is skipped: after a quality it is
+        // the rest of a damaged record (a short quality that took the next
+        // header as its own), and the records in it would be lost.
+        if (afterQuality && skipped > 0) {
+            damaged = Damage::TextAfterQuality;
+            return false;
         }
         if (c == -1) {
             return false;
         }
         lastMarker = c;
     }
+    afterQuality = false;
     const int marker = lastMarker;
     const size_t headerOffset = position();
     clear(name);
@@ -200,6 +210,7 @@ bool KSeqScanner::readRecord(KSeqWrapper::KSeqEntry &out) {
         clear(scratch);
         int lineEnd;
         if (!readUntil(true, scratch, lineEnd)) {
+            damaged = Damage::EndBeforeQuality;
             return false;
         }
         while (qual.l < sequence.l) {
@@ -211,8 +222,10 @@ bool KSeqScanner::readRecord(KSeqWrapper::KSeqEntry &out) {
         }
         lastMarker = 0;
         if (qual.l != sequence.l) {
+            damaged = Damage::QualityLength;
             return false;
         }
+        afterQuality = true;
     }
 
     out.name = name;

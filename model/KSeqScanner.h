@@ -7,6 +7,7 @@
 #include "KSeqWrapper.h"
 
 #include <functional>
+#include <string>
 
 class KSeqScanner {
   public:
@@ -20,9 +21,22 @@ class KSeqScanner {
     explicit KSeqScanner(ReadFunction read);
     ~KSeqScanner();
 
-    // Reads the next record into `out`; false when no further record starts or a
-    // FASTQ quality is missing or of another length than its sequence.
+    // Why readRecord gave false at a damaged FASTQ record (None at the end of
+    // the input).
+    enum class Damage {
+        None,
+        QualityLength,    // the quality is not as long as the sequence
+        EndBeforeQuality, // the input ends at the '+' line
+        TextAfterQuality, // bytes after a record's quality start no record
+    };
+
+    // Reads the next record into `out`; false when no further record starts or
+    // at a damaged FASTQ record (damage() tells which).
     bool readRecord(KSeqWrapper::KSeqEntry &out);
+    Damage damage() const { return damaged; }
+    // The name of the record being read when readRecord gave false; for
+    // TextAfterQuality, of the record before the text.
+    std::string recordName() const { return std::string(name.s, name.l); }
 
   private:
     KSeqScanner(const KSeqScanner &) = delete;
@@ -51,6 +65,9 @@ class KSeqScanner {
     bool atEnd;
     size_t consumed;
     int lastMarker;
+    // The last record was FASTQ: what follows its quality must start a record.
+    bool afterQuality;
+    Damage damaged;
     KSeqWrapper::KSeqText name;
     KSeqWrapper::KSeqText comment;
     KSeqWrapper::KSeqText sequence;

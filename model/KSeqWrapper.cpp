@@ -1,7 +1,7 @@
 // The five record sources: plain file, standard input, gzip, bzip2 and memory. Each
 // supplies the read primitive of the shared scanner. Read errors, corrupt and
-// truncated compressed streams are fatal here, so that a damaged input can never pass
-// for a shorter one.
+// truncated compressed streams and damaged FASTQ records are fatal here, so that a
+// damaged input can never pass for a shorter one.
 #include "KSeqWrapper.h"
 
 #include "Debug.h"
@@ -21,9 +21,10 @@
 
 namespace {
 
+// Readers run on worker threads too (one per MSA entry): the first fault is
+// reported once.
 [[noreturn]] void readFailure(const std::string &source, const std::string &reason) {
-    Debug(Debug::ERROR) << "Could not read " << source << ": " << reason << "\n";
-    EXIT(EXIT_FAILURE);
+    quelmoFatal("Could not read " + source + ": " + reason + "\n");
 }
 
 [[noreturn]] void openFailure(const char *fileName, int error) {
@@ -93,7 +94,8 @@ void KSeqWrapper::failRead(const std::string &error) const {
     readFailure(sourceName, error);
 }
 
-void KSeqWrapper::resume(const char *bytes, size_t length, const std::string &error) {
+void KSeqWrapper::resume(const char *bytes, size_t length, const std::string &error, size_t recordsBefore) {
+    recordsRead = recordsBefore;
     pending.assign(bytes, bytes + length);
     pendingPosition = 0;
     pendingError = error;
@@ -104,10 +106,28 @@ void KSeqWrapper::resume(const char *bytes, size_t length, const std::string &er
 bool KSeqWrapper::readWithScanner() {
     KSeqEntry next;
     if (!seq->readRecord(next)) {
+        if (seq->damage() != KSeqScanner::Damage::None) {
+            failDamagedRecord();
+        }
         return false;
     }
+    recordsRead++;
     entry = next;
     return true;
+}
+
+// A damaged record would end the input early and the records after it would
+// be lost without a word: it is an error, numbered from 1 in the source.
+void KSeqWrapper::failDamagedRecord() const {
+    const KSeqScanner::Damage damage = seq->damage();
+    const bool previous = damage == KSeqScanner::Damage::TextAfterQuality;
+    const std::string record =
+        "FASTQ record " + std::to_string(previous ? recordsRead : recordsRead + 1) + " (" + seq->recordName() + ")";
+    const std::string reason =
+        damage == KSeqScanner::Damage::QualityLength      ? "its quality is not as long as its sequence"
+        : damage == KSeqScanner::Damage::EndBeforeQuality ? "the input ends before its quality"
+                                                          : "the text after its quality starts no record";
+    readFailure(sourceName, record + ": " + reason);
 }
 
 KSeqFile::KSeqFile(const char *fileName) {
@@ -380,9 +400,10 @@ KSeqBzip::~KSeqBzip() {
     fclose(file);
 }
 
-KSeqBuffer::KSeqBuffer(const char *data, size_t size) : buffer(data), position(0), length(size) {
+KSeqBuffer::KSeqBuffer(const char *data, size_t size, const std::string &name)
+    : buffer(data), position(0), length(size) {
     type = KSEQ_BUFFER;
-    setSource("buffer", [this](char *out, size_t capacity, std::string &) {
+    setSource(name, [this](char *out, size_t capacity, std::string &) {
         const size_t n = std::min(capacity, length - position);
         if (n == 0) {
             return n;

@@ -8,9 +8,10 @@
 //
 // Usage: KSeqWrapper *r = KSeqFactory(path); while (r->ReadEntry()) { use r->entry; }
 // delete r. The texts of `entry` point into the reader's buffers and stay valid until
-// the next ReadEntry; copy what you keep. A read error or a truncated compressed
-// stream ends the process with an error message instead of looking like the end of
-// the input.
+// the next ReadEntry; copy what you keep. A read error, a truncated compressed
+// stream or a damaged FASTQ record (a quality shorter or longer than its sequence)
+// ends the process with an error message that names the source and the record,
+// instead of looking like the end of the input.
 #include <bzlib.h>
 #include <zlib.h>
 
@@ -59,8 +60,9 @@ class KSeqWrapper {
     [[noreturn]] void failRead(const std::string &error) const;
     // ReadEntry starts over at a record boundary: it reads `bytes` first, then
     // the rest of the source (or, when `error` is set, fails with it there).
-    // Offsets of later entries count from the first of these bytes.
-    void resume(const char *bytes, size_t length, const std::string &error);
+    // Offsets of later entries count from the first of these bytes; records
+    // are numbered in messages from recordsBefore + 1.
+    void resume(const char *bytes, size_t length, const std::string &error, size_t recordsBefore);
 
     KSeqEntry entry;
     int type;
@@ -77,9 +79,11 @@ class KSeqWrapper {
 
   private:
     size_t scannerRead(char *buffer, size_t capacity);
+    [[noreturn]] void failDamagedRecord() const;
 
     RawRead raw;
     std::string sourceName;
+    size_t recordsRead = 0;
     std::vector<char> pending;
     size_t pendingPosition = 0;
     std::string pendingError;
@@ -130,7 +134,8 @@ class KSeqBzip : public KSeqWrapper {
 
 class KSeqBuffer : public KSeqWrapper {
   public:
-    KSeqBuffer(const char *buffer, size_t length);
+    // `name` is what messages call the text (an entry of a database, say).
+    KSeqBuffer(const char *buffer, size_t length, const std::string &name = "text in memory");
     bool ReadEntry() override;
     ~KSeqBuffer() override;
 

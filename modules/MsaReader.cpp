@@ -191,7 +191,7 @@ MsaRows::Status MsaRows::read(const std::string &entry, unsigned int key, bool a
         const size_t newline = entry.find('\n');
         start = newline == std::string::npos ? entry.size() : newline + 1;
     }
-    KSeqBuffer scanner(entry.data() + start, entry.size() - start);
+    KSeqBuffer scanner(entry.data() + start, entry.size() - start, "entry " + SSTR(key));
     if (skipQuery) {
         scanner.ReadEntry();
     }

@@ -506,7 +506,7 @@ bool readInBlocks(KSeqWrapper &reader, RecordSink &sink, BlockParsers &parsers, 
     RecordBlock *block;
     while ((block = blocks.next()) != nullptr) {
         if (block->serialTail) {
-            reader.resume(block->raw.data(), block->raw.size(), block->readError);
+            reader.resume(block->raw.data(), block->raw.size(), block->readError, sink.recordsOfInput());
             const size_t base = block->offset;
             blocks.pop();
             return readSerially(reader, sink, linkMode, base);
@@ -541,7 +541,8 @@ PassResult runPass(Settings &s, Outputs &out, PassState &state, DBReader<unsigne
             const unsigned int key = inputDb->getDbKey(i);
             sourceName = inputDb->getLookupEntryName(inputDb->getLookupIdByKey(key));
             const size_t length = inputDb->getEntryLen(i);
-            reader.reset(new KSeqBuffer(inputDb->getData(i, 0), length == 0 ? 0 : length - 1));
+            reader.reset(new KSeqBuffer(inputDb->getData(i, 0), length == 0 ? 0 : length - 1,
+                                        sourceName + " (entry " + SSTR(key) + " of " + s.inputs[0] + ")"));
         } else {
             sourceName = FileUtil::baseName(s.inputs[i]);
         }

@@ -71,6 +71,8 @@ MappingReader::MappingReader(const std::string &name, bool addSuffix) : mapped(n
         lineNumber++;
         while (p < end && (*p == ' ' || *p == '\t'))
             p++;
+        // A blank line, also one of a Windows line end (CR LF), carries nothing.
+        if (p < end && *p == '\r' && (p + 1 == end || p[1] == '\n')) p++;
         if (p == end || *p == '\n') {
             if (p < end) p++;
             continue;

@@ -80,10 +80,11 @@ if [ "${DOWNLOAD_MAPPING}" = "0" ] || pathMissing "${TAXDBNAME}_mapping"; then
     # mapping that a rerun would take as finished. Every .lookup line must be
     # key, accession and file number, and every taxon written a number: a
     # file that is no lookup or mapping is refused, not mapped to nothing.
-    # Files are told apart by name, so an empty one shifts no roles.
+    # Files are told apart by name, so an empty one shifts no roles. A mapping
+    # file with Windows line ends (CR LF) reads as with line feeds alone.
     if [ "${MAPPINGMODE}" = "0" ]; then
         awk -v lookup="${TAXDBNAME}.lookup" -v map="${MAPPINGFILE}" '
-            FILENAME == map && FNR == NR { f[$1] = $2; line[$1] = FNR; next }
+            FILENAME == map && FNR == NR { sub(/\r$/, ""); f[$1] = $2; line[$1] = FNR; next }
             NF < 2 || $1 !~ /^[0-9]+$/ {
                 printf "Line %d of %s is not a lookup line (key, accession, file number)\n", FNR, lookup > "/dev/stderr"
                 bad = 1; exit
@@ -100,7 +101,7 @@ if [ "${DOWNLOAD_MAPPING}" = "0" ] || pathMissing "${TAXDBNAME}_mapping"; then
             || { rm -f -- "${TAXDBNAME}_mapping.tmp"; fail "Could not map the sequences of ${TAXDBNAME}"; }
     else
         awk -v lookup="${TAXDBNAME}.lookup" -v map="${MAPPINGFILE}" -v source="${TAXDBNAME}.source" '
-            FILENAME == map && FNR == NR { f[$1] = $2; line[$1] = FNR; next }
+            FILENAME == map && FNR == NR { sub(/\r$/, ""); f[$1] = $2; line[$1] = FNR; next }
             FILENAME == source { s[$1] = $2; next }
             NF < 3 || $1 !~ /^[0-9]+$/ {
                 printf "Line %d of %s is not a lookup line (key, accession, file number)\n", FNR, lookup > "/dev/stderr"

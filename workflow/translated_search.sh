@@ -11,6 +11,12 @@ QUERY="$1"
 if [ -n "${QUERY_NUCL}" ]; then
     readingFrames "$1" "${TMP_PATH}/q_orfs_aa" "extract orfs step died"
     QUERY="${TMP_PATH}/q_orfs_aa"
+    # Queries without an ORF leave nothing to search (the prefilter would
+    # fail on the empty database without saying why): name the option.
+    if [ -z "${ORF_SKIP}" ] && [ ! -s "${QUERY}.index" ]; then
+        MIN_LENGTH="$(printf '%s\n' "${ORF_PAR}" | awk '{ for (i = 1; i < NF; i++) if ($i == "--min-length") print $(i + 1) }')"
+        fail "No query holds an ORF of --min-length ${MIN_LENGTH} codons or more: nothing to search. Lower --min-length"
+    fi
 fi
 
 TARGET="$2"

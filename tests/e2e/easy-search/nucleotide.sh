@@ -1,8 +1,9 @@
 # easy-search of nucleotide sequences: with --search-type 3 a nucleotide search
 # over both strands (a hit on the reverse strand has qstart > qend), with
 # --search-type 2 a translated search of the reading frames mapped back onto
-# the nucleotides; every query finds itself at fident 1.000. Shorter k-mers
-# than the defaults keep the prefilter tables small.
+# the nucleotides; every query finds itself at fident 1.000; queries without
+# an ORF of --min-length codons are an error that names the option. Shorter
+# k-mers than the defaults keep the prefilter tables small.
 . "$QUELMO_E2E_LIB"
 FA="$QUELMO_FIXTURES/alignment/nucl_small.fa"
 COLUMNS="query,target,fident,qstart,qend,tstart,tend,evalue"
@@ -25,4 +26,15 @@ expect_status 0 "$QUELMO" easy-search "$FA" "$FA" trans.m8 tmp --search-type 2 -
 self_hits trans.m8
 left=$(find tmp -name '*.dbtype' | head -3)
 [ -z "$left" ] || fail "databases left after the clean-up: $left"
+
+# Reads of 75 nt (nucleotides 101-175 of each sequence) hold no ORF of the
+# default 30 codons: the run says so and names the option; at 20 codons
+# every read finds the sequence it was cut from.
+awk '/^>/ { if (s != "") print name "\n" substr(s, 101, 75); name = $1; s = ""; next } { s = s $0 }
+     END { print name "\n" substr(s, 101, 75) }' "$FA" > reads.fa
+expect_status 1 "$QUELMO" easy-search reads.fa "$FA" short.m8 tmp --search-type 2 -k 5
+expect_contains out "Error: No query holds an ORF of --min-length 30 codons or more: nothing to search. Lower --min-length"
+[ -e short.m8 ] && fail "a table was written for queries without ORFs"
+expect_status 0 "$QUELMO" easy-search reads.fa "$FA" short.m8 tmp --search-type 2 -k 5 --min-length 20 --format-output "$COLUMNS"
+FA=reads.fa self_hits short.m8
 finish

@@ -15,8 +15,10 @@ mkdir dump
 for f in names nodes merged; do cp "$FIX/$f.dmp" dump/; done
 : > dump/delnodes.dmp
 
-# run: mapping file contents, --tax-mapping-mode, expected _mapping, message
+# run: mapping file, --tax-mapping-mode, expected _mapping, message
 printf 'P1\t21\n' > map1; printf 'P1\t21\nP2\t22\n' > map2; printf 'db.fa\t32\n' > map3
+# Windows line ends (CR LF) give the same mapping as line feeds alone
+printf 'P1\t21\r\nP2\t22\r\n' > map2crlf; printf 'db.fa\t32\r\n' > map3crlf
 while IFS='|' read -r map mode mapping message; do
   expect_status 0 "$QUELMO" createtaxdb db tmp --ncbi-tax-dump dump --tax-mapping-file "$map" --tax-mapping-mode "$mode" < /dev/null
   printf "$mapping" > want
@@ -26,7 +28,9 @@ done <<'ROWS'
 map1|0|0\t21\n|Mapped 1 of 3 sequences of db to a taxon
 map2|0|0\t21\n1\t22\n|Replacing db_mapping, which was made from other inputs
 map2|0|0\t21\n1\t22\n|Mapped 2 of 3 sequences of db to a taxon
+map2crlf|0|0\t21\n1\t22\n|Mapped 2 of 3 sequences of db to a taxon
 map3|1|0\t32\n1\t32\n2\t32\n|Mapped 3 of 3 sequences of db to a taxon
+map3crlf|1|0\t32\n1\t32\n2\t32\n|Mapped 3 of 3 sequences of db to a taxon
 ROWS
 # the same inputs again leave the mapping as it is
 touch -d '2000-01-01' db_mapping
@@ -82,4 +86,13 @@ expect_status 1 "$QUELMO" lca db res taxa
 expect_contains err "db_mapping line 1 is not a key followed by a taxon id"
 expect_status 1 "$QUELMO" easy-taxonomy db.fa db et tmpe
 expect_contains err "db_mapping line 1 is not a key followed by a taxon id"
+# ...while one with Windows line ends and a blank line reads as with line feeds
+printf '0\t21\n1\t22\n' > db_mapping
+expect_status 0 "$QUELMO" lca db res taxa_lf
+printf '0\t21\r\n\r\n1\t22\r\n' > db_mapping
+expect_status 0 "$QUELMO" lca db res taxa_crlf
+entries taxa_lf > lf.txt; entries taxa_crlf > crlf.txt
+expect_same lf.txt crlf.txt
+printf '0\t20\tgenus\tG20\n' > want_lca # the hits' taxa 21 and 22 meet in genus 20
+expect_same lf.txt want_lca
 finish

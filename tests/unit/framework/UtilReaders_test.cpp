@@ -35,6 +35,7 @@ TEST_F(UtilReadersTest, readLookup) {
         {"9\tlast-without-newline", false, {{9, "last-without-newline"}}},
         {"\n2\tb\nonlykey\n\t\n", false, {{2, "b"}}}, // lines without two fields are skipped
         {"x\tnotanumber\n 12abc\tk\n", false, {{0, "notanumber"}, {12, "k"}}},
+        {"0\ta.fasta\r\n1\tb.fasta\r\n", false, {{0, "a.fasta"}, {1, "b.fasta"}}}, // Windows line ends
     };
     int n = 0;
     for (const Row &row : rows) {
@@ -73,7 +74,8 @@ TEST_F(UtilReadersTest, readMappingText) {
         {"3 4\n   \n", {{3, 4}}, true},
         {"8 9\n7 1", {{8, 9}, {7, 1}}, false}, // last line without a line feed
         {"7 12", {{7, 12}}, true},
-        {"4294967296 1\n", {{0, 1}}, true}, // low 32 bits kept
+        {"4294967296 1\n", {{0, 1}}, true},                           // low 32 bits kept
+        {"3 4\r\n\r\n5\t6\r\n7\r\n", {{3, 4}, {5, 6}, {7, 0}}, true}, // Windows line ends
     };
     int n = 0;
     for (const Row &row : rows) {

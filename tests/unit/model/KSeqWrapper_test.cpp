@@ -77,6 +77,9 @@ TEST(KSeq, RecordRules) {
          {{"r1", "c", "ACGT", "IIII", 1, 6, 1}, {"r2", "", "GG", "#!", 19, 22, 1}}},
         {"fastq quality starting with @", "@r\nAC\n+\n@I\n", {{"r", "", "AC", "@I", 1, 3, 1}}},
         {"fastq multi-line", "@r\nAC\nGT\n+\nII\nII\n", {{"r", "", "ACGT", "IIII", 1, 3, 2}}},
+        {"fastq, blank line, fasta",
+         "@r\nAC\n+\nII\n\r\n\n>f\nMK\n",
+         {{"r", "", "AC", "II", 1, 3, 1}, {"f", "", "MK", "", 15, 17, 1}}},
         {"@ record without + is fasta", "@a\nMK\n@b\nV", {{"a", "", "MK", "", 1, 3, 1}, {"b", "", "V", "", 7, 9, 0}}},
         {"fasta line starting with + stays fasta",
          ">a\nAC\n+GT\n>b\nM\n",
@@ -89,23 +92,6 @@ TEST(KSeq, RecordRules) {
     for (const ParseCase &c : cases) {
         SCOPED_TRACE(c.label);
         expectRecords(c.records, readBuffer(c.input));
-    }
-}
-
-// Bad FASTQ ends the reading: the records before it are delivered.
-TEST(KSeq, FastqQualityMismatchStops) {
-    const struct {
-        const char *label;
-        std::string input;
-        size_t good;
-    } cases[] = {
-        {"quality shorter at end", "@a\nAC\n+\nII\n@b\nACGT\n+\nII", 1},
-        {"quality longer", "@a\nAC\n+\nIII\n", 0},
-        {"plus line at end of input", "@a\nAC\n+", 0},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.label);
-        EXPECT_EQ(c.good, readBuffer(c.input).size());
     }
 }
 
@@ -232,6 +218,15 @@ TEST(KSeqDeath, DamagedInputIsAnError) {
     std::string corrupt = bzBytes;
     corrupt[corrupt.size() / 2] ^= 0x55;
     const std::string corruptBz = dir.file("bad.fa.bz2", corrupt);
+    // A damaged FASTQ record is no end of the input: the records after it
+    // would be lost.
+    const std::string fastqHundred = [] {
+        std::string text;
+        for (int i = 1; i <= 200; ++i) {
+            text += "@r" + std::to_string(i) + "\nACGTACGT\n+\n" + (i == 100 ? "IIIIIII" : "IIIIIIII") + "\n";
+        }
+        return text;
+    }();
     const struct {
         std::string file;
         const char *message;
@@ -240,6 +235,21 @@ TEST(KSeqDeath, DamagedInputIsAnError) {
         {truncatedBz, "Could not read .*cut\\.fa\\.bz2: truncated bzip2 stream"},
         {corruptBz, "Could not read .*bad\\.fa\\.bz2: corrupt bzip2 stream"},
         {dir.path, "Could not read .*: Is a directory"},
+        {dir.file("short_mid.fq", fastqHundred),
+         "Could not read .*short_mid\\.fq: FASTQ record 100 \\(r100\\): its quality is not as long as its sequence"},
+        {writeGzip(dir, "short_mid.fq.gz", fastqHundred),
+         "Could not read .*short_mid\\.fq\\.gz: FASTQ record 100 \\(r100\\): its quality is not as long"},
+        {dir.file("short_end.fq", "@a\nAC\n+\nII\n@b\nACGT\n+\nII"),
+         "short_end\\.fq: FASTQ record 2 \\(b\\): its quality"},
+        {dir.file("long_first.fq", "@a\nAC\n+\nIII\n@b\nAC\n+\nII\n"),
+         "long_first\\.fq: FASTQ record 1 \\(a\\): its quality"},
+        {dir.file("plus_at_end.fq", "@a\nAC\n+"),
+         "plus_at_end\\.fq: FASTQ record 1 \\(a\\): the input ends before its quality"},
+        // Short by exactly the next header's length: the quality takes that
+        // header, and the rest of that record is left over.
+        {dir.file("took_header.fq", "@a\nACGT\n+\nII\n@b\nAC\n+\nII\n@c\nGG\n+\nII\n"),
+         "took_header\\.fq: FASTQ record 1 \\(a\\): the text after its quality starts no record"},
+        {dir.file("junk_at_end.fq", "@a\nAC\n+\nII\nAC\n"), "junk_at_end\\.fq: FASTQ record 1 \\(a\\): the text after"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
