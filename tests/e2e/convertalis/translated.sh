@@ -7,7 +7,7 @@
 # alignments is read by every reader of such results (SAM, HTML,
 # filterresult, result2msa, result2profile, swapresults and the table of
 # the swapped result), and refused when its runs are no whole codons or
-# step past the target. Pieces of the genome searched as nucleotides on
+# step past the target. Score-only hits keep their start -1 on the genome. Pieces of the genome searched as nucleotides on
 # both strands: ppos 1.000 on the reverse strand too, where qaln shows the
 # complement.
 . "$QUELMO_E2E_LIB"
@@ -82,6 +82,28 @@ PY
 for bad in s4third s4past; do
     expect_status 1 "$QUELMO" convertalis p g $bad bad.m8 --format-output query,qaln,taln
     expect_contains err "has a backtrace longer than its query span"
+done
+
+# score-only (only the ends computed): the start stays -1 on the genome,
+# the end is the gene's last nucleotide, and the readers take the records
+expect_status 0 "$QUELMO" search p g so tmp --search-type 2 --alignment-mode 1
+python3 - so want.tsv <<'PY' || fail "score-only records on the genome"
+import sys
+data = open(sys.argv[1], 'rb').read()
+got = set()
+for k, o, n in (l.split() for l in open(sys.argv[1] + '.index')):
+    for line in data[int(o):int(o) + int(n)].rstrip(b'\0').decode().splitlines():
+        f = line.split('\t')
+        got.add((int(k), f[7], int(f[8]) + 1))
+want = {(k, '-1', int(l.split('\t')[5])) for k, l in enumerate(open(sys.argv[2]))}
+missing = want - got
+if missing:
+    print('missing', missing, 'in', got)
+    sys.exit(1)
+PY
+expect_status 0 "$QUELMO" convertalis p g so so.m8 --format-output query,tend,evalue
+for reader in filterresult result2msa result2profile swapresults; do
+    expect_status 0 "$QUELMO" $reader p g so so_$reader
 done
 
 # nucleotide pieces of the genome, one of them reverse complemented
