@@ -75,8 +75,11 @@ for name, bt in (('third', '331M'), ('past', '330M3D')):
     open('s4' + name + '.dbtype', 'wb').write(open('s4.dbtype', 'rb').read())
 PY
 for bad in s4third s4past; do
-    expect_status 1 "$QUELMO" convertalis p g $bad bad.m8 --format-output query,qaln,taln
-    expect_contains err "has a backtrace longer than its query span"
+    for reader in "convertalis p g $bad bad.m8 --format-output query,qaln,taln" "filterresult p g $bad bad" \
+        "result2msa p g $bad bad" "swapresults p g $bad bad"; do
+        expect_status 1 "$QUELMO" $reader
+        expect_contains err "has a backtrace longer than its query span"
+    done
 done
 
 # score-only (only the ends computed): the start stays -1 on the genome,
