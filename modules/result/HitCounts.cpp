@@ -4,6 +4,7 @@
 #include "BaseMatrix.h"
 #include "EvalueComputation.h"
 #include "Itoa.h"
+#include "ResultEntry.h"
 
 #include <cstdlib>
 
@@ -31,8 +32,12 @@ HitCounts countHit(const Matcher::result_t &r) {
     HitCounts h{0, 0, 0, 0};
     long mismatch;
     if (!r.backtrace.empty()) {
+        // Columns of the rows shown: a backtrace counted in nucleotides
+        // against an amino-acid side has three per residue column.
+        const unsigned int unit = ResultEntry::countsNucleotides(r) ? 3 : 1;
         unsigned int matched = 0;
-        forEachRun(r.backtrace, [&h, &matched](unsigned int count, char c) {
+        forEachRun(r.backtrace, [&h, &matched, unit](unsigned int runLength, char c) {
+            const unsigned int count = runLength / unit;
             h.alnLength += count;
             if (c == 'M') {
                 matched += count;
@@ -110,10 +115,8 @@ void appendRunLengthCigar(std::string &out, const std::string &backtrace) {
     flush();
 }
 
-float positiveFraction(const std::string &plainBacktrace, const char *query, int qStart, const char *target, int tStart,
+float positiveFraction(const std::string &plainBacktrace, const std::string &queryRow, const std::string &targetRow,
                        const BaseMatrix &matrix) {
-    int q = qStart;
-    int t = tStart;
     unsigned int positives = 0;
     unsigned int columns = 0;
     // Letters the matrix does not know score as its last code (X or N).
@@ -122,17 +125,16 @@ float positiveFraction(const std::string &plainBacktrace, const char *query, int
         const unsigned int c = matrix.letterToCode[static_cast<unsigned char>(letter)];
         return c < last ? c : last;
     };
+    size_t column = 0;
     for (char c : plainBacktrace) {
-        if (c == 'M') {
-            positives += matrix.scoreMatrix[code(query[q])][code(target[t])] > 0;
-            columns++;
-            q++;
-            t++;
-        } else if (c == 'I') {
-            q++;
-        } else if (c == 'D') {
-            t++;
+        if (c != 'M' && c != 'I' && c != 'D') {
+            continue;
         }
+        if (c == 'M' && column < queryRow.size() && column < targetRow.size()) {
+            positives += matrix.scoreMatrix[code(queryRow[column])][code(targetRow[column])] > 0;
+            columns++;
+        }
+        column++;
     }
     return columns == 0 ? 0.0f : static_cast<float>(positives) / static_cast<float>(columns);
 }

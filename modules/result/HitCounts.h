@@ -23,7 +23,9 @@ struct HitCounts {
 
 // With a backtrace (runs: optional count, absent meaning 1, then one
 // letter): length = sum of counts, gap openings = number of I and D runs,
-// identical = trunc(float(length) * seqId + 0.5). Without one: the stored
+// identical = trunc(float(length) * seqId + 0.5); a backtrace counted in
+// nucleotides against an amino-acid side counts residue columns (runs a
+// third as long), as the rows show them. Without one: the stored
 // length, no gaps, no identities, mismatches estimated from the shorter span.
 HitCounts countHit(const Matcher::result_t &r);
 
@@ -46,9 +48,10 @@ void appendTripledCigar(std::string &out, const std::string &backtrace);
 // joined and every run with its count.
 void appendRunLengthCigar(std::string &out, const std::string &backtrace);
 
-// Positive-scoring pairs among the M columns of the plain backtrace, walking
-// query from qStart and target from tStart; 0 without M columns.
-float positiveFraction(const std::string &plainBacktrace, const char *query, int qStart, const char *target, int tStart,
+// Positive-scoring pairs among the M columns of the plain backtrace, the
+// letters of column i being queryRow[i] and targetRow[i] (the rows printed
+// from that backtrace, one letter per M, I and D); 0 without M columns.
+float positiveFraction(const std::string &plainBacktrace, const std::string &queryRow, const std::string &targetRow,
                        const BaseMatrix &matrix);
 
 #endif
