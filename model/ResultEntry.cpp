@@ -169,6 +169,61 @@ void checkLine(const char *line, const LineForm &form, unsigned int entryKey, co
     }
 }
 
+// Calls onRun(length, letter) for each maximal run of one letter of a
+// backtrace, plain or run-length (a letter without a count is one column);
+// the letter 0 after digits with no letter marks a trailing run length.
+template <typename F> void forEachRun(const std::string &backtrace, F onRun) {
+    uint64_t count = 0;
+    bool counted = false;
+    uint64_t run = 0;
+    char letter = 0;
+    for (const char c : backtrace) {
+        if (c >= '0' && c <= '9') {
+            count = std::min<uint64_t>(count * 10 + static_cast<uint64_t>(c - '0'), UINT32_MAX);
+            counted = true;
+            continue;
+        }
+        if (c != letter && run > 0) {
+            onRun(run, letter);
+            run = 0;
+        }
+        letter = c;
+        run += counted ? std::max<uint64_t>(count, 1) : 1;
+        count = 0;
+        counted = false;
+    }
+    if (run > 0) {
+        onRun(run, letter);
+    }
+    if (counted) {
+        onRun(0, '\0');
+    }
+}
+
+// Query and target columns of a backtrace, and whether every run of it is
+// a multiple of three long; fail(reason) for a letter other than M, I and D
+// or a trailing run length.
+struct BacktraceColumns {
+    uint64_t query = 0;
+    uint64_t target = 0;
+    bool thirds = true;
+};
+
+template <typename F> BacktraceColumns countColumns(const std::string &backtrace, F fail) {
+    BacktraceColumns columns;
+    forEachRun(backtrace, [&](uint64_t run, char letter) {
+        if (letter == '\0') {
+            fail("has a backtrace that ends in a run length");
+        } else if (letter != 'M' && letter != 'I' && letter != 'D') {
+            fail(std::string("has a backtrace with the letter '") + letter + "'");
+        }
+        columns.query += letter != 'D' ? run : 0;
+        columns.target += letter != 'I' ? run : 0;
+        columns.thirds = columns.thirds && run % 3 == 0;
+    });
+    return columns;
+}
+
 // A position of a sequence of length len: 0 to len - 1, or -1 where allowed.
 bool isPosition(int p, int len, bool minusOne) {
     return (p >= 0 && p < len) || (minusOne && p == -1);
@@ -317,7 +372,7 @@ size_t lengthOf(DBReader<unsigned int> &reader, unsigned int key) {
 }
 
 void checkRecord(const AlignmentResult &r, const char *line, unsigned int entryKey, const char *dbName,
-                 size_t queryLength, size_t targetLength, bool queryMayWrap) {
+                 size_t queryLength, size_t targetLength, unsigned int forms) {
     auto fail = [&](const std::string &reason) { refuse(line, entryKey, dbName, reason); };
     // Identities are fractions; e-values are never negative.
     if (!(r.seqId >= 0.0f && r.seqId <= 1.0f)) {
@@ -337,7 +392,7 @@ void checkRecord(const AlignmentResult &r, const char *line, unsigned int entryK
     };
     const uint64_t qSpan = span(r.qStartPos, r.qEndPos);
     const uint64_t tSpan = span(r.dbStartPos, r.dbEndPos);
-    const bool wrapped = queryMayWrap && r.qLen <= INT_MAX / 2 && (r.qStartPos >= r.qLen || r.qEndPos >= r.qLen) &&
+    const bool wrapped = (forms & WrappedQuery) != 0 && r.qLen <= INT_MAX / 2 && (r.qStartPos >= r.qLen || r.qEndPos >= r.qLen) &&
                          qSpan <= static_cast<uint64_t>(r.qLen);
     const int queryPositions = wrapped ? 2 * r.qLen : r.qLen;
     if (!isPosition(r.qStartPos, queryPositions, true) || !isPosition(r.qEndPos, queryPositions, false)) {
@@ -346,7 +401,10 @@ void checkRecord(const AlignmentResult &r, const char *line, unsigned int entryK
     if (!isPosition(r.dbStartPos, r.dbLen, true) || !isPosition(r.dbEndPos, r.dbLen, false)) {
         fail("has a target position outside its target length " + std::to_string(r.dbLen));
     }
-    if (queryLength != UnknownLength && static_cast<size_t>(r.qLen) != queryLength) {
+    // The LCA search's second pass aligns the hits with the best hit's region
+    // and writes that region's length and positions in the query fields;
+    // such records carry no backtrace, and nothing walks their query.
+    if (queryLength != UnknownLength && static_cast<size_t>(r.qLen) != queryLength && !r.backtrace.empty()) {
         fail("has query length " + std::to_string(r.qLen) + ", but its query sequence " + std::to_string(entryKey) +
              " has " + std::to_string(queryLength));
     }
@@ -358,40 +416,38 @@ void checkRecord(const AlignmentResult &r, const char *line, unsigned int entryK
     // column takes one query position, each M or D one target position, so
     // a backtrace never takes more than the span between start and end
     // (a translated side takes three letters per column, a chained region
-    // more than its first backtrace).
-    uint64_t queryColumns = 0;
-    uint64_t targetColumns = 0;
-    uint64_t count = 0;
-    bool counted = false;
-    for (const char c : r.backtrace) {
-        if (c >= '0' && c <= '9') {
-            count = std::min<uint64_t>(count * 10 + static_cast<uint64_t>(c - '0'), UINT32_MAX);
-            counted = true;
-            continue;
-        }
-        if (c != 'M' && c != 'I' && c != 'D') {
-            fail(std::string("has a backtrace with the letter '") + c + "'");
-        }
-        const uint64_t run = counted ? std::max<uint64_t>(count, 1) : 1;
-        queryColumns += c != 'D' ? run : 0;
-        targetColumns += c != 'I' ? run : 0;
-        count = 0;
-        counted = false;
-        if (queryColumns > qSpan || targetColumns > tSpan) {
-            fail(std::string("has a backtrace longer than its ") + (queryColumns > qSpan ? "query" : "target") +
-                 " span");
-        }
-    }
-    if (counted) {
-        fail("has a backtrace that ends in a run length");
+    // more than its first backtrace). A translated nucleotide alignment of
+    // an amino-acid sequence counts nucleotides, three per column: then
+    // the amino-acid side takes a third of its letters.
+    const BacktraceColumns columns = countColumns(r.backtrace, fail);
+    const bool fits = columns.query <= qSpan && columns.target <= tSpan;
+    const bool nucleotideRuns = (forms & NucleotideRuns) != 0 && columns.thirds &&
+                                ((columns.query / 3 <= qSpan && columns.target <= tSpan) ||
+                                 (columns.query <= qSpan && columns.target / 3 <= tSpan));
+    if (!fits && !nucleotideRuns) {
+        fail(std::string("has a backtrace longer than its ") + (columns.query > qSpan ? "query" : "target") + " span");
     }
 }
 
+bool countsNucleotides(const AlignmentResult &r) {
+    auto span = [](int start, int end) {
+        return static_cast<uint64_t>(std::llabs(static_cast<long long>(end) - std::max(start, 0))) + 1;
+    };
+    const BacktraceColumns columns = countColumns(r.backtrace, [](const std::string &) {});
+    return columns.query > span(r.qStartPos, r.qEndPos) || columns.target > span(r.dbStartPos, r.dbEndPos);
+}
+
+std::string residueColumns(const std::string &backtrace) {
+    std::string plain;
+    forEachRun(backtrace, [&plain](uint64_t run, char letter) { plain.append(run / 3, letter); });
+    return plain;
+}
+
 AlignmentResult parseRecord(const char *line, bool readCompressed, unsigned int entryKey, const char *dbName,
-                            size_t queryLength, size_t targetLength, bool queryMayWrap) {
+                            size_t queryLength, size_t targetLength, unsigned int forms) {
     checkLine(line, alignmentForm, entryKey, dbName, true);
     AlignmentResult r = AlignmentResultIO::parseAlignmentRecord(line, true);
-    checkRecord(r, line, entryKey, dbName, queryLength, targetLength, queryMayWrap);
+    checkRecord(r, line, entryKey, dbName, queryLength, targetLength, forms);
     if (!readCompressed) {
         r.backtrace = AlignmentResultIO::uncompressAlignment(r.backtrace);
     }
@@ -399,7 +455,7 @@ AlignmentResult parseRecord(const char *line, bool readCompressed, unsigned int 
 }
 
 void readRecords(std::vector<AlignmentResult> &records, const char *data, bool readCompressed, unsigned int entryKey,
-                 const char *dbName, size_t queryLength, DBReader<unsigned int> *targets, bool queryMayWrap) {
+                 const char *dbName, size_t queryLength, DBReader<unsigned int> *targets, unsigned int forms) {
     if (data == nullptr) {
         return;
     }
@@ -407,7 +463,7 @@ void readRecords(std::vector<AlignmentResult> &records, const char *data, bool r
         const size_t targetLength = targets == nullptr
                                         ? UnknownLength
                                         : lengthOf(*targets, AlignmentResultIO::parseTargetKey(line, entryKey, dbName));
-        records.push_back(parseRecord(line, readCompressed, entryKey, dbName, queryLength, targetLength, queryMayWrap));
+        records.push_back(parseRecord(line, readCompressed, entryKey, dbName, queryLength, targetLength, forms));
         while (!isLineEnd(*line)) {
             ++line;
         }

@@ -39,32 +39,53 @@ constexpr size_t UnknownLength = SIZE_MAX;
 // the reader lacks the key.
 size_t lengthOf(DBReader<unsigned int> &reader, unsigned int key);
 
+// The record forms a reader takes beyond records whose backtrace walks
+// residue against residue inside the sequences' first copies (bits):
+// WrappedQuery: a nucleotide query aligned with wrapped scoring is its
+// doubled sequence, so its positions may run into the second copy, over a
+// span of at most qLen (for readers that do not know the query to be no
+// nucleotide sequence). NucleotideRuns: a translated nucleotide alignment
+// (--search-type 4) of an amino-acid side with a nucleotide one counts its
+// backtrace in nucleotides, three per column, every run a multiple of
+// three; the amino-acid side's positions count residues (for readers that
+// walk such a backtrace in residueColumns, or not at all).
+enum RecordForms : unsigned int { PlainRecords = 0, WrappedQuery = 1, NucleotideRuns = 2 };
+
 // Ends the process with the corrupt-result error when alignment record r,
 // read from `line`, cannot be: an identity outside 0 to 1, an e-value that
 // is negative or not finite, a length below 1, a position outside its own
 // length, a length other than that of the query or target sequence it names
-// (where known), or a backtrace (as stored: plain or run-length) with a
-// letter other than M, I and D, digits after its last run, or more columns
-// than the span between its start and end positions. A nucleotide query
-// aligned with wrapped scoring is its doubled sequence: with queryMayWrap
-// (readers that do not know the query to be no nucleotide sequence) its
-// positions may run into the second copy, over a span of at most qLen.
+// (where known; a record without backtrace may hold another query length:
+// the LCA search's second pass writes the best hit's region there), or a
+// backtrace (as stored: plain or run-length) with a letter other than M, I
+// and D, digits after its last run, or more columns than the span between
+// its start and end positions (a third of them on one side, with
+// NucleotideRuns).
 void checkRecord(const AlignmentResult &r, const char *line, unsigned int entryKey, const char *dbName,
-                 size_t queryLength = UnknownLength, size_t targetLength = UnknownLength, bool queryMayWrap = true);
+                 size_t queryLength = UnknownLength, size_t targetLength = UnknownLength,
+                 unsigned int forms = WrappedQuery);
+
+// Whether a record checked with NucleotideRuns counts its backtrace in
+// nucleotides against an amino-acid side (more columns than a span).
+bool countsNucleotides(const AlignmentResult &r);
+
+// The plain backtrace of such a record in columns of residues: every run a
+// third as long.
+std::string residueColumns(const std::string &backtrace);
 
 // One alignment result line read strictly: every column as check() reads
 // it, a whole record, then checkRecord. The backtrace is expanded unless
 // readCompressed.
 AlignmentResult parseRecord(const char *line, bool readCompressed, unsigned int entryKey, const char *dbName,
                             size_t queryLength = UnknownLength, size_t targetLength = UnknownLength,
-                            bool queryMayWrap = true);
+                            unsigned int forms = WrappedQuery);
 
 // parseRecord for every line of one entry, appended in line order, with
 // the target lengths taken from `targets` when given; a null entry appends
 // nothing.
 void readRecords(std::vector<AlignmentResult> &records, const char *data, bool readCompressed, unsigned int entryKey,
                  const char *dbName, size_t queryLength = UnknownLength, DBReader<unsigned int> *targets = nullptr,
-                 bool queryMayWrap = true);
+                 unsigned int forms = WrappedQuery);
 
 // The three numbers of a prefilter hit line "key score diagonal", every one
 // whole and in its range (a 32-bit key and score, a 16-bit diagonal), or the

@@ -223,7 +223,14 @@ void Gatherer::gather(DBReader<unsigned int> &resultDb, size_t entry, Sequence &
     const unsigned int queryKey = resultDb.getDbKey(entry);
     const char *resultName = resultDb.getDataFileName();
     const size_t queryLength = static_cast<size_t>(query.length);
-    const bool queryMayWrap = Dbtype::base(query.seqType) == Dbtype::Nucleotide;
+    const bool queryNucleotide = Dbtype::base(query.seqType) == Dbtype::Nucleotide;
+    const bool targetNucleotide = Dbtype::base(target.seqType) == Dbtype::Nucleotide;
+    // A nucleotide query may be wrapped; an amino-acid side against a
+    // nucleotide one may have a backtrace counted in nucleotides, which is
+    // walked in residue columns.
+    const unsigned int forms =
+        (queryNucleotide ? ResultEntry::WrappedQuery : ResultEntry::PlainRecords) |
+        (queryNucleotide != targetNucleotide ? ResultEntry::NucleotideRuns : ResultEntry::PlainRecords);
     bool queryLoaded = false;
     for (const char *line = ResultEntry::read(resultDb, entry, thread, true); *line != '\0'; line = nextLine(line)) {
         if (*line == '\n') {
@@ -233,8 +240,8 @@ void Gatherer::gather(DBReader<unsigned int> &resultDb, size_t entry, Sequence &
         const size_t fields = countFields(line);
         if (key == queryKey && options.sameDatabase) {
             if (options.selfResults != nullptr) {
-                options.selfResults->push_back(ResultEntry::parseRecord(line, false, queryKey, resultName, queryLength,
-                                                                        queryLength, queryMayWrap));
+                options.selfResults->push_back(
+                    ResultEntry::parseRecord(line, false, queryKey, resultName, queryLength, queryLength, forms));
             }
             continue;
         }
@@ -253,10 +260,13 @@ void Gatherer::gather(DBReader<unsigned int> &resultDb, size_t entry, Sequence &
         Matcher::result_t result;
         if (fields >= 10) {
             result = ResultEntry::parseRecord(line, false, queryKey, resultName, queryLength,
-                                              static_cast<size_t>(target.length), queryMayWrap);
+                                              static_cast<size_t>(target.length), forms);
         }
         if (fields > 10) {
             results.push_back(result);
+            if (ResultEntry::countsNucleotides(result)) {
+                result.backtrace = ResultEntry::residueColumns(result.backtrace);
+            }
             placeOnQuery(result, members.back(), queryLength, Dbtype::base(target.seqType) == Dbtype::Nucleotide,
                          *matrix);
             checkBacktrace(result, queryKey, queryLength, static_cast<size_t>(target.length));

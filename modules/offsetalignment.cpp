@@ -301,7 +301,8 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
                     updateOffset(entry, hits, nullptr, *targetPieces->sequenceReader, true, kind.nucleotide, t);
                 } else {
                     ResultEntry::readRecords(hits, entry.data, true, key, entry.dbName, entry.queryLength,
-                                             entry.targetPieces, kind.nucleotide);
+                                             entry.targetPieces,
+                                             kind.nucleotide ? ResultEntry::WrappedQuery : ResultEntry::PlainRecords);
                 }
                 if (merge) {
                     finishEntry(hits, chained, chain, UINT32_MAX, targetLengthReader);

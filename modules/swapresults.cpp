@@ -249,8 +249,12 @@ int swapresults(int argc, const char **argv, const Command &command) {
         const char *name = run.inputName.c_str();
         if (run.format.alignment) {
             const unsigned int targetKey = Matcher::parseTargetKey(line, entryKey, name);
+            // Nothing here walks a backtrace: one counted in nucleotides
+            // against an amino-acid side is turned round as it is.
             ResultEntry::parseRecord(line, true, entryKey, name, run.queryLengths.of(entryKey),
-                                     run.targetLengths.of(targetKey), run.queryNucleotide);
+                                     run.targetLengths.of(targetKey),
+                                     (run.queryNucleotide ? ResultEntry::WrappedQuery : ResultEntry::PlainRecords) |
+                                         ResultEntry::NucleotideRuns);
             return;
         }
         const char *end = line + strcspn(line, "\n");

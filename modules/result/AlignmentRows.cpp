@@ -17,12 +17,15 @@ size_t rowResidueCount(const std::string &backtrace, bool targetRow) {
     return n;
 }
 
-bool rowFitsSequence(size_t seqLen, int offset, size_t residues, bool reverse, bool translate) {
+bool rowFitsSequence(size_t seqLen, int offset, size_t residues, bool reverse, bool translate, bool wrapped) {
     if (residues == 0) {
         return true;
     }
     if (offset < 0) {
         return false;
+    }
+    if (wrapped && !translate) {
+        seqLen *= 2;
     }
     const size_t letters = residues * (translate ? 3 : 1);
     const size_t start = static_cast<size_t>(offset);
@@ -39,7 +42,7 @@ inline char complement(char c) {
 
 template <bool TARGET_ROW>
 void printRow(std::string &out, const char *seq, unsigned int offset, const std::string &backtrace, bool reverse,
-              bool translate, const TranslateNucl &translateNucl) {
+              bool translate, const TranslateNucl &translateNucl, long wrapLength) {
     const long step = translate ? 3 : 1;
     const char consuming = TARGET_ROW ? 'D' : 'I';
     const char gapped = TARGET_ROW ? 'I' : 'D';
@@ -52,7 +55,10 @@ void printRow(std::string &out, const char *seq, unsigned int offset, const std:
         if (c != 'M' && c != consuming) {
             continue;
         }
-        const long at = reverse ? static_cast<long>(offset) - p : static_cast<long>(offset) + p;
+        long at = reverse ? static_cast<long>(offset) - p : static_cast<long>(offset) + p;
+        if (wrapLength > 0 && at >= wrapLength) {
+            at -= wrapLength;
+        }
         if (!translate) {
             out.push_back(reverse ? complement(seq[at]) : seq[at]);
         } else if (!reverse) {
@@ -125,11 +131,13 @@ template <typename F> void forEachTableLine(const std::string &file, size_t minW
 } // namespace
 
 void printSeqBasedOnAln(std::string &out, const char *seq, unsigned int offset, const std::string &backtrace,
-                        bool targetRow, bool reverse, bool translate, const TranslateNucl &translateNucl) {
+                        bool targetRow, bool reverse, bool translate, const TranslateNucl &translateNucl,
+                        size_t wrapLength) {
+    const long wrap = translate ? 0 : static_cast<long>(wrapLength);
     if (targetRow) {
-        printRow<true>(out, seq, offset, backtrace, reverse, translate, translateNucl);
+        printRow<true>(out, seq, offset, backtrace, reverse, translate, translateNucl, wrap);
     } else {
-        printRow<false>(out, seq, offset, backtrace, reverse, translate, translateNucl);
+        printRow<false>(out, seq, offset, backtrace, reverse, translate, translateNucl, wrap);
     }
 }
 

@@ -86,10 +86,11 @@ struct ConvertScratch {
     std::string cigar;
     std::string reverseComplement;
     std::string row;
+    std::string targetRow;
     ConvertScratch() {
         entry.reserve(1 << 20);
         for (std::string *s :
-             {&queryConsensus, &targetConsensus, &queryHeaderCopy, &querySeqCopy, &cigar, &reverseComplement, &row}) {
+             {&queryConsensus, &targetConsensus, &queryHeaderCopy, &querySeqCopy, &cigar, &reverseComplement, &row, &targetRow}) {
             s->reserve(1024);
         }
     }
@@ -126,10 +127,23 @@ void appendHtmlQueryClosing(std::string &out);
 void appendHtmlHit(const ConvertRun &run, ConvertScratch &scratch, const QueryView &query, const TargetView &target,
                    const Matcher::result_t &r, const HitCounts &counts, std::string &out);
 
-// Appends an alignment row after checking that it lies inside its sequence;
-// a row that would read outside ends the run with an error.
-void appendAlignmentRow(const ConvertRun &run, const char *seq, size_t seqLen, int offset, bool targetRow, bool reverse,
-                        bool translate, const std::string &plainBacktrace, std::string &out);
+// The plain backtrace that the rows of a hit walk, one column per residue
+// of each side: a backtrace counted in nucleotides against an amino-acid
+// side (--search-type 4) is taken a third as long.
+std::string rowBacktrace(const Matcher::result_t &r);
+
+// Append the query or the target row of a hit (qaln, taln) after checking
+// that it lies inside its sequence: on a translated side three letters per
+// residue, on the reverse strand downwards, and for a nucleotide query
+// aligned with wrapped scoring on the doubled query. A row that would read
+// outside ends the run with an error.
+void appendQueryRow(const ConvertRun &run, const QueryView &query, const Matcher::result_t &r,
+                    const std::string &plainBacktrace, std::string &out);
+void appendTargetRow(const ConvertRun &run, const TargetView &target, const Matcher::result_t &r,
+                     const std::string &plainBacktrace, std::string &out);
+
+// Whether the query row of a hit lies on the doubled query of wrapped scoring.
+bool wrappedQueryRow(const ConvertRun &run, const QueryView &query, const Matcher::result_t &r);
 
 // printf into a growing text: results of any length are kept.
 void appendFormat(std::string &out, const char *format, ...) __attribute__((format(printf, 2, 3)));

@@ -8,6 +8,7 @@
 #include "Itoa.h"
 #include "MappingReader.h"
 #include "Parameters.h"
+#include "ResultEntry.h"
 #include "Sequence.h"
 #include "Util.h"
 #include "result/AlignmentRows.h"
@@ -78,14 +79,37 @@ namespace {
 }
 } // namespace
 
-void appendAlignmentRow(const ConvertRun &run, const char *seq, size_t seqLen, int offset, bool targetRow, bool reverse,
-                        bool translate, const std::string &plainBacktrace, std::string &out) {
+std::string rowBacktrace(const Matcher::result_t &r) {
+    return ResultEntry::countsNucleotides(r) ? ResultEntry::residueColumns(r.backtrace)
+                                             : Matcher::uncompressAlignment(r.backtrace);
+}
+
+bool wrappedQueryRow(const ConvertRun &run, const QueryView &query, const Matcher::result_t &r) {
+    return run.queryNucl && !run.translated && static_cast<size_t>(std::max(r.qStartPos, r.qEndPos)) >= query.seqLen;
+}
+
+namespace {
+void appendRow(const ConvertRun &run, const char *seq, size_t seqLen, int offset, bool targetRow, bool reverse,
+               bool translate, bool wrapped, const std::string &plainBacktrace, std::string &out) {
     const size_t residues = rowResidueCount(plainBacktrace, targetRow);
-    if (seq == nullptr || !rowFitsSequence(seqLen, offset, residues, reverse, translate)) {
+    if (seq == nullptr || !rowFitsSequence(seqLen, offset, residues, reverse, translate, wrapped)) {
         failOutside(run, targetRow ? "target" : "query", offset, seqLen);
     }
     printSeqBasedOnAln(out, seq, static_cast<unsigned int>(offset), plainBacktrace, targetRow, reverse, translate,
-                       *run.translateNucl);
+                       *run.translateNucl, wrapped ? seqLen : 0);
+}
+} // namespace
+
+void appendQueryRow(const ConvertRun &run, const QueryView &query, const Matcher::result_t &r,
+                    const std::string &plainBacktrace, std::string &out) {
+    appendRow(run, query.seq, query.seqLen, r.qStartPos, false, r.qStartPos > r.qEndPos,
+              run.queryNucl && run.translated, wrappedQueryRow(run, query, r), plainBacktrace, out);
+}
+
+void appendTargetRow(const ConvertRun &run, const TargetView &target, const Matcher::result_t &r,
+                     const std::string &plainBacktrace, std::string &out) {
+    appendRow(run, target.seq, target.seqLen, r.dbStartPos, true, r.dbStartPos > r.dbEndPos,
+              run.targetNucl && run.translated, false, plainBacktrace, out);
 }
 
 namespace {
@@ -136,13 +160,11 @@ void appendColumns(const ConvertRun &run, ConvertScratch &scratch, const QueryVi
     bool expanded = false;
     auto plainBacktrace = [&]() -> const std::string & {
         if (!expanded) {
-            plain = Matcher::uncompressAlignment(r.backtrace);
+            plain = rowBacktrace(r);
             expanded = true;
         }
         return plain;
     };
-    const bool qReverse = r.qStartPos > r.qEndPos;
-    const bool tReverse = r.dbStartPos > r.dbEndPos;
     for (size_t i = 0; i < run.columns.size(); ++i) {
         if (i > 0) {
             out.push_back('\t');
@@ -218,12 +240,10 @@ void appendColumns(const ConvertRun &run, ConvertScratch &scratch, const QueryVi
             out.append(target.header, target.headerLen);
             break;
         case FormatColumn::QALN:
-            appendAlignmentRow(run, query.seq, query.seqLen, r.qStartPos, false, qReverse,
-                               run.queryNucl && run.translated, plainBacktrace(), out);
+            appendQueryRow(run, query, r, plainBacktrace(), out);
             break;
         case FormatColumn::TALN:
-            appendAlignmentRow(run, target.seq, target.seqLen, r.dbStartPos, true, tReverse,
-                               run.targetNucl && run.translated, plainBacktrace(), out);
+            appendTargetRow(run, target, r, plainBacktrace(), out);
             break;
         case FormatColumn::QFRAME:
             appendSigned(out, readingFrame(r.qStartPos, r.qEndPos, r.qLen));
@@ -277,19 +297,15 @@ void appendColumns(const ConvertRun &run, ConvertScratch &scratch, const QueryVi
             appendSigned(out, r.dbOrfEndPos);
             break;
         case FormatColumn::PPOS: {
+            // The pairs of the qaln and taln rows: translated and
+            // complemented as they are shown.
             float fraction = 0.0f;
             if (!r.backtrace.empty()) {
-                const std::string &bt = plainBacktrace();
-                // Both walks must stay inside their sequences.
-                if (query.seq == nullptr ||
-                    !rowFitsSequence(query.seqLen, r.qStartPos, rowResidueCount(bt, false), false, false)) {
-                    failOutside(run, "query", r.qStartPos, query.seqLen);
-                }
-                if (target.seq == nullptr ||
-                    !rowFitsSequence(target.seqLen, r.dbStartPos, rowResidueCount(bt, true), false, false)) {
-                    failOutside(run, "target", r.dbStartPos, target.seqLen);
-                }
-                fraction = positiveFraction(bt, query.seq, r.qStartPos, target.seq, r.dbStartPos, *run.matrix);
+                scratch.row.clear();
+                scratch.targetRow.clear();
+                appendQueryRow(run, query, r, plainBacktrace(), scratch.row);
+                appendTargetRow(run, target, r, plainBacktrace(), scratch.targetRow);
+                fraction = positiveFraction(plainBacktrace(), scratch.row, scratch.targetRow, *run.matrix);
             }
             appendFixed3(out, fraction);
             break;

@@ -110,10 +110,8 @@ void appendRunLengthCigar(std::string &out, const std::string &backtrace) {
     flush();
 }
 
-float positiveFraction(const std::string &plainBacktrace, const char *query, int qStart, const char *target, int tStart,
+float positiveFraction(const std::string &plainBacktrace, const std::string &queryRow, const std::string &targetRow,
                        const BaseMatrix &matrix) {
-    int q = qStart;
-    int t = tStart;
     unsigned int positives = 0;
     unsigned int columns = 0;
     // Letters the matrix does not know score as its last code (X or N).
@@ -122,17 +120,16 @@ float positiveFraction(const std::string &plainBacktrace, const char *query, int
         const unsigned int c = matrix.letterToCode[static_cast<unsigned char>(letter)];
         return c < last ? c : last;
     };
+    size_t column = 0;
     for (char c : plainBacktrace) {
-        if (c == 'M') {
-            positives += matrix.scoreMatrix[code(query[q])][code(target[t])] > 0;
-            columns++;
-            q++;
-            t++;
-        } else if (c == 'I') {
-            q++;
-        } else if (c == 'D') {
-            t++;
+        if (c != 'M' && c != 'I' && c != 'D') {
+            continue;
         }
+        if (c == 'M' && column < queryRow.size() && column < targetRow.size()) {
+            positives += matrix.scoreMatrix[code(queryRow[column])][code(targetRow[column])] > 0;
+            columns++;
+        }
+        column++;
     }
     return columns == 0 ? 0.0f : static_cast<float>(positives) / static_cast<float>(columns);
 }

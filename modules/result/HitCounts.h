@@ -46,9 +46,10 @@ void appendTripledCigar(std::string &out, const std::string &backtrace);
 // joined and every run with its count.
 void appendRunLengthCigar(std::string &out, const std::string &backtrace);
 
-// Positive-scoring pairs among the M columns of the plain backtrace, walking
-// query from qStart and target from tStart; 0 without M columns.
-float positiveFraction(const std::string &plainBacktrace, const char *query, int qStart, const char *target, int tStart,
+// Positive-scoring pairs among the M columns of the plain backtrace, the
+// letters of column i being queryRow[i] and targetRow[i] (the rows printed
+// from that backtrace, one letter per M, I and D); 0 without M columns.
+float positiveFraction(const std::string &plainBacktrace, const std::string &queryRow, const std::string &targetRow,
                        const BaseMatrix &matrix);
 
 #endif

@@ -9,20 +9,33 @@
 #include <climits>
 
 namespace {
-// Positions of a contig of known length; a wrapped record may run into the
-// contig's second copy.
+// Positions of a contig of known length (a start of -1 was not computed); a
+// wrapped record may run into the contig's second copy.
 bool insideContig(int start, int end, size_t contigLength, bool wrapped = false) {
     const size_t positions = wrapped ? 2 * contigLength : contigLength;
     return contigLength == ResultEntry::UnknownLength ||
-           (start >= 0 && end >= 0 && static_cast<size_t>(std::max(start, end)) < positions);
+           (start >= -1 && end >= 0 && static_cast<size_t>(std::max(start, end)) < positions);
+}
+
+// A piece's start and end positions on its contig: from + scale * s and
+// from + scale * e + extra (minus strand: from - ...), extra covering the
+// last codon of a translated end. A start of -1 (a score-only alignment
+// computes only the ends) is no position and stays -1: mapped, it would
+// read as a computed start before the piece, or off the contig's start.
+void mapOntoContig(int &start, int &end, int from, bool plus, int scale, int extra) {
+    if (start != -1) {
+        start = plus ? from + scale * start : from - scale * start;
+    }
+    end = plus ? from + scale * end + extra : from - scale * end - extra;
 }
 
 // A wrapped record of a minus-strand piece counts down from the contig's
 // first copy into the copy before it; it is moved one contig length up, so
 // that it lies on the doubled contig like a wrapped plus-strand record.
 void keepOnDoubledContig(int &start, int &end, size_t contigLength) {
-    if (contigLength != ResultEntry::UnknownLength && contigLength <= INT_MAX / 2 && std::min(start, end) < 0) {
-        start += static_cast<int>(contigLength);
+    const int low = start == -1 ? end : std::min(start, end);
+    if (contigLength != ResultEntry::UnknownLength && contigLength <= INT_MAX / 2 && low < 0) {
+        start += start == -1 ? 0 : static_cast<int>(contigLength);
         end += static_cast<int>(contigLength);
     }
 }
@@ -38,7 +51,8 @@ void updateOffset(const PieceEntry &entry, std::vector<Matcher::result_t> &resul
                 ? ResultEntry::UnknownLength
                 : ResultEntry::lengthOf(*entry.targetPieces, Matcher::parseTargetKey(line, entry.key, entry.dbName));
         results.push_back(ResultEntry::parseRecord(line, true, entry.key, entry.dbName, entry.queryLength, targetLength,
-                                                   nucleotideSearch));
+                                                   nucleotideSearch ? ResultEntry::WrappedQuery
+                                                                    : ResultEntry::PlainRecords));
         Matcher::result_t &r = results.back();
         r.queryOrfStartPos = -1;
         r.queryOrfEndPos = -1;
@@ -53,17 +67,10 @@ void updateOffset(const PieceEntry &entry, std::vector<Matcher::result_t> &resul
                 r.dbKey = t.id;
                 r.dbOrfStartPos = f;
                 r.dbOrfEndPos = static_cast<int>(t.to);
-                if (t.strand == Orf::STRAND_PLUS) {
-                    r.dbStartPos = f + scale * r.dbStartPos;
-                    r.dbEndPos = f + scale * r.dbEndPos + endExtra;
-                } else {
-                    r.dbStartPos = f - scale * r.dbStartPos;
-                    r.dbEndPos = f - scale * r.dbEndPos - endExtra;
-                }
+                mapOntoContig(r.dbStartPos, r.dbEndPos, f, t.strand == Orf::STRAND_PLUS, scale, endExtra);
             } else if (!nucleotideSearch) {
                 // A whole target aligned translated: codons to nucleotides.
-                r.dbStartPos = scale * r.dbStartPos;
-                r.dbEndPos = scale * r.dbEndPos + endExtra;
+                mapOntoContig(r.dbStartPos, r.dbEndPos, 0, true, scale, endExtra);
             } else {
                 mapped = false;
             }
@@ -79,13 +86,7 @@ void updateOffset(const PieceEntry &entry, std::vector<Matcher::result_t> &resul
             const int from = static_cast<int>(qloc->from);
             r.queryOrfStartPos = from;
             r.queryOrfEndPos = static_cast<int>(qloc->to);
-            if (qloc->strand == Orf::STRAND_PLUS) {
-                r.qStartPos = from + scale * r.qStartPos;
-                r.qEndPos = from + scale * r.qEndPos + endExtra;
-            } else {
-                r.qStartPos = from - scale * r.qStartPos;
-                r.qEndPos = from - scale * r.qEndPos - endExtra;
-            }
+            mapOntoContig(r.qStartPos, r.qEndPos, from, qloc->strand == Orf::STRAND_PLUS, scale, endExtra);
             if (wrapped) {
                 keepOnDoubledContig(r.qStartPos, r.qEndPos, entry.queryContigLength);
             }

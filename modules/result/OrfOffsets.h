@@ -37,7 +37,8 @@ struct PieceEntry {
 // the query when qloc is given, the target when qloc is null or mapTarget is
 // set. Target pieces whose header is no ORF header keep key and positions.
 // Translated positions: start s -> from + 3s, end e -> from + 3e + 2 (minus
-// strand: from - 3s, from - 3e - 2). The four ORF columns receive the
+// strand: from - 3s, from - 3e - 2); a start of -1 (not computed) stays -1,
+// and the ORF columns then tell the strand. The four ORF columns receive the
 // pieces' spans. A wrapped nucleotide record (one that runs into the second
 // copy of its doubled query piece) stays on the doubled contig: a plus-strand
 // piece keeps from + s, a minus-strand one whose positions fall below 0 is

@@ -65,24 +65,28 @@ void appendSamRecord(const ConvertRun &run, ConvertScratch &scratch, const Query
     }
     out.append(scratch.cigar);
     out.append("\t*\t0\t0\t");
+    // The aligned query segment; with wrapped scoring it may run on into the
+    // query's second copy, whose letters are the query's again.
     const int start = std::min(r.qStartPos, r.qEndPos);
     const size_t n = static_cast<size_t>(std::abs(r.qEndPos - r.qStartPos)) + 1;
-    if (query.seq == nullptr || start < 0 || static_cast<size_t>(start) + n > query.seqLen) {
+    const size_t positions = wrappedQueryRow(run, query, r) ? 2 * query.seqLen : query.seqLen;
+    if (query.seq == nullptr || start < 0 || static_cast<size_t>(start) + n > positions) {
         Debug(Debug::ERROR) << "The alignment in " << run.alignmentPath << " reaches outside the query sequence (start "
                             << start << ", length " << query.seqLen << ").\n";
         EXIT(EXIT_FAILURE);
     }
-    const char *segment = query.seq + start;
+    std::string &segment = scratch.reverseComplement;
+    segment.clear();
+    for (size_t p = static_cast<size_t>(start); p < static_cast<size_t>(start) + n; ++p) {
+        segment.push_back(query.seq[p < query.seqLen ? p : p - query.seqLen]);
+    }
     if (r.qEndPos <= r.qStartPos && run.queryNucl) {
-        scratch.reverseComplement.assign(segment, n);
-        std::reverse(scratch.reverseComplement.begin(), scratch.reverseComplement.end());
-        for (char &c : scratch.reverseComplement) {
+        std::reverse(segment.begin(), segment.end());
+        for (char &c : segment) {
             c = static_cast<char>(Orf::iupacReverseComplementTable[static_cast<unsigned char>(c)]);
         }
-        out.append(scratch.reverseComplement);
-    } else {
-        out.append(segment, n);
     }
+    out.append(segment);
     appendFormat(out, "\t*\tAS:i:%d\tNM:i:%u\n", raw, counts.mismatch);
 }
 
@@ -173,15 +177,13 @@ void appendHtmlHit(const ConvertRun &run, ConvertScratch &scratch, const QueryVi
                  r.seqId, static_cast<int>(counts.alnLength), static_cast<int>(counts.mismatch),
                  static_cast<int>(counts.gapOpen), r.qStartPos + 1, r.qEndPos + 1, r.dbStartPos + 1, r.dbEndPos + 1,
                  r.eval, r.score, r.qLen, r.dbLen);
-    const std::string plain = Matcher::uncompressAlignment(r.backtrace);
+    const std::string plain = rowBacktrace(r);
     scratch.row.clear();
-    appendAlignmentRow(run, query.seq, query.seqLen, r.qStartPos, false, r.qStartPos > r.qEndPos,
-                       run.queryNucl && run.translated, plain, scratch.row);
+    appendQueryRow(run, query, r, plain, scratch.row);
     appendEscaped(out, scratch.row);
     out.append("\", \"dbAln\": \"");
     scratch.row.clear();
-    appendAlignmentRow(run, target.seq, target.seqLen, r.dbStartPos, true, r.dbStartPos > r.dbEndPos,
-                       run.targetNucl && run.translated, plain, scratch.row);
+    appendTargetRow(run, target, r, plain, scratch.row);
     appendEscaped(out, scratch.row);
     out.append("\" },\n");
 }

@@ -14,7 +14,7 @@ struct Taken {
     const char *line;
     size_t queryLength;
     size_t targetLength;
-    bool queryMayWrap;
+    unsigned int forms; // ResultEntry::RecordForms; false and true: plain and wrapped
     int qStart, qEnd, qLen, tStart, tEnd, tLen;
     const char *columns; // the expanded backtrace, as runs ("3M" for MMM)
 };
@@ -67,13 +67,29 @@ const Taken taken[] = {
      199, 200, "200M"},
     {"blanks_between_columns", "7  80 0.500\t\t1.000E-10 0 9 20 2 10 30 9M\n", 20, 30, false, 0, 9, 20, 2, 10, 30,
      "MMMMMMMMM"},
+    // the LCA search's second pass: the best hit's region (116 residues) in
+    // the query fields of a query of 156, score-only, no backtrace
+    {"lca_second_pass_region", "7\t223\t0.768\t1.950E-71\t-1\t115\t116\t-1\t140\t141\n", 156, 141, false, -1,
+     115, 116, -1, 140, 141, ""},
+    // --search-type 4 of a protein against a genome: the runs count
+    // nucleotides (348 for 116 residues), forward and reverse target, and
+    // turned round by swapresults (the protein is then the target)
+    {"nucleotide_runs_protein_query",
+     "7\t223\t1.000\t1.950E-71\t0\t115\t116\t1030\t1377\t4056\t-1\t-1\t955\t1377\t348M\n", 116, 4056,
+     ResultEntry::NucleotideRuns, 0, 115, 116, 1030, 1377, 4056, "348M"},
+    {"nucleotide_runs_reverse_target",
+     "7\t57\t0.319\t8.483E-14\t0\t112\t116\t3249\t2893\t4056\t-1\t-1\t3351\t2884\t204M12D123M6D12M\n", 116,
+     4056, ResultEntry::NucleotideRuns, 0, 112, 116, 3249, 2893, 4056, "204M12D123M6D12M"},
+    {"nucleotide_runs_swapped", "7\t66\t0.316\t1.008E-14\t1030\t1371\t4056\t1\t120\t123\t204M12D123M6D15M\n", 4056,
+     123, ResultEntry::WrappedQuery | ResultEntry::NucleotideRuns, 1030, 1371, 4056, 1, 120, 123,
+     "204M12D123M6D15M"},
 };
 
 TEST(ResultEntryRecords, PossibleRecordsAreTakenAsTheyStand) {
     for (const Taken &t : taken) {
         SCOPED_TRACE(t.name);
         const AlignmentResult r =
-            ResultEntry::parseRecord(t.line, false, 3, "res", t.queryLength, t.targetLength, t.queryMayWrap);
+            ResultEntry::parseRecord(t.line, false, 3, "res", t.queryLength, t.targetLength, t.forms);
         EXPECT_EQ(r.dbKey, 7u);
         EXPECT_EQ(r.qStartPos, t.qStart);
         EXPECT_EQ(r.qEndPos, t.qEnd);
@@ -84,8 +100,35 @@ TEST(ResultEntryRecords, PossibleRecordsAreTakenAsTheyStand) {
         EXPECT_EQ(r.backtrace, expandRuns(t.columns));
         // read compressed: the backtrace column as written
         const AlignmentResult c =
-            ResultEntry::parseRecord(t.line, true, 3, "res", t.queryLength, t.targetLength, t.queryMayWrap);
+            ResultEntry::parseRecord(t.line, true, 3, "res", t.queryLength, t.targetLength, t.forms);
         EXPECT_EQ(c.qLen, t.qLen);
+    }
+}
+
+// A backtrace counted in nucleotides against an amino-acid side is walked
+// a third as long; every other record as it stands.
+TEST(ResultEntryRecords, NucleotideRunsAreWalkedInResidueColumns) {
+    const struct {
+        const char *line;
+        bool nucleotides;
+        const char *residues; // runs
+    } cases[] = {
+        {"7\t57\t0.319\t8.483E-14\t0\t112\t116\t3249\t2893\t4056\t204M12D123M6D12M\n", true, "68M4D41M2D4M"},
+        {"7\t66\t0.316\t1.008E-14\t1030\t1371\t4056\t1\t120\t123\t204M12D123M6D15M\n", true, "68M4D41M2D5M"},
+        {"7\t57\t0.319\t8.483E-14\t0\t112\t116\t3249\t2893\t4056\t68M4D41M2D4M\n", false, ""},
+        {"7\t50\t0.800\t1.000E-05\t9\t0\t10\t0\t9\t10\t9M\n", false, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        for (const bool compressed : {true, false}) {
+            const AlignmentResult r = ResultEntry::parseRecord(c.line, compressed, 3, "res", ResultEntry::UnknownLength,
+                                                               ResultEntry::UnknownLength,
+                                                               ResultEntry::WrappedQuery | ResultEntry::NucleotideRuns);
+            EXPECT_EQ(ResultEntry::countsNucleotides(r), c.nucleotides);
+            if (c.nucleotides) {
+                EXPECT_EQ(ResultEntry::residueColumns(r.backtrace), expandRuns(c.residues));
+            }
+        }
     }
 }
 
@@ -94,7 +137,7 @@ struct Refused {
     const char *line;
     size_t queryLength;
     size_t targetLength;
-    bool queryMayWrap;
+    unsigned int forms;
     const char *reason; // after the quoted line
 };
 
@@ -127,7 +170,8 @@ const Refused refused[] = {
      "has a target position outside its target length 30"},
     {"end_minus_1", "7\t80\t0.500\t1E-10\t0\t-1\t20\t2\t10\t30\n", 20, 30, false,
      "has a query position outside its query length 20"},
-    {"query_length_not_the_sequence", "7\t80\t0.500\t1E-10\t0\t9\t100000\t2\t10\t30\n", 116, 30, false,
+    // a record with a backtrace is walked over its query: its length is the query's
+    {"query_length_not_the_sequence", "7\t80\t0.500\t1E-10\t0\t9\t100000\t2\t10\t30\t9M1D\n", 116, 30, false,
      "has query length 100000, but its query sequence 3 has 116"},
     {"target_length_not_the_sequence", "7\t80\t0.500\t1E-10\t0\t9\t20\t2\t10\t31\n", 20, 30, false,
      "has target length 31, but its target sequence 7 has 30"},
@@ -149,6 +193,16 @@ const Refused refused[] = {
      "has a query position outside its query length 300"},
     {"wrapped_span_longer_than_query", "7\t356\t1.000\t3.632E-108\t50\t399\t300\t0\t199\t200\t200M\n", 300, 200, true,
      "has a query position outside its query length 300"},
+    // runs counted in nucleotides: only for readers that take them, every
+    // run three times a column count, the other side inside its span
+    {"nucleotide_runs_not_taken", "7\t223\t1.000\t1.950E-71\t0\t115\t116\t1030\t1377\t4056\t348M\n", 116, 4056,
+     ResultEntry::WrappedQuery, "has a backtrace longer than its query span"},
+    {"nucleotide_runs_not_thirds", "7\t223\t1.000\t1.950E-71\t0\t115\t116\t1030\t1377\t4056\t346M2D\n", 116,
+     4056, ResultEntry::NucleotideRuns, "has a backtrace longer than its query span"},
+    {"nucleotide_runs_past_target", "7\t223\t1.000\t1.950E-71\t0\t115\t116\t1030\t1377\t4056\t348M3D\n", 116,
+     4056, ResultEntry::NucleotideRuns, "has a backtrace longer than its query span"},
+    {"nucleotide_runs_third_too_long", "7\t223\t1.000\t1.950E-71\t0\t115\t116\t1030\t1377\t4056\t351M\n", 116,
+     4056, ResultEntry::NucleotideRuns, "has a backtrace longer than its query span"},
     {"key_only", "7\t5\n", 20, 30, false, "has 2 columns, too few for an alignment record"},
     {"key_junk", "x7\t80\t0.500\t1E-10\t0\t9\t20\t2\t10\t30\n", 20, 30, false, "does not start with a target key"},
 };
@@ -166,7 +220,7 @@ TEST(ResultEntryRecordsDeath, ImpossibleRecordsAreTheCorruptResultError) {
             }
             pattern.push_back(c);
         }
-        EXPECT_EXIT(ResultEntry::parseRecord(r.line, false, 3, "res", r.queryLength, r.targetLength, r.queryMayWrap),
+        EXPECT_EXIT(ResultEntry::parseRecord(r.line, false, 3, "res", r.queryLength, r.targetLength, r.forms),
                     ::testing::ExitedWithCode(1), "Corrupt result entry 3 in database res: the line .* " + pattern);
     }
 }

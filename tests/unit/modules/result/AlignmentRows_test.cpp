@@ -20,6 +20,7 @@ struct RowCase {
     bool reverse;
     bool translate;
     const char *expected;
+    size_t wrapLength; // the doubled sequence of wrapped scoring when > 0
 };
 
 const RowCase ROWS[] = {
@@ -31,13 +32,17 @@ const RowCase ROWS[] = {
     {"offset_inside", "XXACGT", 2, "MM", true, false, false, "AC"},
     {"other_letters_ignored", "AC", 0, "M?M", false, false, false, "AC"},
     {"only_gaps_for_this_row", "", 0, "DD", false, false, false, "--"},
+    // wrapped scoring: the second copy holds the sequence's letters again
+    {"wrapped_into_second_copy", "ACGTT", 3, "MMMM", false, false, false, "TTAC", 5},
+    {"wrapped_inside_second_copy", "ACGTT", 6, "MM", false, false, false, "CG", 5},
+    {"wrapped_reverse_from_second_copy", "ACGTT", 6, "MMM", false, true, false, "GTA", 5},
 };
 
 TEST(AlignmentRows, PrintsEachRowCase) {
     TranslateNucl code(TranslateNucl::CANONICAL);
     for (const RowCase &c : ROWS) {
         std::string out = ">";
-        printSeqBasedOnAln(out, c.seq, c.offset, c.backtrace, c.targetRow, c.reverse, c.translate, code);
+        printSeqBasedOnAln(out, c.seq, c.offset, c.backtrace, c.targetRow, c.reverse, c.translate, code, c.wrapLength);
         EXPECT_EQ(out, std::string(">") + c.expected) << c.name;
     }
 }
@@ -59,6 +64,7 @@ struct FitCase {
     bool reverse;
     bool translate;
     bool fits;
+    bool wrapped;
 };
 
 const FitCase FITS[] = {
@@ -71,11 +77,15 @@ const FitCase FITS[] = {
     {"reverse_start_past_end", 4, 4, 1, true, false, false},
     {"negative_offset", 10, -1, 1, false, false, false},
     {"nothing_read", 0, -1, 0, false, false, true},
+    {"wrapped_to_end_of_second_copy", 5, 3, 7, false, false, true, true},
+    {"wrapped_past_second_copy", 5, 3, 8, false, false, false, true},
+    {"wrapped_reverse_from_second_copy", 5, 9, 10, true, false, true, true},
+    {"wrapped_start_past_second_copy", 5, 10, 1, true, false, false, true},
 };
 
 TEST(AlignmentRows, ChecksThatTheRowLiesInsideItsSequence) {
     for (const FitCase &c : FITS) {
-        EXPECT_EQ(rowFitsSequence(c.seqLen, c.offset, c.residues, c.reverse, c.translate), c.fits) << c.name;
+        EXPECT_EQ(rowFitsSequence(c.seqLen, c.offset, c.residues, c.reverse, c.translate, c.wrapped), c.fits) << c.name;
     }
     EXPECT_EQ(rowResidueCount("MMIDM", false), 4u);
     EXPECT_EQ(rowResidueCount("MMIDM", true), 4u);

@@ -79,9 +79,23 @@ TEST(HitCounts, PositiveFractionCountsMatchedPairsOnly) {
     const std::string blosum =
         std::string("blosum62.out:") + std::string(reinterpret_cast<const char *>(blosum62_out), blosum62_out_len);
     SubstitutionMatrix m(blosum.c_str(), 2.0f, 0.0f);
-    // W-W positive, W-A negative; the I column is not counted
-    EXPECT_FLOAT_EQ(positiveFraction("MIM", "WWW", 0, "WA", 0, m), 0.5f);
-    EXPECT_FLOAT_EQ(positiveFraction("DM", "W", 0, "AW", 0, m), 1.0f);
-    EXPECT_FLOAT_EQ(positiveFraction("II", "WW", 0, "", 0, m), 0.0f);
+    // The letters are those of the two rows, column by column: W-W
+    // positive, W-A negative; gap columns are not counted.
+    struct Case {
+        const char *backtrace, *queryRow, *targetRow;
+        float fraction;
+    };
+    const Case cases[] = {
+        {"MIM", "WWW", "W-A", 0.5f},
+        {"DM", "-W", "AW", 1.0f},
+        {"II", "WW", "--", 0.0f},
+        // rows as qaln and taln show them: a translated or complemented
+        // pair is scored as the letters it shows
+        {"MMM", "MKV", "MKV", 1.0f},
+        {"MDM", "W-W", "WAA", 0.5f},
+    };
+    for (const Case &c : cases) {
+        EXPECT_FLOAT_EQ(positiveFraction(c.backtrace, c.queryRow, c.targetRow, m), c.fraction) << c.backtrace;
+    }
 }
 } // namespace
