@@ -21,7 +21,8 @@
                                   lengths its records name ("unresolved RESULT"
                                   when none does); KINDS: alignments, backtraces
                                   (all records have one), self (QUERY is TARGET),
-                                  selfbt (both), clusters, taxa
+                                  selfbt (both), nucl (both sides nucleotides),
+                                  clusters, taxa
 """
 import json
 import os
@@ -262,7 +263,7 @@ def classify(name, base, seqs):
                     return None  # a list of keys or ORF places, not alignments
                 qside[key] = int(c[6])
                 tside[int(c[0])] = int(c[9])
-                backtraces = backtraces and len(c) > 10 and c[10] != ''
+                backtraces = backtraces and len(c) > 10 and any(x in c[10] for x in 'MID')
             elif base == 6:
                 qside.setdefault(int(c[0]), None)
     if base == 5 and not tside:
@@ -273,8 +274,9 @@ def classify(name, base, seqs):
     t = fits(tside) if base == 5 else q
     if not q or not t:
         return 'unresolved %s' % name
+    nucl = all(dbtool.read_type(d) & 0xFFFF == 1 for d in (q[0], t[0]))
     kinds = {5: ['alignments'] + ['backtraces'] * backtraces + ['self'] * (q[0] == t[0]) +
-             ['selfbt'] * (backtraces and q[0] == t[0]), 6: ['clusters'], 8: ['taxa']}[base]
+             ['selfbt'] * (backtraces and q[0] == t[0]) + ['nucl'] * nucl, 6: ['clusters'], 8: ['taxa']}[base]
     return '%s %s %s %s' % (','.join(kinds), name, q[0], t[0])
 
 

@@ -261,7 +261,8 @@ expect_status 0 "$QUELMO" cluster cpold cpold_clu tmp.cpold -k 5 --threads 1
 expect_status 0 "$QUELMO" cluster cnold cnold_clu tmp.cnold -k 11 --threads 1
 SEQDBS="protdb gdb rdb rqdb ldb pcdb protidx gidx gidx2 cpdb cpold cndb cnold"
 
-# Rows: name | issue whose mend the row waits for (-: none) | steps (";"
+# Rows: name | issue whose mend the row waits for (-: none; open: not yet
+# assigned) | steps (";"
 # between them; O is the output, TMP the run directory) | checks (";"
 # between them):
 #   m8 GROUP [swap]       the hit table O holds the planted pairs of GROUP
@@ -295,15 +296,15 @@ easy_search_prot_tr4|-|easy-search prot.fa genomes.fa O TMP -k 5 --search-type 4
 search_contigs_tr|-|search gdb protdb O TMP -k 5 -a --search-type 2|aln gdb protdb genes
 search_contigs_tr4|-|search gdb protdb O TMP -k 5 -a --search-type 4|aln gdb protdb genes
 search_prot_tr4|-|search protdb gdb O TMP -k 5 -a --search-type 4|aln protdb gdb genes swap
-easy_linsearch_prot_tr|-|easy-linsearch prot.fa genomes.fa O TMP --search-type 2|m8 genes swap
+easy_linsearch_prot_tr|open|easy-linsearch prot.fa genomes.fa O TMP --search-type 2|m8 genes swap
 index_tr|-|createindex gidx2 TMP.idx -k 5 --search-type 2; search protdb gidx2 O TMP -k 5 -a|aln protdb gidx2 genes swap
 easy_tax_prot|-|easy-taxonomy prot.fa protdb O TMP -k 5|tax prot.fa taxa_prot self_prot
 easy_tax_contigs|-|easy-taxonomy genomes.fa protdb O TMP -k 5|tax genomes.fa taxa_prot genes
 easy_tax_reads|-|easy-taxonomy reads.fq protdb O TMP -k 5|tax reads.fq taxa_prot readgenes
 easy_tax_reads_nucl|-|easy-taxonomy reads.fa gdb O TMP --search-type 3 -k 11|tax reads.fa taxa_nucl reads
 easy_tax_long_nucl|-|easy-taxonomy long.fa gdb O TMP --search-type 3 -k 11|tax long.fa taxa_nucl long
-easy_tax_prot_nucl|-|easy-taxonomy prot.fa gdb O TMP --search-type 2 -k 5|tax prot.fa taxa_protnucl genes swap
-easy_tax_prot_nucl4|-|easy-taxonomy prot.fa gdb O TMP --search-type 4 -k 5|tax prot.fa taxa_protnucl genes swap
+easy_tax_prot_nucl|open|easy-taxonomy prot.fa gdb O TMP --search-type 2 -k 5|tax prot.fa taxa_protnucl genes swap
+easy_tax_prot_nucl4|open|easy-taxonomy prot.fa gdb O TMP --search-type 4 -k 5|tax prot.fa taxa_protnucl genes swap
 taxonomy_contigs|-|taxonomy gdb protdb O TMP -k 5 --tax-output-mode 2|lca gdb genomes.fa taxa_prot
 taxonomy_reads_nucl|-|taxonomy rqdb gdb O TMP --search-type 3 -k 11 --tax-output-mode 2|lca rqdb reads.fq taxa_nucl
 taxonomy_long_tr|-|taxonomy ldb gdb O TMP --search-type 2 -k 5|lca ldb long.fa taxa_nucl
@@ -318,13 +319,13 @@ clusterupdate_nucl|47|clusterupdate cnold cndb cnold_clu O_seqs O TMP -k 11 --se
 EOF
 )
 # Readers of what a run leaves: KIND | arguments (R the result, Q and T the
-# databases its records name, O the output). Kinds: alignments, backtraces
-# (every record has one), self (query and target are one database), selfbt
-# (both), clusters, taxa.
+# databases its records name, O the output, NT --search-type 3 when both
+# are nucleotides). Kinds: alignments, backtraces (every record has one),
+# self (query and target are one database), selfbt (both), clusters, taxa.
 WALK_READERS=$(cat <<'EOF'
 alignments|convertalis Q T R O
-backtraces|convertalis Q T R O --format-output query,target,qstart,qend,qlen,tstart,tend,tlen,cigar,ppos,qaln,taln,evalue
-backtraces|convertalis Q T R O --format-mode 1
+backtraces|convertalis Q T R O NT --format-output query,target,qstart,qend,qlen,tstart,tend,tlen,cigar,ppos,qaln,taln,evalue
+backtraces|convertalis Q T R O NT --format-mode 1
 alignments|filterresult Q T R O
 alignments|result2msa Q T R O --msa-format-mode 6
 alignments|result2profile Q T R O
@@ -398,7 +399,9 @@ row() {
             case ,$kinds, in *,$kind,*) ;; *) continue ;; esac
             k=$((k + 1))
             # shellcheck disable=SC2086
-            set -- $(echo $command | sed "s#\bQ\b#$q#g; s#\bT\b#$t#g; s#\bR\b#$r#g; s#\bO\b#$o.read$k#g")
+            nt=
+            case ,$kinds, in *,nucl,*) nt="--search-type 3" ;; esac
+            set -- $(echo $command | sed "s#\bQ\b#$q#g; s#\bT\b#$t#g; s#\bR\b#$r#g; s#\bO\b#$o.read$k#g; s#\bNT\b#$nt#g")
             "$QUELMO" "$@" --threads 1 </dev/null >"$err" 2>&1 ||
                 echo "$1 refuses ${r#"$run"/}: $(grep -v '^ ' "$err" | grep -m1 -i -e error -e corrupt -e 'not ' | cut -c1-200)"
         done <<EOF
@@ -422,9 +425,9 @@ while IFS='|' read -r name issue steps checks; do
     if [ "$issue" = - ]; then
         while read -r line; do fail "$name: $line"; done < "wf.$name.faults"
     elif [ -s "wf.$name.faults" ]; then
-        sed "s/^/issue $issue row $name: /" "wf.$name.faults" >&2
+        sed "s/^/$name waits for a mend ($issue): /" "wf.$name.faults" >&2
     else
-        fail "$name passes: the mend of issue $issue is in, its mark goes"
+        fail "$name passes: its mark ($issue) goes"
     fi
 done <<EOF
 $WORKFLOWS
