@@ -29,4 +29,31 @@ expect_same o.m8 want
 expect_status 0 "$QUELMO" sortresult aln sorted
 expect_same sorted aln
 expect_status 0 "$QUELMO" swapresults q t aln swapped
+
+# A circular contig of 4,000 and the same contig rotated by 1,000, as it
+# stands and reverse complemented: a wrapped search aligns the whole of each
+# with the contig's second copy. qaln, taln, ppos and SAM read those letters
+# from the contig (its second copy holds its letters again).
+python3 -c "
+import random
+random.seed(6)
+c = ''.join(random.choice('ACGT') for _ in range(4000))
+r = c[1000:] + c[:1000]
+open('circ.fa', 'w').write('>circ\n' + c + '\n')
+open('rot.fa', 'w').write('>rot\n' + r + '\n>rotrc\n' + r[::-1].translate(str.maketrans('ACGT', 'TGCA')) + '\n')
+"
+expect_status 0 "$QUELMO" createdb circ.fa circ
+expect_status 0 "$QUELMO" createdb rot.fa rot
+expect_status 0 "$QUELMO" search circ rot wr tmp --search-type 3 -a --wrapped-scoring 1
+expect_status 0 "$QUELMO" convertalis circ rot wr w.m8 --search-type 3 \
+    --format-output target,qstart,qend,tstart,tend,cigar,ppos,qaln,taln,tseq
+awk -F'\t' '{ print $1, $2, $3, $4, $5, $6, $7, $8 == $9 && $9 == $10 }' w.m8 | sort > got
+printf 'rot 1001 5000 1 4000 4000M 1.000 1\nrotrc 5000 1001 1 4000 4000M 1.000 1\n' > want
+expect_same got want
+expect_status 0 "$QUELMO" convertalis circ rot wr w.sam --search-type 3 --format-mode 1
+# SAM holds the query's aligned segment, reverse complemented on the reverse
+# strand: in both records the target's letters
+grep -v '^@' w.sam | cut -f 3,10 | sort > got
+awk '/^>/ { n = substr($0, 2); next } { print n "\t" $0 }' rot.fa | sort > want
+expect_same got want
 finish

@@ -57,6 +57,27 @@ dump_db chained | cut -f 2,5,6,8,9 > got
 printf '40\t10\t100\t110\t200\n20\t5\t20\t50\t65\n' > want
 expect_same got want
 
+# Score-only records (start -1: only the ends were computed) keep start -1
+# on the contig; the ends are mapped, and the ORF columns tell the strands.
+# Pieces at the contig ends: one on the plus strand from 1 (within the first
+# codon, as in reads), one on the minus strand from the last position of
+# contig 2 (90 long). The second line of piece 0 is the LCA search's second
+# pass: the best hit's region (8 residues) in its query fields.
+printf '>0\t1+29\nMKVLAWTTPL\n>2\t89-29\nMKVLAWTTPL\n' > so.fa
+expect_status 0 "$QUELMO" createdb so.fa so
+printf '0\t1\t30\t0.800\t1.000E-05\t-1\t9\t10\t-1\t9\t10\n0\t1\t25\t0.700\t1.000E-03\t-1\t7\t8\t-1\t9\t10\n1\t0\t20\t0.600\t1.000E-02\t-1\t4\t10\t-1\t4\t10\n' > saln.tsv
+expect_status 0 "$QUELMO" tsv2db saln.tsv saln --output-dbtype 5
+expect_status 0 "$QUELMO" offsetalignment c so c so saln sres --search-type 2
+dump_db sres > got
+printf '2\t30\t0.800\t1.000E-05\t-1\t30\t600\t-1\t60\t90\t1\t30\t89\t60\n2\t25\t0.700\t1.000E-03\t-1\t24\t600\t-1\t60\t90\t1\t30\t89\t60\n0\t20\t0.600\t1.000E-02\t-1\t75\t90\t-1\t15\t600\t89\t60\t1\t30\n' > want
+expect_same got want
+# the same records with their starts computed (0) map onto the pieces' starts
+sed 's/\t-1\t/\t0\t/g' saln.tsv > caln.tsv
+expect_status 0 "$QUELMO" tsv2db caln.tsv caln --output-dbtype 5
+expect_status 0 "$QUELMO" offsetalignment c so c so caln cres --search-type 2
+dump_db cres | cut -f 5,8 | tr '\t\n' '  ' > got
+[ "$(cat got)" = "1 89 1 89 89 1 " ] || fail "computed starts: $(cat got)"
+
 # A piece hit that fits its piece but maps past the end of its contig (a
 # piece said to start at 590 of 600) is refused, and nothing is written.
 printf '>0\t590+29\nMKVLAWTTPL\n' > past.fa

@@ -1,0 +1,91 @@
+# Translated and nucleotide hits as convertalis shows them: two proteins
+# back-translated into random DNA, one on each strand, are found by a
+# protein search of the genome with --search-type 2 (codon backtrace) and 4
+# (backtrace counted in nucleotides) at their planted positions; qaln and
+# taln show the protein on both sides and ppos counts those pairs (1.000 for
+# an exact gene). A --search-type 4 result with its alignments is read by
+# every reader of such results (SAM, HTML, filterresult, result2msa,
+# result2profile, swapresults and the table of the swapped result). Pieces
+# of the genome searched as nucleotides on both strands: ppos 1.000 on the
+# reverse strand too, where qaln shows the complement.
+. "$QUELMO_E2E_LIB"
+export QUELMO_FORCE_MERGE=1
+python3 - <<'PY'
+import random
+random.seed(46)
+code = dict(A='GCT', R='CGT', N='AAC', D='GAT', C='TGC', Q='CAG', E='GAA', G='GGT', H='CAC', I='ATC', L='CTG',
+            K='AAA', M='ATG', F='TTC', P='CCG', S='TCT', T='ACC', W='TGG', Y='TAC', V='GTT')
+rnd = lambda n: ''.join(random.choice('ACGT') for _ in range(n))
+rc = lambda s: s[::-1].translate(str.maketrans('ACGT', 'TGCA'))
+prot = lambda n: ''.join(random.choice('ARNDCQEGHILKMFPSTWYV') for _ in range(n))
+a, b = prot(110), prot(95)
+gene = lambda p: 'ATG' + ''.join(code[c] for c in p) + 'TAA'
+left, middle = rnd(1027), rnd(1500)
+g = left + gene(a) + middle + rc(gene(b)) + rnd(800)
+open('genome.fa', 'w').write('>genome\n' + g + '\n')
+open('prot.fa', 'w').write('>geneA\n%s\n>geneB\n%s\n' % (a, b))
+# 1-based tstart and tend of the residues (after the ATG)
+sa = len(left) + 4
+sb = len(left) + len(gene(a)) + len(middle) + len(gene(b)) - 3
+with open('want.tsv', 'w') as w:
+    w.write('geneA\tgenome\t1\t%d\t%d\t%d\t1.000\t1.000\t%s\t%s\n' % (len(a), sa, sa + 3 * len(a) - 1, a, a))
+    w.write('geneB\tgenome\t1\t%d\t%d\t%d\t1.000\t1.000\t%s\t%s\n' % (len(b), sb, sb - 3 * len(b) + 1, b, b))
+open('pieces.fa', 'w').write('>fw\n%s\n>rv\n%s\n' % (g[1200:1600], rc(g[3000:3400])))
+PY
+expect_status 0 "$QUELMO" createdb prot.fa p
+expect_status 0 "$QUELMO" createdb genome.fa g
+cols=query,target,qstart,qend,tstart,tend,fident,ppos,qaln,taln
+for type in 2 4; do
+    expect_status 0 "$QUELMO" easy-search prot.fa genome.fa r$type.m8 tmp --search-type $type --format-output "$cols"
+    awk -F'\t' '$7 == "1.000"' r$type.m8 | sort > got
+    expect_same got want.tsv
+done
+# every reader of a --search-type 4 result with alignments; its cigar
+# counts nucleotides
+expect_status 0 "$QUELMO" search p g s4 tmp --search-type 4 -a
+expect_status 0 "$QUELMO" convertalis p g s4 c4.m8 --format-output query,fident,cigar
+[ "$(awk -F'\t' '$2 == "1.000" { print $1, $3 }' c4.m8 | sort | tr '\n' ' ')" = "geneA 330M geneB 285M " ] ||
+    fail "--search-type 4 cigar: $(cat c4.m8)"
+expect_status 0 "$QUELMO" convertalis p g s4 s4.sam --format-mode 1
+[ "$(grep -v '^@' s4.sam | awk -F'\t' '$6 == "330M" || $6 == "285M" { print $1, $4 }' | sort | tr '\n' ' ')" = \
+  "$(awk -F'\t' '{ print $1, $5 }' want.tsv | tr '\n' ' ')" ] || fail "SAM: $(grep -v '^@' s4.sam)"
+expect_status 0 "$QUELMO" convertalis p g s4 s4.html --format-mode 3
+grep -qF "\"qAln\": \"$(sed -n 2p prot.fa)\"" s4.html || fail "HTML rows of geneA"
+expect_status 0 "$QUELMO" filterresult p g s4 filtered
+[ "$(cat filtered.[0-9]* filtered 2>/dev/null | tr -d '\0' | cut -f 11 | grep -c -e '^330M$' -e '^285M$')" = 2 ] ||
+    fail "filterresult did not keep both genes as they were written"
+expect_status 0 "$QUELMO" result2msa p g s4 msa
+expect_status 0 "$QUELMO" result2profile p g s4 prof
+expect_status 0 "$QUELMO" swapresults p g s4 swapped
+expect_status 0 "$QUELMO" convertalis g p swapped sw.m8 --format-output query,target,tstart,tend,qstart,qend,fident,ppos,taln,qaln
+awk -F'\t' '$7 == "1.000"' sw.m8 | awk -F'\t' -v OFS='\t' '{ t = $1; $1 = $2; $2 = t; print }' | sort > got
+expect_same got want.tsv
+
+# the geneA record with its backtrace changed: runs that are no three
+# nucleotides per column, or that step past the target, are refused
+python3 - <<'PY'
+data = open('s4', 'rb').read()
+index = [l.split('\t') for l in open('s4.index')]
+for name, bt in (('third', '331M'), ('past', '330M3D')):
+    out, lines = bytearray(), []
+    for k, o, n in index:
+        text = data[int(o):int(o) + int(n)].rstrip(b'\0').decode()
+        text = '\n'.join(l.rsplit('\t', 1)[0] + '\t' + bt if l.endswith('\t330M') else l for l in text.split('\n'))
+        lines.append('%s\t%d\t%d\n' % (k, len(out), len(text.encode()) + 1))
+        out += text.encode() + b'\0'
+    open('s4' + name, 'wb').write(out)
+    open('s4' + name + '.index', 'w').write(''.join(lines))
+    open('s4' + name + '.dbtype', 'wb').write(open('s4.dbtype', 'rb').read())
+PY
+for bad in s4third s4past; do
+    expect_status 1 "$QUELMO" convertalis p g $bad bad.m8 --format-output query,qaln,taln
+    expect_contains err "has a backtrace longer than its query span"
+done
+
+# nucleotide pieces of the genome, one of them reverse complemented
+expect_status 0 "$QUELMO" easy-search pieces.fa genome.fa n.m8 tmp --search-type 3 \
+    --format-output query,qstart,qend,tstart,tend,fident,ppos,qaln,taln
+awk -F'\t' '{ print $1, $2, $3, $4, $5, $6, $7, $8 == $9 }' n.m8 > got
+printf 'fw 1 400 1201 1600 1.000 1.000 1\nrv 400 1 3001 3400 1.000 1.000 1\n' > want
+expect_same got want
+finish

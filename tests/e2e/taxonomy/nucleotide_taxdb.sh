@@ -1,0 +1,44 @@
+#!/bin/bash
+# Translated taxonomy against a nucleotide taxonomy database: reads (on
+# both strands and across a gene's end) and a contig with --search-type 2,
+# proteins (one with a tail the genome lacks) with --search-type 4. The LCA
+# search's main pass is score-only (starts -1, kept through the mapping onto
+# the nucleotide sequences) and its second pass writes the best hit's region
+# in the query fields; every query gets the genome's taxon.
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$QUELMO_E2E_LIB"
+. "$HERE/taxdb.bash"
+python3 - <<'PY'
+import random
+random.seed(47)
+code = dict(A='GCT', R='CGT', N='AAC', D='GAT', C='TGC', Q='CAG', E='GAA', G='GGT', H='CAC', I='ATC', L='CTG',
+            K='AAA', M='ATG', F='TTC', P='CCG', S='TCT', T='ACC', W='TGG', Y='TAC', V='GTT')
+rnd = lambda n: ''.join(random.choice('ACGT') for _ in range(n))
+rc = lambda s: s[::-1].translate(str.maketrans('ACGT', 'TGCA'))
+prot = lambda n: ''.join(random.choice('ARNDCQEGHILKMFPSTWYV') for _ in range(n))
+a, b = prot(120), prot(110)
+gene = lambda p: 'ATG' + ''.join(code[c] for c in p) + 'TAA'
+g = rnd(1027) + gene(a) + rnd(1500) + rc(gene(b)) + rnd(800)
+sa, sb = 1027, 1027 + len(gene(a)) + 1500
+open('genome.fa', 'w').write('>genome\n' + g + '\n')
+open('reads.fa', 'w').write('>r1\n%s\n>r2\n%s\n>r3\n%s\n'
+                            % (g[sa + 31:sa + 181], rc(g[sb + 60:sb + 210]), g[sa + 280:sa + 430]))
+open('contig.fa', 'w').write('>contig\n' + g[sa - 130:sa + len(gene(a)) + 170] + '\n')
+open('prot.fa', 'w').write('>pa\n%s\n>pb\n%s\n' % (a + prot(40), b))
+PY
+expect_status 0 "$QUELMO" createdb genome.fa gdb
+for f in nodes names merged; do cp "$QUELMO_FIXTURES/taxonomy/$f.dmp" "gdb_$f.dmp"; done
+printf '0\t21\n' > gdb_mapping
+# query | --search-type | queries
+while IFS='|' read -r query type names; do
+    expect_status 0 "$QUELMO" createdb "$query.fa" "$query"
+    rm -rf tmp
+    expect_status 0 "$QUELMO" taxonomy "$query" gdb "tax_$query" tmp --search-type "$type" --threads 2
+    [ "$(entries "tax_$query" | cut -f 2 | tr '\n' ' ')" = "$names" ] ||
+        fail "$query with --search-type $type: $(entries "tax_$query")"
+done <<'ROWS'
+reads|2|21 21 21 
+contig|2|21 
+prot|4|21 21 
+ROWS
+finish
