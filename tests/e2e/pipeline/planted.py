@@ -20,9 +20,10 @@
                                   then PATH's, outer first) that hold the keys and
                                   lengths its records name ("unresolved RESULT"
                                   when none does); KINDS: alignments, backtraces
-                                  (all records have one), self (QUERY is TARGET),
-                                  selfbt (both), nucl (both sides nucleotides),
-                                  clusters, taxa
+                                  (all records have one), msa (backtraces, or no
+                                  nucleotide side), self (QUERY is TARGET), selfbt
+                                  (self and backtraces), nucl (both sides
+                                  nucleotides), clusters, taxa
 """
 import json
 import os
@@ -274,9 +275,12 @@ def classify(name, base, seqs):
     t = fits(tside) if base == 5 else q
     if not q or not t:
         return 'unresolved %s' % name
-    nucl = all(dbtool.read_type(d) & 0xFFFF == 1 for d in (q[0], t[0]))
-    kinds = {5: ['alignments'] + ['backtraces'] * backtraces + ['self'] * (q[0] == t[0]) +
-             ['selfbt'] * (backtraces and q[0] == t[0]) + ['nucl'] * nucl, 6: ['clusters'], 8: ['taxa']}[base]
+    nucl = [dbtool.read_type(d) & 0xFFFF == 1 for d in (q[0], t[0])]
+    # Records without backtrace are aligned for an MSA, which nucleotides
+    # are not without the diagonal.
+    kinds = {5: ['alignments'] + ['backtraces'] * backtraces + ['msa'] * (backtraces or not any(nucl)) +
+             ['self'] * (q[0] == t[0]) + ['selfbt'] * (backtraces and q[0] == t[0]) + ['nucl'] * all(nucl),
+             6: ['clusters'], 8: ['taxa']}[base]
     return '%s %s %s %s' % (','.join(kinds), name, q[0], t[0])
 
 

@@ -321,14 +321,16 @@ EOF
 # Readers of what a run leaves: KIND | arguments (R the result, Q and T the
 # databases its records name, O the output, NT --search-type 3 when both
 # are nucleotides). Kinds: alignments, backtraces (every record has one),
-# self (query and target are one database), selfbt (both), clusters, taxa.
+# msa (backtraces, or no nucleotide side: records without one are aligned
+# for an MSA, which nucleotides are not without the diagonal), self (query
+# and target are one database), selfbt (self and backtraces), clusters, taxa.
 WALK_READERS=$(cat <<'EOF'
 alignments|convertalis Q T R O
 backtraces|convertalis Q T R O NT --format-output query,target,qstart,qend,qlen,tstart,tend,tlen,cigar,ppos,qaln,taln,evalue
 backtraces|convertalis Q T R O NT --format-mode 1
-alignments|filterresult Q T R O
-alignments|result2msa Q T R O --msa-format-mode 6
-alignments|result2profile Q T R O
+msa|filterresult Q T R O
+msa|result2msa Q T R O --msa-format-mode 6
+msa|result2profile Q T R O
 alignments|swapresults Q T R O
 alignments|sortresult R O
 alignments|result2stats Q T R O --stat linecount
@@ -433,4 +435,12 @@ done <<EOF
 $WORKFLOWS
 EOF
 [ "$wrows" -eq 42 ] || fail "the workflow table ran $wrows rows"
+# The MSA readers refuse nucleotide records without backtrace (the rest of
+# the table does not give them these), with the aligner's reason.
+set -- $(grep -h -v -e backtraces -e '^unresolved' wf.easy_tessaly_nucl.walk | grep -m1 nucl)
+[ $# -eq 4 ] || fail "easy-tessaly of nucleotides left no alignments without backtrace"
+for reader in filterresult result2msa result2profile; do
+    expect_status 1 "$QUELMO" "$reader" "$3" "$4" "$2" "$reader.noback" --threads 1
+    grep -q "has a result with no diagonal information" "$T/out" "$T/err" || fail "$reader gives no reason"
+done
 finish
