@@ -95,8 +95,10 @@ class Debug {
         buffer.append(text);
         return *this;
     }
+    // A missing name (as SSTR shows it) keeps an error message from
+    // becoming an exception.
     Debug &operator<<(const char *text) {
-        buffer.append(text);
+        buffer.append(text != nullptr ? text : "(none)");
         return *this;
     }
 

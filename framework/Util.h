@@ -76,11 +76,13 @@ template <> inline std::string SSTR(std::string x) {
 template <> inline std::string SSTR<const std::string &>(const std::string &x) {
     return x;
 }
+// A missing name (a reader over an index block has none) is shown as such:
+// an error message must not become an exception.
 template <> inline std::string SSTR(const char *x) {
-    return std::string(x);
+    return x != nullptr ? std::string(x) : std::string("(none)");
 }
 template <> inline std::string SSTR(char *x) {
-    return std::string(x);
+    return SSTR(static_cast<const char *>(x));
 }
 template <> inline std::string SSTR(bool x) {
     return x ? std::string("1") : std::string("0");

@@ -101,7 +101,9 @@ double lineEvalue(const char *line, size_t fields) {
 void checkBacktrace(const Matcher::result_t &result, unsigned int queryKey, size_t queryLength, size_t targetLength) {
     long queryPos = result.qStartPos;
     long targetPos = result.dbStartPos;
-    bool fits = queryPos >= 0 && targetPos >= 0;
+    // An empty backtrace walks nothing: a score-only record (start -1, with
+    // ORF columns after a translated search) places no residue.
+    bool fits = result.backtrace.empty() || (queryPos >= 0 && targetPos >= 0);
     for (const char op : result.backtrace) {
         if (!fits) {
             break;

@@ -229,7 +229,8 @@ template <typename T> class DBReader : public MemoryTracker {
     // with the invalid-read error. A plain entry must also end in its line
     // end and NUL (a linked entry in its LF and the byte after it, or in its
     // CR LF, before the next record's first byte, a FASTQ '+' line or the
-    // end of the file).
+    // end of the file); a piece of a longer entry (splitsequence) ends in
+    // that entry's next two bytes: residues, or a residue and its line end.
     const char *getCheckedSequence(size_t id, int thread, size_t &seqLen);
     // The corrupt-database error: the invalid-read line naming the data and
     // index files, then `what`; exit 1.

@@ -382,6 +382,30 @@ bool endsPlainOrLinked(const char *data, size_t length, size_t available) {
     }
     return data[length - 1] == '\0' || (opensRecordPart(length - 1) && (length < 3 || data[length - 3] != '\r'));
 }
+
+// A piece of a longer entry (splitsequence) is its residues and the next two
+// bytes of that entry: two more residues, or one before the entry's own line
+// end, or the line end itself. Its first residue after the piece is checked
+// with the line end it may stand before; further residues are not looked at,
+// so a piece costs no more than a whole entry.
+bool endsAsEntryOrPiece(const char *data, size_t length, size_t available) {
+    if (endsPlainOrLinked(data, length, available)) {
+        return true;
+    }
+    // A piece holds at least one residue.
+    if (length < 3 || length > available) {
+        return false;
+    }
+    const char next = data[length - 2], after = data[length - 1];
+    if (next == '\n' || next == '\r' || next == '\0' || after == '\0') {
+        return false;
+    }
+    if (after == '\n' || after == '\r') {
+        // One residue before the entry's line end: that end must be whole.
+        return endsPlainOrLinked(data + 1, length, available - 1);
+    }
+    return true;
+}
 } // namespace
 
 template <typename T> const char *DBReader<T>::getCheckedSequence(size_t id, int thread, size_t &seqLen) {
@@ -393,7 +417,7 @@ template <typename T> const char *DBReader<T>::getCheckedSequence(size_t id, int
     const size_t length = getIndex(id)->length;
     bool fits = length >= 2 && memchr(data, '\0', seqLen) == nullptr && memchr(data, '\n', seqLen) == nullptr;
     if (fits && compressed == 0 && padded == 0) {
-        fits = endsPlainOrLinked(data, length, bytesToFileEnd(dataFileOffsets, dataFileCnt, getIndex(id)->offset));
+        fits = endsAsEntryOrPiece(data, length, bytesToFileEnd(dataFileOffsets, dataFileCnt, getIndex(id)->offset));
     }
     if (!fits) {
         std::ostringstream what;

@@ -4,6 +4,7 @@
 #include "BaseMatrix.h"
 #include "EvalueComputation.h"
 #include "Itoa.h"
+#include "ResultEntry.h"
 
 #include <cstdlib>
 
@@ -31,8 +32,12 @@ HitCounts countHit(const Matcher::result_t &r) {
     HitCounts h{0, 0, 0, 0};
     long mismatch;
     if (!r.backtrace.empty()) {
+        // Columns of the rows shown: a backtrace counted in nucleotides
+        // against an amino-acid side has three per residue column.
+        const unsigned int unit = ResultEntry::countsNucleotides(r) ? 3 : 1;
         unsigned int matched = 0;
-        forEachRun(r.backtrace, [&h, &matched](unsigned int count, char c) {
+        forEachRun(r.backtrace, [&h, &matched, unit](unsigned int runLength, char c) {
+            const unsigned int count = runLength / unit;
             h.alnLength += count;
             if (c == 'M') {
                 matched += count;

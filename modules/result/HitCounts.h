@@ -23,7 +23,9 @@ struct HitCounts {
 
 // With a backtrace (runs: optional count, absent meaning 1, then one
 // letter): length = sum of counts, gap openings = number of I and D runs,
-// identical = trunc(float(length) * seqId + 0.5). Without one: the stored
+// identical = trunc(float(length) * seqId + 0.5); a backtrace counted in
+// nucleotides against an amino-acid side counts residue columns (runs a
+// third as long), as the rows show them. Without one: the stored
 // length, no gaps, no identities, mismatches estimated from the shorter span.
 HitCounts countHit(const Matcher::result_t &r);
 

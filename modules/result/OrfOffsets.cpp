@@ -80,7 +80,15 @@ void updateOffset(const PieceEntry &entry, std::vector<Matcher::result_t> &resul
                                     "maps outside target sequence " + std::to_string(r.dbKey));
             }
         }
-        if (qloc != nullptr) {
+        // The LCA search's second pass writes the best hit's region, not the
+        // piece, in the query fields of records without backtrace: those
+        // positions have no place on the piece's contig and stay as they are.
+        const bool otherQuery = entry.queryLength != ResultEntry::UnknownLength &&
+                                static_cast<size_t>(r.qLen) != entry.queryLength && r.backtrace.empty();
+        if (qloc != nullptr && otherQuery) {
+            r.queryOrfStartPos = static_cast<int>(qloc->from);
+            r.queryOrfEndPos = static_cast<int>(qloc->to);
+        } else if (qloc != nullptr) {
             // Wrapped scoring aligns a nucleotide query piece doubled.
             const bool wrapped = nucleotideSearch && std::max(r.qStartPos, r.qEndPos) >= r.qLen;
             const int from = static_cast<int>(qloc->from);

@@ -39,7 +39,9 @@ struct PieceEntry {
 // Translated positions: start s -> from + 3s, end e -> from + 3e + 2 (minus
 // strand: from - 3s, from - 3e - 2); a start of -1 (not computed) stays -1,
 // and the ORF columns then tell the strand. The four ORF columns receive the
-// pieces' spans. A wrapped nucleotide record (one that runs into the second
+// pieces' spans. A record without backtrace whose query length is not its
+// piece's (the LCA search's second pass: the best hit's region in the query
+// fields) keeps its query positions. A wrapped nucleotide record (one that runs into the second
 // copy of its doubled query piece) stays on the doubled contig: a plus-strand
 // piece keeps from + s, a minus-strand one whose positions fall below 0 is
 // moved up by the contig length. A record that maps outside a contig of

@@ -2,12 +2,14 @@
 # back-translated into random DNA, one on each strand, are found by a
 # protein search of the genome with --search-type 2 (codon backtrace) and 4
 # (backtrace counted in nucleotides) at their planted positions; qaln and
-# taln show the protein on both sides and ppos counts those pairs (1.000 for
-# an exact gene). A --search-type 4 result with its alignments is read by
-# every reader of such results (SAM, HTML, filterresult, result2msa,
-# result2profile, swapresults and the table of the swapped result). Pieces
-# of the genome searched as nucleotides on both strands: ppos 1.000 on the
-# reverse strand too, where qaln shows the complement.
+# taln show the protein on both sides, ppos counts those pairs (1.000 for an
+# exact gene) and alnlen their columns. A --search-type 4 result with its
+# alignments is read by every reader of such results (SAM, HTML,
+# filterresult, result2msa, result2profile, swapresults and the table of
+# the swapped result), and refused when its runs are no whole codons or
+# step past the target. Score-only hits keep their start -1 on the genome. Pieces of the genome searched as nucleotides on
+# both strands: ppos 1.000 on the reverse strand too, where qaln shows the
+# complement.
 . "$QUELMO_E2E_LIB"
 export QUELMO_FORCE_MERGE=1
 python3 - <<'PY'
@@ -28,13 +30,13 @@ open('prot.fa', 'w').write('>geneA\n%s\n>geneB\n%s\n' % (a, b))
 sa = len(left) + 4
 sb = len(left) + len(gene(a)) + len(middle) + len(gene(b)) - 3
 with open('want.tsv', 'w') as w:
-    w.write('geneA\tgenome\t1\t%d\t%d\t%d\t1.000\t1.000\t%s\t%s\n' % (len(a), sa, sa + 3 * len(a) - 1, a, a))
-    w.write('geneB\tgenome\t1\t%d\t%d\t%d\t1.000\t1.000\t%s\t%s\n' % (len(b), sb, sb - 3 * len(b) + 1, b, b))
+    w.write('geneA\tgenome\t1\t%d\t%d\t%d\t1.000\t1.000\t%s\t%s\t%d\n' % (len(a), sa, sa + 3 * len(a) - 1, a, a, len(a)))
+    w.write('geneB\tgenome\t1\t%d\t%d\t%d\t1.000\t1.000\t%s\t%s\t%d\n' % (len(b), sb, sb - 3 * len(b) + 1, b, b, len(b)))
 open('pieces.fa', 'w').write('>fw\n%s\n>rv\n%s\n' % (g[1200:1600], rc(g[3000:3400])))
 PY
 expect_status 0 "$QUELMO" createdb prot.fa p
 expect_status 0 "$QUELMO" createdb genome.fa g
-cols=query,target,qstart,qend,tstart,tend,fident,ppos,qaln,taln
+cols=query,target,qstart,qend,tstart,tend,fident,ppos,qaln,taln,alnlen
 for type in 2 4; do
     expect_status 0 "$QUELMO" easy-search prot.fa genome.fa r$type.m8 tmp --search-type $type --format-output "$cols"
     awk -F'\t' '$7 == "1.000"' r$type.m8 | sort > got
@@ -57,7 +59,7 @@ expect_status 0 "$QUELMO" filterresult p g s4 filtered
 expect_status 0 "$QUELMO" result2msa p g s4 msa
 expect_status 0 "$QUELMO" result2profile p g s4 prof
 expect_status 0 "$QUELMO" swapresults p g s4 swapped
-expect_status 0 "$QUELMO" convertalis g p swapped sw.m8 --format-output query,target,tstart,tend,qstart,qend,fident,ppos,taln,qaln
+expect_status 0 "$QUELMO" convertalis g p swapped sw.m8 --format-output query,target,tstart,tend,qstart,qend,fident,ppos,taln,qaln,alnlen
 awk -F'\t' '$7 == "1.000"' sw.m8 | awk -F'\t' -v OFS='\t' '{ t = $1; $1 = $2; $2 = t; print }' | sort > got
 expect_same got want.tsv
 
@@ -80,6 +82,28 @@ PY
 for bad in s4third s4past; do
     expect_status 1 "$QUELMO" convertalis p g $bad bad.m8 --format-output query,qaln,taln
     expect_contains err "has a backtrace longer than its query span"
+done
+
+# score-only (only the ends computed): the start stays -1 on the genome,
+# the end is the gene's last nucleotide, and the readers take the records
+expect_status 0 "$QUELMO" search p g so tmp --search-type 2 --alignment-mode 1
+python3 - so want.tsv <<'PY' || fail "score-only records on the genome"
+import sys
+data = open(sys.argv[1], 'rb').read()
+got = set()
+for k, o, n in (l.split() for l in open(sys.argv[1] + '.index')):
+    for line in data[int(o):int(o) + int(n)].rstrip(b'\0').decode().splitlines():
+        f = line.split('\t')
+        got.add((int(k), f[7], int(f[8]) + 1))
+want = {(k, '-1', int(l.split('\t')[5])) for k, l in enumerate(open(sys.argv[2]))}
+missing = want - got
+if missing:
+    print('missing', missing, 'in', got)
+    sys.exit(1)
+PY
+expect_status 0 "$QUELMO" convertalis p g so so.m8 --format-output query,tend,evalue
+for reader in filterresult result2msa result2profile swapresults; do
+    expect_status 0 "$QUELMO" $reader p g so so_$reader
 done
 
 # nucleotide pieces of the genome, one of them reverse complemented

@@ -1,6 +1,7 @@
 # createindex attaches a precomputed index to a database: a search through
 # the index gives the same result as one without it; nucleotide databases
-# need a search type and are indexed as reading frames or as pieces; a profile
+# need a search type and are indexed as reading frames or as pieces (of a
+# genome longer than --max-seq-len, whose reads are then found); a profile
 # database needs -s. Short k-mers (-k 5) keep the index tables small.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
@@ -23,6 +24,17 @@ expect_contains out "Please provide the parameter --search-type 2 (translated) o
 expect_status 0 "$QUELMO" createindex ndb tmpn --search-type 2 --remove-tmp-files 1 -k 5
 [ -f ndb.idx.dbtype ] || fail "no index ndb.idx"
 ls "$(run_dir tmpn)" | grep -q orfs_aa && fail "--remove-tmp-files 1 left the reading frames"
+# Nucleotide: a genome longer than --max-seq-len is indexed as its pieces,
+# and a search through the index puts reads of it at their place.
+long_genome 15000
+expect_status 0 "$QUELMO" createdb long15000.fa gdb -v 1
+expect_status 0 "$QUELMO" createdb long15000_reads.fa rdb -v 1
+expect_status 0 "$QUELMO" createindex gdb tmpg --search-type 3 -k 11
+[ -f gdb.idx.dbtype ] || fail "no index gdb.idx"
+expect_status 0 "$QUELMO" search rdb gdb gres tmpg --search-type 3 -k 11
+expect_contains out "gdb.idx"
+expect_status 0 "$QUELMO" convertalis rdb gdb gres gres.m8 --format-output query,target,qstart,qend,tstart,tend
+check_planted gres.m8 long15000.want
 
 # A profile database: refused without -s, accepted with it.
 expect_status 0 "$QUELMO" createdb "$QUELMO_FIXTURES/alignment/scope_small.fa" small -v 1

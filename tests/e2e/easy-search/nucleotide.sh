@@ -1,9 +1,12 @@
 # easy-search of nucleotide sequences: with --search-type 3 a nucleotide search
 # over both strands (a hit on the reverse strand has qstart > qend), with
 # --search-type 2 a translated search of the reading frames mapped back onto
-# the nucleotides; every query finds itself at fident 1.000. Shorter k-mers
-# than the defaults keep the prefilter tables small.
+# the nucleotides; every query finds itself at fident 1.000. Genomes longer
+# than --max-seq-len are searched in pieces, as targets and as queries, and
+# reads of them are found at their place. Shorter k-mers than the defaults
+# keep the prefilter tables small.
 . "$QUELMO_E2E_LIB"
+. "$(dirname "$QUELMO_E2E_LIB")/pipeline/pipeline.inc"
 FA="$QUELMO_FIXTURES/alignment/nucl_small.fa"
 COLUMNS="query,target,fident,qstart,qend,tstart,tend,evalue"
 
@@ -23,6 +26,15 @@ awk -F'\t' '$4 > $5' fwd.m8 | grep -q . && fail "--strand 1 found hits on the re
 
 expect_status 0 "$QUELMO" easy-search "$FA" "$FA" trans.m8 tmp --search-type 2 -k 5 --format-output "$COLUMNS"
 self_hits trans.m8
+for n in 12000 15000 70000; do
+    long_genome $n
+    expect_status 0 "$QUELMO" easy-search long${n}_reads.fa long$n.fa reads$n.m8 tmp --search-type 3 -k 11 \
+        --format-output query,target,qstart,qend,tstart,tend
+    check_planted reads$n.m8 long$n.want
+    expect_status 0 "$QUELMO" easy-search long$n.fa long${n}_reads.fa genome$n.m8 tmp --search-type 3 -k 11 \
+        --format-output target,query,tstart,tend,qstart,qend
+    check_planted genome$n.m8 long$n.want
+done
 left=$(find tmp -name '*.dbtype' | head -3)
 [ -z "$left" ] || fail "databases left after the clean-up: $left"
 finish

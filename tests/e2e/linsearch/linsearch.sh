@@ -1,7 +1,8 @@
 # linsearch needs a linear-search index; through it every query finds its
 # identical copy: the exact matches that the ungapped step accepts are kept in
 # the result, next to the gapped alignments. easy-linsearch on a database of
-# the user builds the index in its run directory, never beside the database.
+# the user builds the index in its run directory, never beside the database,
+# and searches nucleotide genomes longer than --max-seq-len.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/../workflow/workflow.inc"
@@ -32,4 +33,13 @@ done
 [ ! -e user.linidx ] && [ ! -e user.linidx.dbtype ] || fail "easy-linsearch wrote an index beside the user's database"
 left=$(find tmpe -name '*.dbtype' | head -3)
 [ -z "$left" ] || fail "databases left after the clean-up: $left"
+
+# Nucleotide genomes longer than --max-seq-len are searched in pieces: reads
+# of them are found at their place.
+for n in 15000 70000; do
+    long_genome $n
+    expect_status 0 "$QUELMO" easy-linsearch long${n}_reads.fa long$n.fa lin$n.m8 tmpl --search-type 3 \
+        --format-output query,target,qstart,qend,tstart,tend
+    check_planted lin$n.m8 long$n.want
+done
 finish

@@ -61,22 +61,28 @@ expect_same got want
 # on the contig; the ends are mapped, and the ORF columns tell the strands.
 # Pieces at the contig ends: one on the plus strand from 1 (within the first
 # codon, as in reads), one on the minus strand from the last position of
-# contig 2 (90 long). The second line of piece 0 is the LCA search's second
-# pass: the best hit's region (8 residues) in its query fields.
+# contig 2 (90 long). The second line of each piece is one of the LCA
+# search's second pass: the best hit's region (8 and 36 residues; the
+# second would map off the contig) in its query fields, which keep their
+# positions.
 printf '>0\t1+29\nMKVLAWTTPL\n>2\t89-29\nMKVLAWTTPL\n' > so.fa
 expect_status 0 "$QUELMO" createdb so.fa so
-printf '0\t1\t30\t0.800\t1.000E-05\t-1\t9\t10\t-1\t9\t10\n0\t1\t25\t0.700\t1.000E-03\t-1\t7\t8\t-1\t9\t10\n1\t0\t20\t0.600\t1.000E-02\t-1\t4\t10\t-1\t4\t10\n' > saln.tsv
+printf '%s\n' '0	1	30	0.800	1.000E-05	-1	9	10	-1	9	10' '0	1	25	0.700	1.000E-03	-1	7	8	-1	9	10' \
+    '1	0	20	0.600	1.000E-02	-1	4	10	-1	4	10' '1	0	15	0.500	1.000E-01	-1	35	36	-1	4	10' > saln.tsv
 expect_status 0 "$QUELMO" tsv2db saln.tsv saln --output-dbtype 5
 expect_status 0 "$QUELMO" offsetalignment c so c so saln sres --search-type 2
 dump_db sres > got
-printf '2\t30\t0.800\t1.000E-05\t-1\t30\t600\t-1\t60\t90\t1\t30\t89\t60\n2\t25\t0.700\t1.000E-03\t-1\t24\t600\t-1\t60\t90\t1\t30\t89\t60\n0\t20\t0.600\t1.000E-02\t-1\t75\t90\t-1\t15\t600\t89\t60\t1\t30\n' > want
+printf '%s\n' '2	30	0.800	1.000E-05	-1	30	600	-1	60	90	1	30	89	60' \
+    '2	25	0.700	1.000E-03	-1	7	600	-1	60	90	1	30	89	60' \
+    '0	20	0.600	1.000E-02	-1	75	90	-1	15	600	89	60	1	30' \
+    '0	15	0.500	1.000E-01	-1	35	90	-1	15	600	89	60	1	30' > want
 expect_same got want
 # the same records with their starts computed (0) map onto the pieces' starts
 sed 's/\t-1\t/\t0\t/g' saln.tsv > caln.tsv
 expect_status 0 "$QUELMO" tsv2db caln.tsv caln --output-dbtype 5
 expect_status 0 "$QUELMO" offsetalignment c so c so caln cres --search-type 2
 dump_db cres | cut -f 5,8 | tr '\t\n' '  ' > got
-[ "$(cat got)" = "1 89 1 89 89 1 " ] || fail "computed starts: $(cat got)"
+[ "$(cat got)" = "1 89 0 89 89 1 0 1 " ] || fail "computed starts: $(cat got)"
 
 # A piece hit that fits its piece but maps past the end of its contig (a
 # piece said to start at 590 of 600) is refused, and nothing is written.

@@ -1,6 +1,7 @@
 #!/bin/bash
 # splitsequence: piece positions and ORF headers (also mapped back through a
-# reverse frame), linked and copied pieces, compressed input copied, the piece
+# reverse frame), linked and copied pieces (read as sequences by the readers
+# that check them), compressed input copied, the piece
 # count of very long sequences, refused steps, lookup, threads.
 . "$QUELMO_E2E_LIB"
 DBTOOL="$(dirname "$QUELMO_E2E_LIB")/pipeline/dbtool.py"
@@ -65,6 +66,21 @@ expect_status 0 "$QUELMO" splitsequence fr frp
 grep -q "^0	15299-9999$" frp_h || fail "reverse piece header: $(sed -n 5p frp_h)"
 grep -q "^0	24999-9999$" frp_h || fail "first reverse piece header missing"
 grep -q "^0	5599-5599$" frp_h || fail "last reverse piece header missing"
+
+# A reader that checks its sequence entries takes every piece as its
+# residues: linked into copied or linked FASTA entries or into frames, and
+# copied (a padded copy holds the same letters).
+expect_status 0 "$QUELMO" createdb s.fa sl -v 1 --createdb-mode 1
+expect_status 0 "$QUELMO" splitsequence sl slp
+sort want_pieces > want_sorted
+pieces slp | sort > got_slp
+expect_same got_slp want_sorted
+for db in sp sc slp frp; do
+    expect_status 0 "$QUELMO" makepaddedseqdb $db ${db}_pad -v 1
+    pieces $db | sort > got_$db
+    pieces ${db}_pad | sort > got_${db}_pad
+    expect_same got_${db}_pad got_$db
+done
 
 # Nothing longer than the limit: the output is the input, linked.
 expect_status 0 "$QUELMO" splitsequence s same --max-seq-len 30000

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Translated taxonomy against a nucleotide taxonomy database: reads (on
-# both strands and across a gene's end) and a contig with --search-type 2,
+# both strands, across a gene's end, one with a deletion) and a contig with --search-type 2,
 # proteins (one with a tail the genome lacks) with --search-type 4. The LCA
 # search's main pass is score-only (starts -1, kept through the mapping onto
 # the nucleotide sequences) and its second pass writes the best hit's region
@@ -21,8 +21,10 @@ gene = lambda p: 'ATG' + ''.join(code[c] for c in p) + 'TAA'
 g = rnd(1027) + gene(a) + rnd(1500) + rc(gene(b)) + rnd(800)
 sa, sb = 1027, 1027 + len(gene(a)) + 1500
 open('genome.fa', 'w').write('>genome\n' + g + '\n')
-open('reads.fa', 'w').write('>r1\n%s\n>r2\n%s\n>r3\n%s\n'
-                            % (g[sa + 31:sa + 181], rc(g[sb + 60:sb + 210]), g[sa + 280:sa + 430]))
+# r4 lacks three codons of the gene: the best hit's region is longer than it
+cut = g[sa + 30:sa + 189]
+open('reads.fa', 'w').write('>r1\n%s\n>r2\n%s\n>r3\n%s\n>r4\n%s\n'
+                            % (g[sa + 31:sa + 181], rc(g[sb + 60:sb + 210]), g[sa + 280:sa + 430], cut[:75] + cut[84:]))
 open('contig.fa', 'w').write('>contig\n' + g[sa - 130:sa + len(gene(a)) + 170] + '\n')
 open('prot.fa', 'w').write('>pa\n%s\n>pb\n%s\n' % (a + prot(40), b))
 PY
@@ -37,7 +39,7 @@ while IFS='|' read -r query type names; do
     [ "$(entries "tax_$query" | cut -f 2 | tr '\n' ' ')" = "$names" ] ||
         fail "$query with --search-type $type: $(entries "tax_$query")"
 done <<'ROWS'
-reads|2|21 21 21 
+reads|2|21 21 21 21 
 contig|2|21 
 prot|4|21 21 
 ROWS

@@ -100,6 +100,16 @@ TEST(Debug, streamsEveryConvertibleType) {
                                    "1.000E-05");
 }
 
+// A reader over an index block has no file names: its error lines show them
+// as missing instead of throwing.
+TEST(Debug, streamsMissingNames) {
+    CaptureStdout();
+    char *noName = nullptr;
+    const char *noConstName = nullptr;
+    Debug(Debug::INFO, false) << "file=" << noName << ", index=" << noConstName;
+    EXPECT_EQ(GetCapturedStdout(), "file=(none), index=(none)");
+}
+
 // Information written before an error reaches standard output first: the error
 // flushes it. In a child with stdout and stderr joined into one pipe, the
 // order on the pipe shows the flush.

@@ -197,7 +197,8 @@ struct CheckedSequenceCase {
 // A plain sequence entry must hold its residues, then its line end and NUL;
 // a linked entry (createdb --createdb-mode 1) instead holds its line end (LF,
 // or CR LF) followed by the next record's '>' or '@', a FASTQ '+' line or the
-// end of the file.
+// end of the file; a piece of an entry (splitsequence) holds that entry's
+// next two bytes.
 TEST_F(DBReaderDataTest, checked_sequences_end_in_line_end_and_nul) {
     const CheckedSequenceCase cases[] = {
         {"plain", std::string("MKV\n\0AC\n\0", 9), "0\t0\t5\n1\t5\t4\n", 3, nullptr},
@@ -209,10 +210,21 @@ TEST_F(DBReaderDataTest, checked_sequences_end_in_line_end_and_nul) {
         {"linked_crlf_fasta_last_at_file_end", ">a\r\nMKV\r\n", "0\t4\t5\n", 3, nullptr},
         {"linked_crlf_fastq_before_plus", "@a\r\nMKV\r\n+\r\nIII\r\n", "0\t4\t5\n", 3, nullptr},
         {"plain_last_residue_cr", std::string("MKV\r\n\0", 6), "0\t0\t6\n", 4, nullptr},
+        // Pieces as splitsequence writes them (--max-seq-len 4 --sequence-overlap 1)
+        // from copied, linked FASTA and linked FASTQ entries of 8 residues: the
+        // residues, then two more, or one and the entry's line end, or that end.
+        {"piece_before_two_residues", std::string("ACGTACGT\n\0", 10), "0\t0\t6\n", 4, nullptr},
+        {"piece_before_last_residue", std::string("ACGTACGT\n\0", 10), "0\t3\t6\n", 4, nullptr},
+        {"piece_at_line_end", std::string("ACGTACGT\n\0", 10), "0\t6\t4\n", 2, nullptr},
+        {"linked_piece_before_last_residue", ">a\nACGTACGT\n>b\nGGCAT\n", "0\t6\t6\n", 4, nullptr},
+        {"linked_piece_before_last_residue_at_file_end", ">a\nACGTACGT\n>b\nGGCAT\n", "0\t15\t6\n", 4, nullptr},
+        {"linked_last_piece_at_file_end", ">a\nACGTACGT\n>b\nGGCAT\n", "0\t18\t4\n", 2, nullptr},
+        {"linked_fastq_piece_before_last_residue", "@a\nACGTACGT\n+\nIIIIIIII\n", "0\t6\t6\n", 4, nullptr},
+        // A piece of a CR LF entry one residue before its end; the same bytes
+        // are an entry one byte short, which no reader can tell apart.
+        {"linked_crlf_piece_before_last_residue", ">a\r\nMKV\r\n>b\r\nAC\r\n", "0\t4\t4\n1\t13\t4\n", 2, nullptr},
         {"linked_crlf_one_byte_long", ">a\r\nMKV\r\n>b\r\nAC\r\n", "0\t4\t6\n1\t13\t4\n", 0,
          "Entry 0 with index length 6 does not hold a sequence of that length"},
-        {"linked_crlf_one_byte_short", ">a\r\nMKV\r\n>b\r\nAC\r\n", "0\t4\t4\n1\t13\t4\n", 0,
-         "Entry 0 with index length 4 does not hold a sequence of that length"},
         {"linked_crlf_before_second_line", ">a\r\nMKV\r\nAC\r\n", "0\t4\t5\n", 0,
          "Entry 0 with index length 5 does not hold a sequence of that length"},
         {"linked_before_second_line", ">a\nMKV\nAC\n", "0\t3\t5\n", 0,
@@ -222,6 +234,10 @@ TEST_F(DBReaderDataTest, checked_sequences_end_in_line_end_and_nul) {
         {"nul_dropped_index_shifted", std::string("MKV\nAC\n", 7), "0\t0\t4\n1\t4\t3\n", 0,
          "Entry 0 with index length 4 does not hold a sequence of that length"},
         {"line_end_inside", std::string("MK\nV\0", 5), "0\t0\t5\n", 0, "Entry 0 with index length 5 does not hold"},
+        {"piece_before_nul", std::string("MKV\0", 4), "0\t0\t4\n", 0, "Entry 0 with index length 4 does not hold"},
+        {"piece_before_lone_cr", "MKV\rA", "0\t0\t4\n", 0, "Entry 0 with index length 4 does not hold"},
+        {"piece_past_file_end", "MKVA", "0\t0\t5\n", 0, "Entry 0 with index length 5 does not hold"},
+        {"piece_outside_data", "MKVA", "0\t2\t9\n", 0, "Entry 0 at offset 2 with length 9 does not lie inside the data"},
         {"nul_inside", std::string("M\0KV\n\0", 6), "0\t0\t6\n", 0, "Entry 0 with index length 6 does not hold"},
     };
     for (const CheckedSequenceCase &c : cases) {
@@ -355,6 +371,19 @@ TEST_F(DBReaderDataTest, serialised_index_block) {
         copy->close();
         delete copy;
     }
+    // A corrupt entry of the block ends the run with the corrupt-database
+    // error, although the block's reader has no file names.
+    std::string corrupt = data;
+    corrupt[4] = '\n';
+    DBReader<unsigned int> *copy = DBReader<unsigned int>::unserialize(block, 1);
+    copy->open(0);
+    copy->setData(&corrupt[0], corrupt.size());
+    copy->setMode(DBReader<unsigned int>::LoadData);
+    size_t length = 0;
+    EXPECT_EXIT(copy->getCheckedSequence(1, 0, length), testing::ExitedWithCode(1),
+                "data file=\\(none\\).*\n.*Entry 5 with index length 4 does not hold a sequence");
+    copy->close();
+    delete copy;
     free(block);
 }
 
