@@ -315,7 +315,7 @@ easy_tessaly_prot|-|easy-tessaly clu_prot.fa O TMP|clu clu_prot
 clusterupdate_prot|-|clusterupdate cpold cpdb cpold_clu O_seqs O TMP -k 5|cludb O_seqs clu_prot
 easy_cluster_nucl|47|easy-cluster clu_nucl_a.fq clu_nucl_b.fq O TMP -k 11|clu clu_nucl
 easy_tessaly_nucl|-|easy-tessaly clu_nucl.fa O TMP|clu clu_nucl
-clusterupdate_nucl|47|clusterupdate cnold cndb cnold_clu O_seqs O TMP -k 11 --search-type 3|cludb O_seqs clu_nucl
+clusterupdate_nucl|-|clusterupdate cnold cndb cnold_clu O_seqs O TMP -k 11 --search-type 3|cludb O_seqs clu_nucl
 EOF
 )
 # Readers of what a run leaves: KIND | arguments (R the result, Q and T the
