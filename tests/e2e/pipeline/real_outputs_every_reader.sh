@@ -296,7 +296,7 @@ easy_search_prot_tr4|-|easy-search prot.fa genomes.fa O TMP -k 5 --search-type 4
 search_contigs_tr|-|search gdb protdb O TMP -k 5 -a --search-type 2|aln gdb protdb genes
 search_contigs_tr4|-|search gdb protdb O TMP -k 5 -a --search-type 4|aln gdb protdb genes
 search_prot_tr4|-|search protdb gdb O TMP -k 5 -a --search-type 4|aln protdb gdb genes swap
-easy_linsearch_prot_tr|open|easy-linsearch prot.fa genomes.fa O TMP --search-type 2|m8 genes swap
+easy_linsearch_prot_tr|-|easy-linsearch prot.fa genomes.fa O TMP --search-type 2|m8 genes swap
 index_tr|-|createindex gidx2 TMP.idx -k 5 --search-type 2; search protdb gidx2 O TMP -k 5 -a|aln protdb gidx2 genes swap
 easy_tax_prot|-|easy-taxonomy prot.fa protdb O TMP -k 5|tax prot.fa taxa_prot self_prot
 easy_tax_contigs|-|easy-taxonomy genomes.fa protdb O TMP -k 5|tax genomes.fa taxa_prot genes
