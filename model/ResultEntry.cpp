@@ -392,8 +392,8 @@ void checkRecord(const AlignmentResult &r, const char *line, unsigned int entryK
     };
     const uint64_t qSpan = span(r.qStartPos, r.qEndPos);
     const uint64_t tSpan = span(r.dbStartPos, r.dbEndPos);
-    const bool wrapped = (forms & WrappedQuery) != 0 && r.qLen <= INT_MAX / 2 && (r.qStartPos >= r.qLen || r.qEndPos >= r.qLen) &&
-                         qSpan <= static_cast<uint64_t>(r.qLen);
+    const bool wrapped = (forms & WrappedQuery) != 0 && r.qLen <= INT_MAX / 2 &&
+                         (r.qStartPos >= r.qLen || r.qEndPos >= r.qLen) && qSpan <= static_cast<uint64_t>(r.qLen);
     const int queryPositions = wrapped ? 2 * r.qLen : r.qLen;
     if (!isPosition(r.qStartPos, queryPositions, true) || !isPosition(r.qEndPos, queryPositions, false)) {
         fail("has a query position outside its query length " + std::to_string(r.qLen));

@@ -110,12 +110,13 @@ void convertEntry(const ConvertRun &run, ConvertScratch &scratch, DBReader<unsig
     const size_t queryLength = ResultEntry::lengthOf(*run.querySeqs, query.key);
     // A nucleotide query may be wrapped; an amino-acid side against a
     // nucleotide one may have a backtrace counted in nucleotides.
-    const unsigned int forms = (run.queryNucl ? ResultEntry::WrappedQuery : ResultEntry::PlainRecords) |
-                               (run.queryNucl != run.targetNucl ? ResultEntry::NucleotideRuns : ResultEntry::PlainRecords);
+    const unsigned int forms =
+        (run.queryNucl ? ResultEntry::WrappedQuery : ResultEntry::PlainRecords) |
+        (run.queryNucl != run.targetNucl ? ResultEntry::NucleotideRuns : ResultEntry::PlainRecords);
     while (*data != '\0') {
         const unsigned int targetKey = Matcher::parseTargetKey(data, query.key, name);
-        const Matcher::result_t r = ResultEntry::parseRecord(
-            data, true, query.key, name, queryLength, ResultEntry::lengthOf(*run.targetSeqs, targetKey), forms);
+        const Matcher::result_t r = ResultEntry::parseRecord(data, true, query.key, name, queryLength,
+                                                             ResultEntry::lengthOf(*run.targetSeqs, targetKey), forms);
         if (run.needBacktrace && r.backtrace.empty()) {
             failMissingBacktrace(run);
         }

@@ -1,7 +1,8 @@
 #!/bin/sh -e
 # Taxonomy of contigs: their ORFs (optionally only those a fast prefilter
 # finds a hit for, plus each contig's longest ORF) are classified, and each
-# contig gets the weighted majority of its ORFs' taxa.
+# contig gets the weighted majority of its ORFs' taxa; its alignment output
+# holds its ORFs' best hits mapped onto it.
 # $1 contigs, $2 target with taxonomy, $3 result, $4 run directory.
 set -f
 requireQuelmo
@@ -84,9 +85,11 @@ if [ "${TAX_OUTPUT}" = "1" ] || [ "${TAX_OUTPUT}" = "2" ]; then
         "$QUELMO" filterdb "${TMP_PATH}/orfs_tax_aln" "${TMP_PATH}/orfs_tax_aln_first" --extract-lines 1 ${THREADS_COMP_PAR} \
             || fail "filterdb died"
     fi
+    # Each ORF's best hit goes onto its contig, in contig coordinates with
+    # the ORF's strand, as a translated search writes its hits.
     # shellcheck disable=SC2086
-    "$QUELMO" mergeresultsbyset "${TMP_PATH}/orfs_h_swapped" "${TMP_PATH}/orfs_tax_aln_first" "${ALN_OUTPUT}" ${THREADS_COMP_PAR} \
-        || fail "mvdb died"
+    "$QUELMO" offsetalignment "${CONTIGS}" "${ORFS_DB}" "${TARGET}" "${TARGET}" "${TMP_PATH}/orfs_tax_aln_first" "${ALN_OUTPUT}" ${OFFSETALIGNMENT_PAR} \
+        || fail "Offset step died"
 fi
 
 if [ -n "${REMOVE_TMP}" ]; then

@@ -89,8 +89,8 @@ struct ConvertScratch {
     std::string targetRow;
     ConvertScratch() {
         entry.reserve(1 << 20);
-        for (std::string *s :
-             {&queryConsensus, &targetConsensus, &queryHeaderCopy, &querySeqCopy, &cigar, &reverseComplement, &row, &targetRow}) {
+        for (std::string *s : {&queryConsensus, &targetConsensus, &queryHeaderCopy, &querySeqCopy, &cigar,
+                               &reverseComplement, &row, &targetRow}) {
             s->reserve(1024);
         }
     }

@@ -50,9 +50,9 @@ void updateOffset(const PieceEntry &entry, std::vector<Matcher::result_t> &resul
             entry.targetPieces == nullptr
                 ? ResultEntry::UnknownLength
                 : ResultEntry::lengthOf(*entry.targetPieces, Matcher::parseTargetKey(line, entry.key, entry.dbName));
-        results.push_back(ResultEntry::parseRecord(line, true, entry.key, entry.dbName, entry.queryLength, targetLength,
-                                                   nucleotideSearch ? ResultEntry::WrappedQuery
-                                                                    : ResultEntry::PlainRecords));
+        results.push_back(
+            ResultEntry::parseRecord(line, true, entry.key, entry.dbName, entry.queryLength, targetLength,
+                                     nucleotideSearch ? ResultEntry::WrappedQuery : ResultEntry::PlainRecords));
         Matcher::result_t &r = results.back();
         r.queryOrfStartPos = -1;
         r.queryOrfEndPos = -1;

@@ -10,18 +10,13 @@
 # step past the target. Score-only hits keep their start -1 on the genome. Pieces of the genome searched as nucleotides on
 # both strands: ppos 1.000 on the reverse strand too, where qaln shows the
 # complement.
+HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 export QUELMO_FORCE_MERGE=1
-python3 - <<'PY'
-import random
-random.seed(46)
-code = dict(A='GCT', R='CGT', N='AAC', D='GAT', C='TGC', Q='CAG', E='GAA', G='GGT', H='CAC', I='ATC', L='CTG',
-            K='AAA', M='ATG', F='TTC', P='CCG', S='TCT', T='ACC', W='TGG', Y='TAC', V='GTT')
-rnd = lambda n: ''.join(random.choice('ACGT') for _ in range(n))
-rc = lambda s: s[::-1].translate(str.maketrans('ACGT', 'TGCA'))
-prot = lambda n: ''.join(random.choice('ARNDCQEGHILKMFPSTWYV') for _ in range(n))
+PYTHONPATH="$HERE/.." PYTHONDONTWRITEBYTECODE=1 python3 - <<'PY'
+from backtranslate import seed, dna as rnd, protein as prot, revcomp as rc, gene
+seed(46)
 a, b = prot(110), prot(95)
-gene = lambda p: 'ATG' + ''.join(code[c] for c in p) + 'TAA'
 left, middle = rnd(1027), rnd(1500)
 g = left + gene(a) + middle + rc(gene(b)) + rnd(800)
 open('genome.fa', 'w').write('>genome\n' + g + '\n')
@@ -80,8 +75,11 @@ for name, bt in (('third', '331M'), ('past', '330M3D')):
     open('s4' + name + '.dbtype', 'wb').write(open('s4.dbtype', 'rb').read())
 PY
 for bad in s4third s4past; do
-    expect_status 1 "$QUELMO" convertalis p g $bad bad.m8 --format-output query,qaln,taln
-    expect_contains err "has a backtrace longer than its query span"
+    for reader in "convertalis p g $bad bad.m8 --format-output query,qaln,taln" "filterresult p g $bad bad" \
+        "result2msa p g $bad bad" "swapresults p g $bad bad"; do
+        expect_status 1 "$QUELMO" $reader
+        expect_contains err "has a backtrace longer than its query span"
+    done
 done
 
 # score-only (only the ends computed): the start stays -1 on the genome,

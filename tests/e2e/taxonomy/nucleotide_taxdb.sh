@@ -8,16 +8,10 @@
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/taxdb.bash"
-python3 - <<'PY'
-import random
-random.seed(47)
-code = dict(A='GCT', R='CGT', N='AAC', D='GAT', C='TGC', Q='CAG', E='GAA', G='GGT', H='CAC', I='ATC', L='CTG',
-            K='AAA', M='ATG', F='TTC', P='CCG', S='TCT', T='ACC', W='TGG', Y='TAC', V='GTT')
-rnd = lambda n: ''.join(random.choice('ACGT') for _ in range(n))
-rc = lambda s: s[::-1].translate(str.maketrans('ACGT', 'TGCA'))
-prot = lambda n: ''.join(random.choice('ARNDCQEGHILKMFPSTWYV') for _ in range(n))
+PYTHONPATH="$HERE/.." PYTHONDONTWRITEBYTECODE=1 python3 - <<'PY'
+from backtranslate import seed, dna as rnd, protein as prot, revcomp as rc, gene
+seed(47)
 a, b = prot(120), prot(110)
-gene = lambda p: 'ATG' + ''.join(code[c] for c in p) + 'TAA'
 g = rnd(1027) + gene(a) + rnd(1500) + rc(gene(b)) + rnd(800)
 sa, sb = 1027, 1027 + len(gene(a)) + 1500
 open('genome.fa', 'w').write('>genome\n' + g + '\n')

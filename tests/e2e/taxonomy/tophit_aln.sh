@@ -4,7 +4,7 @@
 # --tax-output-mode 2 give, for every pair, the row easy-search gives for the
 # same pair (identity, lengths, 1-based coordinates, e-value, bits), whatever
 # scoring chose the hits for the LCA (2bLCA against the best hit's region,
-# top hit, or the score-only search).
+# top hit, or the score-only search), also for contigs and reads.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/taxdb.bash"
@@ -28,17 +28,20 @@ expect_status 0 "$QUELMO" easy-search q.fa tdb es_cigar.m8 tmp_es --threads 2 -e
 cut -f1-12 es_cigar.m8 > es.m8
 [ "$(wc -l < es.m8)" -gt 12 ] || fail "fixture: easy-search finds too little"
 
-# compare TABLE: every row equals easy-search's row of its pair
+# compare TABLE [REFERENCE MIN]: every row equals the row of its pair in
+# REFERENCE (easy-search's, es.m8), at least MIN rows (12) are compared;
+# contigs and reads have hits on either strand
 compare() {
+  ref=${2:-es.m8} min=${3:-12}
   LC_ALL=C sort -k1,2 "$1" > "$1.sorted"
   awk -F'\t' 'NR == FNR { row[$1 "\t" $2] = $0; next }
               { n++; if (!(($1 "\t" $2) in row)) { missing++; next } compared++
                 if (row[$1 "\t" $2] != $0) { bad++; if (bad < 4) print "  " $0 "\n  easy-search: " row[$1 "\t" $2] } }
-              END { printf "%d %d %d\n", compared + 0, missing + 0, bad + 0 }' es.m8 "$1.sorted" > "$1.cmp"
+              END { printf "%d %d %d\n", compared + 0, missing + 0, bad + 0 }' "$ref" "$1.sorted" > "$1.cmp"
   read -r compared missing bad < <(tail -n 1 "$1.cmp")
   [ "$bad" -eq 0 ] || { fail "$1: $bad rows differ from easy-search"; head -n -1 "$1.cmp" >&2; }
-  [ "$compared" -ge 12 ] || fail "$1: only $compared rows compared ($missing pairs not in easy-search)"
-  awk -F'\t' '$7 < 1 || $9 < 1 || $8 < $7 || $10 < $9 { bad = 1 } END { exit bad }' "$1" ||
+  [ "$compared" -ge "$min" ] || fail "$1: only $compared rows compared ($missing pairs not in easy-search)"
+  awk -F'\t' '$7 < 1 || $9 < 1 || ($8 < $7 && $1 !~ /^(contig|read)_/) || $10 < $9 { bad = 1 } END { exit bad }' "$1" ||
     fail "$1: coordinates that are not 1-based ranges"
 }
 
@@ -57,6 +60,17 @@ expect_status 0 "$QUELMO" createdb q.fa qdb
 expect_status 0 "$QUELMO" taxonomy qdb tdb tax tmp_tax --tax-output-mode 2 --threads 2
 expect_status 0 "$QUELMO" convertalis qdb tdb tax_aln tax_aln.m8
 compare tax_aln.m8
+# Contigs and reads, FASTA and FASTQ, of two back-translated domains: every
+# top-hit row is the translated easy-search row of its pair, on the contig or
+# read (qstart > qend on its minus strand), with the planted genes among them.
+planted_contigs t.fa 0 5
+for input in contigs.fa contigs.fq reads.fa reads.fq; do
+  expect_status 0 "$QUELMO" easy-search "$input" tdb "es_$input.m8" "tmp_es_$input" --threads 2 -e 10
+  expect_status 0 "$QUELMO" easy-taxonomy "$input" tdb "etn_$input" "tmp_etn_$input" --threads 2
+  compare "etn_${input}_tophit_aln" "es_$input.m8" "$(grep -c '^[>@]' "$input")"
+  cut -f1,2,7-10 "etn_${input}_tophit_aln" > "etn_$input.rows"
+  planted_rows "etn_$input.rows" "$input"
+done
 # the LCA itself is unchanged by the alignment output: same as taxonomy alone
 expect_status 0 "$QUELMO" taxonomy qdb tdb lcaonly tmp_lca --threads 2
 [ "$(entries tax)" = "$(entries lcaonly)" ] || fail "the LCA depends on the alignment output"

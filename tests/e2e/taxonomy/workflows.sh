@@ -1,7 +1,9 @@
 #!/bin/bash
 # easy-taxonomy writes the per-query taxa, the report, the top-hit summary and
 # the top-hit alignments; taxonomy keeps both outputs with --tax-output-mode 2,
-# resumes after an interruption, and classifies contigs through their ORFs.
+# resumes after an interruption, and classifies contigs through their ORFs
+# (contigs and reads, FASTA and FASTQ, with their alignments on the contigs),
+# and reads against a nucleotide genome longer than --max-seq-len.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/taxdb.bash"
@@ -62,4 +64,38 @@ expect_status 0 "$QUELMO" taxonomy cdb tdb ctax tmpc --threads 2 --tax-lineage 1
 # Contig 0 carries domain 1 (S21); both contigs get a line with the vote counts.
 entries ctax | awk -F'\t' '$1 == 0 { print $2, $5, $6 }' | grep -qx "21 1 1" || fail "taxpercontig: $(entries ctax)"
 [ "$(entries ctax | awk -F'\t' 'NF >= 9' | wc -l)" = 2 ] || fail "taxpercontig lines: $(entries ctax)"
+
+# Contigs and reads, FASTA and FASTQ: domain 1 (S21) back-translated on the
+# plus strand of a random contig, domain 6 (S32) on the minus strand of
+# another, and 150-base reads of both contigs on both strands. All four
+# easy-taxonomy outputs are written, and the top-hit alignments, like the
+# alignment output of taxonomy, lie on the contig or read (1-based, qstart >
+# qend on the minus strand), as a translated search puts them.
+planted_contigs t.fa 0 5
+for input in contigs.fa contigs.fq reads.fa reads.fq; do
+    expect_status 0 "$QUELMO" easy-taxonomy "$input" tdb "et_$input" "tmp_$input" --threads 2
+    for f in _lca.tsv _report _tophit_report _tophit_aln; do
+        [ -s "et_$input$f" ] || fail "easy-taxonomy of $input wrote no $f"
+    done
+    awk -F'\t' '($1 ~ /plus/ && $2 != 21) || ($1 ~ /minus/ && $2 != 32) { bad = 1 } END { exit bad || NR == 0 }' \
+        "et_${input}_lca.tsv" || fail "taxa of $input: $(cat "et_${input}_lca.tsv")"
+    awk -F'\t' '{ print $1 "\t" $2 "\t" $7 "\t" $8 "\t" $9 "\t" $10 }' "et_${input}_tophit_aln" > "et_$input.rows"
+    planted_rows "et_$input.rows" "$input"
+done
+expect_status 0 "$QUELMO" createdb reads.fq rdb
+expect_status 0 "$QUELMO" taxonomy rdb tdb rtax tmpr2 --threads 2 --tax-output-mode 2
+expect_status 0 "$QUELMO" convertalis rdb tdb rtax_aln rtax_aln.m8 --format-output query,target,qstart,qend,tstart,tend
+planted_rows rtax_aln.m8 reads.fq
+
+# Against a nucleotide taxonomy database of a genome longer than
+# --max-seq-len: its reads get its taxon and their alignments at their place.
+long_genome 70000
+expect_status 0 "$QUELMO" createdb long70000.fa gdb
+for f in nodes names merged; do cp "$QUELMO_FIXTURES/taxonomy/$f.dmp" "gdb_$f.dmp"; done
+printf '0\t32\n' > gdb_mapping
+expect_status 0 "$QUELMO" createdb long70000_reads.fa greads
+expect_status 0 "$QUELMO" taxonomy greads gdb gtax tmpg --threads 2 --search-type 3 --tax-output-mode 2
+entries gtax | cut -f2 | tr '\n' ' ' | grep -qx "32 32 32 32 " || fail "taxa of the genome's reads: $(entries gtax)"
+expect_status 0 "$QUELMO" convertalis greads gdb gtax_aln gtax.m8 --format-output query,target,qstart,qend,tstart,tend
+check_planted gtax.m8 long70000.want
 finish

@@ -69,8 +69,8 @@ const Taken taken[] = {
      "MMMMMMMMM"},
     // the LCA search's second pass: the best hit's region (116 residues) in
     // the query fields of a query of 156, score-only, no backtrace
-    {"lca_second_pass_region", "7\t223\t0.768\t1.950E-71\t-1\t115\t116\t-1\t140\t141\n", 156, 141, false, -1,
-     115, 116, -1, 140, 141, ""},
+    {"lca_second_pass_region", "7\t223\t0.768\t1.950E-71\t-1\t115\t116\t-1\t140\t141\n", 156, 141, false, -1, 115, 116,
+     -1, 140, 141, ""},
     // --search-type 4 of a protein against a genome: the runs count
     // nucleotides (348 for 116 residues), forward and reverse target, and
     // turned round by swapresults (the protein is then the target)
@@ -78,11 +78,10 @@ const Taken taken[] = {
      "7\t223\t1.000\t1.950E-71\t0\t115\t116\t1030\t1377\t4056\t-1\t-1\t955\t1377\t348M\n", 116, 4056,
      ResultEntry::NucleotideRuns, 0, 115, 116, 1030, 1377, 4056, "348M"},
     {"nucleotide_runs_reverse_target",
-     "7\t57\t0.319\t8.483E-14\t0\t112\t116\t3249\t2893\t4056\t-1\t-1\t3351\t2884\t204M12D123M6D12M\n", 116,
-     4056, ResultEntry::NucleotideRuns, 0, 112, 116, 3249, 2893, 4056, "204M12D123M6D12M"},
-    {"nucleotide_runs_swapped", "7\t66\t0.316\t1.008E-14\t1030\t1371\t4056\t1\t120\t123\t204M12D123M6D15M\n", 4056,
-     123, ResultEntry::WrappedQuery | ResultEntry::NucleotideRuns, 1030, 1371, 4056, 1, 120, 123,
-     "204M12D123M6D15M"},
+     "7\t57\t0.319\t8.483E-14\t0\t112\t116\t3249\t2893\t4056\t-1\t-1\t3351\t2884\t204M12D123M6D12M\n", 116, 4056,
+     ResultEntry::NucleotideRuns, 0, 112, 116, 3249, 2893, 4056, "204M12D123M6D12M"},
+    {"nucleotide_runs_swapped", "7\t66\t0.316\t1.008E-14\t1030\t1371\t4056\t1\t120\t123\t204M12D123M6D15M\n", 4056, 123,
+     ResultEntry::WrappedQuery | ResultEntry::NucleotideRuns, 1030, 1371, 4056, 1, 120, 123, "204M12D123M6D15M"},
 };
 
 TEST(ResultEntryRecords, PossibleRecordsAreTakenAsTheyStand) {
@@ -197,12 +196,12 @@ const Refused refused[] = {
     // run three times a column count, the other side inside its span
     {"nucleotide_runs_not_taken", "7\t223\t1.000\t1.950E-71\t0\t115\t116\t1030\t1377\t4056\t348M\n", 116, 4056,
      ResultEntry::WrappedQuery, "has a backtrace longer than its query span"},
-    {"nucleotide_runs_not_thirds", "7\t223\t1.000\t1.950E-71\t0\t115\t116\t1030\t1377\t4056\t346M2D\n", 116,
-     4056, ResultEntry::NucleotideRuns, "has a backtrace longer than its query span"},
-    {"nucleotide_runs_past_target", "7\t223\t1.000\t1.950E-71\t0\t115\t116\t1030\t1377\t4056\t348M3D\n", 116,
-     4056, ResultEntry::NucleotideRuns, "has a backtrace longer than its query span"},
-    {"nucleotide_runs_third_too_long", "7\t223\t1.000\t1.950E-71\t0\t115\t116\t1030\t1377\t4056\t351M\n", 116,
-     4056, ResultEntry::NucleotideRuns, "has a backtrace longer than its query span"},
+    {"nucleotide_runs_not_thirds", "7\t223\t1.000\t1.950E-71\t0\t115\t116\t1030\t1377\t4056\t346M2D\n", 116, 4056,
+     ResultEntry::NucleotideRuns, "has a backtrace longer than its query span"},
+    {"nucleotide_runs_past_target", "7\t223\t1.000\t1.950E-71\t0\t115\t116\t1030\t1377\t4056\t348M3D\n", 116, 4056,
+     ResultEntry::NucleotideRuns, "has a backtrace longer than its query span"},
+    {"nucleotide_runs_third_too_long", "7\t223\t1.000\t1.950E-71\t0\t115\t116\t1030\t1377\t4056\t351M\n", 116, 4056,
+     ResultEntry::NucleotideRuns, "has a backtrace longer than its query span"},
     {"key_only", "7\t5\n", 20, 30, false, "has 2 columns, too few for an alignment record"},
     {"key_junk", "x7\t80\t0.500\t1E-10\t0\t9\t20\t2\t10\t30\n", 20, 30, false, "does not start with a target key"},
 };
