@@ -10,7 +10,8 @@
                                   first line names it. swap: the table's queries
                                   are the pairs' second sides
   planted.py taxa TSV GROUP FILE  per-query taxa (query TAB taxid ...): each query of
-                                  the sequence FILE has its planted taxon
+                                  the sequence FILE has its planted taxon (no line:
+                                  unclassified)
   planted.py clusters TSV GROUP   representative TAB member lines: a partition of
                                   the planted set, one cluster per family
   planted.py walk PATH... -- DB...
@@ -209,7 +210,8 @@ def taxa(path, group, queries):
         got[c[0]] = int(c[1])
     want = load(group)
     names = [line[1:].split()[0] for line in open(queries) if line[:1] in '>@' and line[1:2] != '+']
-    return ['%s: taxon %s, planted %d' % (q, got.get(q), want[q]) for q in names if got.get(q) != want[q]][:10]
+    # A read without ORF of --min-length codons has no line: unclassified.
+    return ['%s: taxon %s, planted %d' % (q, got.get(q), want[q]) for q in names if got.get(q, 0) != want[q]][:10]
 
 
 def clusters(path, group):
