@@ -351,19 +351,21 @@ check() {
     case $what in
         m8) $PLANTED hits "$o" "$@" ;;
         aln) "$QUELMO" convertalis "$1" "$2" "$o" "$o.m8" --threads 1 >"$o.err" 2>&1 ||
-                 { grep -m1 -i -e error -e corrupt "$o.err"; return; }
+                 { echo "failed: $(grep -m1 -i -e error -e corrupt "$o.err")"; return; }
+             # shellcheck disable=SC2086
              $PLANTED hits "$o.m8" "$3" ${4:-} ;;
         tax) for s in _lca.tsv _report _tophit_report _tophit_aln; do [ -s "$o$s" ] || echo "no $o$s"; done
              [ ! -s "${o}_lca.tsv" ] || $PLANTED taxa "${o}_lca.tsv" "$2" "$1"
+             # shellcheck disable=SC2086
              [ ! -s "${o}_tophit_aln" ] || $PLANTED hits "${o}_tophit_aln" "$3" ${4:-} ;;
         lca) "$QUELMO" createtsv "$1" "$o" "$o.tsv" --threads 1 >"$o.err" 2>&1 ||
-                 { grep -m1 -i -e error -e corrupt "$o.err"; return; }
+                 { echo "failed: $(grep -m1 -i -e error -e corrupt "$o.err")"; return; }
              $PLANTED taxa "$o.tsv" "$3" "$2" ;;
         clu) $PLANTED clusters "${o}_cluster.tsv" "$1" ;;
         cludb) db=$1
                [ "$db" = O_seqs ] && db=${o}_seqs
                "$QUELMO" createtsv "$db" "$db" "$o" "$o.tsv" --threads 1 >"$o.err" 2>&1 ||
-                   { grep -m1 -i -e error -e corrupt "$o.err"; return; }
+                   { echo "failed: $(grep -m1 -i -e error -e corrupt "$o.err")"; return; }
                $PLANTED clusters "$o.tsv" "$2" ;;
     esac
 }
@@ -372,7 +374,7 @@ row() {
     name=$1 steps=$2 checks=$3 o=wf.$1 run=wf.$1.tmp err=wf.$1.err
     IFS=';' read -ra list <<<"$steps"
     for step in "${list[@]}"; do
-        # shellcheck disable=SC2086
+        # shellcheck disable=SC2046,SC2086
         set -- $(echo $step | sed "s#\bO_seqs\b#${o}_seqs#g; s#\bO\b#$o#g; s#\bTMP\b#$run#g")
         "$QUELMO" "$@" --threads 2 --remove-tmp-files 0 </dev/null >"$err" 2>&1 ||
             { echo "'$*' ended $?: $(grep -m1 -i -e error -e terminate "$err" | cut -c1-200)"; return; }
