@@ -33,7 +33,11 @@ void sortEntry(const char *data, unsigned int entryKey, const char *dbName, Sort
             s.hits.push_back(ResultLines::parsePrefilterHit(line, entryKey, dbName));
             lastIsPrefilter = true;
         } else if (columns >= 10) {
-            s.alignments.push_back(ResultEntry::parseRecord(line, true, entryKey, dbName));
+            // Sorting walks no backtrace: one counted in nucleotides against
+            // an amino-acid side (--search-type 4) is kept as it is.
+            s.alignments.push_back(ResultEntry::parseRecord(line, true, entryKey, dbName, ResultEntry::UnknownLength,
+                                                            ResultEntry::UnknownLength,
+                                                            ResultEntry::WrappedQuery | ResultEntry::NucleotideRuns));
             withBacktrace = columns > 10;
             lastIsPrefilter = false;
         } else {

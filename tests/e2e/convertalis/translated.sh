@@ -5,7 +5,7 @@
 # taln show the protein on both sides, ppos counts those pairs (1.000 for an
 # exact gene) and alnlen their columns. A --search-type 4 result with its
 # alignments is read by every reader of such results (SAM, HTML,
-# filterresult, result2msa, result2profile, swapresults and the table of
+# filterresult, result2msa, result2profile, swapresults, sortresult and the table of
 # the swapped result), and refused when its runs are no whole codons or
 # step past the target. Score-only hits keep their start -1 on the genome. Pieces of the genome searched as nucleotides on
 # both strands: ppos 1.000 on the reverse strand too, where qaln shows the
@@ -54,6 +54,11 @@ expect_status 0 "$QUELMO" filterresult p g s4 filtered
 expect_status 0 "$QUELMO" result2msa p g s4 msa
 expect_status 0 "$QUELMO" result2profile p g s4 prof
 expect_status 0 "$QUELMO" swapresults p g s4 swapped
+expect_status 0 "$QUELMO" sortresult s4 sorted
+tr -d '\0' < sorted | sort > sorted.lines
+# (sortresult writes no ORF columns)
+tr -d '\0' < s4 | awk -F'\t' -v OFS='\t' 'NF == 15 { $11 = $15; NF = 11 } { print }' | sort > s4.lines
+expect_same sorted.lines s4.lines
 expect_status 0 "$QUELMO" convertalis g p swapped sw.m8 --format-output query,target,tstart,tend,qstart,qend,fident,ppos,taln,qaln,alnlen
 awk -F'\t' '$7 == "1.000"' sw.m8 | awk -F'\t' -v OFS='\t' '{ t = $1; $1 = $2; $2 = t; print }' | sort > got
 expect_same got want.tsv
@@ -76,7 +81,7 @@ for name, bt in (('third', '331M'), ('past', '330M3D')):
 PY
 for bad in s4third s4past; do
     for reader in "convertalis p g $bad bad.m8 --format-output query,qaln,taln" "filterresult p g $bad bad" \
-        "result2msa p g $bad bad" "swapresults p g $bad bad"; do
+        "result2msa p g $bad bad" "swapresults p g $bad bad" "sortresult $bad bad"; do
         expect_status 1 "$QUELMO" $reader
         expect_contains err "has a backtrace longer than its query span"
     done
