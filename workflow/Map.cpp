@@ -35,14 +35,18 @@ int map(int argc, const char **argv, const Command &command) {
     par.parseParameters(argc, argv, command, true, 0, 0);
     // The search's own refusals of the database pair (nucleotides without
     // --search-type), before the run directory is made.
-    searchModeOf(par, findSearchTarget(par));
+    const int flags = searchModeOf(par, findSearchTarget(par));
     checkSearchKmerSizeOf(par, par.db1.path, par.db2.path);
 
     CommandCaller caller;
     const std::string runDir = WorkflowRun::prepareRunDirectoryLast(par, command, par.mapWorkflow);
     caller.addVariable("RUNNER", par.mpiRunner);
     // The search always aligns ungapped, whatever the command line says.
-    std::vector<QuelmoParameter *> options = par.mapWorkflow;
+    // A nucleotide map takes the nucleotide search's k-mers and pieces unless
+    // given: its sequences are compared on diagonals within one piece.
+    const bool nucleotidePair =
+        (flags & SearchModeFlags::QUERY_NUCLEOTIDE) != 0 && (flags & SearchModeFlags::TARGET_NUCLEOTIDE) != 0;
+    std::vector<QuelmoParameter *> options = nestedSearchOptions(par, par.mapWorkflow, nucleotidePair);
     options.push_back(&par.PARAM_ALIGNMENT_MODE);
     par.alignmentMode = 4;
     caller.addVariable("SEARCH_PAR", par.createParameterString(options));

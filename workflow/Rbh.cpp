@@ -1,7 +1,9 @@
 // rbh and easy-rbh: pairs of sequences of two databases that are each other's
 // best hit, from a search in both directions.
 #include "CommandCaller.h"
+#include "Dbtype.h"
 #include "EasyArguments.h"
+#include "FileUtil.h"
 #include "Parameters.h"
 #include "SearchMode.h"
 #include "Util.h"
@@ -30,11 +32,11 @@ int rbh(int argc, const char **argv, const Command &command) {
     checkSearchKmerSizeOf(par, par.db2.path, par.db1.path);
     CommandCaller caller;
     const std::string runDir = WorkflowRun::prepareRunDirectoryLast(par, command, par.searchWorkflow);
-    // --strand goes to the searches only when given: rendered with its
-    // default (the plus strand) it would count as given there, and a
-    // nucleotide search takes both strands unless told otherwise.
-    const std::vector<QuelmoParameter *> searchOptions =
-        par.PARAM_STRAND.wasSet ? par.searchWorkflow : Parameters::removeParameter(par.searchWorkflow, par.PARAM_STRAND);
+    // A nucleotide pair searches both strands, with its long k-mers and
+    // pieces, unless the user chose otherwise.
+    const bool nucleotidePair = Dbtype::base(FileUtil::parseDbType(par.db1.path.c_str())) == Dbtype::Nucleotide &&
+                                Dbtype::base(FileUtil::parseDbType(par.db2.path.c_str())) == Dbtype::Nucleotide;
+    const std::vector<QuelmoParameter *> searchOptions = nestedSearchOptions(par, par.searchWorkflow, nucleotidePair);
     caller.addVariable("SEARCH_A_B_PAR", par.createParameterString(searchOptions));
     const int covMode = par.covMode;
     // The reverse search tests the coverage of the same sequence set.

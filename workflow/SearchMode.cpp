@@ -149,6 +149,21 @@ void setSearchDefaults(Parameters *p) {
     p->eProfile = 0.1;
 }
 
+std::vector<QuelmoParameter *> nestedSearchOptions(const Parameters &par, const std::vector<QuelmoParameter *> &options,
+                                                   bool nucleotidePair) {
+    std::vector<QuelmoParameter *> kept = options;
+    if (!par.PARAM_STRAND.wasSet) {
+        kept = Parameters::removeParameter(kept, par.PARAM_STRAND);
+    }
+    if (nucleotidePair && !par.PARAM_K.wasSet) {
+        kept = Parameters::removeParameter(kept, par.PARAM_K);
+    }
+    if (nucleotidePair && !par.PARAM_MAX_SEQ_LEN.wasSet) {
+        kept = Parameters::removeParameter(kept, par.PARAM_MAX_SEQ_LEN);
+    }
+    return kept;
+}
+
 void setNuclSearchDefaults(Parameters *p) {
     if (p->alignmentMode != 4) {
         p->alignmentMode = 3;

@@ -5,8 +5,10 @@
 #define QUELMO_SEARCH_MODE_H
 
 #include <string>
+#include <vector>
 
 class Parameters;
+class QuelmoParameter;
 
 // The target a search reads: the database, or the precomputed index found for
 // it, with the types the index says it was built from (srcDbType -1: none).
@@ -54,6 +56,15 @@ void checkSearchKmerSizeOf(const Parameters &par, const std::string &query, cons
 // files): only a size that no k-mer prefilter serves (the nucleotide range is
 // the widest) is refused here; the prefilter step checks the rest.
 void checkKmerSizeOfAnyType(const Parameters &par);
+
+// The options a workflow renders for its nested search steps, without the
+// ones that a nucleotide search sets itself unless they are given: rendered
+// with their option defaults they would count as given there. --strand goes
+// for every pair (only nucleotide searches read it); -k and --max-seq-len,
+// whose option defaults other searches take as their own, for a nucleotide
+// pair only.
+std::vector<QuelmoParameter *> nestedSearchOptions(const Parameters &par, const std::vector<QuelmoParameter *> &options,
+                                                   bool nucleotidePair);
 
 void setSearchDefaults(Parameters *p);
 // Nucleotide against nucleotide: exact k-mers, both strands, long k-mers and

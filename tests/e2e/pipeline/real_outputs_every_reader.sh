@@ -286,8 +286,8 @@ easy_search_reads|-|easy-search reads.fq genomes.fa O TMP --search-type 3 -k 11|
 easy_search_long|-|easy-search long.fa genomes.fa O TMP --search-type 3 -k 11|m8 long
 search_reads|-|search rdb gdb O TMP --search-type 3 -k 11 -a|aln rdb gdb reads
 easy_linsearch_reads|-|easy-linsearch reads.fa genomes.fa O TMP --search-type 3|m8 reads
-map_reads|47|map rqdb gdb O TMP --search-type 3|aln rqdb gdb reads
-easy_rbh_nucl|47|easy-rbh amp.fa amp_copies.fa O TMP --search-type 3 -k 11|m8 rbh_nucl
+map_reads|-|map rqdb gdb O TMP --search-type 3 -k 11|aln rqdb gdb reads
+easy_rbh_nucl|-|easy-rbh amp.fa amp_copies.fa O TMP --search-type 3 -k 11|m8 rbh_nucl
 index_nucl|-|createindex gidx TMP.idx --search-type 3 -k 11; search ldb gidx O TMP --search-type 3 -k 11 -a|aln ldb gidx long
 easy_search_contigs_tr|-|easy-search genomes.fa prot.fa O TMP -k 5|m8 genes
 easy_search_reads_tr|-|easy-search reads.fq prot.fa O TMP -k 5|m8 readgenes
@@ -313,7 +313,7 @@ easy_cluster_prot|-|easy-cluster clu_prot.fa O TMP -k 5|clu clu_prot
 cluster_prot|-|cluster cpdb O TMP -k 5|cludb cpdb clu_prot
 easy_tessaly_prot|-|easy-tessaly clu_prot.fa O TMP|clu clu_prot
 clusterupdate_prot|-|clusterupdate cpold cpdb cpold_clu O_seqs O TMP -k 5|cludb O_seqs clu_prot
-easy_cluster_nucl|47|easy-cluster clu_nucl_a.fq clu_nucl_b.fq O TMP -k 11|clu clu_nucl
+easy_cluster_nucl|-|easy-cluster clu_nucl_a.fq clu_nucl_b.fq O TMP -k 11|clu clu_nucl
 easy_tessaly_nucl|-|easy-tessaly clu_nucl.fa O TMP|clu clu_nucl
 clusterupdate_nucl|-|clusterupdate cnold cndb cnold_clu O_seqs O TMP -k 11 --search-type 3|cludb O_seqs clu_nucl
 EOF

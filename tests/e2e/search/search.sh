@@ -53,7 +53,7 @@ expect_contains err "--start-sens can not be greater than -s"
 # map of nucleotides: each piece maps onto itself and each reverse complement
 # onto its piece, both ways, on the minus strand; a shifted piece shares only
 # half of its bases with its neighbour, below the coverage of map.
-expect_status 0 "$QUELMO" map ndb ndb mapres tmpm --search-type 3
+expect_status 0 "$QUELMO" map ndb ndb mapres tmpm --search-type 3 -k 11
 expect_status 0 "$QUELMO" convertalis ndb ndb mapres map.m8 --format-output query,target,fident,qstart,qend,tstart,tend
 grep '^>' "$DNA" | cut -c2- | awk '{ print $1 "\t" $1 }
     /_revcomp$/ { p = substr($1, 1, length($1) - 8); print $1 "\t" p; print p "\t" $1 }' | sort > want_map
