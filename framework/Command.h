@@ -22,6 +22,9 @@ constexpr unsigned int Lookup = 2;
 constexpr unsigned int Taxonomy = 4;
 constexpr unsigned int Variadic = 8;
 constexpr unsigned int AllowNoArguments = 16;
+// An output whose files are all renamed into place, links at its names
+// included (createdb: link mode leaves links there).
+constexpr unsigned int ReplacesLinks = 32;
 } // namespace DbNeed
 
 namespace CommandMode {

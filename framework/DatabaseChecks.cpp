@@ -12,6 +12,7 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "Parameters.h"
+#include "ReplaceMarker.h"
 
 int compileRegex(regex_t *regex, const char *pattern);
 
@@ -98,9 +99,19 @@ std::string entryPath(const std::string &path) {
     Debug(Debug::ERROR) << message;
     EXIT(EXIT_FAILURE);
 }
+
+// A database whose replacement did not finish is none of its versions:
+// refused before its type or companions say anything.
+void refuseMarked(Parameters &par, const Command &command, int argc, const char **argv, const std::string &db) {
+    if (ReplaceMarker::marked(db)) {
+        par.printParameters(command.name, argc, argv, *command.options);
+        ReplaceMarker::failMarked(db);
+    }
+}
 } // namespace
 
-std::string Parameters::overwrittenInput(const std::string &out, const std::vector<std::string> &inputs) {
+std::string Parameters::overwrittenInput(const std::string &out, const std::vector<std::string> &inputs,
+                                         bool linksReplaced) {
     std::vector<std::string> inputFiles;
     for (const std::string &input : inputs) {
         if (!input.empty()) {
@@ -111,7 +122,9 @@ std::string Parameters::overwrittenInput(const std::string &out, const std::vect
     // What writing out creates or replaces: its data, index and type files.
     for (const std::string &target : {out, out + ".index", out + ".dbtype"}) {
         struct stat outStat;
-        const bool exists = ::stat(target.c_str(), &outStat) == 0;
+        const bool replacedLink =
+            linksReplaced && ::lstat(target.c_str(), &outStat) == 0 && S_ISLNK(outStat.st_mode);
+        const bool exists = !replacedLink && ::stat(target.c_str(), &outStat) == 0;
         const std::string targetPath = entryPath(target);
         for (const std::string &file : inputFiles) {
             if (file == target || entryPath(file) == targetPath) {
@@ -157,7 +170,7 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
     const size_t surplus = positionalArgs.size() - std::min(positionalArgs.size(), descriptors.size());
     size_t p = 0;
     std::vector<std::string> inputs;
-    std::vector<std::string> outputs;
+    std::vector<std::pair<std::string, bool>> outputs;
     for (size_t i = 0; i < descriptors.size(); ++i) {
         const DbType &descriptor = descriptors[i];
         if (descriptor.accessMode == DbAccess::Input) {
@@ -168,6 +181,10 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                 const std::string &arg = positionalArgs[p];
                 if (arg != "stdin" && !looksLikeUri(arg) && !FileUtil::directoryExists(arg.c_str())) {
                     inputs.push_back(arg);
+                    refuseMarked(*this, command, argc, argv, arg);
+                    if (descriptor.needs & DbNeed::Header) {
+                        refuseMarked(*this, command, argc, argv, arg + "_h");
+                    }
                 }
                 if (descriptor.validator == nullptr) {
                     continue;
@@ -230,7 +247,7 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                         failCheck(*this, command, argc, argv,
                                   "Output directory " + directory + " of " + arg + " does not exist\n");
                     }
-                    outputs.push_back(arg);
+                    outputs.emplace_back(arg, (descriptor.needs & DbNeed::ReplacesLinks) != 0);
                 }
             }
             ++p;
@@ -240,16 +257,17 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
     }
     // Before anything is written: an output over one of the inputs would
     // destroy the data the module is about to read.
-    for (const std::string &out : outputs) {
-        const std::string clash = overwrittenInput(out, inputs);
+    for (const std::pair<std::string, bool> &out : outputs) {
+        const std::string clash = overwrittenInput(out.first, inputs, out.second);
         if (!clash.empty()) {
             failCheck(*this, command, argc, argv,
-                      "Output " + out + " would overwrite the input file " + clash + "; choose another output name\n");
+                      "Output " + out.first + " would overwrite the input file " + clash +
+                          "; choose another output name\n");
         }
     }
-    for (const std::string &out : outputs) {
-        if (entryExists(out)) {
-            Debug(Debug::WARNING) << out << " exists and will be overwritten\n";
+    for (const std::pair<std::string, bool> &out : outputs) {
+        if (entryExists(out.first)) {
+            Debug(Debug::WARNING) << out.first << " exists and will be overwritten\n";
         }
     }
 }

@@ -163,7 +163,11 @@ class Parameters {
     // The input file (of the inputs, their header databases and companions:
     // lookup, source, taxonomy and cA3M files) that writing the output out
     // would overwrite, by name or as the same file; empty when there is none.
-    static std::string overwrittenInput(const std::string &out, const std::vector<std::string> &inputs);
+    // With linksReplaced (a writer that renames every file into place), a
+    // symbolic link at an output name is replaced, not written through: one
+    // to an input (a link-mode database's data) is no clash.
+    static std::string overwrittenInput(const std::string &out, const std::vector<std::string> &inputs,
+                                        bool linksReplaced = false);
     static void printTaxDbError(const std::string &db, const std::vector<std::string> &missing);
 
     // Resolves the four matrix entries of --sub-mat and --seed-sub-mat that

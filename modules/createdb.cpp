@@ -597,6 +597,11 @@ PassResult runPass(Settings &s, Outputs &out, PassState &state, DBReader<unsigne
     return PassResult::Done;
 }
 
+bool isLinkToFile(const std::string &name) {
+    struct stat st;
+    return lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && isRegularFile(name);
+}
+
 // Link mode: the data files become absolute links to the inputs.
 void linkDataFiles(const Settings &s) {
     if (s.inputs.size() == 1) {
@@ -681,9 +686,13 @@ int createdb(int argc, const char **argv, const Command &command) {
         }
     }
 
-    // Refused before anything is written, as a database is renamed into place.
-    DBWriter::refuseIrregularOutput(s.name.c_str());
-    DBWriter::refuseIrregularOutput(s.headerName.c_str());
+    // Refused before anything is written, as a database is renamed into place;
+    // the link to a file that link mode leaves is replaced the same way.
+    for (const std::string &name : {s.name, s.headerName}) {
+        if (!isLinkToFile(name)) {
+            DBWriter::refuseIrregularOutput(name.c_str());
+        }
+    }
     // Both outputs are ours before anything under their names is touched.
     OutputLockGuard sequenceLock(s.name);
     OutputLockGuard headerLock(s.headerName);

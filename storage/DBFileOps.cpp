@@ -12,6 +12,7 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "OutputLock.h"
+#include "ReplaceMarker.h"
 
 namespace {
 
@@ -161,6 +162,13 @@ FilePairs filesOf(const std::string &db, const std::string &outDb, DBFiles::File
     FilePairs pairs;
     splits = 0;
     data = false;
+    // A half-replaced source holds no whole version to pass on.
+    if (files & DBFiles::DataFiles) {
+        ReplaceMarker::refuseMarked(db);
+    }
+    if (files & DBFiles::HeaderData) {
+        ReplaceMarker::refuseMarked(db + "_h");
+    }
     if (files & DBFiles::DataFiles) {
         std::vector<std::string> names = FileUtil::findDatafiles(db.c_str());
         if (names.size() == 1 && names[0] == db) {
@@ -308,6 +316,7 @@ template <typename T> void DBReader<T>::moveDb(const std::string &src, const std
     // starts writing it while it moves.
     OutputLock::refuseIfBeingWritten(src);
     OutputLockGuard sourceLock(src);
+    ReplaceMarker::refuseMarked(src);
     std::vector<std::string> names = FileUtil::findDatafiles(src.c_str());
     // Moving a database that is not there changes nothing at the destination.
     const bool sourceExists = !names.empty() || FileUtil::fileExists((src + ".index").c_str());
@@ -347,6 +356,25 @@ template <typename T> void DBReader<T>::removeDb(const std::string &db) {
     for (const char *suffix : unitSuffixes) {
         removeIfPresent(db + suffix);
     }
+    // What runs that were stopped left under its staging name (a database
+    // and its header database, thread files), and its replacement mark last.
+    const std::string staged = DBReplace::stagedName(db);
+    for (const std::string &base : {staged, staged + "_h"}) {
+        for (const std::string &name : FileUtil::findDatafiles(base.c_str())) {
+            FileUtil::remove(name.c_str());
+        }
+        removeIfPresent(base);
+        for (const char *suffix : suffixes) {
+            removeIfPresent(base + suffix);
+        }
+        for (const char *suffix : unitSuffixes) {
+            removeIfPresent(base + suffix);
+        }
+        for (size_t k = 0; FileUtil::symlinkExists(base + ".index." + std::to_string(k)); ++k) {
+            FileUtil::remove((base + ".index." + std::to_string(k)).c_str());
+        }
+    }
+    removeIfPresent(ReplaceMarker::markName(db));
 }
 
 template class DBReader<unsigned int>;

@@ -1,15 +1,18 @@
-// Replacing a finished output by a staged one: the old type files go, the
-// new data, index and companion files are renamed over the old ones, and the
-// new type files come last (the database's own after its header's).
+// Replacing a finished output by a staged one: the replacement mark goes
+// up, the old type files go, the new data, index and companion files are
+// renamed over the old ones, the new type files come (the database's own
+// after its header's) and the mark goes last.
 #include "DBReplace.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Debug.h"
+#include "ReplaceMarker.h"
 
 namespace {
 
@@ -95,10 +98,20 @@ void replaceFile(const std::string &staged, const std::string &final, bool clear
     }
 }
 
+void createMark(const std::string &name) {
+    const std::string mark = ReplaceMarker::markName(name);
+    const int fd = open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd == -1 || close(fd) != 0) {
+        const int err = errno;
+        Debug(Debug::ERROR) << "Could not create " << mark << ": " << strerror(err) << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
 } // namespace
 
 std::string DBReplace::stagedName(const std::string &name) {
-    return name + ".unfinished";
+    return ReplaceMarker::stagedName(name);
 }
 
 std::string DBReplace::stagedIndexName(const std::string &data, const std::string &index) {
@@ -107,6 +120,16 @@ std::string DBReplace::stagedIndexName(const std::string &data, const std::strin
 
 void DBReplace::replace(const std::string &staged, const std::string &final, const std::vector<std::string> &suffixes,
                         bool clear, const std::vector<std::pair<std::string, std::string>> &extra) {
+    // Every database of the output (its own and its header's) is marked
+    // before anything of it changes: no reader takes the mix of old and new
+    // files on the way, or what a killed run leaves.
+    std::vector<std::string> marks;
+    for (const std::string &suffix : suffixes) {
+        if (isDataSuffix(suffix)) {
+            marks.push_back(final + suffix);
+            createMark(final + suffix);
+        }
+    }
     // The database's own type file goes first and comes back last.
     std::vector<std::string> types;
     for (const std::string &suffix : suffixes) {
@@ -131,5 +154,8 @@ void DBReplace::replace(const std::string &staged, const std::string &final, con
     }
     for (size_t i = types.size(); i-- > 0;) {
         replaceFile(staged + types[i], final + types[i], false);
+    }
+    for (size_t i = marks.size(); i-- > 0;) {
+        removeIfPresent(ReplaceMarker::markName(marks[i]));
     }
 }

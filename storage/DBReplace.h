@@ -2,8 +2,9 @@
 // staging name beside the final one (NAME.unfinished, with the same
 // suffixes), so that the older output of that name stays whole until the new
 // one is complete; replace() then moves the new files over the old ones. The
-// type file is the completeness marker: the old one goes first and the new one
-// comes last, so a crash half way leaves nothing that looks finished.
+// old type file goes first and the new one comes last, and the replacement
+// mark (ReplaceMarker) stands over the whole step, so that no reader takes
+// what a kill half way leaves, nor the mix a reader beside the step sees.
 #ifndef QUELMO_DBREPLACE_H
 #define QUELMO_DBREPLACE_H
 
