@@ -226,15 +226,14 @@ bool sourceExists(const std::string &db) {
 
 } // namespace
 
-template <typename T> void DBReader<T>::copyDb(const std::string &db, const std::string &outDb, DBFiles::Files files) {
-    OutputLockGuard lock(outDb);
-    OutputLock::refuseIfBeingWritten(db);
-    size_t splits;
-    bool data;
-    const FilePairs pairs = filesOf(db, outDb, files, splits, data);
-    checkAll(pairs, checkCopyOp);
-    // Copied under the staging name: an older database of the name stays
-    // whole until the copy is complete (a full disk fails it half way).
+namespace {
+
+// Copies the files of db (pairs, as filesOf gives them) under the staging
+// name of outDb and then puts them in place together: an older database of
+// that name stays whole until the copy is complete (a full disk fails it half
+// way). Returns the names of outDb the copy added.
+std::vector<std::string> copyStaged(const FilePairs &pairs, const std::string &db, const std::string &outDb,
+                                    DBFiles::Files files) {
     const std::string staged = DBReplace::stagedName(outDb);
     std::vector<std::string> created;
     for (const std::pair<std::string, std::string> &file : pairs) {
@@ -251,6 +250,34 @@ template <typename T> void DBReader<T>::copyDb(const std::string &db, const std:
     for (const std::pair<std::string, std::string> &file : pairs) {
         OutputLock::forgetUnfinished(staged + file.second.substr(outDb.size()));
     }
+    return created;
+}
+
+// Whether FileUtil::move would rename every file (rather than copy it).
+bool renamesAll(const FilePairs &pairs, const std::string &outDb) {
+    struct stat folder;
+    if (stat(FileUtil::dirName(outDb).c_str(), &folder) != 0) {
+        return true;
+    }
+    for (const std::pair<std::string, std::string> &file : pairs) {
+        struct stat source;
+        if (stat(file.first.c_str(), &source) == 0 && source.st_dev != folder.st_dev) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+template <typename T> void DBReader<T>::copyDb(const std::string &db, const std::string &outDb, DBFiles::Files files) {
+    OutputLockGuard lock(outDb);
+    OutputLock::refuseIfBeingWritten(db);
+    size_t splits;
+    bool data;
+    const FilePairs pairs = filesOf(db, outDb, files, splits, data);
+    checkAll(pairs, checkCopyOp);
+    const std::vector<std::string> created = copyStaged(pairs, db, outDb, files);
     // What the copy added belongs to the run's output: a run that fails
     // afterwards removes it.
     for (const std::string &name : created) {
@@ -316,7 +343,27 @@ template <typename T> void DBReader<T>::moveDb(const std::string &src, const std
     // starts writing it while it moves.
     OutputLock::refuseIfBeingWritten(src);
     OutputLockGuard sourceLock(src);
-    ReplaceMarker::refuseMarked(src);
+    // Across file systems a move is a copy: it is made under the staging
+    // name and put in place whole, as cpdb does; then the source goes, its
+    // type file first.
+    const DBFiles::Files moved = DBFiles::DataFiles | DBFiles::IndexFile | DBFiles::DbtypeFile | DBFiles::LookupFile |
+                                 DBFiles::TaxonomyMapping | DBFiles::TaxonomyNames | DBFiles::TaxonomyNodes |
+                                 DBFiles::TaxonomyMerged | DBFiles::Ca3mData | DBFiles::Ca3mIndex |
+                                 DBFiles::Ca3mSequenceData | DBFiles::Ca3mSequenceIndex | DBFiles::Ca3mHeaderData |
+                                 DBFiles::Ca3mHeaderIndex;
+    size_t splits;
+    bool data;
+    FilePairs pairs = filesOf(src, dst, moved, splits, data);
+    if (!renamesAll(pairs, dst)) {
+        copyStaged(pairs, src, dst, moved);
+        std::stable_partition(pairs.begin(), pairs.end(), [&src](const std::pair<std::string, std::string> &file) {
+            return file.first == src + ".dbtype";
+        });
+        for (const std::pair<std::string, std::string> &file : pairs) {
+            FileUtil::remove(file.first.c_str());
+        }
+        return;
+    }
     std::vector<std::string> names = FileUtil::findDatafiles(src.c_str());
     // Moving a database that is not there changes nothing at the destination.
     const bool sourceExists = !names.empty() || FileUtil::fileExists((src + ".index").c_str());
