@@ -8,6 +8,7 @@
 #ifndef QUELMO_DBREPLACE_H
 #define QUELMO_DBREPLACE_H
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,15 @@ std::string stagedIndexName(const std::string &data, const std::string &index);
 // the new output only. Both names are in the same directory.
 void replace(const std::string &staged, const std::string &final, const std::vector<std::string> &suffixes,
              bool clear, const std::vector<std::pair<std::string, std::string>> &extra = {});
+
+// A replacement by moving the files of the database source over those of
+// name (mvdb): the mark names the source and its number of split data files
+// (0: one data file), so that a rerun of the move knows the mark for its own
+// and moves what is left.
+void markMove(const std::string &source, const std::string &name, size_t splits);
+// Whether name is marked by a move of source; then splits is the mark's.
+bool markedByMove(const std::string &source, const std::string &name, size_t &splits);
+void unmark(const std::string &name);
 } // namespace DBReplace
 
 #endif
