@@ -181,13 +181,16 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                 const std::string &arg = positionalArgs[p];
                 if (arg != "stdin" && !looksLikeUri(arg) && !FileUtil::directoryExists(arg.c_str())) {
                     inputs.push_back(arg);
+                }
+                // Without a type list (rmdb, mvdb, ...) the module handles the files itself.
+                if (descriptor.validator == nullptr) {
+                    continue;
+                }
+                if (arg != "stdin" && !looksLikeUri(arg)) {
                     refuseMarked(*this, command, argc, argv, arg);
                     if (descriptor.needs & DbNeed::Header) {
                         refuseMarked(*this, command, argc, argv, arg + "_h");
                     }
-                }
-                if (descriptor.validator == nullptr) {
-                    continue;
                 }
                 // A database split into numbered data files may have neither a
                 // plain data file nor a type file (base type 13).

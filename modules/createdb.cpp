@@ -22,6 +22,7 @@
 #include "Command.h"
 #include "DBReader.h"
 #include "DBReplace.h"
+#include "ReplaceMarker.h"
 #include "DBWriter.h"
 #include "OutputLock.h"
 #include "Dbtype.h"
@@ -597,9 +598,14 @@ PassResult runPass(Settings &s, Outputs &out, PassState &state, DBReader<unsigne
     return PassResult::Done;
 }
 
-bool isLinkToFile(const std::string &name) {
+// The link to a file that link mode left at a data name: beside the index or
+// type file of its database, or under the mark of a replacement that was
+// stopped. Any other link is the user's, and refused.
+bool isOwnLink(const std::string &name) {
     struct stat st;
-    return lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && isRegularFile(name);
+    return lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && isRegularFile(name) &&
+           (lstat((name + ".index").c_str(), &st) == 0 || lstat((name + ".dbtype").c_str(), &st) == 0 ||
+            ReplaceMarker::marked(name));
 }
 
 // Link mode: the data files become absolute links to the inputs.
@@ -687,9 +693,9 @@ int createdb(int argc, const char **argv, const Command &command) {
     }
 
     // Refused before anything is written, as a database is renamed into place;
-    // the link to a file that link mode leaves is replaced the same way.
+    // the link that link mode left is replaced the same way.
     for (const std::string &name : {s.name, s.headerName}) {
-        if (!isLinkToFile(name)) {
+        if (!isOwnLink(name)) {
             DBWriter::refuseIrregularOutput(name.c_str());
         }
     }

@@ -98,4 +98,16 @@ $QUELMO cpdb ../aln r && $QUELMO cpdb ../pref src|mvdb src r|r|createtsv ../ex .
 $QUELMO concatdbs ../aln ../aln r --threads 1|concatdbs ../pref ../aln r --threads 1|r|createtsv ../ex ../ex r r.tsv;unpackdb r ud
 $QUELMO createdb ../seqs.fa db && $QUELMO createindex db tmp -k 5 --alph-size 8 --threads 1|createindex db tmp -k 6 --alph-size 8 --threads 1|db.idx|cpdb db.idx copy
 CASES
+
+# A reader beside a writer: the index is replaced (by the shim, just before
+# the reader opens it) after the reader has taken the data. The reader must
+# not take that mix; before the replacement, or after it, it reads one whole.
+rm -rf o; mkdir o
+(cd o && "$QUELMO" cpdb ../pref r && "$QUELMO" cpdb ../aln new) >/dev/null 2>&1 || fail "could not make r and new"
+(cd o && env LD_PRELOAD="$QUELMO_KILLSHIM" KILLSHIM_SWAP="r.index new.index r.index" \
+    "$QUELMO" createtsv ../ex ../ex r r.tsv) > "$T/out" 2> "$T/err"
+rc=$?
+[ "$rc" -eq 1 ] || fail "createtsv of a database replaced while it opened it exited $rc"
+expect_contains "$T/err" "Database r was replaced by another process while it was opened; run the step again"
+[ -e o/r.tsv ] && fail "createtsv wrote a table from the mix"
 finish

@@ -4,8 +4,11 @@
  * "db.unfinished.replacing"); from there on every file operation that
  * changes a name (that create, rename, unlink, remove, symlink, link) is
  * counted. KILLSHIM_AT=N sends SIGKILL to the process just before
- * operation N; KILLSHIM_LOG=FILE appends one line per counted operation. No
- * timing is involved: the same N stops the same command at the same place. */
+ * operation N; KILLSHIM_LOG=FILE appends one line per counted operation.
+ * KILLSHIM_SWAP="NAME FROM TO" plays a writer beside a reader: just before
+ * the process opens a file whose last path component is NAME, FROM is
+ * renamed to TO (once). No timing is involved: the same settings stop or
+ * disturb the same command at the same place. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -19,11 +22,17 @@
 static int started;
 static long counted;
 
+static const char *lastComponent(const char *path) {
+    const char *slash = strrchr(path, '/');
+    return slash != NULL ? slash + 1 : path;
+}
+
 static int isMark(const char *path) {
     const char *mark = getenv("KILLSHIM_MARK");
-    const char *slash = strrchr(path, '/');
-    return mark != NULL && strcmp(slash != NULL ? slash + 1 : path, mark) == 0;
+    return mark != NULL && strcmp(lastComponent(path), mark) == 0;
 }
+
+#define REAL(name, type) ((type)dlsym(RTLD_NEXT, name))
 
 static void step(const char *op, const char *a, const char *b) {
     if (!started) {
@@ -45,9 +54,21 @@ static void step(const char *op, const char *a, const char *b) {
     }
 }
 
-#define REAL(name, type) ((type)dlsym(RTLD_NEXT, name))
+static int swapped;
+
+static void swapBefore(const char *path) {
+    const char *swap = getenv("KILLSHIM_SWAP");
+    char name[4096], from[4096], to[4096];
+    if (swapped || swap == NULL || sscanf(swap, "%4095s %4095s %4095s", name, from, to) != 3 ||
+        strcmp(lastComponent(path), name) != 0) {
+        return;
+    }
+    swapped = 1;
+    REAL("rename", int (*)(const char *, const char *))(from, to);
+}
 
 static void opening(const char *path, int flags) {
+    swapBefore(path);
     if ((flags & O_CREAT) && isMark(path)) {
         started = 1;
         step("mark", path, NULL);
