@@ -186,31 +186,40 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                 if (descriptor.validator == nullptr) {
                     continue;
                 }
-                if (arg != "stdin" && !looksLikeUri(arg)) {
-                    refuseMarked(*this, command, argc, argv, arg);
-                    if (descriptor.needs & DbNeed::Header) {
-                        refuseMarked(*this, command, argc, argv, arg + "_h");
+                // Checked first, and again before any other refusal: a
+                // replacement that begins meanwhile takes the type files first.
+                const auto refuseHalfReplaced = [&]() {
+                    if (arg != "stdin" && !looksLikeUri(arg)) {
+                        refuseMarked(*this, command, argc, argv, arg);
+                        if (descriptor.needs & DbNeed::Header) {
+                            refuseMarked(*this, command, argc, argv, arg + "_h");
+                        }
                     }
-                }
+                };
+                refuseHalfReplaced();
                 // A database split into numbered data files may have neither a
                 // plain data file nor a type file (base type 13).
                 if (arg != "stdin" && !entryExists(arg) && !entryExists(arg + ".dbtype") && !looksLikeUri(arg) &&
                     !entryExists(arg + ".index") && FileUtil::findDatafiles(arg.c_str()).empty()) {
+                    refuseHalfReplaced();
                     failCheck(*this, command, argc, argv, "Input " + arg + " does not exist\n");
                 }
                 const int dbtype = FileUtil::parseDbType(arg.c_str());
                 if ((descriptor.needs & DbNeed::Header) && (dbtype & 0xFFFF) != 9 && !entryExists(arg + "_h.dbtype")) {
+                    refuseHalfReplaced();
                     failCheck(*this, command, argc, argv, "Database " + arg + " needs header information\n");
                 }
                 if (descriptor.needs & DbNeed::Taxonomy) {
                     std::vector<std::string> missing = findMissingTaxDbFiles(arg);
                     if (!missing.empty()) {
+                        refuseHalfReplaced();
                         printParameters(command.name, argc, argv, *command.options);
                         printTaxDbError(arg, missing);
                         EXIT(EXIT_FAILURE);
                     }
                 }
                 if ((descriptor.needs & DbNeed::Lookup) && !entryExists(arg + ".lookup")) {
+                    refuseHalfReplaced();
                     failCheck(*this, command, argc, argv, "Database " + arg + " needs a lookup file\n");
                 }
                 bool accepted = false;
@@ -221,6 +230,7 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                     }
                 }
                 if (!accepted) {
+                    refuseHalfReplaced();
                     printParameters(command.name, argc, argv, *command.options);
                     Debug(Debug::ERROR) << "Input database \"" << arg << "\" has the wrong type ("
                                         << Dbtype::name(dbtype & 0xFFFF) << ")\nAllowed input:\n";

@@ -369,9 +369,9 @@ template <typename T> void DBReader<T>::moveDb(const std::string &src, const std
     std::vector<std::string> names = FileUtil::findDatafiles(src.c_str());
     // Moving a database that is not there changes nothing at the destination.
     const bool sourceExists = !names.empty() || FileUtil::fileExists((src + ".index").c_str());
-    // A move of src into dst that was stopped half way: what is left of src
-    // goes over, nothing of dst is cleared any more.
-    // (splits: the source's number of split data files, as filesOf counted them)
+    // A move of src into dst that was stopped half way (its mark names src
+    // and the split count filesOf gave then): what is left of src goes
+    // over, nothing of dst is cleared any more.
     const bool resume = DBReplace::markedByMove(src, dst, splits);
     const bool moving = sourceExists || resume;
     static const char *const suffixes[] = {".index", ".lookup"};
