@@ -22,6 +22,8 @@ constexpr unsigned int Lookup = 2;
 constexpr unsigned int Taxonomy = 4;
 constexpr unsigned int Variadic = 8;
 constexpr unsigned int AllowNoArguments = 16;
+// An output that is the prefix of the names of the files written.
+constexpr unsigned int Prefix = 32;
 } // namespace DbNeed
 
 namespace CommandMode {

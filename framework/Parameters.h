@@ -162,8 +162,15 @@ class Parameters {
     static std::vector<std::string> findMissingTaxDbFiles(const std::string &db);
     // The input file (of the inputs, their header databases and companions:
     // lookup, source, taxonomy and cA3M files) that writing the output out
-    // would overwrite, by name or as the same file; empty when there is none.
+    // (its files or those of its staging name) would overwrite, by name or as
+    // the same file; empty when there is none.
     static std::string overwrittenInput(const std::string &out, const std::vector<std::string> &inputs);
+    // Why writing the output out cannot start (an input it would overwrite,
+    // a file of the user's under its staging name, a directory in its
+    // place), as an error message; empty when it can. A prefix names no file
+    // itself: only the input check applies to it.
+    static std::string outputClash(const std::string &out, const std::vector<std::string> &inputs,
+                                   bool prefix = false);
     static void printTaxDbError(const std::string &db, const std::vector<std::string> &missing);
 
     // Resolves the four matrix entries of --sub-mat and --seed-sub-mat that

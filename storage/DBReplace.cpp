@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Debug.h"
+#include "FileUtil.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ void replaceFile(const std::string &staged, const std::string &final, bool clear
 } // namespace
 
 std::string DBReplace::stagedName(const std::string &name) {
-    return name + ".unfinished";
+    return FileUtil::stagingName(name);
 }
 
 std::string DBReplace::stagedIndexName(const std::string &data, const std::string &index) {
