@@ -49,24 +49,24 @@ CASES
 # full (a file size limit) while they are copied beside the outputs, the
 # rerun fails, the older outputs stay byte for byte and nothing staged is
 # left; without the limit the rerun places them.
-OTHER=$(mktemp -d /dev/shm/quelmo-e2e.XXXXXX) || { fail "no scratch directory in /dev/shm"; finish; }
-trap 'rm -rf "$T" "$OTHER"' EXIT
-if [ "$(stat -c %d "$OTHER")" = "$(stat -c %d .)" ]; then
+FS2=$(mktemp -d /dev/shm/quelmo-e2e.XXXXXX 2>/dev/null) || { echo "SKIP: no scratch directory in /dev/shm"; finish; }
+trap 'rm -rf "$T" "$FS2"' EXIT
+if [ "$(stat -c %d "$FS2")" = "$(stat -c %d .)" ]; then
     echo "SKIP: /dev/shm is on the scratch directory's file system"
     finish
 fi
 limited() { limit=$1; shift; (trap '' XFSZ; ulimit -f "$limit" && exec "$@"); }
 OUTS="all_seqs.fasta rep_seq.fasta cluster.tsv"
-expect_status 0 "$QUELMO" easy-cluster "$PROTEINS" x "$OTHER/tmp" --remove-tmp-files 0 -k 5
-run=$(run_dir "$OTHER/tmp")
+expect_status 0 "$QUELMO" easy-cluster "$PROTEINS" x "$FS2/tmp" --remove-tmp-files 0 -k 5
+run=$(run_dir "$FS2/tmp")
 # The rerun finds every step done: only the placing writes (the largest
 # output, all_seqs.fasta, is over 50 KiB; the script below 20 KiB).
 for f in $OUTS; do cp "x_$f" "ref_$f"; cp "x_$f" "$run/$f"; echo older > "x_$f"; cp "x_$f" "older_$f"; done
-expect_status 1 limited 20 "$QUELMO" easy-cluster "$PROTEINS" x "$OTHER/tmp" --remove-tmp-files 0 -k 5
+expect_status 1 limited 20 "$QUELMO" easy-cluster "$PROTEINS" x "$FS2/tmp" --remove-tmp-files 0 -k 5
 expect_contains "$T/out" "Could not write x_all_seqs.fasta"
 for f in $OUTS; do expect_same "x_$f" "older_$f"; done
 ls -a | grep -e '^x_.*\.unfinished' -e '^x_.*\.lock' && fail "a failed placing left staged files"
-expect_status 0 "$QUELMO" easy-cluster "$PROTEINS" x "$OTHER/tmp" --remove-tmp-files 0 -k 5
+expect_status 0 "$QUELMO" easy-cluster "$PROTEINS" x "$FS2/tmp" --remove-tmp-files 0 -k 5
 for f in $OUTS; do expect_same "x_$f" "ref_$f"; done
 ls -a | grep -e '^x_.*\.unfinished' -e '^x_.*\.lock' && fail "placing left staged files"
 finish
