@@ -81,6 +81,44 @@ std::vector<std::string> databaseFiles(const std::string &path) {
     return files;
 }
 
+// The files a run of the output out may write under its staging name: data,
+// split and thread files, index and type files of the output and of its
+// header database, and the companions.
+std::vector<std::string> stagingFiles(const std::string &out) {
+    const std::string staged = FileUtil::stagingName(out);
+    std::vector<std::string> files;
+    for (const std::string &base : {staged, staged + "_h"}) {
+        for (const char *suffix : {"", ".0", ".index", ".index.0", ".dbtype"}) {
+            files.push_back(base + suffix);
+        }
+    }
+    for (const char *suffix : companionSuffixes) {
+        files.push_back(staged + suffix);
+    }
+    return files;
+}
+
+bool entryPresent(const std::string &path, struct stat &st) {
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A file under the staging name of out that no run of out left: a killed
+// run leaves its lock file (OUT.lock) beside them, a failed one removes what
+// it staged. An output written through (a link, a device) is staged
+// elsewhere.
+std::string foreignStagingFile(const std::string &out) {
+    struct stat st;
+    if (entryPresent(out + ".lock", st) || (entryPresent(out, st) && !S_ISREG(st.st_mode))) {
+        return std::string();
+    }
+    for (const std::string &file : stagingFiles(out)) {
+        if (entryPresent(file, st)) {
+            return file;
+        }
+    }
+    return std::string();
+}
+
 // The path with its folder resolved: two spellings of one name compare equal
 // even before the file exists.
 std::string entryPath(const std::string &path) {
@@ -119,8 +157,12 @@ std::string Parameters::overwrittenInput(const std::string &out, const std::vect
             inputFiles.insert(inputFiles.end(), files.begin(), files.end());
         }
     }
-    // What writing out creates or replaces: its data, index and type files.
-    for (const std::string &target : {out, out + ".index", out + ".dbtype"}) {
+    // What writing out creates or replaces: its data, index and type files,
+    // and what it builds under its staging name.
+    std::vector<std::string> targets = {out, out + ".index", out + ".dbtype"};
+    const std::vector<std::string> staged = stagingFiles(out);
+    targets.insert(targets.end(), staged.begin(), staged.end());
+    for (const std::string &target : targets) {
         struct stat outStat;
         const bool replacedLink =
             linksReplaced && ::lstat(target.c_str(), &outStat) == 0 && S_ISLNK(outStat.st_mode);
@@ -136,6 +178,28 @@ std::string Parameters::overwrittenInput(const std::string &out, const std::vect
                 return file;
             }
         }
+    }
+    return std::string();
+}
+
+std::string Parameters::outputClash(const std::string &out, const std::vector<std::string> &inputs, bool prefix,
+                                    bool linksReplaced) {
+    const std::string input = overwrittenInput(out, inputs, linksReplaced);
+    if (!input.empty()) {
+        return "Output " + out + " would overwrite the input file " + input + "; choose another output name\n";
+    }
+    if (prefix) {
+        return std::string();
+    }
+    // Found here rather than when the finished output cannot be moved into
+    // place, at the end of the whole run.
+    if (FileUtil::directoryExists(out.c_str())) {
+        return "Output " + out + " is a directory; choose another output name\n";
+    }
+    const std::string foreign = foreignStagingFile(out);
+    if (!foreign.empty()) {
+        return "Output " + out + " is built under the name " + FileUtil::stagingName(out) + " and would overwrite " +
+               foreign + ", which no run of " + out + " left there; remove it or choose another output name\n";
     }
     return std::string();
 }
@@ -170,7 +234,9 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
     const size_t surplus = positionalArgs.size() - std::min(positionalArgs.size(), descriptors.size());
     size_t p = 0;
     std::vector<std::string> inputs;
-    std::vector<std::pair<std::string, bool>> outputs;
+    std::vector<std::string> outputs;
+    std::vector<bool> prefixes;
+    std::vector<bool> linksReplaced;
     for (size_t i = 0; i < descriptors.size(); ++i) {
         const DbType &descriptor = descriptors[i];
         if (descriptor.accessMode == DbAccess::Input) {
@@ -260,7 +326,9 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                         failCheck(*this, command, argc, argv,
                                   "Output directory " + directory + " of " + arg + " does not exist\n");
                     }
-                    outputs.emplace_back(arg, (descriptor.needs & DbNeed::ReplacesLinks) != 0);
+                    outputs.push_back(arg);
+                    prefixes.push_back((descriptor.needs & DbNeed::Prefix) != 0);
+                    linksReplaced.push_back((descriptor.needs & DbNeed::ReplacesLinks) != 0);
                 }
             }
             ++p;
@@ -270,17 +338,15 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
     }
     // Before anything is written: an output over one of the inputs would
     // destroy the data the module is about to read.
-    for (const std::pair<std::string, bool> &out : outputs) {
-        const std::string clash = overwrittenInput(out.first, inputs, out.second);
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const std::string clash = outputClash(outputs[i], inputs, prefixes[i], linksReplaced[i]);
         if (!clash.empty()) {
-            failCheck(*this, command, argc, argv,
-                      "Output " + out.first + " would overwrite the input file " + clash +
-                          "; choose another output name\n");
+            failCheck(*this, command, argc, argv, clash);
         }
     }
-    for (const std::pair<std::string, bool> &out : outputs) {
-        if (entryExists(out.first)) {
-            Debug(Debug::WARNING) << out.first << " exists and will be overwritten\n";
+    for (const std::string &out : outputs) {
+        if (entryExists(out)) {
+            Debug(Debug::WARNING) << out << " exists and will be overwritten\n";
         }
     }
 }

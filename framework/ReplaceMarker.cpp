@@ -4,13 +4,10 @@
 #include <sys/stat.h>
 
 #include "Debug.h"
-
-std::string ReplaceMarker::stagedName(const std::string &name) {
-    return name + ".unfinished";
-}
+#include "FileUtil.h"
 
 std::string ReplaceMarker::markName(const std::string &name) {
-    return stagedName(name) + ".replacing";
+    return FileUtil::stagingName(name) + ".replacing";
 }
 
 bool ReplaceMarker::marked(const std::string &name) {

@@ -97,6 +97,8 @@ struct Settings {
     std::vector<std::string> inputs;
     std::string name;
     std::string headerName;
+    // The output as the user named it (name is its staging name).
+    std::string finalName;
     int dbtype = -1; // -1: detect
     bool linkMode = false;
     bool shuffle = true;
@@ -136,12 +138,14 @@ struct Outputs {
         if (!s.linkMode) {
             headers->enableBackgroundWrites();
         }
+        headers->setOutputName(s.finalName + "_h");
         headers->open(bufferSize);
         sequences.reset(
             new DBWriter(s.name.c_str(), sequenceIndex.c_str(), static_cast<unsigned int>(groups), mode, Dbtype::Omit));
         if (!s.linkMode) {
             sequences->enableBackgroundWrites();
         }
+        sequences->setOutputName(s.finalName);
         sequences->open(bufferSize);
         if (s.writeLookup) {
             lookup.reset(new LookupParts(s.name + ".lookup", groups));
@@ -706,6 +710,7 @@ int createdb(int argc, const char **argv, const Command &command) {
     // this name stays whole until the new one is complete, and a failed run
     // removes only what it wrote there.
     const std::string finalName = s.name;
+    s.finalName = finalName;
     s.name = DBReplace::stagedName(finalName);
     s.headerName = s.name + "_h";
     // What a killed run left there (a lookup, say) must not pass for this one's.

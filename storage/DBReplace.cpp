@@ -13,6 +13,7 @@
 
 #include "Debug.h"
 #include "ReplaceMarker.h"
+#include "FileUtil.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ void createMark(const std::string &name, const std::string &text = std::string()
 } // namespace
 
 std::string DBReplace::stagedName(const std::string &name) {
-    return ReplaceMarker::stagedName(name);
+    return FileUtil::stagingName(name);
 }
 
 std::string DBReplace::stagedIndexName(const std::string &data, const std::string &index) {

@@ -99,10 +99,12 @@ void note(const std::string &path, bool directory) {
     unfinished.push_back(Unfinished{path, directory});
 }
 
-[[noreturn]] void failBusy(const std::string &dataFile, const std::string &lockName,
+// role: "Output" for what this run writes, "Input" for a database it only
+// reads (the source of a copy, link or move).
+[[noreturn]] void failBusy(const std::string &dataFile, const std::string &lockName, const char *role = "Output",
                            const char *advice = "wait for it to finish or choose another output name") {
     removeHeldLockFiles(true);
-    Debug(Debug::ERROR) << "Output " << dataFile << " is being written by another process (lock file " << lockName
+    Debug(Debug::ERROR) << role << " " << dataFile << " is being written by another process (lock file " << lockName
                         << " is held); " << advice << "\n";
     std::cerr.flush();
     fflush(stderr);
@@ -182,7 +184,7 @@ void OutputLock::refuseIfBeingWritten(const std::string &dataFile) {
     const int error = errno;
     ::close(fd);
     if (result != 0 && error == EWOULDBLOCK) {
-        failBusy(dataFile, lockName, "wait for it to finish");
+        failBusy(dataFile, lockName, "Input", "wait for it to finish");
     }
 }
 

@@ -41,7 +41,7 @@ expect_status 1 "$QUELMO" mvdb D D
 # the disk full half way (a file size limit) the run fails, the older
 # destination is byte-identical and the source whole; without the limit the
 # database moves and leaves nothing behind.
-OTHER=$(mktemp -d /dev/shm/quelmo-e2e.XXXXXX) || { fail "no scratch directory in /dev/shm"; finish; }
+OTHER=$(mktemp -d /dev/shm/quelmo-e2e.XXXXXX 2>/dev/null) || { echo "SKIP: no scratch directory in /dev/shm"; finish; }
 trap 'rm -rf "$T" "$OTHER"' EXIT
 if [ "$(stat -c %d /dev/shm)" = "$(stat -c %d .)" ]; then
   echo "SKIP: /dev/shm is on the scratch directory's file system"
