@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,17 +171,13 @@ void DBReplace::markMove(const std::string &source, const std::string &name, siz
 }
 
 bool DBReplace::markedByMove(const std::string &source, const std::string &name, size_t &splits) {
-    FILE *mark = fopen(ReplaceMarker::markName(name).c_str(), "r");
-    if (mark == nullptr) {
+    std::ifstream mark(ReplaceMarker::markName(name), std::ios::binary);
+    if (!mark) {
         return false;
     }
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), mark)) > 0) {
-        text.append(buffer, n);
-    }
-    fclose(mark);
+    std::stringstream content;
+    content << mark.rdbuf();
+    const std::string text = content.str();
     const std::string head = source + "\n";
     if (text.compare(0, head.size(), head) != 0 || text.size() < head.size() + 2 || text.back() != '\n') {
         return false;

@@ -75,29 +75,22 @@ static void opening(const char *path, int flags) {
     }
 }
 
-int open(const char *path, int flags, ...) {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
+/* open and open64 alike: the mode argument is there only with O_CREAT or
+ * O_TMPFILE. */
+#define OPEN(name)                                                                                                   \
+    int name(const char *path, int flags, ...) {                                                                     \
+        mode_t mode = 0;                                                                                             \
+        if (flags & (O_CREAT | O_TMPFILE)) {                                                                         \
+            va_list ap;                                                                                              \
+            va_start(ap, flags);                                                                                     \
+            mode = va_arg(ap, mode_t);                                                                               \
+            va_end(ap);                                                                                              \
+        }                                                                                                            \
+        opening(path, flags);                                                                                        \
+        return REAL(#name, int (*)(const char *, int, ...))(path, flags, mode);                                      \
     }
-    opening(path, flags);
-    return REAL("open", int (*)(const char *, int, ...))(path, flags, mode);
-}
-
-int open64(const char *path, int flags, ...) {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
-    opening(path, flags);
-    return REAL("open64", int (*)(const char *, int, ...))(path, flags, mode);
-}
+OPEN(open)
+OPEN(open64)
 
 int rename(const char *from, const char *to) {
     step("rename", from, to);
