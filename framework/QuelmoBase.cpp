@@ -130,7 +130,7 @@ std::vector<Command> buildBaseCommands() {
          "<i:fastaFile1[.gz|.bz2]> ... <i:fastaFileN[.gz|.bz2]>|<i:stdin> <o:sequenceDB>",
          0x1,
          {{"file|stdin", DbAccess::Input, DbNeed::Variadic, &DbValidator::flatfileStdinAndGeneric},
-          {"file", DbAccess::Output, 0, &DbValidator::flatfile}}},
+          {"file", DbAccess::Output, DbNeed::ReplacesLinks, &DbValidator::flatfile}}},
         {"makepaddedseqdb",
          makepaddedseqdb,
          &par.makepaddedseqdb,
