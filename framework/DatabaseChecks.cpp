@@ -84,8 +84,10 @@ std::vector<std::string> databaseFiles(const std::string &path) {
 // The files a run of the output out may write under its staging name: data,
 // split and thread files, index and type files of the output and of its
 // header database, and the companions.
-std::vector<std::string> stagingFiles(const std::string &out) {
-    const std::string staged = FileUtil::stagingName(out);
+} // namespace
+
+std::vector<std::string> Parameters::stagingFiles(const std::string &out) {
+    const std::string staged = ReplaceMarker::stagedName(out);
     std::vector<std::string> files;
     for (const std::string &base : {staged, staged + "_h"}) {
         for (const char *suffix : {"", ".0", ".index", ".index.0", ".dbtype"}) {
@@ -98,6 +100,8 @@ std::vector<std::string> stagingFiles(const std::string &out) {
     return files;
 }
 
+namespace {
+
 bool entryPresent(const std::string &path, struct stat &st) {
     return ::lstat(path.c_str(), &st) == 0;
 }
@@ -105,13 +109,14 @@ bool entryPresent(const std::string &path, struct stat &st) {
 // A file under the staging name of out that no run of out left: a killed
 // run leaves its lock file (OUT.lock) beside them, a failed one removes what
 // it staged. An output written through (a link, a device) is staged
-// elsewhere.
-std::string foreignStagingFile(const std::string &out) {
+// elsewhere, unless its writer replaces links.
+std::string foreignStagingFile(const std::string &out, bool linksReplaced) {
     struct stat st;
-    if (entryPresent(out + ".lock", st) || (entryPresent(out, st) && !S_ISREG(st.st_mode))) {
+    if (entryPresent(out + ".lock", st) ||
+        (entryPresent(out, st) && !S_ISREG(st.st_mode) && !(linksReplaced && S_ISLNK(st.st_mode)))) {
         return std::string();
     }
-    for (const std::string &file : stagingFiles(out)) {
+    for (const std::string &file : Parameters::stagingFiles(out)) {
         if (entryPresent(file, st)) {
             return file;
         }
@@ -196,9 +201,9 @@ std::string Parameters::outputClash(const std::string &out, const std::vector<st
     if (FileUtil::directoryExists(out.c_str())) {
         return "Output " + out + " is a directory; choose another output name\n";
     }
-    const std::string foreign = foreignStagingFile(out);
+    const std::string foreign = foreignStagingFile(out, linksReplaced);
     if (!foreign.empty()) {
-        return "Output " + out + " is built under the name " + FileUtil::stagingName(out) + " and would overwrite " +
+        return "Output " + out + " is built under the name " + ReplaceMarker::stagedName(out) + " and would overwrite " +
                foreign + ", which no run of " + out + " left there; remove it or choose another output name\n";
     }
     return std::string();
@@ -234,9 +239,12 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
     const size_t surplus = positionalArgs.size() - std::min(positionalArgs.size(), descriptors.size());
     size_t p = 0;
     std::vector<std::string> inputs;
-    std::vector<std::string> outputs;
-    std::vector<bool> prefixes;
-    std::vector<bool> linksReplaced;
+    struct Output {
+        std::string name;
+        bool prefix;
+        bool linksReplaced;
+    };
+    std::vector<Output> outputs;
     for (size_t i = 0; i < descriptors.size(); ++i) {
         const DbType &descriptor = descriptors[i];
         if (descriptor.accessMode == DbAccess::Input) {
@@ -326,9 +334,8 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                         failCheck(*this, command, argc, argv,
                                   "Output directory " + directory + " of " + arg + " does not exist\n");
                     }
-                    outputs.push_back(arg);
-                    prefixes.push_back((descriptor.needs & DbNeed::Prefix) != 0);
-                    linksReplaced.push_back((descriptor.needs & DbNeed::ReplacesLinks) != 0);
+                    outputs.push_back(Output{arg, (descriptor.needs & DbNeed::Prefix) != 0,
+                                             (descriptor.needs & DbNeed::ReplacesLinks) != 0});
                 }
             }
             ++p;
@@ -338,15 +345,15 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
     }
     // Before anything is written: an output over one of the inputs would
     // destroy the data the module is about to read.
-    for (size_t i = 0; i < outputs.size(); ++i) {
-        const std::string clash = outputClash(outputs[i], inputs, prefixes[i], linksReplaced[i]);
+    for (const Output &out : outputs) {
+        const std::string clash = outputClash(out.name, inputs, out.prefix, out.linksReplaced);
         if (!clash.empty()) {
             failCheck(*this, command, argc, argv, clash);
         }
     }
-    for (const std::string &out : outputs) {
-        if (entryExists(out)) {
-            Debug(Debug::WARNING) << out << " exists and will be overwritten\n";
+    for (const Output &out : outputs) {
+        if (entryExists(out.name)) {
+            Debug(Debug::WARNING) << out.name << " exists and will be overwritten\n";
         }
     }
 }

@@ -134,9 +134,6 @@ class FileUtil {
     static int parseDbType(const char *db);
     // <db>.0, <db>.1, ... up to the first gap, else <db> when it exists.
     static std::vector<std::string> findDatafiles(const char *db);
-    // The name under which an output is built before it replaces the older
-    // one of its name: output + ".unfinished".
-    static std::string stagingName(const std::string &output);
 };
 
 #endif

@@ -226,7 +226,3 @@ std::vector<std::string> FileUtil::findDatafiles(const char *db) {
     }
     return files;
 }
-
-std::string FileUtil::stagingName(const std::string &output) {
-    return output + ".unfinished";
-}

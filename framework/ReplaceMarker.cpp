@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 
 #include "Debug.h"
-#include "FileUtil.h"
+
+std::string ReplaceMarker::stagedName(const std::string &name) {
+    return name + ".unfinished";
+}
 
 std::string ReplaceMarker::markName(const std::string &name) {
-    return FileUtil::stagingName(name) + ".replacing";
+    return stagedName(name) + ".replacing";
 }
 
 bool ReplaceMarker::marked(const std::string &name) {

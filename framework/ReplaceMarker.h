@@ -11,6 +11,8 @@
 #include <string>
 
 namespace ReplaceMarker {
+// The name under which the output `name` is built.
+std::string stagedName(const std::string &name);
 // The mark of the database (or flat output) `name`.
 std::string markName(const std::string &name);
 bool marked(const std::string &name);

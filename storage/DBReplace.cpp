@@ -15,7 +15,6 @@
 
 #include "Debug.h"
 #include "ReplaceMarker.h"
-#include "FileUtil.h"
 
 namespace {
 
@@ -117,7 +116,7 @@ void createMark(const std::string &name, const std::string &text = std::string()
 } // namespace
 
 std::string DBReplace::stagedName(const std::string &name) {
-    return FileUtil::stagingName(name);
+    return ReplaceMarker::stagedName(name);
 }
 
 std::string DBReplace::stagedIndexName(const std::string &data, const std::string &index) {

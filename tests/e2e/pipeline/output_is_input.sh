@@ -60,6 +60,10 @@ same_db aln aln2
 touch aln3.lock
 printf 'cut' > aln3.unfinished.0
 printf '1\t0\t4\n' > aln3.unfinished.index.0
+# A run that takes and drops the lock meanwhile (moving the name that is no
+# database yet) keeps the lock file while those files are there.
+expect_status 0 "$QUELMO" mvdb aln3 aln3moved
+[ -e aln3.lock ] || fail "mvdb removed the lock file beside a killed run's staged files"
 expect_status 0 "$QUELMO" align db db pref aln3
 same_db aln aln3
 ls | grep -F aln3.unfinished && fail "a rerun left staged files of aln3"
