@@ -22,6 +22,11 @@ constexpr unsigned int Lookup = 2;
 constexpr unsigned int Taxonomy = 4;
 constexpr unsigned int Variadic = 8;
 constexpr unsigned int AllowNoArguments = 16;
+// An output whose files are all renamed into place, links at its names
+// included (createdb: link mode leaves links there).
+constexpr unsigned int ReplacesLinks = 32;
+// An output that is the prefix of the names of the files written.
+constexpr unsigned int Prefix = 64;
 } // namespace DbNeed
 
 namespace CommandMode {

@@ -12,6 +12,7 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "Parameters.h"
+#include "ReplaceMarker.h"
 
 int compileRegex(regex_t *regex, const char *pattern);
 
@@ -80,6 +81,49 @@ std::vector<std::string> databaseFiles(const std::string &path) {
     return files;
 }
 
+// The files a run of the output out may write under its staging name: data,
+// split and thread files, index and type files of the output and of its
+// header database, and the companions.
+} // namespace
+
+std::vector<std::string> Parameters::stagingFiles(const std::string &out) {
+    const std::string staged = ReplaceMarker::stagedName(out);
+    std::vector<std::string> files;
+    for (const std::string &base : {staged, staged + "_h"}) {
+        for (const char *suffix : {"", ".0", ".index", ".index.0", ".dbtype"}) {
+            files.push_back(base + suffix);
+        }
+    }
+    for (const char *suffix : companionSuffixes) {
+        files.push_back(staged + suffix);
+    }
+    return files;
+}
+
+namespace {
+
+bool entryPresent(const std::string &path, struct stat &st) {
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A file under the staging name of out that no run of out left: a killed
+// run leaves its lock file (OUT.lock) beside them, a failed one removes what
+// it staged. An output written through (a link, a device) is staged
+// elsewhere, unless its writer replaces links.
+std::string foreignStagingFile(const std::string &out, bool linksReplaced) {
+    struct stat st;
+    if (entryPresent(out + ".lock", st) ||
+        (entryPresent(out, st) && !S_ISREG(st.st_mode) && !(linksReplaced && S_ISLNK(st.st_mode)))) {
+        return std::string();
+    }
+    for (const std::string &file : Parameters::stagingFiles(out)) {
+        if (entryPresent(file, st)) {
+            return file;
+        }
+    }
+    return std::string();
+}
+
 // The path with its folder resolved: two spellings of one name compare equal
 // even before the file exists.
 std::string entryPath(const std::string &path) {
@@ -98,9 +142,19 @@ std::string entryPath(const std::string &path) {
     Debug(Debug::ERROR) << message;
     EXIT(EXIT_FAILURE);
 }
+
+// A database whose replacement did not finish is none of its versions:
+// refused before its type or companions say anything.
+void refuseMarked(Parameters &par, const Command &command, int argc, const char **argv, const std::string &db) {
+    if (ReplaceMarker::marked(db)) {
+        par.printParameters(command.name, argc, argv, *command.options);
+        ReplaceMarker::failMarked(db);
+    }
+}
 } // namespace
 
-std::string Parameters::overwrittenInput(const std::string &out, const std::vector<std::string> &inputs) {
+std::string Parameters::overwrittenInput(const std::string &out, const std::vector<std::string> &inputs,
+                                         bool linksReplaced) {
     std::vector<std::string> inputFiles;
     for (const std::string &input : inputs) {
         if (!input.empty()) {
@@ -108,10 +162,16 @@ std::string Parameters::overwrittenInput(const std::string &out, const std::vect
             inputFiles.insert(inputFiles.end(), files.begin(), files.end());
         }
     }
-    // What writing out creates or replaces: its data, index and type files.
-    for (const std::string &target : {out, out + ".index", out + ".dbtype"}) {
+    // What writing out creates or replaces: its data, index and type files,
+    // and what it builds under its staging name.
+    std::vector<std::string> targets = {out, out + ".index", out + ".dbtype"};
+    const std::vector<std::string> staged = stagingFiles(out);
+    targets.insert(targets.end(), staged.begin(), staged.end());
+    for (const std::string &target : targets) {
         struct stat outStat;
-        const bool exists = ::stat(target.c_str(), &outStat) == 0;
+        const bool replacedLink =
+            linksReplaced && ::lstat(target.c_str(), &outStat) == 0 && S_ISLNK(outStat.st_mode);
+        const bool exists = !replacedLink && ::stat(target.c_str(), &outStat) == 0;
         const std::string targetPath = entryPath(target);
         for (const std::string &file : inputFiles) {
             if (file == target || entryPath(file) == targetPath) {
@@ -123,6 +183,28 @@ std::string Parameters::overwrittenInput(const std::string &out, const std::vect
                 return file;
             }
         }
+    }
+    return std::string();
+}
+
+std::string Parameters::outputClash(const std::string &out, const std::vector<std::string> &inputs, bool prefix,
+                                    bool linksReplaced) {
+    const std::string input = overwrittenInput(out, inputs, linksReplaced);
+    if (!input.empty()) {
+        return "Output " + out + " would overwrite the input file " + input + "; choose another output name\n";
+    }
+    if (prefix) {
+        return std::string();
+    }
+    // Found here rather than when the finished output cannot be moved into
+    // place, at the end of the whole run.
+    if (FileUtil::directoryExists(out.c_str())) {
+        return "Output " + out + " is a directory; choose another output name\n";
+    }
+    const std::string foreign = foreignStagingFile(out, linksReplaced);
+    if (!foreign.empty()) {
+        return "Output " + out + " is built under the name " + ReplaceMarker::stagedName(out) + " and would overwrite " +
+               foreign + ", which no run of " + out + " left there; remove it or choose another output name\n";
     }
     return std::string();
 }
@@ -157,7 +239,12 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
     const size_t surplus = positionalArgs.size() - std::min(positionalArgs.size(), descriptors.size());
     size_t p = 0;
     std::vector<std::string> inputs;
-    std::vector<std::string> outputs;
+    struct Output {
+        std::string name;
+        bool prefix;
+        bool linksReplaced;
+    };
+    std::vector<Output> outputs;
     for (size_t i = 0; i < descriptors.size(); ++i) {
         const DbType &descriptor = descriptors[i];
         if (descriptor.accessMode == DbAccess::Input) {
@@ -169,28 +256,44 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                 if (arg != "stdin" && !looksLikeUri(arg) && !FileUtil::directoryExists(arg.c_str())) {
                     inputs.push_back(arg);
                 }
+                // Without a type list (rmdb, mvdb, ...) the module handles the files itself.
                 if (descriptor.validator == nullptr) {
                     continue;
                 }
+                // Checked first, and again before any other refusal: a
+                // replacement that begins meanwhile takes the type files first.
+                const auto refuseHalfReplaced = [&]() {
+                    if (arg != "stdin" && !looksLikeUri(arg)) {
+                        refuseMarked(*this, command, argc, argv, arg);
+                        if (descriptor.needs & DbNeed::Header) {
+                            refuseMarked(*this, command, argc, argv, arg + "_h");
+                        }
+                    }
+                };
+                refuseHalfReplaced();
                 // A database split into numbered data files may have neither a
                 // plain data file nor a type file (base type 13).
                 if (arg != "stdin" && !entryExists(arg) && !entryExists(arg + ".dbtype") && !looksLikeUri(arg) &&
                     !entryExists(arg + ".index") && FileUtil::findDatafiles(arg.c_str()).empty()) {
+                    refuseHalfReplaced();
                     failCheck(*this, command, argc, argv, "Input " + arg + " does not exist\n");
                 }
                 const int dbtype = FileUtil::parseDbType(arg.c_str());
                 if ((descriptor.needs & DbNeed::Header) && (dbtype & 0xFFFF) != 9 && !entryExists(arg + "_h.dbtype")) {
+                    refuseHalfReplaced();
                     failCheck(*this, command, argc, argv, "Database " + arg + " needs header information\n");
                 }
                 if (descriptor.needs & DbNeed::Taxonomy) {
                     std::vector<std::string> missing = findMissingTaxDbFiles(arg);
                     if (!missing.empty()) {
+                        refuseHalfReplaced();
                         printParameters(command.name, argc, argv, *command.options);
                         printTaxDbError(arg, missing);
                         EXIT(EXIT_FAILURE);
                     }
                 }
                 if ((descriptor.needs & DbNeed::Lookup) && !entryExists(arg + ".lookup")) {
+                    refuseHalfReplaced();
                     failCheck(*this, command, argc, argv, "Database " + arg + " needs a lookup file\n");
                 }
                 bool accepted = false;
@@ -201,6 +304,7 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                     }
                 }
                 if (!accepted) {
+                    refuseHalfReplaced();
                     printParameters(command.name, argc, argv, *command.options);
                     Debug(Debug::ERROR) << "Input database \"" << arg << "\" has the wrong type ("
                                         << Dbtype::name(dbtype & 0xFFFF) << ")\nAllowed input:\n";
@@ -230,7 +334,8 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                         failCheck(*this, command, argc, argv,
                                   "Output directory " + directory + " of " + arg + " does not exist\n");
                     }
-                    outputs.push_back(arg);
+                    outputs.push_back(Output{arg, (descriptor.needs & DbNeed::Prefix) != 0,
+                                             (descriptor.needs & DbNeed::ReplacesLinks) != 0});
                 }
             }
             ++p;
@@ -240,16 +345,15 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
     }
     // Before anything is written: an output over one of the inputs would
     // destroy the data the module is about to read.
-    for (const std::string &out : outputs) {
-        const std::string clash = overwrittenInput(out, inputs);
+    for (const Output &out : outputs) {
+        const std::string clash = outputClash(out.name, inputs, out.prefix, out.linksReplaced);
         if (!clash.empty()) {
-            failCheck(*this, command, argc, argv,
-                      "Output " + out + " would overwrite the input file " + clash + "; choose another output name\n");
+            failCheck(*this, command, argc, argv, clash);
         }
     }
-    for (const std::string &out : outputs) {
-        if (entryExists(out)) {
-            Debug(Debug::WARNING) << out << " exists and will be overwritten\n";
+    for (const Output &out : outputs) {
+        if (entryExists(out.name)) {
+            Debug(Debug::WARNING) << out.name << " exists and will be overwritten\n";
         }
     }
 }

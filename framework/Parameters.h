@@ -162,8 +162,23 @@ class Parameters {
     static std::vector<std::string> findMissingTaxDbFiles(const std::string &db);
     // The input file (of the inputs, their header databases and companions:
     // lookup, source, taxonomy and cA3M files) that writing the output out
-    // would overwrite, by name or as the same file; empty when there is none.
-    static std::string overwrittenInput(const std::string &out, const std::vector<std::string> &inputs);
+    // would overwrite (its files or those of its staging name), by name or as
+    // the same file; empty when there is none. With linksReplaced (a writer
+    // that renames every file into place), a symbolic link at an output name
+    // is replaced, not written through: one to an input (a link-mode
+    // database's data) is no clash.
+    static std::string overwrittenInput(const std::string &out, const std::vector<std::string> &inputs,
+                                        bool linksReplaced = false);
+    // The files a run of the output out may write under its staging name:
+    // data, split and thread files, index and type files of the output and
+    // of its header database, and the companions.
+    static std::vector<std::string> stagingFiles(const std::string &out);
+    // Why writing the output out cannot start (an input it would overwrite,
+    // a file of the user's under its staging name, a directory in its
+    // place), as an error message; empty when it can. A prefix names no file
+    // itself: only the input check applies to it.
+    static std::string outputClash(const std::string &out, const std::vector<std::string> &inputs,
+                                   bool prefix = false, bool linksReplaced = false);
     static void printTaxDbError(const std::string &db, const std::vector<std::string> &missing);
 
     // Resolves the four matrix entries of --sub-mat and --seed-sub-mat that

@@ -12,10 +12,9 @@
 namespace ModuleChecks {
 
 void refuseOutputOverInputs(const std::string &output, const std::vector<std::string> &inputs) {
-    const std::string clash = Parameters::overwrittenInput(output, inputs);
+    const std::string clash = Parameters::outputClash(output, inputs);
     if (!clash.empty()) {
-        Debug(Debug::ERROR) << "Output " << output << " would overwrite the input file " << clash
-                            << "; choose another output name\n";
+        Debug(Debug::ERROR) << clash;
         EXIT(EXIT_FAILURE);
     }
 }

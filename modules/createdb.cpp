@@ -22,6 +22,7 @@
 #include "Command.h"
 #include "DBReader.h"
 #include "DBReplace.h"
+#include "ReplaceMarker.h"
 #include "DBWriter.h"
 #include "OutputLock.h"
 #include "Dbtype.h"
@@ -96,6 +97,8 @@ struct Settings {
     std::vector<std::string> inputs;
     std::string name;
     std::string headerName;
+    // The output as the user named it (name is its staging name).
+    std::string finalName;
     int dbtype = -1; // -1: detect
     bool linkMode = false;
     bool shuffle = true;
@@ -135,12 +138,14 @@ struct Outputs {
         if (!s.linkMode) {
             headers->enableBackgroundWrites();
         }
+        headers->setOutputName(s.finalName + "_h");
         headers->open(bufferSize);
         sequences.reset(
             new DBWriter(s.name.c_str(), sequenceIndex.c_str(), static_cast<unsigned int>(groups), mode, Dbtype::Omit));
         if (!s.linkMode) {
             sequences->enableBackgroundWrites();
         }
+        sequences->setOutputName(s.finalName);
         sequences->open(bufferSize);
         if (s.writeLookup) {
             lookup.reset(new LookupParts(s.name + ".lookup", groups));
@@ -598,6 +603,16 @@ PassResult runPass(Settings &s, Outputs &out, PassState &state, DBReader<unsigne
     return PassResult::Done;
 }
 
+// The link to a file that link mode left at a data name: beside the index or
+// type file of its database, or under the mark of a replacement that was
+// stopped. Any other link is the user's, and refused.
+bool isOwnLink(const std::string &name) {
+    struct stat st;
+    return lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && isRegularFile(name) &&
+           (lstat((name + ".index").c_str(), &st) == 0 || lstat((name + ".dbtype").c_str(), &st) == 0 ||
+            ReplaceMarker::marked(name));
+}
+
 // Link mode: the data files become absolute links to the inputs.
 void linkDataFiles(const Settings &s) {
     if (s.inputs.size() == 1) {
@@ -682,9 +697,13 @@ int createdb(int argc, const char **argv, const Command &command) {
         }
     }
 
-    // Refused before anything is written, as a database is renamed into place.
-    DBWriter::refuseIrregularOutput(s.name.c_str());
-    DBWriter::refuseIrregularOutput(s.headerName.c_str());
+    // Refused before anything is written, as a database is renamed into place;
+    // the link that link mode left is replaced the same way.
+    for (const std::string &name : {s.name, s.headerName}) {
+        if (!isOwnLink(name)) {
+            DBWriter::refuseIrregularOutput(name.c_str());
+        }
+    }
     // Both outputs are ours before anything under their names is touched.
     OutputLockGuard sequenceLock(s.name);
     OutputLockGuard headerLock(s.headerName);
@@ -692,6 +711,7 @@ int createdb(int argc, const char **argv, const Command &command) {
     // this name stays whole until the new one is complete, and a failed run
     // removes only what it wrote there.
     const std::string finalName = s.name;
+    s.finalName = finalName;
     s.name = DBReplace::stagedName(finalName);
     s.headerName = s.name + "_h";
     // What a killed run left there (a lookup, say) must not pass for this one's.

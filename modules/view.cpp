@@ -10,7 +10,9 @@
 #include "Parameters.h"
 #include "Util.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,11 @@ unsigned int entryKind(int type) {
     default:
         return IndexReader::SEQUENCE_DATA;
     }
+}
+// A closed standard output or a full disk fails the run, with the cause.
+[[noreturn]] void failOutput(int error) {
+    Debug(Debug::ERROR) << "Cannot write to standard output: " << strerror(error) << "\n";
+    EXIT(EXIT_FAILURE);
 }
 } // namespace
 
@@ -62,14 +69,13 @@ int view(int argc, const char **argv, const Command &command) {
         const size_t length = reader.getEntryLen(id);
         const char *data = reader.getData(id, 0);
         if (length > 1 && fwrite(data, 1, length - 1, stdout) != length - 1) {
-            Debug(Debug::ERROR) << "Cannot write to standard output\n";
-            EXIT(EXIT_FAILURE);
+            failOutput(errno);
         }
     }
     fflush(stderr);
-    if (fflush(stdout) != 0) {
-        Debug(Debug::ERROR) << "Cannot write to standard output\n";
-        EXIT(EXIT_FAILURE);
+    // A write error of the buffered stream shows at the latest here.
+    if (fflush(stdout) != 0 || ferror(stdout) != 0) {
+        failOutput(errno);
     }
     EXIT(EXIT_SUCCESS);
 }

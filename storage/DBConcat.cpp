@@ -142,6 +142,7 @@ DBConcat::DBConcat(const std::string &dataFileA, const std::string &indexFileA, 
         dbtype = static_cast<int>(static_cast<unsigned int>(dbtype) &
                                   ~(static_cast<unsigned int>(DbtypeFlag::Padded) << 16));
         writer = new DBWriter(staged.c_str(), stagedIndex.c_str(), threads, DBWriter::ModePlain, dbtype);
+        writer->setOutputName(dataFileOut);
         writer->open();
     }
 

@@ -12,6 +12,7 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "OutputLock.h"
+#include "ReplaceMarker.h"
 
 namespace {
 
@@ -141,12 +142,14 @@ void checkAliasOp(const std::string &from, const std::string &to) {
 } // namespace
 
 void removeStaleSplitFiles(const std::string &name, size_t firstNumber) {
-    for (size_t k = firstNumber;; ++k) {
-        std::string split = name + "." + std::to_string(k);
-        if (!FileUtil::fileExists(split.c_str())) {
-            break;
-        }
-        FileUtil::remove(split.c_str());
+    size_t end = firstNumber;
+    while (FileUtil::fileExists((name + "." + std::to_string(end)).c_str())) {
+        ++end;
+    }
+    // The last first: a run stopped on the way leaves no gap, so that the
+    // rest is found (and removed) again.
+    for (size_t k = end; k-- > firstNumber;) {
+        FileUtil::remove((name + "." + std::to_string(k)).c_str());
     }
 }
 
@@ -187,6 +190,13 @@ FilePairs filesOf(const std::string &db, const std::string &outDb, DBFiles::File
     data = false;
     headerSplits = 0;
     headerData = false;
+    // A half-replaced source holds no whole version to pass on.
+    if (files & DBFiles::DataFiles) {
+        ReplaceMarker::refuseMarked(db);
+    }
+    if (files & DBFiles::HeaderData) {
+        ReplaceMarker::refuseMarked(db + "_h");
+    }
     if (files & DBFiles::DataFiles) {
         splits = addDataFiles(db, outDb, pairs, data);
     }
@@ -234,15 +244,14 @@ bool sourceExists(const std::string &db) {
 
 } // namespace
 
-template <typename T> void DBReader<T>::copyDb(const std::string &db, const std::string &outDb, DBFiles::Files files) {
-    OutputLockGuard lock(outDb);
-    OutputLock::refuseIfBeingWritten(db);
-    size_t splits, headerSplits;
-    bool data, headerData;
-    const FilePairs pairs = filesOf(db, outDb, files, splits, data, headerSplits, headerData);
-    checkAll(pairs, checkCopyOp);
-    // Copied under the staging name: an older database of the name stays
-    // whole until the copy is complete (a full disk fails it half way).
+namespace {
+
+// Copies the files of db (pairs, as filesOf gives them) under the staging
+// name of outDb and then puts them in place together: an older database of
+// that name stays whole until the copy is complete (a full disk fails it half
+// way). Returns the names of outDb the copy added.
+std::vector<std::string> copyStaged(const FilePairs &pairs, const std::string &db, const std::string &outDb,
+                                    DBFiles::Files files) {
     const std::string staged = DBReplace::stagedName(outDb);
     std::vector<std::string> created;
     for (const std::pair<std::string, std::string> &file : pairs) {
@@ -259,6 +268,34 @@ template <typename T> void DBReader<T>::copyDb(const std::string &db, const std:
     for (const std::pair<std::string, std::string> &file : pairs) {
         OutputLock::forgetUnfinished(staged + file.second.substr(outDb.size()));
     }
+    return created;
+}
+
+// Whether FileUtil::move would rename every file (rather than copy it).
+bool renamesAll(const FilePairs &pairs, const std::string &outDb) {
+    struct stat folder;
+    if (stat(FileUtil::dirName(outDb).c_str(), &folder) != 0) {
+        return true;
+    }
+    for (const std::pair<std::string, std::string> &file : pairs) {
+        struct stat source;
+        if (stat(file.first.c_str(), &source) == 0 && source.st_dev != folder.st_dev) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+template <typename T> void DBReader<T>::copyDb(const std::string &db, const std::string &outDb, DBFiles::Files files) {
+    OutputLockGuard lock(outDb);
+    OutputLock::refuseIfBeingWritten(db);
+    size_t splits, headerSplits;
+    bool data, headerData;
+    const FilePairs pairs = filesOf(db, outDb, files, splits, data, headerSplits, headerData);
+    checkAll(pairs, checkCopyOp);
+    const std::vector<std::string> created = copyStaged(pairs, db, outDb, files);
     // What the copy added belongs to the run's output: a run that fails
     // afterwards removes it.
     for (const std::string &name : created) {
@@ -327,29 +364,83 @@ template <typename T> void DBReader<T>::moveDb(const std::string &src, const std
     // starts writing it while it moves.
     OutputLock::refuseIfBeingWritten(src);
     OutputLockGuard sourceLock(src);
+    // Across file systems a move is a copy: it is made under the staging
+    // name and put in place whole, as cpdb does; then the source goes, its
+    // type file first.
+    const DBFiles::Files moved = DBFiles::DataFiles | DBFiles::IndexFile | DBFiles::DbtypeFile | DBFiles::LookupFile |
+                                 DBFiles::TaxonomyMapping | DBFiles::TaxonomyNames | DBFiles::TaxonomyNodes |
+                                 DBFiles::TaxonomyMerged | DBFiles::Ca3mData | DBFiles::Ca3mIndex |
+                                 DBFiles::Ca3mSequenceData | DBFiles::Ca3mSequenceIndex | DBFiles::Ca3mHeaderData |
+                                 DBFiles::Ca3mHeaderIndex;
+    size_t splits, headerSplits;
+    bool data, headerData;
+    FilePairs pairs = filesOf(src, dst, moved, splits, data, headerSplits, headerData);
+    if (!renamesAll(pairs, dst)) {
+        copyStaged(pairs, src, dst, moved);
+        std::stable_partition(pairs.begin(), pairs.end(), [&src](const std::pair<std::string, std::string> &file) {
+            return file.first == src + ".dbtype";
+        });
+        for (const std::pair<std::string, std::string> &file : pairs) {
+            FileUtil::remove(file.first.c_str());
+        }
+        return;
+    }
     std::vector<std::string> names = FileUtil::findDatafiles(src.c_str());
     // Moving a database that is not there changes nothing at the destination.
     const bool sourceExists = !names.empty() || FileUtil::fileExists((src + ".index").c_str());
-    // The type file marks a finished database: the destination's goes
-    // first and the source's comes last, so that a move stopped half way
-    // leaves no mix that looks finished.
-    if (sourceExists) {
-        removeIfPresent(dst + ".dbtype");
+    // A move of src into dst that was stopped half way (its mark names src
+    // and the split count filesOf gave then): what is left of src goes
+    // over, nothing of dst is cleared any more.
+    const bool resume = DBReplace::markedByMove(src, dst, splits);
+    const bool moving = sourceExists || resume;
+    static const char *const suffixes[] = {".index", ".lookup"};
+    std::vector<std::string> companions(std::begin(suffixes), std::end(suffixes));
+    companions.insert(companions.end(), std::begin(unitSuffixes), std::end(unitSuffixes));
+    if (moving) {
+        // The destination is marked over the whole move; its type file goes
+        // first and the source's comes last, and what the source lacks is
+        // cleared before the first rename.
+        DBReplace::markMove(src, dst, splits);
+        if (!resume || FileUtil::fileExists((src + ".dbtype").c_str())) {
+            removeIfPresent(dst + ".dbtype");
+        }
+        if (!resume) {
+            for (const std::string &suffix : companions) {
+                if (!FileUtil::fileExists((src + suffix).c_str())) {
+                    removeIfPresent(dst + suffix);
+                }
+            }
+        }
     }
-    if (names.size() == 1 && names[0] == src) {
-        moveFile(src, dst);
-        removeStaleSplitFiles(dst, 0);
+    if (resume) {
+        names.clear();
+        if (splits == 0 && FileUtil::symlinkExists(src)) {
+            names.push_back(src);
+        }
+        for (size_t k = 0; k < splits; ++k) {
+            if (FileUtil::symlinkExists(src + "." + std::to_string(k))) {
+                names.push_back(src + "." + std::to_string(k));
+            }
+        }
+    }
+    if (splits == 0) {
+        if (!names.empty()) {
+            moveFile(src, dst);
+        }
+        if (!names.empty() || resume) {
+            removeStaleSplitFiles(dst, 0);
+        }
     } else {
         moveDatafiles(names, dst);
+        removeStaleSplitFiles(dst, splits);
     }
-    static const char *const suffixes[] = {".index", ".lookup"};
-    for (const char *suffix : suffixes) {
-        moveOrClear(src + suffix, dst + suffix, sourceExists);
+    for (const std::string &suffix : companions) {
+        moveOrClear(src + suffix, dst + suffix, false);
     }
-    for (const char *suffix : unitSuffixes) {
-        moveOrClear(src + suffix, dst + suffix, sourceExists);
+    moveOrClear(src + ".dbtype", dst + ".dbtype", false);
+    if (moving) {
+        DBReplace::unmark(dst);
     }
-    moveOrClear(src + ".dbtype", dst + ".dbtype", sourceExists);
 }
 
 template <typename T> void DBReader<T>::removeDb(const std::string &db) {
@@ -366,6 +457,25 @@ template <typename T> void DBReader<T>::removeDb(const std::string &db) {
     for (const char *suffix : unitSuffixes) {
         removeIfPresent(db + suffix);
     }
+    // What runs that were stopped left under its staging name (a database
+    // and its header database, thread files), and its replacement mark last.
+    const std::string staged = DBReplace::stagedName(db);
+    for (const std::string &base : {staged, staged + "_h"}) {
+        for (const std::string &name : FileUtil::findDatafiles(base.c_str())) {
+            FileUtil::remove(name.c_str());
+        }
+        removeIfPresent(base);
+        for (const char *suffix : suffixes) {
+            removeIfPresent(base + suffix);
+        }
+        for (const char *suffix : unitSuffixes) {
+            removeIfPresent(base + suffix);
+        }
+        for (size_t k = 0; FileUtil::symlinkExists(base + ".index." + std::to_string(k)); ++k) {
+            FileUtil::remove((base + ".index." + std::to_string(k)).c_str());
+        }
+    }
+    removeIfPresent(ReplaceMarker::markName(db));
 }
 
 template class DBReader<unsigned int>;

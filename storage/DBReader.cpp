@@ -16,7 +16,10 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "MemoryMapped.h"
+#include "ReplaceMarker.h"
 #include "Util.h"
+
+#include <sys/stat.h>
 
 template <typename T>
 DBReader<T>::DBReader(const char *dataFileName_, const char *indexFileName_, int threads_, int dataMode_)
@@ -66,6 +69,23 @@ template <> size_t indexRecordBytes<std::string>() {
     return sizeof(DBReaderIndex<std::string>);
 }
 
+typedef std::vector<std::pair<dev_t, ino_t>> FileIdentities;
+
+// Which files the names of a database stand for right now (links as
+// themselves). A replacement of the database changes at least its index.
+FileIdentities fileIdentities(const char *data, const char *index) {
+    std::vector<std::string> names = FileUtil::findDatafiles(data);
+    names.push_back(index);
+    names.push_back(std::string(data) + ".dbtype");
+    FileIdentities ids;
+    for (const std::string &name : names) {
+        struct stat st;
+        ids.emplace_back(lstat(name.c_str(), &st) == 0 ? std::make_pair(st.st_dev, st.st_ino)
+                                                       : std::make_pair(dev_t(0), ino_t(0)));
+    }
+    return ids;
+}
+
 } // namespace
 
 template <typename T> int DBReader<T>::open(int accessType) {
@@ -73,6 +93,15 @@ template <typename T> int DBReader<T>::open(int accessType) {
     if (!sortModeAccepted<T>(sortMode)) {
         Debug(Debug::ERROR) << "DBReader<std::string> cannot be opened in sort mode\n";
         EXIT(EXIT_FAILURE);
+    }
+    // Everything is read between two looks at the names: a replacement of
+    // the database under way at the first, or begun before the second, means
+    // the files read may belong to different versions.
+    FileIdentities before;
+    const bool watched = dataFileName != nullptr && !externalIndex;
+    if (watched) {
+        ReplaceMarker::refuseMarked(dataFileName);
+        before = fileIdentities(dataFileName, indexFileName);
     }
     if (dataFileName != nullptr) {
         dbtype = FileUtil::parseDbType(dataFileName);
@@ -103,6 +132,16 @@ template <typename T> int DBReader<T>::open(int accessType) {
         }
         size = 0;
         bool isSortedByKey = readIndex(text, textSize, nullptr, dataSize);
+        // Before the index is let go: while it is mapped its file stays the
+        // one that was read.
+        if (watched) {
+            ReplaceMarker::refuseMarked(dataFileName);
+            if (fileIdentities(dataFileName, indexFileName) != before) {
+                Debug(Debug::ERROR) << "Database " << dataFileName
+                                    << " was replaced by another process while it was opened; run the step again\n";
+                EXIT(EXIT_FAILURE);
+            }
+        }
         indexData.close();
         if (dataMode & LoadData) {
             checkSequenceEntries(isSortedByKey);

@@ -1,15 +1,20 @@
-// Replacing a finished output by a staged one: the old type files go, the
-// new data, index and companion files are renamed over the old ones, and the
-// new type files come last (the database's own after its header's).
+// Replacing a finished output by a staged one: the replacement mark goes
+// up, the old type files go, the new data, index and companion files are
+// renamed over the old ones, the new type files come (the database's own
+// after its header's) and the mark goes last.
 #include "DBReplace.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Debug.h"
+#include "ReplaceMarker.h"
 
 namespace {
 
@@ -47,23 +52,21 @@ bool isDataSuffix(const std::string &suffix) {
     return suffix.empty() || suffix == "_h";
 }
 
-// Split files name.first, name.first+1, ... up to the first gap.
-void removeSplitFiles(const std::string &name, size_t first) {
-    for (size_t k = first;; ++k) {
-        const std::string split = name + "." + std::to_string(k);
-        if (!present(split)) {
-            return;
-        }
-        removeIfPresent(split);
-    }
-}
-
-size_t splitCount(const std::string &name) {
-    size_t count = 0;
+size_t splitCount(const std::string &name, size_t first = 0) {
+    size_t count = first;
     while (present(name + "." + std::to_string(count))) {
         ++count;
     }
     return count;
+}
+
+// Split files name.first, name.first+1, ... up to the first gap, the last
+// first: a replacement stopped on the way leaves no gap, so that its rerun
+// finds (and removes) the rest.
+void removeSplitFiles(const std::string &name, size_t first) {
+    for (size_t k = splitCount(name, first); k-- > first;) {
+        removeIfPresent(name + "." + std::to_string(k));
+    }
 }
 
 // The data of final becomes that of staged, whether either is one file or
@@ -95,10 +98,25 @@ void replaceFile(const std::string &staged, const std::string &final, bool clear
     }
 }
 
+// The mark of name, holding text (empty, or the name of a database moved in).
+void createMark(const std::string &name, const std::string &text = std::string()) {
+    const std::string mark = ReplaceMarker::markName(name);
+    const int fd = open(mark.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool written = fd != -1 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd != -1 && close(fd) != 0) {
+        written = false;
+    }
+    if (!written) {
+        const int err = errno;
+        Debug(Debug::ERROR) << "Could not create " << mark << ": " << strerror(err) << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
 } // namespace
 
 std::string DBReplace::stagedName(const std::string &name) {
-    return name + ".unfinished";
+    return ReplaceMarker::stagedName(name);
 }
 
 std::string DBReplace::stagedIndexName(const std::string &data, const std::string &index) {
@@ -107,6 +125,16 @@ std::string DBReplace::stagedIndexName(const std::string &data, const std::strin
 
 void DBReplace::replace(const std::string &staged, const std::string &final, const std::vector<std::string> &suffixes,
                         bool clear, const std::vector<std::pair<std::string, std::string>> &extra) {
+    // Every database of the output (its own and its header's) is marked
+    // before anything of it changes: no reader takes the mix of old and new
+    // files on the way, or what a killed run leaves.
+    std::vector<std::string> marks;
+    for (const std::string &suffix : suffixes) {
+        if (isDataSuffix(suffix)) {
+            marks.push_back(final + suffix);
+            createMark(final + suffix);
+        }
+    }
     // The database's own type file goes first and comes back last.
     std::vector<std::string> types;
     for (const std::string &suffix : suffixes) {
@@ -132,4 +160,35 @@ void DBReplace::replace(const std::string &staged, const std::string &final, con
     for (size_t i = types.size(); i-- > 0;) {
         replaceFile(staged + types[i], final + types[i], false);
     }
+    for (size_t i = marks.size(); i-- > 0;) {
+        removeIfPresent(ReplaceMarker::markName(marks[i]));
+    }
+}
+
+void DBReplace::markMove(const std::string &source, const std::string &name, size_t splits) {
+    createMark(name, source + "\n" + std::to_string(splits) + "\n");
+}
+
+bool DBReplace::markedByMove(const std::string &source, const std::string &name, size_t &splits) {
+    std::ifstream mark(ReplaceMarker::markName(name), std::ios::binary);
+    if (!mark) {
+        return false;
+    }
+    std::stringstream content;
+    content << mark.rdbuf();
+    const std::string text = content.str();
+    const std::string head = source + "\n";
+    if (text.compare(0, head.size(), head) != 0 || text.size() < head.size() + 2 || text.back() != '\n') {
+        return false;
+    }
+    const std::string count = text.substr(head.size(), text.size() - head.size() - 1);
+    if (count.find_first_not_of("0123456789") != std::string::npos || count.size() > 9) {
+        return false;
+    }
+    splits = static_cast<size_t>(std::stoul(count));
+    return true;
+}
+
+void DBReplace::unmark(const std::string &name) {
+    removeIfPresent(ReplaceMarker::markName(name));
 }

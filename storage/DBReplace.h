@@ -2,11 +2,13 @@
 // staging name beside the final one (NAME.unfinished, with the same
 // suffixes), so that the older output of that name stays whole until the new
 // one is complete; replace() then moves the new files over the old ones. The
-// type file is the completeness marker: the old one goes first and the new one
-// comes last, so a crash half way leaves nothing that looks finished.
+// old type file goes first and the new one comes last, and the replacement
+// mark (ReplaceMarker) stands over the whole step, so that no reader takes
+// what a kill half way leaves, nor the mix a reader beside the step sees.
 #ifndef QUELMO_DBREPLACE_H
 #define QUELMO_DBREPLACE_H
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +29,15 @@ std::string stagedIndexName(const std::string &data, const std::string &index);
 // the new output only. Both names are in the same directory.
 void replace(const std::string &staged, const std::string &final, const std::vector<std::string> &suffixes,
              bool clear, const std::vector<std::pair<std::string, std::string>> &extra = {});
+
+// A replacement by moving the files of the database source over those of
+// name (mvdb): the mark names the source and its number of split data files
+// (0: one data file), so that a rerun of the move knows the mark for its own
+// and moves what is left.
+void markMove(const std::string &source, const std::string &name, size_t splits);
+// Whether name is marked by a move of source; then splits is the mark's.
+bool markedByMove(const std::string &source, const std::string &name, size_t &splits);
+void unmark(const std::string &name);
 } // namespace DBReplace
 
 #endif

@@ -126,10 +126,27 @@ void setCloseOnExec(FILE *file, const char *name) {
 
 namespace {
 
-void writeFully(int fd, const char *data, size_t size, const char *what, const char *name) {
+} // namespace
+
+// The file, the output it belongs to and the cause ("No space left on
+// device"): a thread file's name alone does not say which output failed.
+void DBWriter::failWrite(const char *what, const char *name, const char *output, int error) {
+    Debug(Debug::ERROR) << what << name << " of output " << output << ": " << strerror(error) << "\n";
+    EXIT(EXIT_FAILURE);
+}
+
+const char *DBWriter::outputName() const {
+    if (!shownName.empty()) {
+        return shownName.c_str();
+    }
+    return flatTarget.empty() ? dataFileName : flatTarget.c_str();
+}
+
+namespace {
+
+void writeFully(int fd, const char *data, size_t size, const char *what, const char *name, const char *output) {
     if (!FileUtil::writeAll(fd, data, size)) {
-        Debug(Debug::ERROR) << what << name << "\n";
-        EXIT(EXIT_FAILURE);
+        DBWriter::failWrite(what, name, output, errno);
     }
 }
 
@@ -147,7 +164,7 @@ struct BackgroundFlush {
         const char *name;
     };
 
-    explicit BackgroundFlush(unsigned int slots) : busy(slots, 0) {
+    BackgroundFlush(unsigned int slots, const std::string &outputName) : busy(slots, 0), output(outputName) {
         worker = std::thread([this]() { run(); });
     }
 
@@ -164,6 +181,7 @@ struct BackgroundFlush {
             const bool ok = FileUtil::writeAll(job.fd, job.data, job.size);
             lock.lock();
             if (!ok && failedName.empty()) {
+                failedError = errno;
                 failedName = job.name;
             }
             busy[job.slot] = 0;
@@ -173,8 +191,7 @@ struct BackgroundFlush {
 
     void check() {
         if (!failedName.empty()) {
-            Debug(Debug::ERROR) << "Can not write to data file " << failedName << "\n";
-            EXIT(EXIT_FAILURE);
+            DBWriter::failWrite("Can not write to data file ", failedName.c_str(), output.c_str(), failedError);
         }
     }
 
@@ -208,6 +225,8 @@ struct BackgroundFlush {
     std::deque<Job> jobs;
     bool stopping = false;
     std::string failedName;
+    int failedError = 0;
+    std::string output;
     std::mutex mutex;
     std::condition_variable changed;
     std::thread worker;
@@ -239,7 +258,16 @@ bool isIrregular(const char *name) {
 }
 } // namespace
 
+void DBWriter::refuseDirectoryOutput(const char *name) {
+    // Found here, not when the finished output cannot be moved into place.
+    if (FileUtil::directoryExists(name)) {
+        Debug(Debug::ERROR) << "Output " << name << " is a directory; choose another output name\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
 void DBWriter::refuseIrregularOutput(const char *name) {
+    refuseDirectoryOutput(name);
     if (isIrregular(name)) {
         Debug(Debug::ERROR) << "Output " << name
                             << " is a symbolic link or not a regular file; a database is only written as "
@@ -249,7 +277,11 @@ void DBWriter::refuseIrregularOutput(const char *name) {
 }
 
 void DBWriter::chooseOutputPlace() {
-    if (!flatTarget.empty() || !isIrregular(dataFileName)) {
+    if (!flatTarget.empty()) {
+        return;
+    }
+    refuseDirectoryOutput(dataFileName);
+    if (!isIrregular(dataFileName)) {
         return;
     }
     if ((mode & ModeFlat) == 0) {
@@ -353,7 +385,7 @@ void DBWriter::open(size_t requestedBufferSize) {
             Util::checkAllocation(spareBuffers[t], "Cannot allocate buffer for DBWriter");
             MemoryTracker::incrementMemory(bufferSize);
         }
-        flusher = new BackgroundFlush(threads);
+        flusher = new BackgroundFlush(threads, outputName());
     }
     closed = false;
 }
@@ -393,17 +425,17 @@ void DBWriter::writeRaw(const void *data, size_t size, unsigned int t, const cha
         dataFills[t] = 0;
         if (size >= bufferSize) {
             flusher->waitSlot(t);
-            writeFully(fileno(dataFiles[t]), static_cast<const char *>(data), size, what, dataFileNames[t]);
+            writeFully(fileno(dataFiles[t]), static_cast<const char *>(data), size, what, dataFileNames[t], outputName());
             return;
         }
         memcpy(dataFileBuffers[t], data, size);
         dataFills[t] = size;
         return;
     }
-    writeFully(fileno(dataFiles[t]), dataFileBuffers[t], dataFills[t], what, dataFileNames[t]);
+    writeFully(fileno(dataFiles[t]), dataFileBuffers[t], dataFills[t], what, dataFileNames[t], outputName());
     dataFills[t] = 0;
     if (size >= bufferSize) {
-        writeFully(fileno(dataFiles[t]), static_cast<const char *>(data), size, what, dataFileNames[t]);
+        writeFully(fileno(dataFiles[t]), static_cast<const char *>(data), size, what, dataFileNames[t], outputName());
         return;
     }
     memcpy(dataFileBuffers[t], data, size);
@@ -415,12 +447,12 @@ void DBWriter::flushSlot(unsigned int t) {
         flusher->waitSlot(t);
     }
     if (dataFills[t] > 0) {
-        writeFully(fileno(dataFiles[t]), dataFileBuffers[t], dataFills[t], "Cannot close data file ", dataFileNames[t]);
+        writeFully(fileno(dataFiles[t]), dataFileBuffers[t], dataFills[t], "Cannot close data file ", dataFileNames[t], outputName());
         dataFills[t] = 0;
     }
     if (indexFills[t] > 0) {
         writeFully(fileno(indexFiles[t]), indexBuffers[t], indexFills[t], "Cannot close index file ",
-                   indexFileNames[t]);
+                   indexFileNames[t], outputName());
         indexFills[t] = 0;
     }
 }
@@ -559,8 +591,8 @@ size_t DBWriter::indexToBuffer(char *buff1, unsigned int key, size_t offsetStart
 void DBWriter::writeIndexEntry(unsigned int key, size_t offset, size_t length, unsigned int thrIdx) {
     // An index line has at most 52 bytes (plus the NUL indexToBuffer adds).
     if (indexBufferBytes - indexFills[thrIdx] < 64) {
-        writeFully(fileno(indexFiles[thrIdx]), indexBuffers[thrIdx], indexFills[thrIdx], "Can not write to data file ",
-                   dataFileNames[thrIdx]);
+        writeFully(fileno(indexFiles[thrIdx]), indexBuffers[thrIdx], indexFills[thrIdx], "Can not write to index file ",
+                   indexFileNames[thrIdx], outputName());
         indexFills[thrIdx] = 0;
     }
     indexFills[thrIdx] += indexToBuffer(indexBuffers[thrIdx] + indexFills[thrIdx], key, offset, length);

@@ -88,7 +88,16 @@ class DBWriter {
     // Ends the process when name is a link, a device, a FIFO or a socket: a
     // database is renamed into place and would replace it. Modules that
     // clean up their outputs on failure call it before they touch them.
+    // A directory is refused too.
     static void refuseIrregularOutput(const char *name);
+    // The name messages give the output when it is written under another
+    // (its staging name); by default the writer's data file name.
+    void setOutputName(const std::string &name) { shownName = name; }
+    // Ends the process when name is a directory (or a link to one).
+    static void refuseDirectoryOutput(const char *name);
+    // Ends the process after a failed write or close of the file name of
+    // the output, with the cause (the errno value error).
+    [[noreturn]] static void failWrite(const char *what, const char *name, const char *output, int error);
 
     template <typename T> static void writeIndex(FILE *outFile, size_t indexSize, T *index);
     template <typename T> static void writeIndexEntryToFile(FILE *outFile, char *buff1, T &index);
@@ -113,6 +122,9 @@ class DBWriter {
     // The output lock (OutputLock.h) is held from open to close: a second
     // writer of the same output fails at once.
     void unlockOutput();
+    // The name the output was given (a flat output collected elsewhere keeps
+    // its own).
+    const char *outputName() const;
     // Before open: a flat output whose name is not a regular file is
     // collected in a private scratch directory and copied through at close.
     void chooseOutputPlace();
@@ -159,6 +171,7 @@ class DBWriter {
     // Set when a flat output is written through: the name given and the
     // scratch directory that holds the writer's own files meanwhile.
     std::string flatTarget;
+    std::string shownName;
     std::string scratchDir;
 };
 

@@ -83,12 +83,10 @@ void DBWriter::close(bool merge, bool needsSort) {
     checkSlotFiles();
     for (unsigned int t = 0; t < threads; ++t) {
         if (fclose(dataFiles[t]) != 0) {
-            Debug(Debug::ERROR) << "Cannot close data file " << dataFileNames[t] << "\n";
-            EXIT(EXIT_FAILURE);
+            failWrite("Cannot close data file ", dataFileNames[t], outputName(), errno);
         }
         if (fclose(indexFiles[t]) != 0) {
-            Debug(Debug::ERROR) << "Cannot close index file " << indexFileNames[t] << "\n";
-            EXIT(EXIT_FAILURE);
+            failWrite("Cannot close index file ", indexFileNames[t], outputName(), errno);
         }
     }
     if (mode & ModeCompressed) {
@@ -226,7 +224,8 @@ void DBWriter::mergeResults(const char *dataFile, const char *indexFile, const c
                 FILE *out = FileUtil::openAndDelete(dataFile, "w");
                 Concat::concatFiles(opened, out);
                 if (fclose(out) != 0) {
-                    Debug(Debug::ERROR) << "Cannot close data file " << dataFile << "\n";
+                    const int err = errno;
+                    Debug(Debug::ERROR) << "Cannot close data file " << dataFile << ": " << strerror(err) << "\n";
                     EXIT(EXIT_FAILURE);
                 }
             }
@@ -406,7 +405,8 @@ void mergeAndSortIndex(const char **indexFileNames, size_t fileCount, const std:
     FILE *out = FileUtil::openAndDelete(outFile, "w");
     DBWriter::writeIndex(out, all.size(), all.data());
     if (fclose(out) != 0) {
-        Debug(Debug::ERROR) << "Cannot close index file " << outFile << "\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Cannot close index file " << outFile << ": " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
     for (size_t i = 0; i < fileCount; ++i) {
@@ -501,7 +501,8 @@ void DBWriter::mergeIndex(const char **indexFileNames_, unsigned int fileCount, 
         shift += dataSizes[i];
     }
     if (fclose(out) != 0) {
-        Debug(Debug::ERROR) << "Cannot close index file " << indexFileNames_[0] << "\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Cannot close index file " << indexFileNames_[0] << ": " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
 }
@@ -514,7 +515,8 @@ void DBWriter::sortIndex(const char *inFile, const char *outFile, bool textKeys)
         out = FileUtil::openAndDelete(outFile, "w");
         writeIndex(out, reader.getSize(), reader.getIndex());
         if (fclose(out) != 0) {
-            Debug(Debug::ERROR) << "Cannot close index file " << outFile << "\n";
+            const int err = errno;
+            Debug(Debug::ERROR) << "Cannot close index file " << outFile << ": " << strerror(err) << "\n";
             EXIT(EXIT_FAILURE);
         }
         reader.close();
@@ -524,7 +526,8 @@ void DBWriter::sortIndex(const char *inFile, const char *outFile, bool textKeys)
         out = FileUtil::openAndDelete(outFile, "w");
         writeIndex(out, reader.getSize(), reader.getIndex());
         if (fclose(out) != 0) {
-            Debug(Debug::ERROR) << "Cannot close index file " << outFile << "\n";
+            const int err = errno;
+            Debug(Debug::ERROR) << "Cannot close index file " << outFile << ": " << strerror(err) << "\n";
             EXIT(EXIT_FAILURE);
         }
         reader.close();
@@ -603,7 +606,8 @@ void copyByBuffer(int inFd, int outFd, char *buffer, size_t chunk) {
                 if (errno == EINTR) {
                     continue;
                 }
-                Debug(Debug::ERROR) << "write error\n";
+                const int err = errno;
+                Debug(Debug::ERROR) << "write error: " << strerror(err) << "\n";
                 EXIT(EXIT_FAILURE);
             }
             if (written == 0) {

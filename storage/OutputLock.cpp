@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Debug.h"
+#include "Parameters.h"
 
 namespace {
 struct Hold {
@@ -46,6 +47,19 @@ void removeDirectoryTree(const std::string &path) {
     ::rmdir(path.c_str());
 }
 
+// The lock file of an output stays while files of a killed run are left
+// under the output's staging name: it tells the next run of the output that
+// they are that run's, not the user's.
+void removeLockFile(const std::string &dataFile) {
+    struct stat st;
+    for (const std::string &file : Parameters::stagingFiles(dataFile)) {
+        if (::lstat(file.c_str(), &st) == 0) {
+            return;
+        }
+    }
+    ::unlink((dataFile + ".lock").c_str());
+}
+
 // Removes the unfinished files (when the run failed), then the lock files
 // this process holds, then the scratch directories (a lock of an output
 // collected there lives inside). The caller holds holdsMutex or the process
@@ -61,7 +75,7 @@ void removeHeldLockFiles(bool failed) {
     }
     for (const auto &hold : holds) {
         if (hold.second.fd != -1) {
-            ::unlink((hold.first + ".lock").c_str());
+            removeLockFile(hold.first);
         }
     }
     for (size_t i = unfinished.size(); i-- > 0;) {
@@ -99,10 +113,12 @@ void note(const std::string &path, bool directory) {
     unfinished.push_back(Unfinished{path, directory});
 }
 
-[[noreturn]] void failBusy(const std::string &dataFile, const std::string &lockName,
+// role: "Output" for what this run writes, "Input" for a database it only
+// reads (the source of a copy, link or move).
+[[noreturn]] void failBusy(const std::string &dataFile, const std::string &lockName, const char *role = "Output",
                            const char *advice = "wait for it to finish or choose another output name") {
     removeHeldLockFiles(true);
-    Debug(Debug::ERROR) << "Output " << dataFile << " is being written by another process (lock file " << lockName
+    Debug(Debug::ERROR) << role << " " << dataFile << " is being written by another process (lock file " << lockName
                         << " is held); " << advice << "\n";
     std::cerr.flush();
     fflush(stderr);
@@ -158,7 +174,7 @@ void OutputLock::release(const std::string &dataFile) {
     if (it->second.fd != -1) {
         // Unlink while still holding the lock, so that a writer that opened
         // the old file sees the name change and retries on a fresh one.
-        ::unlink((dataFile + ".lock").c_str());
+        removeLockFile(dataFile);
         ::close(it->second.fd);
     }
     holds.erase(it);
@@ -182,7 +198,7 @@ void OutputLock::refuseIfBeingWritten(const std::string &dataFile) {
     const int error = errno;
     ::close(fd);
     if (result != 0 && error == EWOULDBLOCK) {
-        failBusy(dataFile, lockName, "wait for it to finish");
+        failBusy(dataFile, lockName, "Input", "wait for it to finish");
     }
 }
 

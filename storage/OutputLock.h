@@ -16,7 +16,8 @@ namespace OutputLock {
 // that name belong to the other run). A place where NAME.lock cannot be
 // created is left to the writer's own open to report.
 void acquire(const std::string &dataFile);
-// Drops one hold; the last one removes NAME.lock and releases the lock.
+// Drops one hold; the last one releases the lock and removes NAME.lock,
+// unless files of a killed run are left under the output's staging name.
 void release(const std::string &dataFile);
 // For a database that is read whole (copied, linked): ends the process with
 // the same error when another process holds its lock, and takes no lock

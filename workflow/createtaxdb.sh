@@ -53,7 +53,7 @@ if [ "${DOWNLOAD_NCBITAXDUMP}" = "0" ] \
         if [ -f "${TAXDBNAME}_taxonomy" ] && cmp -s "${TMP_PATH}/taxonomy.new" "${TAXDBNAME}_taxonomy"; then
             rm -f -- "${TMP_PATH}/taxonomy.new"
         else
-            mv -f -- "${TMP_PATH}/taxonomy.new" "${TAXDBNAME}_taxonomy"
+            placeOutput "${TMP_PATH}/taxonomy.new" "${TAXDBNAME}_taxonomy"
         fi
     else
         rm -f -- "${TMP_PATH}/taxonomy.new"

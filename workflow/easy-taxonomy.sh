@@ -1,6 +1,10 @@
 #!/bin/sh -e
 # easy-taxonomy: query files ($@) against $TARGET; outputs named by $RESULTS.
 set -f
+# Found before the search, not when the table is written after it.
+for OUT in lca.tsv report tophit_report tophit_aln; do
+    checkFlatOutput "${RESULTS}_${OUT}"
+done
 if notExists "${TMP_PATH}/query.dbtype"; then
     # shellcheck disable=SC2086
     "$QUELMO" createdb "$@" "${TMP_PATH}/query" ${CREATEDB_QUERY_PAR} \

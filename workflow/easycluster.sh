@@ -3,6 +3,9 @@
 # input becomes a database, the cluster or tessaly workflow clusters it and
 # the conversion modules write the results. $@ are the input files.
 set -f
+for OUT in all_seqs.fasta rep_seq.fasta cluster.tsv; do
+    checkFlatOutput "${RESULTS}_${OUT}"
+done
 if notExists "${TMP_PATH}/input.dbtype"; then
     # shellcheck disable=SC2086
     "$QUELMO" createdb "$@" "${TMP_PATH}/input" ${CREATEDB_PAR} || fail "query createdb died"

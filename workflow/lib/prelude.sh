@@ -19,14 +19,40 @@ pathMissing() {
     [ ! -e "$1" ]
 }
 
-# placeOutput SRC DST: a finished flat output takes its place; a link, a
-# device or a FIFO at DST is written through instead of being replaced.
+# checkFlatOutput DST: before the first step, a flat output that is a
+# directory is refused, and so is a file of the user's under its staging name
+# DST.unfinished (a run killed while placing DST left DST.lock beside its own).
+checkFlatOutput() {
+    if [ -d "$1" ]; then
+        fail "Output $1 is a directory; choose another output name"
+    fi
+    # An output written through (a link, a device) is staged nowhere.
+    if [ -L "$1" ] || { [ -e "$1" ] && [ ! -f "$1" ]; }; then
+        return 0
+    fi
+    if [ -d "$1.unfinished" ] || { { [ -e "$1.unfinished" ] || [ -L "$1.unfinished" ]; } && [ ! -e "$1.lock" ]; }; then
+        fail "Output $1 is built under the name $1.unfinished and would overwrite it; remove it or choose another output name"
+    fi
+}
+
+# placeOutput SRC DST: a finished flat output takes its place. It goes to
+# DST.unfinished beside DST first (a copy when SRC is on another file system)
+# and is renamed over DST only when complete, so that a full disk leaves an
+# older DST whole. A link, a device or a FIFO at DST is written through
+# instead of being replaced.
 placeOutput() {
     if [ -L "$2" ] || { [ -e "$2" ] && [ ! -f "$2" ]; }; then
-        cat -- "$1" > "$2" && rm -f -- "$1"
+        cat -- "$1" > "$2" && rm -f -- "$1" || fail "Could not write $2"
+        return
+    fi
+    checkFlatOutput "$2"
+    : > "$2.lock" || fail "Could not write $2"
+    if mv -f -- "$1" "$2.unfinished" && mv -f -- "$2.unfinished" "$2"; then
+        rm -f -- "$2.lock"
     else
-        mv -f -- "$1" "$2"
-    fi || fail "Could not write $2"
+        rm -f -- "$2.unfinished" "$2.lock"
+        fail "Could not write $2"
+    fi
 }
 
 hasCommand() {

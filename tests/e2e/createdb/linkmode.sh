@@ -15,6 +15,24 @@ expect_same lk.index want.index
 expect_status 0 "$QUELMO" convert2fasta lk lk.fa
 expect_same lk.fa one.fa
 
+# A link-mode database is rebuilt in place, in either mode, its input left
+# as it was; an output that is the input file itself (its name, a hard link)
+# is still refused.
+cp one.fa one.orig
+for mode in 1 0 1; do
+    expect_status 0 "$QUELMO" createdb one.fa lk --createdb-mode "$mode"
+    expect_status 0 "$QUELMO" convert2fasta lk lk.fa
+    expect_same lk.fa one.fa
+    expect_same one.fa one.orig
+done
+[ "$(readlink lk_h)" = "$T/one.fa" ] || fail "rebuilt lk_h points to $(readlink lk_h)"
+ln one.fa hard.fa
+for out in one.fa hard.fa ./one.fa; do
+    expect_status 1 "$QUELMO" createdb one.fa "$out" --createdb-mode 1
+    expect_contains err "would overwrite the input file"
+done
+expect_same one.fa one.orig
+
 # Two inputs: numbered links, offsets continue across the files.
 expect_status 0 "$QUELMO" createdb one.fa two.fa lk2 --createdb-mode 1
 [ -L lk2.0 ] && [ -L lk2.1 ] && [ -L lk2_h.1 ] || fail "numbered links missing"

@@ -35,4 +35,45 @@ expect_status 0 "$QUELMO" mvdb missing D
 # Onto itself: refused, nothing lost.
 expect_status 1 "$QUELMO" mvdb D D
 [ "$(dump D)" = "$(printf '5\tMKV')" ] || fail "mvdb D D lost D"
+
+# Across file systems (/dev/shm is a tmpfs) a move is a copy: made under the
+# staging name, it replaces the older destination only when complete. With
+# the disk full half way (a file size limit) the run fails, the older
+# destination is byte-identical and the source whole; without the limit the
+# database moves and leaves nothing behind.
+OTHER=$(mktemp -d /dev/shm/quelmo-e2e.XXXXXX 2>/dev/null) || { echo "SKIP: no scratch directory in /dev/shm"; finish; }
+trap 'rm -rf "$T" "$OTHER"' EXIT
+if [ "$(stat -c %d /dev/shm)" = "$(stat -c %d .)" ]; then
+  echo "SKIP: /dev/shm is on the scratch directory's file system"
+  finish
+fi
+limited() { limit=$1; shift; (trap '' XFSZ; ulimit -f "$limit" && exec "$@"); }
+state() { find . "$OTHER" \( -type f -o -type l \) ! -name out ! -name err ! -name '.*' | LC_ALL=C sort | xargs -r md5sum; }
+long=$(head -c 6000 /dev/zero | tr '\0' 'W')
+mkseqdb O 1 MKV old
+echo old > O.lookup
+# source written by | where the source lives | destination
+while IFS='|' read -r place dest; do
+  rm -rf "${OTHER:?}"/* S S.* mvd mvd.*
+  mkdb "$place/S" 0 7 "MA${long}" 8 MKL
+  printf '7\ts7\t0\n8\ts8\t0\n' > "$place/S.lookup"
+  printf '7\t9606\n' > "$place/S_mapping"
+  cp O "$dest"; cp O.index "$dest.index"; cp O.dbtype "$dest.dbtype"; cp O.lookup "$dest.lookup"
+  state > "$T/.before"
+  expect_status 1 limited 4 "$QUELMO" mvdb "$place/S" "$dest"
+  expect_contains "$T/err" "File too large"
+  state > "$T/.after"
+  cmp -s "$T/.before" "$T/.after" || { fail "mvdb $place/S $dest on a full disk changed files:"; diff "$T/.before" "$T/.after" >&2; }
+  expect_status 0 "$QUELMO" mvdb "$place/S" "$dest"
+  [ "$(dump "$dest")" = "$(printf '7\tMA%s\n8\tMKL' "$long")" ] || fail "$dest after the move: $(dump "$dest" | cut -c 1-40)"
+  expect_contains "$dest.lookup" "s8"
+  expect_contains "${dest}_mapping" "9606"
+  for s in "" .index .dbtype .lookup _mapping; do
+    [ -e "$place/S$s" ] && fail "mvdb across file systems left $place/S$s"
+  done
+  ls -a "$(dirname "$dest")" | grep -F unfinished && fail "mvdb left staged files beside $dest"
+done <<CASES
+$OTHER|mvd
+.|$OTHER/mvd
+CASES
 finish

@@ -26,7 +26,9 @@ expect_status 0 "$QUELMO" cpdb ex mis
 printf '1\tother.fa\n' >> mis.source
 IDX="-k 5 --alph-size 8"
 CORRUPT='Corrupt result entry 247 in database bad'
-FULL='Cannot close data file'
+# A full disk names the file, the output it belongs to and the cause.
+FULL='Cannot close data file o/r.unfinished.0 of output o/r: File too large'
+FULLIDX='Cannot close data file o/db.idx.unfinished.0 of output o/db.idx: File too large'
 
 # A full disk for one run: writes beyond LIMIT KiB fail with EFBIG.
 limited() {
@@ -70,7 +72,7 @@ done <<CASES
 $QUELMO createdb seqs.fa o/c|createdb nul.fa o/c|holds a NUL byte|
 $QUELMO createdb seqs.fa o/c|createdb nul.fa o/c --createdb-mode 1|holds a NUL byte|
 $QUELMO createdb seqs.fa o/c|createdb dna.fa o/c --write-lookup 0|copy error nr: 27|16
-$QUELMO createdb dna.fa o/c|createdb seqs.fa o/c --createdb-mode 1 --write-lookup 0|Cannot close index file|1
+$QUELMO createdb dna.fa o/c|createdb seqs.fa o/c --createdb-mode 1 --write-lookup 0|Cannot close index file o/c.unfinished_h.unfinished.index.0 of output o/c_h: File too large|1
 $QUELMO filterresult ex ex aln o/r|filterresult ex ex bad o/r|$CORRUPT|
 $QUELMO filterresult ex ex aln o/r|filterresult ex ex swp o/r --threads 1|$FULL|1
 $QUELMO convertalis ex ex aln o/r --db-output 1|convertalis ex ex bad o/r --db-output 1|$CORRUPT|
@@ -79,10 +81,10 @@ $QUELMO sortresult aln o/r|sortresult bad o/r|$CORRUPT|
 $QUELMO sortresult aln o/r|sortresult swp o/r --threads 1|$FULL|1
 $QUELMO result2profile ex ex aln o/r|result2profile ex ex bad o/r|$CORRUPT|
 $QUELMO result2profile ex ex aln o/r|result2profile ex ex swp o/r --threads 1|$FULL|100
-$QUELMO createdb seqs.fa o/db && $QUELMO indexdb o/db o/db $IDX|indexdb o/db o/db -k 6 --alph-size 8 --threads 1|$FULL|50
-$QUELMO createdb seqs.fa o/db && $QUELMO createindex o/db tmp $IDX|createindex o/db tmp -k 6 --alph-size 8 --threads 1|$FULL|50
+$QUELMO createdb seqs.fa o/db && $QUELMO indexdb o/db o/db $IDX|indexdb o/db o/db -k 6 --alph-size 8 --threads 1|$FULLIDX|50
+$QUELMO createdb seqs.fa o/db && $QUELMO createindex o/db tmp $IDX|createindex o/db tmp -k 6 --alph-size 8 --threads 1|$FULLIDX|50
 $QUELMO cpdb aln o/r|cpdb swp o/r|Error writing file|4
-$QUELMO concatdbs aln aln o/r|concatdbs swp swp o/r --threads 1|$FULL|8
+$QUELMO concatdbs aln aln o/r|concatdbs swp swp o/r --threads 1|of output o/r: File too large|8
 $QUELMO concatdbs ex ex o/c|concatdbs mis ex o/c|The maxSetId in mis.lookup is 0 and in mis.source is 1|
 CASES
 finish

@@ -41,9 +41,9 @@ other.lock|cpdb db other|Output other $BUSY
 other.lock|lndb db other|Output other $BUSY
 other.lock|mvdb db other|Output other $BUSY
 other.lock|rmdb other|Output other $BUSY
-pref.lock|cpdb pref copied|Output pref $BUSY
-pref.lock|lndb pref linked|Output pref $BUSY
-pref.lock|mvdb pref moved|Output pref $BUSY
+pref.lock|cpdb pref copied|Input pref $BUSY
+pref.lock|lndb pref linked|Input pref $BUSY
+pref.lock|mvdb pref moved|Input pref $BUSY
 flat.txt.lock|result2flat db db aln flat.txt|Output flat.txt $BUSY
 flat.fa.lock|convert2fasta db flat.fa|Output flat.fa $BUSY
 flat.tar.lock|db2tar db flat.tar|Output flat.tar $BUSY

@@ -121,6 +121,17 @@ db2tar|db2tar ex OUT
 diffseqdbs|diffseqdbs ex ex removed OUT added
 easy-search|easy-search $PROTEINS $PROTEINS OUT tmp.failed
 CASES
+# view prints to its standard output itself: closed or full, the same.
+# redirection | the cause named
+while IFS='|' read -r redirect cause; do
+    sh -c "\"\$1\" view ex --id-list 0,1 $redirect" sh "$QUELMO" 2> "$T/err"
+    status=$?
+    [ "$status" -eq 1 ] || fail "view with '$redirect' exited $status"
+    expect_contains "$T/err" "Cannot write to standard output: $cause"
+done <<CASES
+>&-|Bad file descriptor
+> /dev/full|No space left on device
+CASES
 sh -c '"$1" convertalis ex ex aln /dev/stderr 2>&-' sh "$QUELMO" > "$T/out"
 status=$?
 [ "$status" -eq 1 ] || fail "convertalis to a closed /dev/stderr exited $status"

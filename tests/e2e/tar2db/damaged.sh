@@ -64,6 +64,6 @@ expect_status 0 "$QUELMO" tar2db good.tar good
 
 mkdir outdir
 expect_status 1 "$QUELMO" tar2db good.tar outdir
-expect_contains err "File outdir is a directory."
+expect_contains err "Output outdir is a directory; choose another output name"
 [ -e outdir.source ] && fail "output written before the directory check"
 finish

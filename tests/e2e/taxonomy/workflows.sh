@@ -28,6 +28,11 @@ grep -qP '^d4i0va_\t1\t' res_tophit_report && grep -qP '\t32\tspecies\tS32$' res
 [ -z "$(find tmp -name '*.dbtype')" ] || fail "intermediate databases left: $(find tmp -name '*.dbtype')"
 expect_status 0 "$QUELMO" easy-taxonomy q.fa tdb krona tmp --threads 2 --report-mode 1
 grep -q '</node></krona></div></body></html>$' krona_report || fail "--report-mode 1 wrote no Krona page"
+# An output that is a directory is refused before the search runs.
+mkdir dir_report
+expect_status 1 "$QUELMO" easy-taxonomy q.fa tdb dir tmp --threads 2
+expect_contains "$T/out" "Output dir_report is a directory"
+[ -e dir_lca.tsv ] && fail "easy-taxonomy wrote dir_lca.tsv before refusing dir_report"
 
 # taxonomy on databases: both outputs, the lca-mode 2 warning, top-hit mode.
 expect_status 0 "$QUELMO" createdb q.fa qdb

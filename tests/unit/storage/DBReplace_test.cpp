@@ -70,6 +70,11 @@ TEST_F(DBReplaceTest, layouts) {
          {"s", "s.index"},
          false,
          {"d.index=s.index", "d.lookup=d.lookup", "d=s"}},
+        {"marks_of_a_stopped_replacement_go",
+         {"d", "d.index", "d_h", "d.unfinished.replacing", "d_h.unfinished.replacing"},
+         {"s", "s.index", "s.dbtype", "s_h", "s_h.dbtype"},
+         true,
+         {"d.dbtype=s.dbtype", "d.index=s.index", "d=s", "d_h.dbtype=s_h.dbtype", "d_h=s_h"}},
         {"nothing_older",
          {},
          {"s", "s.index", "s.dbtype"},
@@ -87,5 +92,40 @@ TEST_F(DBReplaceTest, layouts) {
         std::vector<std::string> want = c.after;
         std::sort(want.begin(), want.end());
         EXPECT_EQ(listing(), want);
+    }
+}
+
+// The mark of a move names its source and split count; only a rerun of that
+// move takes it for its own.
+TEST_F(DBReplaceTest, moveMarks) {
+    struct MarkCase {
+        const char *name;
+        bool byMove;      // made by markMove("dir/src", d, 3), else text is the mark
+        std::string text;
+        const char *source;
+        bool own;
+        size_t splits;
+    };
+    const std::vector<MarkCase> cases = {
+        {"the_same_move", true, "", "dir/src", true, 3},
+        {"another_source", true, "", "dir/other", false, 0},
+        {"a_writer_s_mark", false, "", "dir/src", false, 0},
+        {"no_count", false, "dir/src\n\n", "dir/src", false, 0},
+        {"a_bad_count", false, "dir/src\n3x\n", "dir/src", false, 0},
+        {"cut", false, "dir/src\n3", "dir/src", false, 0},
+    };
+    const std::string d = path("d");
+    for (const MarkCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.byMove) {
+            DBReplace::markMove("dir/src", d, 3);
+        } else {
+            writeFile(d + ".unfinished.replacing", c.text);
+        }
+        size_t splits = 0;
+        EXPECT_EQ(DBReplace::markedByMove(c.source, d, splits), c.own);
+        EXPECT_EQ(splits, c.splits);
+        DBReplace::unmark(d);
+        EXPECT_FALSE(exists(d + ".unfinished.replacing"));
     }
 }

@@ -181,7 +181,7 @@ TEST_F(DBWriterTest, full_disk_ends_with_a_message) {
             w.writeData(big.data(), big.size(), 1, 0);
             w.close();
         },
-        testing::ExitedWithCode(1), "Cannot close data file .*full\\.unfinished\\.0");
+        testing::ExitedWithCode(1), "Cannot close data file .*full\\.unfinished\\.0 of output .*full: File too large");
 }
 
 namespace {

@@ -1,0 +1,128 @@
+/* Preloaded into quelmo by the tests that stop a writer inside the replace
+ * step. The step begins when the replacement mark of the output is created
+ * (a file whose last path component is KILLSHIM_MARK, such as
+ * "db.unfinished.replacing"); from there on every file operation that
+ * changes a name (that create, rename, unlink, remove, symlink, link) is
+ * counted. KILLSHIM_AT=N sends SIGKILL to the process just before
+ * operation N; KILLSHIM_LOG=FILE appends one line per counted operation.
+ * KILLSHIM_SWAP="NAME FROM TO" plays a writer beside a reader: just before
+ * the process opens a file whose last path component is NAME, FROM is
+ * renamed to TO (once). No timing is involved: the same settings stop or
+ * disturb the same command at the same place. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static int started;
+static long counted;
+
+static const char *lastComponent(const char *path) {
+    const char *slash = strrchr(path, '/');
+    return slash != NULL ? slash + 1 : path;
+}
+
+static int isMark(const char *path) {
+    const char *mark = getenv("KILLSHIM_MARK");
+    return mark != NULL && strcmp(lastComponent(path), mark) == 0;
+}
+
+#define REAL(name, type) ((type)dlsym(RTLD_NEXT, name))
+
+static void step(const char *op, const char *a, const char *b) {
+    if (!started) {
+        return;
+    }
+    ++counted;
+    const char *log = getenv("KILLSHIM_LOG");
+    if (log != NULL) {
+        FILE *f = fopen(log, "a");
+        if (f != NULL) {
+            fprintf(f, "%ld %s %s%s%s\n", counted, op, a, b ? " " : "", b ? b : "");
+            fclose(f);
+        }
+    }
+    const char *at = getenv("KILLSHIM_AT");
+    if (at != NULL && atol(at) == counted) {
+        kill(getpid(), SIGKILL);
+        pause();
+    }
+}
+
+static int swapped;
+
+static void swapBefore(const char *path) {
+    const char *swap = getenv("KILLSHIM_SWAP");
+    char name[4096], from[4096], to[4096];
+    if (swapped || swap == NULL || sscanf(swap, "%4095s %4095s %4095s", name, from, to) != 3 ||
+        strcmp(lastComponent(path), name) != 0) {
+        return;
+    }
+    swapped = 1;
+    REAL("rename", int (*)(const char *, const char *))(from, to);
+}
+
+static void opening(const char *path, int flags) {
+    swapBefore(path);
+    if ((flags & O_CREAT) && isMark(path)) {
+        started = 1;
+        step("mark", path, NULL);
+    }
+}
+
+/* open and open64 alike: the mode argument is there only with O_CREAT or
+ * O_TMPFILE. */
+#define OPEN(name)                                                                                                   \
+    int name(const char *path, int flags, ...) {                                                                     \
+        mode_t mode = 0;                                                                                             \
+        if (flags & (O_CREAT | O_TMPFILE)) {                                                                         \
+            va_list ap;                                                                                              \
+            va_start(ap, flags);                                                                                     \
+            mode = va_arg(ap, mode_t);                                                                               \
+            va_end(ap);                                                                                              \
+        }                                                                                                            \
+        opening(path, flags);                                                                                        \
+        return REAL(#name, int (*)(const char *, int, ...))(path, flags, mode);                                      \
+    }
+OPEN(open)
+OPEN(open64)
+
+int rename(const char *from, const char *to) {
+    step("rename", from, to);
+    return REAL("rename", int (*)(const char *, const char *))(from, to);
+}
+
+int renameat(int fromDir, const char *from, int toDir, const char *to) {
+    step("rename", from, to);
+    return REAL("renameat", int (*)(int, const char *, int, const char *))(fromDir, from, toDir, to);
+}
+
+int unlink(const char *path) {
+    step("unlink", path, NULL);
+    return REAL("unlink", int (*)(const char *))(path);
+}
+
+int unlinkat(int dir, const char *path, int flags) {
+    step("unlink", path, NULL);
+    return REAL("unlinkat", int (*)(int, const char *, int))(dir, path, flags);
+}
+
+int remove(const char *path) {
+    step("unlink", path, NULL);
+    return REAL("remove", int (*)(const char *))(path);
+}
+
+int symlink(const char *target, const char *path) {
+    step("symlink", target, path);
+    return REAL("symlink", int (*)(const char *, const char *))(target, path);
+}
+
+int link(const char *from, const char *to) {
+    step("link", from, to);
+    return REAL("link", int (*)(const char *, const char *))(from, to);
+}
