@@ -207,6 +207,16 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                                      (unsigned int)(best.dbEndPos - best.dbStartPos + 1));
                     realigner->initQuery(&qSeq);
                     swResults.clear();
+                    const auto alignToRegion = [&]() {
+                        return realigner->getSWResult(&dbSeq, INT_MAX, false, coverageMode, realignCoverageThreshold,
+                                                      best.eval, (unsigned int)lcaEngineMode,
+                                                      (unsigned int)seqIdMode, false, false);
+                    };
+                    // The region is cut from the best hit's own target, so that
+                    // hit always stays: scored as a shorter query, its composition
+                    // correction may cost it a bit and its e-value may then miss
+                    // best's, or the walk may stop on rejections before its line.
+                    bool bestKept = false;
                     unsigned int rejected = 0;
                     for (const char *line = data; *line != '\0' && rejected < (unsigned int)maxReject;
                          line = nextLine(line)) {
@@ -216,17 +226,22 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                         if (dbSeq.length == 0) {
                             continue;
                         }
-                        Matcher::result_t res = realigner->getSWResult(
-                            &dbSeq, INT_MAX, false, coverageMode, realignCoverageThreshold, best.eval,
-                            (unsigned int)lcaEngineMode, (unsigned int)seqIdMode, false, false);
-                        if (best.eval >= res.eval && (double)res.seqId >= seqIdThreshold &&
-                            res.alnLength >= minAlnLength &&
-                            Util::hasCoverage(realignCoverageThreshold, coverageMode, res.qcov, res.dbcov)) {
+                        Matcher::result_t res = alignToRegion();
+                        const bool isBest = dbKey == best.dbKey;
+                        if (isBest || (best.eval >= res.eval && (double)res.seqId >= seqIdThreshold &&
+                                       res.alnLength >= minAlnLength &&
+                                       Util::hasCoverage(realignCoverageThreshold, coverageMode, res.qcov,
+                                                         res.dbcov))) {
                             swResults.push_back(std::move(res));
                             rejected = 0;
+                            bestKept = bestKept || isBest;
                         } else {
                             ++rejected;
                         }
+                    }
+                    if (!bestKept) {
+                        targets.map(dbSeq, best.dbKey, thread_idx);
+                        swResults.push_back(alignToRegion());
                     }
                     if (swResults.size() > 1) {
                         std::sort(swResults.begin(), swResults.end(), Matcher::compareHits);

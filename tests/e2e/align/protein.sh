@@ -48,6 +48,15 @@ expect_contains out "Compute score, coverage and sequence identity"
 expect_status 0 "$QUELMO" lcaalign q q pref lca
 dump_db lca > lca.txt
 [ -s lca.txt ] || fail "lcaalign wrote nothing"
+# lcaalign keeps the best hit (key 12, d4i0va_), whose region its second pass
+# aligns all candidates against, although the rejections of the two weak
+# candidates listed before it end that walk with --max-rejected 2.
+awk '/^>/ { p = /d4i0va_/ } p' "$F" > best.fa
+expect_status 0 "$QUELMO" createdb best.fa best
+printf '0\t18\t0\t0\n0\t40\t0\t0\n0\t12\t0\t0\n' > bestpref.tsv
+expect_status 0 "$QUELMO" tsv2db bestpref.tsv bestpref --output-dbtype 7
+expect_status 0 "$QUELMO" lcaalign best q bestpref bestlca -e 1000 --max-rejected 2
+[ "$(dump_db bestlca | cut -f1 | tr '\n' ' ')" = "12 " ] || fail "lcaalign lost its best hit: $(dump_db bestlca)"
 # keys only with --alignment-output-mode 1
 expect_status 0 "$QUELMO" align q q pref keys --alignment-output-mode 1
 dump_db keys > keys.txt

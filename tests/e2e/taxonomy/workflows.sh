@@ -66,8 +66,14 @@ awk 'BEGIN { srand(3); split("ACGT", b, "")
       printf ">contig%d\n%sTAA%s\n", k, dna, flank } }' t.fa > contigs.fa
 expect_status 0 "$QUELMO" createdb contigs.fa cdb
 expect_status 0 "$QUELMO" taxonomy cdb tdb ctax tmpc --threads 2 --tax-lineage 1
-# Contig 0 carries domain 1 (S21); both contigs get a line with the vote counts.
-entries ctax | awk -F'\t' '$1 == 0 { print $2, $5, $6 }' | grep -qx "21 1 1" || fail "taxpercontig: $(entries ctax)"
+# Contig 0 carries domain 1 (S21), contig 1 domain 5 (S32) after its start
+# codon's M, which is outside the alignment but shifts the query's composition
+# correction: the LCA pass against the aligned region keeps the best hit
+# anyway. Both contigs get a line with the vote counts.
+for want in "0 21 1 1" "1 32 1 1"; do
+    entries ctax | awk -F'\t' '{ print $1, $2, $5, $6 }' | grep -qx "$want" ||
+        fail "taxpercontig, want '$want': $(entries ctax)"
+done
 [ "$(entries ctax | awk -F'\t' 'NF >= 9' | wc -l)" = 2 ] || fail "taxpercontig lines: $(entries ctax)"
 
 # Contigs and reads, FASTA and FASTQ: domain 1 (S21) back-translated on the
