@@ -99,14 +99,15 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
       queryReader(nullptr), targetReader(nullptr), indexReader(nullptr), kmerSubMat(nullptr), ungappedSubMat(nullptr),
       indexTable(nullptr), sequenceLookup(nullptr), splits(par.split), kmerSize(par.kmerSize),
       spacedKmerPattern(par.spacedKmerPattern), spacedKmer(par.spacedKmerMode != 0), alphabetSize(0),
-      targetIsIndex(false), maskMode(par.mask), maskLowerCaseMode(par.maskLowerCase), maskProb(par.maskProb),
-      maskNrepeats(par.maskNRepeat), splitMode(par.splitMode), kmerThreshold(0), subMatFiles(par.subMat),
-      seedSubMatFiles(par.seedSubMat), targetSeqType(targetSeqType), targetSearchMode(par.targetSearchMode),
-      exactKmerOnly(false), maxHitsPerQuery(par.maxSeqs), sensitivity(par.sensitivity), maxSeqLen(par.maxSeqLen),
-      querySeqType(querySeqType), diagScore(par.diagScore), minUngappedScore(par.minUngappedScore),
-      compBiasCorr(par.compBiasCorr != 0), compBiasCorrScale(par.compBiasCorrScale), covThr(par.covThr),
-      covMode(par.covMode), addSelfMatches(par.addSelfMatches), dbLoadMode(par.dbLoadMode), threads(par.threads),
-      compressed(par.compressed), taxonomyHook(nullptr), droppedRecords(0) {
+      targetIsIndex(false), tablesFromIndex(false), maskMode(par.mask), maskLowerCaseMode(par.maskLowerCase),
+      maskProb(par.maskProb), maskNrepeats(par.maskNRepeat), splitMode(par.splitMode), kmerThreshold(0),
+      subMatFiles(par.subMat), seedSubMatFiles(par.seedSubMat), targetSeqType(targetSeqType),
+      targetSearchMode(par.targetSearchMode), exactKmerOnly(false), maxHitsPerQuery(par.maxSeqs),
+      sensitivity(par.sensitivity), maxSeqLen(par.maxSeqLen), querySeqType(querySeqType), diagScore(par.diagScore),
+      minUngappedScore(par.minUngappedScore), compBiasCorr(par.compBiasCorr != 0),
+      compBiasCorrScale(par.compBiasCorrScale), covThr(par.covThr), covMode(par.covMode),
+      addSelfMatches(par.addSelfMatches), dbLoadMode(par.dbLoadMode), threads(par.threads), compressed(par.compressed),
+      taxonomyHook(nullptr), droppedRecords(0) {
     sameQTDB = isSameQTDB();
 
     buildMatrices(par.alphSize);
@@ -126,9 +127,16 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
             EXIT(EXIT_FAILURE);
         }
         targetIsIndex = true;
-        targetReader =
-            PrefilteringIndexReader::openNewReader(indexReader, PrefilteringIndexReader::DBR1DATA,
-                                                   PrefilteringIndexReader::DBR1INDEX, false, threads, false, false);
+        // An index without k-mer data still embeds the indexed sequences,
+        // the ones its search results refer to: the tables are built from them.
+        tablesFromIndex = PrefilteringIndexReader::hasIndexTable(indexReader);
+        targetReader = PrefilteringIndexReader::openNewReader(indexReader, PrefilteringIndexReader::DBR1DATA,
+                                                              PrefilteringIndexReader::DBR1INDEX, !tablesFromIndex,
+                                                              threads, false, false);
+        if (targetReader == nullptr) {
+            Debug(Debug::ERROR) << "Index " << targetDB << " holds neither k-mer tables nor sequences\n";
+            EXIT(EXIT_FAILURE);
+        }
         PrefilteringIndexReader::printSummary(indexReader);
         const IndexMeta meta = PrefilteringIndexReader::getMetadata(indexReader);
         checkIndexCompatibility(par, meta.kmerSize, meta.alphabetSize, meta.spaced, meta.compBiasCorr, meta.splits,
@@ -150,9 +158,11 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
             Debug(Debug::ERROR) << "Query-profiles cannot be searched against a target-profile database!\n";
             EXIT(EXIT_FAILURE);
         }
-        splits = meta.splits;
-        if (splits > 1) {
-            splitMode = 0;
+        if (tablesFromIndex) {
+            splits = meta.splits;
+            if (splits > 1) {
+                splitMode = 0;
+            }
         }
         spacedKmerPattern = PrefilteringIndexReader::getSpacedPattern(indexReader);
     } else {
@@ -198,7 +208,7 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
                             << " is not available for nucleotide targets: they are indexed by their exact k-mers\n";
         EXIT(EXIT_FAILURE);
     }
-    setupSplit(*targetReader, alphabetSize - 1, querySeqType, threads, targetIsIndex, memoryLimit,
+    setupSplit(*targetReader, alphabetSize - 1, querySeqType, threads, tablesFromIndex, memoryLimit,
                queryReader->getSize(), maxHitsPerQuery, kmerSize, splits, splitMode);
 
     if (tType != Dbtype::Nucleotide) {
@@ -221,7 +231,7 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
     }
 
     if (splitMode == 1) {
-        if (targetIsIndex) {
+        if (tablesFromIndex) {
             indexTable = PrefilteringIndexReader::getIndexTable(0, indexReader, dbLoadMode);
             if (diagScore) {
                 sequenceLookup = PrefilteringIndexReader::getSequenceLookup(0, indexReader, dbLoadMode);
@@ -240,7 +250,7 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
 }
 
 ScoreMatrix Prefiltering::getScoreMatrix(const BaseMatrix &matrix, size_t k) {
-    if (targetIsIndex) {
+    if (tablesFromIndex) {
         if (k == 2) {
             return PrefilteringIndexReader::get2MerScoreMatrix(indexReader, dbLoadMode);
         }
@@ -328,7 +338,7 @@ Prefiltering::~Prefiltering() {
         targetReader->close();
         delete targetReader;
     }
-    const bool listsOwned = !targetIsIndex || dbLoadMode == 1;
+    const bool listsOwned = !tablesFromIndex || dbLoadMode == 1;
     if (listsOwned) {
         if (twoMerMatrix.score != nullptr) ExtendedSubstitutionMatrix::freeScoreMatrix(twoMerMatrix);
         if (threeMerMatrix.score != nullptr) ExtendedSubstitutionMatrix::freeScoreMatrix(threeMerMatrix);

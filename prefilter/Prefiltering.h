@@ -110,6 +110,8 @@ class Prefiltering {
     bool spacedKmer;
     int alphabetSize;
     bool targetIsIndex;
+    // The index holds the k-mer tables; else they are built from its sequences.
+    bool tablesFromIndex;
     int maskMode;
     int maskLowerCaseMode;
     float maskProb;

@@ -336,6 +336,17 @@ IndexTable *PrefilteringIndexReader::getIndexTable(unsigned int split, DBReader<
     return table;
 }
 
+bool PrefilteringIndexReader::hasIndexTable(DBReader<unsigned int> *reader) {
+    return reader->getId(ENTRIES) != UINT_MAX;
+}
+
+bool PrefilteringIndexReader::indexesItsOwnDatabase(DBReader<unsigned int> *reader) {
+    // Without a separate source database its entries alias the indexed one.
+    const size_t dbr1 = reader->getId(DBR1INDEX);
+    const size_t dbr2 = reader->getId(DBR2INDEX);
+    return dbr1 != UINT_MAX && dbr2 != UINT_MAX && reader->getOffset(dbr1) == reader->getOffset(dbr2);
+}
+
 DBReader<unsigned int> *PrefilteringIndexReader::openNewReader(DBReader<unsigned int> *reader, unsigned int dataKey,
                                                                unsigned int indexKey, bool includeData, int threads,
                                                                bool touchIndex, bool touchData) {

@@ -90,6 +90,11 @@ class PrefilteringIndexReader {
     static ScoreMatrix get3MerScoreMatrix(DBReader<unsigned int> *reader, int loadMode);
     static SequenceLookup *getSequenceLookup(unsigned int split, DBReader<unsigned int> *reader, int loadMode);
     static IndexTable *getIndexTable(unsigned int split, DBReader<unsigned int> *reader, int loadMode);
+    // False for an index written without k-mer data (--index-subset 2).
+    static bool hasIndexTable(DBReader<unsigned int> *reader);
+    // False when a derived database (reading frames, pieces, cluster
+    // members) was indexed in place of the database the index belongs to.
+    static bool indexesItsOwnDatabase(DBReader<unsigned int> *reader);
     static DBReader<unsigned int> *openNewReader(DBReader<unsigned int> *reader, unsigned int dataKey,
                                                  unsigned int indexKey, bool includeData, int threads, bool touchIndex,
                                                  bool touchData);

@@ -122,7 +122,7 @@ bool Prefiltering::runSplit(const std::string &resultDB, const std::string &resu
             return false;
         }
         releaseIndexTable();
-        if (targetIsIndex) {
+        if (tablesFromIndex) {
             indexTable =
                 PrefilteringIndexReader::getIndexTable(static_cast<unsigned int>(split), indexReader, dbLoadMode);
             if (diagScore) {
@@ -303,7 +303,10 @@ void Prefiltering::getIndexTable(int split, size_t dbFrom, size_t dbSize) {
         sequenceLookup = nullptr;
     }
     indexTable->printStatistics(kmerSubMat->codeToLetter);
-    targetReader->remapData();
+    if (!targetIsIndex) {
+        // A reader served from an index points into the index's mapping.
+        targetReader->remapData();
+    }
     Debug(Debug::INFO) << "Time for index table init: " << timer.lap() << "\n";
 }
 

@@ -1,6 +1,7 @@
 // The search mode table and the search defaults.
 #include "SearchMode.h"
 
+#include <climits>
 #include <cstdlib>
 
 #include "DBReader.h"
@@ -180,9 +181,30 @@ void setNuclSearchDefaults(Parameters *p) {
     }
 }
 
+namespace {
+// A search of nucleotides maps its hits on reading frames or pieces back
+// through their headers; an index of them written without headers
+// (--index-subset 1) cannot serve it, the database itself can.
+bool lacksDerivedHeaders(const std::string &index, int threads) {
+    typedef PrefilteringIndexReader P;
+    DBReader<unsigned int> reader(index.c_str(), (index + ".index").c_str(), threads, DBReader<unsigned int>::LoadData);
+    reader.open(DBReader<unsigned int>::OrderNatural);
+    const bool lacks = P::checkIfIndexFile(&reader) &&
+                       Dbtype::base(P::getMetadata(&reader).srcSeqType) == Dbtype::Nucleotide &&
+                       !P::indexesItsOwnDatabase(&reader) && reader.getId(P::HDR1DATA) == UINT_MAX;
+    reader.close();
+    return lacks;
+}
+} // namespace
+
 SearchTarget findSearchTarget(Parameters &par, bool useIndex) {
     SearchTarget target;
-    const std::string index = useIndex ? PrefilteringIndexReader::searchForIndex(par.db2.path) : std::string();
+    std::string index = useIndex ? PrefilteringIndexReader::searchForIndex(par.db2.path) : std::string();
+    if (!index.empty() && lacksDerivedHeaders(index, par.threads)) {
+        Debug(Debug::WARNING) << "Index " << index << " holds no headers of the sequences it indexes: searching "
+                              << par.db2.path << " without it\n";
+        index.clear();
+    }
     target.db = index.empty() ? par.db2.path : index;
     target.dbType = FileUtil::parseDbType(par.db2.path.c_str());
     target.srcDbType = -1;

@@ -44,4 +44,40 @@ expect_status 1 "$QUELMO" createindex prof tmpp -k 5
 expect_contains err "Please adjust the sensitivity of your target profile index with -s."
 expect_status 0 "$QUELMO" createindex prof tmpp -s 7 -k 5
 [ -f prof.idx.dbtype ] || fail "no index prof.idx"
+
+# --index-subset leaves the headers (1), the k-mer tables (2) or both out of
+# the index: a search through it takes them from the database (the tables
+# are built from the sequences the index embeds) and finds what the search
+# without the index finds. The search of reading frames or pieces maps its
+# hits back through their headers, so an index of them without headers is
+# passed by. Each row: target, query database, query FASTA, subset, text that
+# shows how the index was taken, search options.
+while read -r tdb qdb qfa subset shows opts; do
+    [ -n "$tdb" ] || continue
+    tag=$tdb$subset
+    rm -rf "$tdb.idx" "$tdb.idx".*
+    QUELMO_IGNORE_INDEX=1 expect_status 0 "$QUELMO" search "$qdb" "$tdb" "ref_$tag" "tmp_ref_$tag" $opts
+    expect_status 0 "$QUELMO" convertalis "$qdb" "$tdb" "ref_$tag" "ref_$tag.m8"
+    QUELMO_IGNORE_INDEX=1 expect_status 0 "$QUELMO" easy-search "$qfa" "$tdb" "eref_$tag.m8" "tmp_eref_$tag" $opts
+    [ -s "ref_$tag.m8" ] || fail "row $tag: the search without an index found nothing"
+
+    expect_status 0 "$QUELMO" createindex "$tdb" "tmp_ci_$tag" $opts --index-subset "$subset"
+    [ -f "$tdb.idx.dbtype" ] || { fail "row $tag: no index"; continue; }
+    expect_status 0 "$QUELMO" search "$qdb" "$tdb" "sub_$tag" "tmp_sub_$tag" $opts
+    cat out err > "log_$tag"
+    expect_contains "log_$tag" "$(echo "$shows" | tr _ ' ')"
+    expect_status 0 "$QUELMO" convertalis "$qdb" "$tdb.idx" "sub_$tag" "sub_$tag.m8"
+    expect_same "ref_$tag.m8" "sub_$tag.m8"
+    expect_status 0 "$QUELMO" easy-search "$qfa" "$tdb" "esub_$tag.m8" "tmp_esub_$tag" $opts
+    expect_same "eref_$tag.m8" "esub_$tag.m8"
+done <<ROWS
+db q $PROTEINS 1 Index_version: -k 5
+db q $PROTEINS 2 Index_version: -k 5
+db q $PROTEINS 3 Index_version: -k 5
+gdb rdb long15000_reads.fa 1 holds_no_headers --search-type 3 -k 11
+gdb rdb long15000_reads.fa 2 Index_version: --search-type 3 -k 11
+gdb rdb long15000_reads.fa 3 holds_no_headers --search-type 3 -k 11
+ndb ndb $QUELMO_FIXTURES/alignment/nucl_small.fa 2 Index_version: --search-type 2 -k 5
+ndb ndb $QUELMO_FIXTURES/alignment/nucl_small.fa 3 holds_no_headers --search-type 2 -k 5
+ROWS
 finish

@@ -64,3 +64,25 @@ TEST(IndexReader, ServesIndexCopiesAndPlainDatabases) {
     IndexReader srcHeaders(db + ".idx", 1, IndexReader::SOURCE_HEADER_DATA);
     EXPECT_EQ(allEntries(srcHeaders.sequenceReader), allEntries(plainHeaders.sequenceReader));
 }
+
+TEST(IndexReader, IndexWithoutHeadersServesThoseOfItsDatabase) {
+    char dir[] = "/tmp/quelmo-idxreader-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    struct Cleanup {
+        std::string path;
+        ~Cleanup() { (void)system(("rm -rf '" + path + "'").c_str()); }
+    } cleanup{dir};
+    const std::string db = std::string(dir) + "/db";
+    writeDb(db, {"MKVLAAGIVGLLLAAPAFA\n", "MSTNPKPQRKTKRNTNRRPQDVKFPGG\n"}, Dbtype::Aminoacid);
+    writeDb(db + "_h", {"a first\n", "b second\n"}, Dbtype::Generic);
+    const std::string cmd =
+        std::string(QUELMO_BINARY) + " indexdb " + db + " " + db + " -k 5 -v 0 --threads 1 --index-subset 1";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+
+    const std::vector<std::string> want = {"0:a first\n", "1:b second\n"};
+    for (unsigned int kind : {IndexReader::HEADER_DATA, IndexReader::SOURCE_HEADER_DATA}) {
+        IndexReader headers(db + ".idx", 1, kind);
+        ASSERT_NE(headers.sequenceReader, nullptr) << kind;
+        EXPECT_EQ(allEntries(headers.sequenceReader), want) << kind;
+    }
+}
