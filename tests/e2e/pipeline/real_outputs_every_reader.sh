@@ -299,7 +299,7 @@ search_prot_tr4|-|search protdb gdb O TMP -k 5 -a --search-type 4|aln protdb gdb
 easy_linsearch_prot_tr|-|easy-linsearch prot.fa genomes.fa O TMP --search-type 2|m8 genes swap
 index_tr|-|createindex gidx2 TMP.idx -k 5 --search-type 2; search protdb gidx2 O TMP -k 5 -a|aln protdb gidx2 genes swap
 easy_tax_prot|-|easy-taxonomy prot.fa protdb O TMP -k 5|tax prot.fa taxa_prot self_prot
-easy_tax_contigs|open|easy-taxonomy genomes.fa protdb O TMP -k 5|tax genomes.fa taxa_prot genes
+easy_tax_contigs|-|easy-taxonomy genomes.fa protdb O TMP -k 5|tax genomes.fa taxa_prot genes
 easy_tax_reads|-|easy-taxonomy reads.fq protdb O TMP -k 5|tax reads.fq taxa_prot readgenes
 easy_tax_reads_nucl|-|easy-taxonomy reads.fa gdb O TMP --search-type 3 -k 11|tax reads.fa taxa_nucl reads
 easy_tax_long_nucl|-|easy-taxonomy long.fa gdb O TMP --search-type 3 -k 11|tax long.fa taxa_nucl long
