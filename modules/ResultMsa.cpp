@@ -274,6 +274,14 @@ void Gatherer::gather(DBReader<unsigned int> &resultDb, size_t entry, Sequence &
             checkBacktrace(result, queryKey, queryLength, static_cast<size_t>(target.length));
             placed.push_back(std::move(result));
         } else {
+            // Nucleotides align only along a diagonal, which a record without
+            // backtrace does not pass on: the aligner's error, before it takes
+            // a nucleotide sequence with this amino-acid matrix.
+            if (queryNucleotide || targetNucleotide) {
+                Debug(Debug::ERROR) << "Query sequence " << queryKey
+                                    << " has a result with no diagonal information. Please check your database.\n";
+                EXIT(EXIT_FAILURE);
+            }
             if (!queryLoaded) {
                 matcher.initQuery(&query);
                 queryLoaded = true;

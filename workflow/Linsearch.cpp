@@ -32,9 +32,14 @@ namespace {
 int indexedSequenceType(const std::string &index, int threads) {
     DBReader<unsigned int> reader(index.c_str(), (index + ".index").c_str(), threads, DBReader<unsigned int>::LoadData);
     reader.open(DBReader<unsigned int>::OrderNatural);
-    const int type = PrefilteringIndexReader::getMetadata(&reader).seqType;
+    const IndexMeta meta = PrefilteringIndexReader::getMetadata(&reader);
     reader.close();
-    return type;
+    // An index of reading frames stands for the nucleotide database they were
+    // cut from: the search is translated and maps its hits back onto it.
+    if (Dbtype::base(meta.seqType) == Dbtype::Aminoacid && Dbtype::base(meta.srcSeqType) == Dbtype::Nucleotide) {
+        return meta.srcSeqType;
+    }
+    return meta.seqType;
 }
 } // namespace
 

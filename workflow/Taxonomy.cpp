@@ -71,10 +71,13 @@ int taxonomy(int argc, const char **argv, const Command &command) {
     // alone, or against the best hit's region in 2bLCA); the alignment
     // output gets each query-target pair's own alignment, as a search of
     // the pair computes it. Nucleotide pairs keep the search's alignments:
-    // their aligner needs the prefilter's diagonal.
+    // their aligner needs the prefilter's diagonal; so do translated pairs,
+    // which align does not translate.
     const bool contigs = (flags & QUERY_TRANSLATED) && !(flags & TARGET_TRANSLATED);
     const bool realignPairs =
-        !contigs && (flags & (QUERY_NUCLEOTIDE | TARGET_NUCLEOTIDE)) == 0 && par.taxOutputMode != 0;
+        !contigs &&
+        (flags & (QUERY_NUCLEOTIDE | TARGET_NUCLEOTIDE | QUERY_TRANSLATED | TARGET_TRANSLATED)) == 0 &&
+        par.taxOutputMode != 0;
     std::string script;
     if (contigs) {
         caller.addVariable("TARGETDB_IDX", target.db);

@@ -233,4 +233,216 @@ for kind in ('nucl', 'wrapped'):
             exact += 1
     assert exact >= 4, (kind, exact)
 PY
+
+# Workflows on planted answers: random proteins, and random genomes of 70, 15
+# and 8 kb (longer than --max-seq-len) holding four of them back-translated,
+# two on each strand; reads of 150 nt (FASTA and FASTQ) on both strands of
+# every genome, some inside the genes; two queries of 12 and 11 kb cut from the
+# genomes, one reverse-complemented; copies with substitutions for rbh and
+# map; families of three for clustering, in an old and a new release. The
+# proteins and the genomes are taxonomy databases (the hand-made dump).
+PLANTED="python3 $HERE/planted.py"
+$PLANTED make || fail "could not write the planted inputs"
+# db FASTA DB [MAPPING]: a database, with the taxonomy files when a mapping
+# of names to taxa is given.
+db() {
+    expect_status 0 "$QUELMO" createdb "$1" "$2" --threads 1
+    [ $# -eq 3 ] || return 0
+    for f in nodes names merged; do cp "$QUELMO_FIXTURES/taxonomy/$f.dmp" "${2}_$f.dmp"; done
+    awk 'NR == FNR { taxon[$1] = $2; next } $2 in taxon { print $1 "\t" taxon[$2] }' "$3" "$2.lookup" > "${2}_mapping"
+}
+db prot.fa protdb prot.mapping
+db genomes.fa gdb genomes.mapping
+for set in reads.fa:rdb reads.fq:rqdb long.fa:ldb prot_copies.fa:pcdb prot.fa:protidx genomes.fa:gidx \
+           genomes.fa:gidx2 clu_prot.fa:cpdb clu_prot_old.fa:cpold clu_nucl.fa:cndb clu_nucl_old.fa:cnold; do
+    db "${set%%:*}" "${set#*:}"
+done
+expect_status 0 "$QUELMO" cluster cpold cpold_clu tmp.cpold -k 5 --threads 1
+expect_status 0 "$QUELMO" cluster cnold cnold_clu tmp.cnold -k 11 --threads 1
+SEQDBS="protdb gdb rdb rqdb ldb pcdb protidx gidx gidx2 cpdb cpold cndb cnold"
+
+# Rows: name | issue whose mend the row waits for (-: none; open: not yet
+# assigned) | steps (";"
+# between them; O is the output, TMP the run directory) | checks (";"
+# between them):
+#   m8 GROUP [swap]       the hit table O holds the planted pairs of GROUP
+#   aln QDB TDB GROUP [swap]  so does the table of the alignment result O
+#   tax FASTA TAXA GROUP [swap]  easy-taxonomy: four outputs, the planted taxa
+#                         in O_lca.tsv, the planted pairs in O_tophit_aln
+#   lca QDB FASTA TAXA    the taxonomy result O gives the planted taxa
+#   clu GROUP             O_cluster.tsv is the planted partition
+#   cludb DB GROUP        so is the cluster result O (DB O_seqs: O's own)
+# Every run keeps its intermediates; the readers then take each result in it.
+WORKFLOWS=$(cat <<'EOF'
+easy_search_prot|-|easy-search prot_copies.fa prot.fa O TMP -k 5|m8 map_prot
+search_prot|-|search pcdb protdb O TMP -k 5 -a|aln pcdb protdb map_prot
+search_profile|-|search pcdb protdb O TMP -k 5 -a --num-iterations 2|aln pcdb protdb map_prot
+easy_linsearch_prot|-|easy-linsearch prot_copies.fa prot.fa O TMP|m8 map_prot
+map_prot|-|map pcdb protdb O TMP|aln pcdb protdb map_prot
+rbh_prot|-|rbh protdb pcdb O TMP -k 5|aln protdb pcdb rbh_prot
+easy_rbh_prot|-|easy-rbh prot.fa prot_copies.fa O TMP -k 5|m8 rbh_prot
+index_prot|-|createindex protidx TMP.idx -k 5; search pcdb protidx O TMP -k 5 -a|aln pcdb protidx map_prot
+easy_search_reads|-|easy-search reads.fq genomes.fa O TMP --search-type 3 -k 11|m8 reads
+easy_search_long|-|easy-search long.fa genomes.fa O TMP --search-type 3 -k 11|m8 long
+search_reads|-|search rdb gdb O TMP --search-type 3 -k 11 -a|aln rdb gdb reads
+easy_linsearch_reads|-|easy-linsearch reads.fa genomes.fa O TMP --search-type 3|m8 reads
+map_reads|47|map rqdb gdb O TMP --search-type 3|aln rqdb gdb reads
+easy_rbh_nucl|47|easy-rbh amp.fa amp_copies.fa O TMP --search-type 3 -k 11|m8 rbh_nucl
+index_nucl|-|createindex gidx TMP.idx --search-type 3 -k 11; search ldb gidx O TMP --search-type 3 -k 11 -a|aln ldb gidx long
+easy_search_contigs_tr|-|easy-search genomes.fa prot.fa O TMP -k 5|m8 genes
+easy_search_reads_tr|-|easy-search reads.fq prot.fa O TMP -k 5|m8 readgenes
+easy_search_prot_tr|-|easy-search prot.fa genomes.fa O TMP -k 5|m8 genes swap
+easy_search_prot_tr4|-|easy-search prot.fa genomes.fa O TMP -k 5 --search-type 4|m8 genes swap
+search_contigs_tr|-|search gdb protdb O TMP -k 5 -a --search-type 2|aln gdb protdb genes
+search_contigs_tr4|-|search gdb protdb O TMP -k 5 -a --search-type 4|aln gdb protdb genes
+search_prot_tr4|-|search protdb gdb O TMP -k 5 -a --search-type 4|aln protdb gdb genes swap
+easy_linsearch_prot_tr|-|easy-linsearch prot.fa genomes.fa O TMP --search-type 2|m8 genes swap
+index_tr|-|createindex gidx2 TMP.idx -k 5 --search-type 2; search protdb gidx2 O TMP -k 5 -a|aln protdb gidx2 genes swap
+easy_tax_prot|-|easy-taxonomy prot.fa protdb O TMP -k 5|tax prot.fa taxa_prot self_prot
+easy_tax_contigs|open|easy-taxonomy genomes.fa protdb O TMP -k 5|tax genomes.fa taxa_prot genes
+easy_tax_reads|-|easy-taxonomy reads.fq protdb O TMP -k 5|tax reads.fq taxa_prot readgenes
+easy_tax_reads_nucl|-|easy-taxonomy reads.fa gdb O TMP --search-type 3 -k 11|tax reads.fa taxa_nucl reads
+easy_tax_long_nucl|-|easy-taxonomy long.fa gdb O TMP --search-type 3 -k 11|tax long.fa taxa_nucl long
+easy_tax_prot_nucl|open|easy-taxonomy prot.fa gdb O TMP --search-type 2 -k 5|tax prot.fa taxa_protnucl genes swap
+easy_tax_prot_nucl4|open|easy-taxonomy prot.fa gdb O TMP --search-type 4 -k 5|tax prot.fa taxa_protnucl genes swap
+taxonomy_contigs|-|taxonomy gdb protdb O TMP -k 5 --tax-output-mode 2|lca gdb genomes.fa taxa_prot
+taxonomy_reads_nucl|-|taxonomy rqdb gdb O TMP --search-type 3 -k 11 --tax-output-mode 2|lca rqdb reads.fq taxa_nucl
+taxonomy_long_tr|-|taxonomy ldb gdb O TMP --search-type 2 -k 5|lca ldb long.fa taxa_nucl
+taxonomy_prot_tr4|-|taxonomy protdb gdb O TMP --search-type 4 -k 5|lca protdb prot.fa taxa_protnucl
+easy_cluster_prot|-|easy-cluster clu_prot.fa O TMP -k 5|clu clu_prot
+cluster_prot|-|cluster cpdb O TMP -k 5|cludb cpdb clu_prot
+easy_tessaly_prot|-|easy-tessaly clu_prot.fa O TMP|clu clu_prot
+clusterupdate_prot|-|clusterupdate cpold cpdb cpold_clu O_seqs O TMP -k 5|cludb O_seqs clu_prot
+easy_cluster_nucl|47|easy-cluster clu_nucl_a.fq clu_nucl_b.fq O TMP -k 11|clu clu_nucl
+easy_tessaly_nucl|-|easy-tessaly clu_nucl.fa O TMP|clu clu_nucl
+clusterupdate_nucl|-|clusterupdate cnold cndb cnold_clu O_seqs O TMP -k 11 --search-type 3|cludb O_seqs clu_nucl
+EOF
+)
+# Readers of what a run leaves: KIND | arguments (R the result, Q and T the
+# databases its records name, O the output, NT --search-type 3 when both
+# are nucleotides). Kinds: alignments, backtraces (every record has one),
+# msa (backtraces, or no nucleotide side: records without one are aligned
+# for an MSA, which nucleotides are not without the diagonal), self (query
+# and target are one database), selfbt (self and backtraces), clusters, taxa.
+WALK_READERS=$(cat <<'EOF'
+alignments|convertalis Q T R O
+backtraces|convertalis Q T R O NT --format-output query,target,qstart,qend,qlen,tstart,tend,tlen,cigar,ppos,qaln,taln,evalue
+backtraces|convertalis Q T R O NT --format-mode 1
+msa|filterresult Q T R O
+msa|result2msa Q T R O --msa-format-mode 6
+msa|result2profile Q T R O
+alignments|swapresults Q T R O
+alignments|sortresult R O
+alignments|result2stats Q T R O --stat linecount
+alignments|createtsv Q T R O
+self|result2repseq Q R O
+selfbt|expandaln Q Q R R O
+clusters|createtsv Q Q R O
+clusters|result2repseq Q R O
+clusters|createseqfiledb Q R O
+taxa|createtsv Q R O
+EOF
+)
+# check NAME WORDS...: one check of the output O=wf.NAME of a row; prints
+# what is wrong.
+check() {
+    o=wf.$1 what=$2
+    shift 2
+    case $what in
+        m8) $PLANTED hits "$o" "$@" ;;
+        aln) "$QUELMO" convertalis "$1" "$2" "$o" "$o.m8" --threads 1 >"$o.err" 2>&1 ||
+                 { echo "failed: $(grep -m1 -i -e error -e corrupt "$o.err")"; return; }
+             # shellcheck disable=SC2086
+             $PLANTED hits "$o.m8" "$3" ${4:-} ;;
+        tax) for s in _lca.tsv _report _tophit_report _tophit_aln; do [ -s "$o$s" ] || echo "no $o$s"; done
+             [ ! -s "${o}_lca.tsv" ] || $PLANTED taxa "${o}_lca.tsv" "$2" "$1"
+             # shellcheck disable=SC2086
+             [ ! -s "${o}_tophit_aln" ] || $PLANTED hits "${o}_tophit_aln" "$3" ${4:-} ;;
+        lca) "$QUELMO" createtsv "$1" "$o" "$o.tsv" --threads 1 >"$o.err" 2>&1 ||
+                 { echo "failed: $(grep -m1 -i -e error -e corrupt "$o.err")"; return; }
+             $PLANTED taxa "$o.tsv" "$3" "$2" ;;
+        clu) $PLANTED clusters "${o}_cluster.tsv" "$1" ;;
+        cludb) db=$1
+               [ "$db" = O_seqs ] && db=${o}_seqs
+               "$QUELMO" createtsv "$db" "$db" "$o" "$o.tsv" --threads 1 >"$o.err" 2>&1 ||
+                   { echo "failed: $(grep -m1 -i -e error -e corrupt "$o.err")"; return; }
+               $PLANTED clusters "$o.tsv" "$2" ;;
+    esac
+}
+# row NAME STEPS CHECKS: runs one row in its own files and prints its faults.
+row() {
+    name=$1 steps=$2 checks=$3 o=wf.$1 run=wf.$1.tmp err=wf.$1.err
+    IFS=';' read -ra list <<<"$steps"
+    for step in "${list[@]}"; do
+        # shellcheck disable=SC2046,SC2086
+        set -- $(echo $step | sed "s#\bO_seqs\b#${o}_seqs#g; s#\bO\b#$o#g; s#\bTMP\b#$run#g")
+        "$QUELMO" "$@" --threads 2 --remove-tmp-files 0 </dev/null >"$err" 2>&1 ||
+            { echo "'$*' ended $?: $(grep -m1 -i -e error -e terminate "$err" | cut -c1-200)"; return; }
+    done
+    IFS=';' read -ra list <<<"$checks"
+    for c in "${list[@]}"; do
+        # shellcheck disable=SC2086
+        bad=$(check "$name" $c 2>&1)
+        [ -z "$bad" ] || echo "wrong answer ($c): $(echo "$bad" | head -3 | tr '\n' ' ')"
+    done
+    # Every result the run left, final and intermediate, through its readers;
+    # the sequences they name are looked up in the row's databases first.
+    rowdbs=$(for w in $(echo "$steps" | sed "s#\bO_seqs\b#${o}_seqs#g"); do [ ! -e "$w.dbtype" ] || echo "$w"; done)
+    # shellcheck disable=SC2086
+    $PLANTED walk "$run" "$o" -- $rowdbs $SEQDBS > "$o.walk" || echo "could not walk $run"
+    k=0
+    while read -r kinds r q t; do
+        case $kinds:$name:$r in
+            # A search against an index takes the target's pieces from the
+            # index; the query fields of lcaalign's records describe the best
+            # hit's region, not the query.
+            unresolved:index_*:* | *:*tax*:*/first) continue ;;
+            unresolved:*) echo "${r#"$run"/} names sequences of no database"; continue ;;
+        esac
+        while IFS='|' read -r kind command; do
+            case ,$kinds, in *,$kind,*) ;; *) continue ;; esac
+            k=$((k + 1))
+            # shellcheck disable=SC2086
+            nt=
+            case ,$kinds, in *,nucl,*) nt="--search-type 3" ;; esac
+            set -- $(echo $command | sed "s#\bQ\b#$q#g; s#\bT\b#$t#g; s#\bR\b#$r#g; s#\bO\b#$o.read$k#g; s#\bNT\b#$nt#g")
+            "$QUELMO" "$@" --threads 1 </dev/null >"$err" 2>&1 ||
+                echo "$1 refuses ${r#"$run"/}: $(grep -v '^ ' "$err" | grep -m1 -i -e error -e corrupt -e 'not ' | cut -c1-200)"
+        done <<EOF
+$WALK_READERS
+EOF
+    done < "$o.walk"
+    [ "$k" -gt 0 ] || echo "the run left no result for the readers"
+}
+# Four rows at a time; a row that waits for the mend of an issue only says
+# what fails, and fails once it passes.
+while IFS='|' read -r name issue steps checks; do
+    while [ "$(jobs -rp | wc -l)" -ge 4 ]; do wait -n; done
+    row "$name" "$steps" "$checks" > "wf.$name.faults" &
+done <<EOF
+$WORKFLOWS
+EOF
+wait
+wrows=0
+while IFS='|' read -r name issue steps checks; do
+    wrows=$((wrows + 1))
+    if [ "$issue" = - ]; then
+        while read -r line; do fail "$name: $line"; done < "wf.$name.faults"
+    elif [ -s "wf.$name.faults" ]; then
+        sed "s/^/$name waits for a mend ($issue): /" "wf.$name.faults" >&2
+    else
+        fail "$name passes: its mark ($issue) goes"
+    fi
+done <<EOF
+$WORKFLOWS
+EOF
+[ "$wrows" -eq 42 ] || fail "the workflow table ran $wrows rows"
+# The MSA readers refuse nucleotide records without backtrace (the rest of
+# the table does not give them these), with the aligner's reason.
+set -- $(grep -h -v -e backtraces -e '^unresolved' wf.easy_tessaly_nucl.walk | grep -m1 nucl)
+[ $# -eq 4 ] || fail "easy-tessaly of nucleotides left no alignments without backtrace"
+for reader in filterresult result2msa result2profile; do
+    expect_status 1 "$QUELMO" "$reader" "$3" "$4" "$2" "$reader.noback" --threads 1
+    grep -q "has a result with no diagonal information" "$T/out" "$T/err" || fail "$reader gives no reason"
+done
 finish
