@@ -71,13 +71,17 @@ int taxonomy(int argc, const char **argv, const Command &command) {
     // alone, or against the best hit's region in 2bLCA); the alignment
     // output gets each query-target pair's own alignment, as a search of
     // the pair computes it. Nucleotide pairs keep the search's alignments:
-    // their aligner needs the prefilter's diagonal; so do translated pairs,
-    // which align does not translate.
+    // their aligner needs the prefilter's diagonal. Translated pairs cannot
+    // be realigned by align, which does not translate, and the LCA search's
+    // records are not alignments (score-only, or the best hit's region): a
+    // second search of query and target with backtraces gives the alignment
+    // output, on the nucleotide sequences with strand. That costs a search,
+    // but the pairs' reading frames live only inside the search wrapper.
     const bool contigs = (flags & QUERY_TRANSLATED) && !(flags & TARGET_TRANSLATED);
+    const bool translated = (flags & (QUERY_TRANSLATED | TARGET_TRANSLATED)) != 0;
     const bool realignPairs =
-        !contigs &&
-        (flags & (QUERY_NUCLEOTIDE | TARGET_NUCLEOTIDE | QUERY_TRANSLATED | TARGET_TRANSLATED)) == 0 &&
-        par.taxOutputMode != 0;
+        !contigs && !translated && (flags & (QUERY_NUCLEOTIDE | TARGET_NUCLEOTIDE)) == 0 && par.taxOutputMode != 0;
+    const bool searchPairs = !contigs && translated && par.taxOutputMode != 0;
     std::string script;
     if (contigs) {
         caller.addVariable("TARGETDB_IDX", target.db);
@@ -123,6 +127,24 @@ int taxonomy(int argc, const char **argv, const Command &command) {
         par.addBacktrace = backtrace && !realignPairs;
         caller.addVariable("SEARCH_PAR", par.createParameterString(par.searchWorkflow, true));
         par.addBacktrace = backtrace;
+        if (searchPairs) {
+            const int alignmentMode = par.alignmentMode;
+            const bool lcaSearch = par.lcaSearch, lcaSearchSet = par.PARAM_LCA_SEARCH.wasSet;
+            const bool backtraceSet = par.PARAM_A.wasSet;
+            par.alignmentMode = 3;
+            par.lcaSearch = false;
+            par.PARAM_LCA_SEARCH.wasSet = false;
+            par.addBacktrace = true;
+            par.PARAM_A.wasSet = true;
+            caller.addVariable("ALN_SEARCH_PAR", par.createParameterString(par.searchWorkflow, true));
+            par.alignmentMode = alignmentMode;
+            par.lcaSearch = lcaSearch;
+            par.PARAM_LCA_SEARCH.wasSet = lcaSearchSet;
+            par.addBacktrace = backtrace;
+            par.PARAM_A.wasSet = backtraceSet;
+        } else {
+            caller.addVariable("ALN_SEARCH_PAR", nullptr);
+        }
         script = "taxonomy.sh";
     }
     if (par.taxOutputMode == 0 || par.taxOutputMode == 2) {

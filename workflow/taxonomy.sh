@@ -28,9 +28,20 @@ if [ -n "${TOPHIT_MODE}" ]; then
 fi
 
 # writeAlignments OUT: the alignment output, each hit's own query-target
-# alignment when PAIR_ALIGN_PAR is set, else the hits as the search left them.
+# alignment when PAIR_ALIGN_PAR is set, a search with backtraces of its own
+# when ALN_SEARCH_PAR is set (translated pairs), else the hits as the search
+# left them.
 writeAlignments() {
-    if [ -n "${PAIR_ALIGN_PAR}" ]; then
+    if [ -n "${ALN_SEARCH_PAR}" ]; then
+        if notExists "${TMP_PATH}/first_aln.dbtype"; then
+            # shellcheck disable=SC2086
+            "$QUELMO" search "${INPUT}" "${TARGET}" "${TMP_PATH}/first_aln" "${TMP_PATH}/tmp_hsp_aln" ${ALN_SEARCH_PAR} \
+                || fail "Alignment search died"
+        fi
+        # shellcheck disable=SC2086
+        "$QUELMO" mvdb "${TMP_PATH}/first_aln" "$1" ${VERBOSITY} \
+            || fail "mvdb died"
+    elif [ -n "${PAIR_ALIGN_PAR}" ]; then
         # shellcheck disable=SC2086
         $RUNNER "$QUELMO" align "${INPUT}" "${TARGET}" "${LCA_SOURCE}" "$1" ${PAIR_ALIGN_PAR} \
             || fail "Alignment of the hits died"
@@ -61,6 +72,6 @@ if [ -n "${REMOVE_TMP}" ]; then
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP_PATH}/top1" ${VERBOSITY}
     fi
-    rm -rf -- "${TMP_PATH}/tmp_hsp1"
+    rm -rf -- "${TMP_PATH}/tmp_hsp1" "${TMP_PATH}/tmp_hsp_aln"
     rm -f -- "${TMP_PATH}/taxonomy.sh"
 fi
