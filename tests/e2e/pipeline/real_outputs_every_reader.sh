@@ -304,7 +304,7 @@ easy_tax_reads|-|easy-taxonomy reads.fq protdb O TMP -k 5|tax reads.fq taxa_prot
 easy_tax_reads_nucl|-|easy-taxonomy reads.fa gdb O TMP --search-type 3 -k 11|tax reads.fa taxa_nucl reads
 easy_tax_long_nucl|-|easy-taxonomy long.fa gdb O TMP --search-type 3 -k 11|tax long.fa taxa_nucl long
 easy_tax_prot_nucl|-|easy-taxonomy prot.fa gdb O TMP --search-type 2 -k 5|tax prot.fa taxa_protnucl genes swap
-easy_tax_prot_nucl4|open|easy-taxonomy prot.fa gdb O TMP --search-type 4 -k 5|tax prot.fa taxa_protnucl genes swap
+easy_tax_prot_nucl4|-|easy-taxonomy prot.fa gdb O TMP --search-type 4 -k 5|tax prot.fa taxa_protnucl genes swap
 taxonomy_contigs|-|taxonomy gdb protdb O TMP -k 5 --tax-output-mode 2|lca gdb genomes.fa taxa_prot
 taxonomy_reads_nucl|-|taxonomy rqdb gdb O TMP --search-type 3 -k 11 --tax-output-mode 2|lca rqdb reads.fq taxa_nucl
 taxonomy_long_tr|-|taxonomy ldb gdb O TMP --search-type 2 -k 5|lca ldb long.fa taxa_nucl
