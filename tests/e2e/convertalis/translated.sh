@@ -110,7 +110,7 @@ for reader in filterresult result2msa result2profile swapresults; do
 done
 
 # nucleotide pieces of the genome, one of them reverse complemented
-expect_status 0 "$QUELMO" easy-search pieces.fa genome.fa n.m8 tmp --search-type 3 \
+expect_status 0 "$QUELMO" easy-search pieces.fa genome.fa n.m8 tmp --search-type 3 -k 11 \
     --format-output query,qstart,qend,tstart,tend,fident,ppos,qaln,taln
 awk -F'\t' '{ print $1, $2, $3, $4, $5, $6, $7, $8 == $9 }' n.m8 > got
 printf 'fw 1 400 1201 1600 1.000 1.000 1\nrv 400 1 3001 3400 1.000 1.000 1\n' > want

@@ -44,7 +44,7 @@ open('rot.fa', 'w').write('>rot\n' + r + '\n>rotrc\n' + r[::-1].translate(str.ma
 "
 expect_status 0 "$QUELMO" createdb circ.fa circ
 expect_status 0 "$QUELMO" createdb rot.fa rot
-expect_status 0 "$QUELMO" search circ rot wr tmp --search-type 3 -a --wrapped-scoring 1
+expect_status 0 "$QUELMO" search circ rot wr tmp --search-type 3 -k 11 -a --wrapped-scoring 1
 expect_status 0 "$QUELMO" convertalis circ rot wr w.m8 --search-type 3 \
     --format-output target,qstart,qend,tstart,tend,cigar,ppos,qaln,taln,tseq
 awk -F'\t' '{ print $1, $2, $3, $4, $5, $6, $7, $8 == $9 && $9 == $10 }' w.m8 | sort > got

@@ -105,7 +105,7 @@ expect_status 0 "$QUELMO" createdb long15000.fa gdb
 for f in nodes names merged; do cp "$QUELMO_FIXTURES/taxonomy/$f.dmp" "gdb_$f.dmp"; done
 printf '0\t32\n' > gdb_mapping
 expect_status 0 "$QUELMO" createdb long15000_reads.fa greads
-expect_status 0 "$QUELMO" taxonomy greads gdb gtax tmpg --threads 2 --search-type 3 --tax-output-mode 2
+expect_status 0 "$QUELMO" taxonomy greads gdb gtax tmpg --threads 2 --search-type 3 -k 11 --tax-output-mode 2
 entries gtax | cut -f2 | tr '\n' ' ' | grep -qx "32 32 32 32 " || fail "taxa of the genome's reads: $(entries gtax)"
 expect_status 0 "$QUELMO" convertalis greads gdb gtax_aln gtax.m8 --format-output query,target,qstart,qend,tstart,tend
 check_planted gtax.m8 long15000.want
