@@ -29,16 +29,18 @@ std::vector<std::string> allEntries(DBReader<unsigned int> *reader) {
     }
     return out;
 }
+// An index of even three sequences is large: its scratch directory goes
+// however the test ends.
+struct RemovedAtEnd {
+    std::string path;
+    ~RemovedAtEnd() { (void)system(("rm -rf '" + path + "'").c_str()); }
+};
 } // namespace
 
 TEST(IndexReader, ServesIndexCopiesAndPlainDatabases) {
     char dir[] = "/tmp/quelmo-idxreader-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    // The index of even three sequences is large: remove it however the test ends.
-    struct Cleanup {
-        std::string path;
-        ~Cleanup() { (void)system(("rm -rf '" + path + "'").c_str()); }
-    } cleanup{dir};
+    const RemovedAtEnd cleanup{dir};
     const std::string db = std::string(dir) + "/db";
     const std::vector<std::string> seqs = {"MKVLAAGIVGLLLAAPAFA\n", "MSTNPKPQRKTKRNTNRRPQDVKFPGG\n",
                                            "GSHMSLFDFFKNKGSAAATTPAETPPVEE\n"};
@@ -68,10 +70,7 @@ TEST(IndexReader, ServesIndexCopiesAndPlainDatabases) {
 TEST(IndexReader, IndexWithoutHeadersServesThoseOfItsDatabase) {
     char dir[] = "/tmp/quelmo-idxreader-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    struct Cleanup {
-        std::string path;
-        ~Cleanup() { (void)system(("rm -rf '" + path + "'").c_str()); }
-    } cleanup{dir};
+    const RemovedAtEnd cleanup{dir};
     const std::string db = std::string(dir) + "/db";
     writeDb(db, {"MKVLAAGIVGLLLAAPAFA\n", "MSTNPKPQRKTKRNTNRRPQDVKFPGG\n"}, Dbtype::Aminoacid);
     writeDb(db + "_h", {"a first\n", "b second\n"}, Dbtype::Generic);
