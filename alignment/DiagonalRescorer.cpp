@@ -316,8 +316,12 @@ bool DiagonalRescorer::rescoreHit(const hit_t &hit, const Query &query, unsigned
         qcov = SmithWaterman::computeCov((unsigned int)qStart, (unsigned int)qEnd, (unsigned int)query.qLen);
         tcov = SmithWaterman::computeCov((unsigned int)tStart, (unsigned int)tEnd, (unsigned int)tLen);
         if (reverseHit) {
-            qStart = query.L - qStart - 1;
-            qEnd = query.L - qEnd - 1;
+            // As the aligner writes a reverse-strand pair: the query's span in
+            // its own forward positions, the target's span running backwards.
+            const int start = query.L - qEnd - 1;
+            qEnd = query.L - qStart - 1;
+            qStart = start;
+            std::swap(tStart, tEnd);
         }
     }
 

@@ -87,8 +87,19 @@ Matcher::result_t Matcher::getSWResult(Sequence *dbSeq, int diagonal, bool isRev
                                  evalueComputation, covMode, covThr, corrScoreWeight, maskLen, dbSeq->id);
     }
 
-    const int qStart = a.qStartPos, qEnd = a.qEndPos;
+    int qStart = a.qStartPos, qEnd = a.qEndPos;
     const int dbStart = a.dbStartPos, dbEnd = a.dbEndPos;
+    if (isReverse && (dbSeq->seqType & 0xFFFF) == 1) {
+        // The engine aligned the query's reverse complement; the record gives
+        // the query's span in its own forward positions and lets the target's
+        // span run backwards, with the columns in that order (query
+        // ascending, target descending). Turned round by swapresults this is
+        // the record a search of the target against this query writes.
+        const int L = query->length;
+        qStart = L - 1 - a.qEndPos;
+        qEnd = L - 1 - a.qStartPos;
+        std::reverse(backtrace.begin(), backtrace.end());
+    }
     int alnLength = Matcher::computeAlnLength(qStart, qEnd, dbStart, dbEnd);
     float qcov = 0.0f, dbcov = 0.0f;
     if (alignmentMode == Matcher::SW_SCORE_START_COV || alignmentMode == Matcher::SW_BACKTRACE) {

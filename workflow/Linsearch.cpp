@@ -29,7 +29,13 @@ void setLinsearchDefaults(Parameters *p) {
 }
 
 namespace {
-int indexedSequenceType(const std::string &index, int threads) {
+struct IndexedTarget {
+    int dbtype;
+    // The index holds the translated reading frames of a nucleotide database.
+    bool frames;
+};
+
+IndexedTarget indexedTarget(const std::string &index, int threads) {
     DBReader<unsigned int> reader(index.c_str(), (index + ".index").c_str(), threads, DBReader<unsigned int>::LoadData);
     reader.open(DBReader<unsigned int>::OrderNatural);
     const IndexMeta meta = PrefilteringIndexReader::getMetadata(&reader);
@@ -37,9 +43,9 @@ int indexedSequenceType(const std::string &index, int threads) {
     // An index of reading frames stands for the nucleotide database they were
     // cut from: the search is translated and maps its hits back onto it.
     if (Dbtype::base(meta.seqType) == Dbtype::Aminoacid && Dbtype::base(meta.srcSeqType) == Dbtype::Nucleotide) {
-        return meta.srcSeqType;
+        return {meta.srcSeqType, true};
     }
-    return meta.seqType;
+    return {meta.seqType, false};
 }
 } // namespace
 
@@ -65,7 +71,8 @@ int linsearch(int argc, const char **argv, const Command &command) {
                             << "createlinindex " << par.db2.path << ".\n";
         EXIT(EXIT_FAILURE);
     }
-    const int targetDbType = indexedSequenceType(index, par.threads);
+    const IndexedTarget indexed = indexedTarget(index, par.threads);
+    const int targetDbType = indexed.dbtype;
     if (queryDbType == -1 || targetDbType == -1) {
         Debug(Debug::ERROR) << "Please recreate your database or add a .dbtype file to your sequence/profile "
                                "database.\n";
@@ -79,7 +86,9 @@ int linsearch(int argc, const char **argv, const Command &command) {
     }
     const bool queryNucl = q == Dbtype::Nucleotide;
     const bool targetNucl = t == Dbtype::Nucleotide;
-    const bool translated = queryNucl != targetNucl;
+    // Nucleotide queries against reading frames (an index built with
+    // --search-type 2 or 4) are translated as well.
+    const bool translated = queryNucl != targetNucl || (queryNucl && indexed.frames);
     if (par.alignmentMode == 4 && (q == Dbtype::Profile || t == Dbtype::Profile)) {
         par.printUsageMessage(command, 0);
         Debug(Debug::ERROR) << "Cannot use ungapped alignment mode with profile databases.\n";
@@ -112,7 +121,7 @@ int linsearch(int argc, const char **argv, const Command &command) {
     caller.addVariable("ALIGNMENT_PAR", par.createParameterString(par.align));
     par.evalThr = evalue;
     caller.addVariable("SWAPRESULT_PAR", par.createParameterString(par.swapresults));
-    caller.addVariable("NUCL", queryNucl && targetNucl ? "1" : nullptr);
+    caller.addVariable("NUCL", queryNucl && targetNucl && !translated ? "1" : nullptr);
     caller.addSwitch("REMOVE_TMP", par.removeTmpFiles);
     caller.addVariable("RUNNER", par.mpiRunner);
     caller.addVariable("VERBOSITY", par.createParameterString(par.onlyVerbosity));
