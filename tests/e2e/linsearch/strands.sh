@@ -10,7 +10,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 
 python3 "$HERE/strands.py" make || fail "strands.py make"
-cols=query,target,qstart,qend,tstart,tend,cigar,fident,evalue,bits
+cols=query,target,qstart,qend,tstart,tend,cigar,fident,ppos,evalue,bits
 
 expect_status 0 "$QUELMO" easy-search reads.fa genomes.fa search.m8 tmps --search-type 3 -k 11 \
     --format-output "$cols"
@@ -27,7 +27,7 @@ expect_status 0 "$QUELMO" createdb reads.fa r -v 1
 expect_status 0 "$QUELMO" createdb genomes.fa g -v 1
 expect_status 0 "$QUELMO" createlinindex g tmpi --search-type 3
 expect_status 0 "$QUELMO" linsearch r g res tmpr --search-type 3 -a
-expect_status 0 "$QUELMO" convertalis r g res res.m8 --format-output "$cols"
+expect_status 0 "$QUELMO" convertalis r g res res.m8 --format-output "$cols" --search-type 3
 python3 "$HERE/strands.py" place res.m8 || fail "linsearch misplaces planted reads"
 python3 "$HERE/strands.py" same search.m8 res.m8 || fail "linsearch and easy-search differ"
 
