@@ -4,7 +4,8 @@
 # strand convention and the gaps that easy-search writes for the same pair (a
 # minus-strand read runs backwards on the query, the genome forwards).
 # The same table at one thread and many. --search-type 4 (translated
-# nucleotide alignment, offered by the help) runs and counts its runs in
+# nucleotide alignment, offered by the help) runs, through easy-linsearch and
+# through linsearch on an index of reading frames, and counts its runs in
 # whole codons.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
@@ -33,4 +34,9 @@ python3 "$HERE/strands.py" same search.m8 res.m8 || fail "linsearch and easy-sea
 
 expect_status 0 "$QUELMO" easy-linsearch reads.fa genomes.fa tn.m8 tmpt --search-type 4 --format-output "$cols"
 python3 "$HERE/strands.py" codons tn.m8 || fail "easy-linsearch --search-type 4 misses planted reads"
+expect_status 0 "$QUELMO" createdb genomes.fa g4 -v 1
+expect_status 0 "$QUELMO" createlinindex g4 tmpi4 --search-type 4
+expect_status 0 "$QUELMO" linsearch r g4 res4 tmpr4 --search-type 4 -a
+expect_status 0 "$QUELMO" convertalis r g4 res4 res4.m8 --format-output "$cols" --search-type 4
+python3 "$HERE/strands.py" codons res4.m8 || fail "linsearch --search-type 4 misses planted reads"
 finish
