@@ -71,7 +71,8 @@ Matcher::result_t Matcher::getSWResult(Sequence *dbSeq, int diagonal, bool isRev
     const int maskLen = query->length / 2;
     std::string backtrace;
     s_align a;
-    if ((dbSeq->seqType & 0xFFFF) == 1) {
+    const bool nucleotide = (dbSeq->seqType & 0xFFFF) == 1;
+    if (nucleotide) {
         if (diagonal == INT_MAX || nucleotideAligner == nullptr) {
             Debug(Debug::ERROR) << "Query sequence " << query->dbKey
                                 << " has a result with no diagonal information. Please check your database.\n";
@@ -89,7 +90,7 @@ Matcher::result_t Matcher::getSWResult(Sequence *dbSeq, int diagonal, bool isRev
 
     int qStart = a.qStartPos, qEnd = a.qEndPos;
     const int dbStart = a.dbStartPos, dbEnd = a.dbEndPos;
-    if (isReverse && (dbSeq->seqType & 0xFFFF) == 1) {
+    if (nucleotide && isReverse) {
         // The engine aligned the query's reverse complement; the record gives
         // the query's span in its own forward positions and lets the target's
         // span run backwards, with the columns in that order (query
