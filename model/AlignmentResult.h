@@ -37,6 +37,12 @@ struct AlignmentResult {
     // written, "%.3E".
     double realScore = std::numeric_limits<double>::quiet_NaN();
 
+    // A score computed anew replaces whatever the score column held.
+    void setScore(int value) {
+        score = value;
+        realScore = std::numeric_limits<double>::quiet_NaN();
+    }
+
     AlignmentResult(unsigned int dbkey, int score, float qcov, float dbcov, float seqId, double eval, int alnLength,
                     int qStartPos, int qEndPos, int qLen, int dbStartPos, int dbEndPos, int dbLen, int queryOrfStartPos,
                     int queryOrfEndPos, int dbOrfStartPos, int dbOrfEndPos, const std::string &backtrace)
