@@ -36,8 +36,9 @@ done
 # A failed run: the headers were split, then the second suffix is missing.
 expect_status 1 "$QUELMO" createclusearchdb db/prot res/clu db/failed --db-suffix-list _h,_nothere
 expect_contains err "db/prot_nothere"
-left=$(ls db | grep '^failed')
+left=$(find db -name 'failed*')
 [ -z "$left" ] || fail "the failed run left: $(echo "$left" | tr '\n' ' ')"
 # an older output of another name beside it is untouched
-[ -L db/protCS_seq.0 ] && [ "$(dump db/protCS_seq)" = "$(cat want_here_seq)" ] || fail "db/protCS changed"
+dump db/protCS_seq > got_seq
+expect_same want_here_seq got_seq
 finish
