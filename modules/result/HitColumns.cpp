@@ -126,16 +126,6 @@ inline void appendSigned(std::string &out, int v) {
     out.append(buffer, static_cast<size_t>(end - buffer - 1));
 }
 
-// The score column as the result line holds it: the bit score, or the real
-// a set-wise step wrote there (a natural-log p-value).
-inline void appendScore(std::string &out, const Matcher::result_t &r) {
-    if (std::isnan(r.realScore)) {
-        appendSigned(out, r.score);
-    } else {
-        fmt::format_to(std::back_inserter(out), "{:.3E}", r.realScore);
-    }
-}
-
 inline void appendFixed3(std::string &out, float v) {
     fmt::format_to(std::back_inserter(out), "{:.3f}", v);
 }
@@ -160,6 +150,14 @@ unsigned int setOf(const std::map<unsigned int, unsigned int> &table, unsigned i
     return it == table.end() ? 0 : it->second;
 }
 } // namespace
+
+void appendScore(std::string &out, const Matcher::result_t &r) {
+    if (std::isnan(r.realScore)) {
+        appendSigned(out, r.score);
+    } else {
+        fmt::format_to(std::back_inserter(out), "{:.3E}", r.realScore);
+    }
+}
 
 void appendColumns(const ConvertRun &run, ConvertScratch &scratch, const QueryView &query, const TargetView &target,
                    const Matcher::result_t &r, const HitCounts &counts, std::string &out) {
