@@ -70,15 +70,24 @@ void AlignmentEvaluer::initParameters(const AlignmentEvaluerParameters &p) {
 
 // The corrected area E[(m - L_I)^+ (n - L_J)^+] with (L_I, L_J) bivariate
 // normal, means a*y + b, variances alpha*y + beta, covariance sigma*y + tau.
+//
+// The lines are fitted at the scores of real hits. Below them (y < 21 for
+// BLOSUM62 11/1) the variance lines fall towards zero and below while the
+// mean still grows: the law turns into a point mass at mu_I, and a query as
+// short as mu_I (a 10-codon ORF at 12 bits) gets E_I = 0, a zero area and an
+// e-value of 0 that outranks every real hit. So each variance stays at least
+// a*y, the growth of its mean (every fitted row has alpha >= a), and the
+// covariance stays within -sqrt(v_I v_J), as a bivariate law needs. At the
+// fitted scores neither bound acts.
 double AlignmentEvaluer::area(double y, double m, double n) const {
     const double floorVar = 1e-4;
     const double muI = params.d_a2 * y + params.d_b2;
     const double muJ = params.d_a1 * y + params.d_b1;
-    const double vI = std::max(params.d_alpha2 * y + params.d_beta2, floorVar);
-    const double vJ = std::max(params.d_alpha1 * y + params.d_beta1, floorVar);
-    const double c = params.d_sigma * y + params.d_tau;
+    const double vI = std::max({params.d_alpha2 * y + params.d_beta2, params.d_a2 * y, floorVar});
+    const double vJ = std::max({params.d_alpha1 * y + params.d_beta1, params.d_a1 * y, floorVar});
     const double sI = std::sqrt(vI);
     const double sJ = std::sqrt(vJ);
+    const double c = std::max(params.d_sigma * y + params.d_tau, -sI * sJ);
     const double zI = (m - muI) / sI;
     const double zJ = (n - muJ) / sJ;
     const double eI = (m - muI) * normalCdf(zI) + sI * normalPdf(zI);

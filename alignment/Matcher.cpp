@@ -198,7 +198,7 @@ void Matcher::updateResultByRescoringBacktrace(const char *querySeq, const char 
         result.alnLength = maxBtEndPos - maxBtStartPos + 1;
         result.backtrace = bt.substr((size_t)maxBtStartPos, (size_t)result.alnLength);
     }
-    result.score = (int)evaluer.computeBitScore(maxScore);
+    result.setScore((int)evaluer.computeBitScore(maxScore));
     result.eval = evaluer.computeEvalue(maxScore, result.qLen);
     result.seqId = (float)maxIdentities / (float)result.alnLength;
 }

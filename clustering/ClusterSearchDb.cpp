@@ -11,6 +11,7 @@
 #include "DBWriter.h"
 #include "Debug.h"
 #include "FileUtil.h"
+#include "OutputLock.h"
 #include "ParallelSort.h"
 #include "ResultEntry.h"
 #include "StaticSplit.h"
@@ -123,8 +124,30 @@ void splitByClusters(DBReader<unsigned int> &clusters, const std::string &input,
     members.close(true, true);
     reader.close();
     writeJointIndex(repDb, memberDb);
-    FileUtil::symlinkAlias(repDb, memberDb + ".0");
+    // The link lies beside O + suffix, in the output's folder, and names it
+    // by its base name there.
+    FileUtil::symlinkAlias(repDb, FileUtil::baseName(memberDb + ".0"));
     FileUtil::move(memberDb.c_str(), (memberDb + ".1").c_str());
+}
+
+void noteOutputs(const std::string &output, const std::vector<std::string> &suffixes) {
+    std::vector<std::string> names;
+    for (const std::string &suffix : suffixes) {
+        for (const std::string &db : {output + suffix, output + "_seq" + suffix}) {
+            for (const char *file : {"", ".index", ".dbtype", ".index_tmp", ".0", ".1"}) {
+                names.push_back(db + file);
+            }
+        }
+    }
+    for (const Companion &c : COMPANIONS) {
+        names.push_back(output + c.suffix);
+        names.push_back(output + "_seq" + c.suffix);
+    }
+    for (const std::string &name : names) {
+        if (!FileUtil::fileExists(name.c_str()) && !FileUtil::symlinkExists(name)) {
+            OutputLock::noteUnfinished(name);
+        }
+    }
 }
 
 void carryCompanions(const std::string &input, const std::string &output) {
@@ -139,7 +162,7 @@ void carryCompanions(const std::string &input, const std::string &output) {
             if (FileUtil::symlinkExists(linkName)) {
                 FileUtil::remove(linkName.c_str());
             }
-            FileUtil::symlinkAlias(output + c.suffix, linkName);
+            FileUtil::symlinkAlias(output + c.suffix, FileUtil::baseName(linkName));
         }
     }
 }

@@ -15,6 +15,11 @@
 // One suffix: split I + suffix into O + suffix and O_seq + suffix.
 void splitByClusters(DBReader<unsigned int> &clusters, const std::string &input, const std::string &output,
                      const std::string &suffix, int threads, int compressed);
+// Notes every file of O and O_seq (for each suffix, and the companions) that
+// does not exist yet as unfinished: a run that fails half way (a suffix
+// database missing, a link refused) leaves none of what it wrote. Files that
+// were there before are not noted.
+void noteOutputs(const std::string &output, const std::vector<std::string> &suffixes);
 // The companion files (lookup, source, taxonomy) copied to O and linked under O_seq.
 void carryCompanions(const std::string &input, const std::string &output);
 

@@ -19,6 +19,7 @@ int createclusearchdb(int argc, const char **argv, const Command &command) {
     for (const std::string &suffix : Util::split(par.dbSuffixList, ",")) {
         suffixes.push_back(suffix);
     }
+    noteOutputs(par.db3.path, suffixes);
     for (const std::string &suffix : suffixes) {
         splitByClusters(clusters, par.db1.path, par.db3.path, suffix, par.threads, par.compressed);
     }

@@ -61,7 +61,12 @@ size_t AlignmentResultIO::resultToBuffer(char *buff1, const result_t &result, bo
     char *basePos = buff1;
     char *tmpBuff = Itoa::u32toa_sse2(result.dbKey, buff1);
     *(tmpBuff - 1) = '\t';
-    tmpBuff = writeSigned(result.score, tmpBuff);
+    if (std::isnan(result.realScore)) {
+        tmpBuff = writeSigned(result.score, tmpBuff);
+    } else {
+        tmpBuff += snprintf(tmpBuff, 32, "%.3E", result.realScore);
+        tmpBuff++;
+    }
     *(tmpBuff - 1) = '\t';
     tmpBuff = Util::fastSeqIdToBuffer(result.seqId, tmpBuff);
     *(tmpBuff - 1) = '\t';
@@ -217,6 +222,9 @@ AlignmentResultIO::result_t AlignmentResultIO::parseAlignmentRecord(const char *
     }
     r.dbKey = key;
     r.score = parseInt(start[1]);
+    if (std::find_if(start[1], end[1], [](char c) { return c == '.' || c == 'e' || c == 'E'; }) != end[1]) {
+        r.realScore = parseDouble(start[1], end[1]);
+    }
     r.seqId = (float)parseDouble(start[2], end[2]);
     r.eval = parseDouble(start[3], end[3]);
     r.qStartPos = parseInt(start[4]);

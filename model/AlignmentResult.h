@@ -6,6 +6,7 @@
 // below the aligner and need no engine; Matcher inherits them, so callers say
 // Matcher::result_t and Matcher::readAlignmentResults.
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,17 @@ struct AlignmentResult {
     int dbOrfStartPos;
     int dbOrfEndPos;
     std::string backtrace;
+    // A score column written as a real number, as read (besthitperset writes
+    // a natural-log p-value there); NaN for the integer bit score. `score`
+    // then holds its leading integer digits. Writers print it back as
+    // written, "%.3E".
+    double realScore = std::numeric_limits<double>::quiet_NaN();
+
+    // A score computed anew replaces whatever the score column held.
+    void setScore(int value) {
+        score = value;
+        realScore = std::numeric_limits<double>::quiet_NaN();
+    }
 
     AlignmentResult(unsigned int dbkey, int score, float qcov, float dbcov, float seqId, double eval, int alnLength,
                     int qStartPos, int qEndPos, int qLen, int dbStartPos, int dbEndPos, int dbLen, int queryOrfStartPos,

@@ -51,6 +51,15 @@ bool isReal(const char *p, const char *end) {
     return r.ec == std::errc() && r.ptr == end && std::isfinite(v);
 }
 
+// A finite real whose integer digits fit a 32-bit score: besthitperset
+// writes its natural-log p-value ("%.3E") in the score column of alignment
+// lines.
+bool isRealScore(const char *p, const char *end) {
+    double v = 0;
+    const fast_float::from_chars_result r = fast_float::from_chars(p, end, v);
+    return r.ec == std::errc() && r.ptr == end && std::fabs(v) < 2147483648.0;
+}
+
 struct LineForm {
     const char *keyName;
     const char *recordName; // what a whole line of this type is
@@ -61,10 +70,12 @@ struct LineForm {
     uint32_t reals;
     // column 3 of a prefilter line is a diagonal of 16 bits
     bool prefilter;
+    // column 2 (the score) may be a real as well as an integer
+    bool realScore;
 };
 
-const LineForm alignmentForm = {"a target key", "an alignment record", 10, 0x3F2u, 0xCu, false};
-const LineForm prefilterForm = {"a target key", "a prefilter hit", 3, 0x6u, 0, true};
+const LineForm alignmentForm = {"a target key", "an alignment record", 10, 0x3F2u, 0xCu, false, true};
+const LineForm prefilterForm = {"a target key", "a prefilter hit", 3, 0x6u, 0, true, false};
 
 // Columns of alignment lines: key, score, identity, e-value, six positions
 // and lengths, then either the backtrace or four ORF positions (and the
@@ -79,10 +90,10 @@ bool formOf(int dbtype, LineForm &form) {
         form = prefilterForm;
         return true;
     case Dbtype::Clustering:
-        form = {"a member key", "a cluster member", 1, 0, 0, false};
+        form = {"a member key", "a cluster member", 1, 0, 0, false, false};
         return true;
     case Dbtype::Taxonomy:
-        form = {"a taxon id", "a taxonomy assignment", 1, 0, 0, false};
+        form = {"a taxon id", "a taxonomy assignment", 1, 0, 0, false, false};
         return true;
     default:
         return false;
@@ -161,7 +172,9 @@ void checkLine(const char *line, const LineForm &form, unsigned int entryKey, co
         const bool wantReal = (form.reals >> c) & 1u;
         long long low, high;
         rangeOf(form, c, low, high);
-        if ((wantInteger && !isInteger(starts[c], ends[c], low, high)) || (wantReal && !isReal(starts[c], ends[c]))) {
+        const bool realScore = c == 1 && form.realScore && isRealScore(starts[c], ends[c]);
+        if ((wantInteger && !realScore && !isInteger(starts[c], ends[c], low, high)) ||
+            (wantReal && !isReal(starts[c], ends[c]))) {
             ResultEntry::refuse(line, entryKey, dbName,
                                 "has no valid " + std::string(wantInteger ? "integer" : "number") + " in column " +
                                     std::to_string(c + 1));

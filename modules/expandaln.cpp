@@ -173,7 +173,7 @@ void rescoreResultByBacktrace(Matcher::result_t &result, Sequence &query, Sequen
         }
         previous = letter;
     }
-    result.score = score;
+    result.setScore(score);
     result.seqId = static_cast<float>(identities);
 }
 

@@ -112,7 +112,7 @@ void convertHit(Matcher::result_t &r, const Side &q, const Side &t, const Letter
         backtrace.push_back(c);
     }
     const double s = static_cast<double>(score);
-    r.score = static_cast<int>(evaluer.computeBitScore(s));
+    r.setScore(static_cast<int>(evaluer.computeBitScore(s)));
     r.eval = evaluer.computeEvalue(s, static_cast<double>(q.length));
     r.seqId = length == 0 ? 0.0f : static_cast<float>(identical) / static_cast<float>(length);
     r.backtrace.swap(backtrace);

@@ -11,9 +11,13 @@ QUERY="$1"
 if [ -n "${QUERY_NUCL}" ]; then
     readingFrames "$1" "${TMP_PATH}/q_orfs_aa" "extract orfs step died"
     QUERY="${TMP_PATH}/q_orfs_aa"
-    # Queries without an ORF leave nothing to search (the prefilter would
-    # fail on the empty database without saying why): name the option.
-    if [ -z "${ORF_SKIP}" ] && [ ! -s "${QUERY}.index" ]; then
+    # Queries without an ORF or frame leave nothing to search (the
+    # prefilter would fail on the empty database without saying why): say
+    # which. A frame needs one whole codon.
+    if [ ! -s "${QUERY}.index" ]; then
+        if [ -n "${ORF_SKIP}" ]; then
+            fail "No query holds a whole codon (3 nucleotides): nothing to search"
+        fi
         MIN_LENGTH="$(printf '%s\n' "${ORF_PAR}" | awk '{ for (i = 1; i < NF; i++) if ($i == "--min-length") print $(i + 1) }')"
         fail "No query holds an ORF of --min-length ${MIN_LENGTH} codons or more: nothing to search. Lower --min-length"
     fi

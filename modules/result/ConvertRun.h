@@ -145,6 +145,10 @@ void appendTargetRow(const ConvertRun &run, const TargetView &target, const Matc
 // Whether the query row of a hit lies on the doubled query of wrapped scoring.
 bool wrappedQueryRow(const ConvertRun &run, const QueryView &query, const Matcher::result_t &r);
 
+// The score column as the result line holds it: the bit score, or the real
+// a set-wise step wrote there (besthitperset's natural-log p-value), "%.3E".
+void appendScore(std::string &out, const Matcher::result_t &r);
+
 // printf into a growing text: results of any length are kept.
 void appendFormat(std::string &out, const char *format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -14,6 +14,7 @@
 #include "result/AlignmentRows.h"
 #include "result/TaxonColumns.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <fmt/format.h>
@@ -150,6 +151,14 @@ unsigned int setOf(const std::map<unsigned int, unsigned int> &table, unsigned i
 }
 } // namespace
 
+void appendScore(std::string &out, const Matcher::result_t &r) {
+    if (std::isnan(r.realScore)) {
+        appendSigned(out, r.score);
+    } else {
+        fmt::format_to(std::back_inserter(out), "{:.3E}", r.realScore);
+    }
+}
+
 void appendColumns(const ConvertRun &run, ConvertScratch &scratch, const QueryView &query, const TargetView &target,
                    const Matcher::result_t &r, const HitCounts &counts, std::string &out) {
     unsigned int taxon = 0;
@@ -216,7 +225,7 @@ void appendColumns(const ConvertRun &run, ConvertScratch &scratch, const QueryVi
             appendSigned(out, rawScore(*run.evaluer, r.score));
             break;
         case FormatColumn::BITS:
-            appendSigned(out, r.score);
+            appendScore(out, r);
             break;
         case FormatColumn::CIGAR:
             if (run.queryNucl && run.targetNucl && run.translated) {
@@ -318,15 +327,13 @@ void appendColumns(const ConvertRun &run, ConvertScratch &scratch, const QueryVi
 void appendFixedLine(const QueryView &query, const TargetView &target, const Matcher::result_t &r,
                      const HitCounts &counts, bool fourteen, std::string &out) {
     const int mismatch = static_cast<int>(counts.mismatch);
+    appendFormat(out, "%s\t%s\t%1.3f\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%.2E\t", query.accession.c_str(),
+                 target.accession.c_str(), r.seqId, static_cast<int>(counts.alnLength), mismatch,
+                 static_cast<int>(counts.gapOpen), r.qStartPos + 1, r.qEndPos + 1, r.dbStartPos + 1, r.dbEndPos + 1,
+                 r.eval);
+    appendScore(out, r);
     if (fourteen) {
-        appendFormat(out, "%s\t%s\t%1.3f\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%.2E\t%d\t%d\t%d\n", query.accession.c_str(),
-                     target.accession.c_str(), r.seqId, static_cast<int>(counts.alnLength), mismatch,
-                     static_cast<int>(counts.gapOpen), r.qStartPos + 1, r.qEndPos + 1, r.dbStartPos + 1, r.dbEndPos + 1,
-                     r.eval, r.score, r.qLen, r.dbLen);
-    } else {
-        appendFormat(out, "%s\t%s\t%1.3f\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%.2E\t%d\n", query.accession.c_str(),
-                     target.accession.c_str(), r.seqId, static_cast<int>(counts.alnLength), mismatch,
-                     static_cast<int>(counts.gapOpen), r.qStartPos + 1, r.qEndPos + 1, r.dbStartPos + 1, r.dbEndPos + 1,
-                     r.eval, r.score);
+        appendFormat(out, "\t%d\t%d", r.qLen, r.dbLen);
     }
+    out.push_back('\n');
 }

@@ -172,11 +172,12 @@ void appendHtmlHit(const ConvertRun &run, ConvertScratch &scratch, const QueryVi
     appendEscaped(out, target.accession);
     appendFormat(out,
                  "\", \"seqId\": %1.3f, \"alnLen\": %d, \"mismatch\": %d, \"gapopen\": %d, \"qStartPos\": %d, "
-                 "\"qEndPos\": %d, \"dbStartPos\": %d, \"dbEndPos\": %d, \"eval\": %.2E, \"score\": %d, "
-                 "\"qLen\": %d, \"dbLen\": %d, \"qAln\": \"",
+                 "\"qEndPos\": %d, \"dbStartPos\": %d, \"dbEndPos\": %d, \"eval\": %.2E, \"score\": ",
                  r.seqId, static_cast<int>(counts.alnLength), static_cast<int>(counts.mismatch),
                  static_cast<int>(counts.gapOpen), r.qStartPos + 1, r.qEndPos + 1, r.dbStartPos + 1, r.dbEndPos + 1,
-                 r.eval, r.score, r.qLen, r.dbLen);
+                 r.eval);
+    appendScore(out, r);
+    appendFormat(out, ", \"qLen\": %d, \"dbLen\": %d, \"qAln\": \"", r.qLen, r.dbLen);
     const std::string plain = rowBacktrace(r);
     scratch.row.clear();
     appendQueryRow(run, query, r, plain, scratch.row);

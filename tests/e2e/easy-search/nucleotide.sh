@@ -2,7 +2,8 @@
 # over both strands (a hit on the reverse strand has qstart > qend), with
 # --search-type 2 a translated search of the reading frames mapped back onto
 # the nucleotides; every query finds itself at fident 1.000; queries without
-# an ORF of --min-length codons are an error that names the option. Genomes
+# an ORF of --min-length codons are an error that names the option, and so
+# are queries shorter than a codon searched by frames. Genomes
 # longer than --max-seq-len are searched in pieces, as targets and as
 # queries, and reads of them are found at their place. Shorter k-mers than
 # the defaults keep the prefilter tables small.
@@ -48,5 +49,13 @@ expect_status 1 "$QUELMO" easy-search reads.fa "$FA" short.m8 tmp --search-type 
 expect_contains out "Error: No query holds an ORF of --min-length 30 codons or more: nothing to search. Lower --min-length"
 [ -e short.m8 ] && fail "a table was written for queries without ORFs"
 expect_status 0 "$QUELMO" easy-search reads.fa "$FA" short.m8 tmp --search-type 2 -k 5 --min-length 20 --format-output "$COLUMNS"
+# Searched by frames (--translation-mode 1), queries shorter than one codon
+# have no frame: the run says so; one whole codon among them is searched.
+printf '>q1\nAC\n>q2\nG\n' > tiny.fa
+expect_status 1 "$QUELMO" easy-search tiny.fa "$FA" tiny.m8 tmp --search-type 2 --translation-mode 1 -k 5
+expect_contains out "Error: No query holds a whole codon (3 nucleotides): nothing to search"
+[ -e tiny.m8 ] && fail "a table was written for queries without a codon"
+printf '>q3\nATG\n' >> tiny.fa
+expect_status 0 "$QUELMO" easy-search tiny.fa "$FA" tiny.m8 tmp --search-type 2 --translation-mode 1 -k 5
 FA=reads.fa self_hits short.m8
 finish

@@ -40,6 +40,37 @@ TEST(EvalueComputation, EvalueIsKTimesExpTimesCorrectedArea) {
     EXPECT_EQ(EvalueComputation(0, &blosum62(), 11, 1).computeEvalue(50, 100), 0.0);
 }
 
+// Weak hits of short queries: below the fitted scores the variance lines of
+// BLOSUM62 11/1 go negative, and a query about as long as the mean length of
+// an alignment of that score (a 10-codon ORF at raw score 19 or 20) once got
+// a zero area, an e-value of 0. A weaker hit never gets a smaller e-value
+// than a stronger one of the same lengths, and 12 bits against 30,000
+// residues stay an e-value above 0.1.
+TEST(EvalueComputation, ShortQueryAtLowScoreKeepsAWeakEvalue) {
+    EvalueComputation e(30000, &blosum62(), 11, 1);
+    const struct {
+        double queryLength;
+        double raw;
+    } rows[] = {{8, 18}, {8, 20}, {10, 19}, {10, 20}, {11, 20}, {12, 20}, {15, 16}, {30, 14}};
+    for (auto &r : rows) {
+        const double weak = e.computeEvalue(r.raw, r.queryLength);
+        EXPECT_GT(weak, 0.1) << "m " << r.queryLength << " raw " << r.raw;
+        EXPECT_GE(weak, e.computeEvalue(23, r.queryLength)) << "m " << r.queryLength << " raw " << r.raw;
+    }
+    // at the fitted scores the area is the plain formula
+    const Sls::AlignmentEvaluer &ev = e.getEvaluer();
+    const double y = 40, m = 120, n = 30000;
+    const double mu = 1.5938724404943874 * y - 19.959867650284412;
+    const double v = 30.455610143099914 * y - 622.2868462891589;
+    const double c = 29.602444874818868 * y - 601.8108798504138;
+    const double z1 = (m - mu) / std::sqrt(v), z2 = (n - mu) / std::sqrt(v);
+    auto cdf = [](double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); };
+    auto pdf = [](double z) { return std::exp(-0.5 * z * z) / std::sqrt(2.0 * 3.14159265358979323846); };
+    const double e1 = (m - mu) * cdf(z1) + std::sqrt(v) * pdf(z1);
+    const double e2 = (n - mu) * cdf(z2) + std::sqrt(v) * pdf(z2);
+    EXPECT_NEAR(ev.area(y, m, n) / (e1 * e2 + c * cdf(z1) * cdf(z2)), 1.0, 1e-12);
+}
+
 TEST(EvalueComputation, GaplessBuiltinRowAndExactTheoryAgree) {
     EvalueComputation builtin(1000, &blosum62());
     EXPECT_TRUE(builtin.usedBuiltinRow());

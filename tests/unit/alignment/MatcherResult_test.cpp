@@ -80,6 +80,28 @@ TEST(MatcherResult, ParsesWhatItWrites) {
     }
 }
 
+// besthitperset writes a natural-log p-value in the score column: the line
+// written again holds it as written; the integer score keeps its leading
+// digits, as the reader takes any column.
+TEST(MatcherResult, ARealScoreIsWrittenBackAsWritten) {
+    const struct {
+        const char *line;
+        int score;
+    } rows[] = {
+        {"0\t-5.376E+01\t1.000\t4.074E-26\t0\t55\t56\t0\t55\t56\n", -5},
+        {"3\t-7.084E+02\t0.755\t0.000E+00\t0\t9\t20\t2\t10\t30\t9M\n", -7},
+        {"3\t-9.328E-01\t0.755\t5.000E-01\t0\t9\t20\t2\t10\t30\t9M\n", -9},
+    };
+    for (auto &row : rows) {
+        const std::string written(row.line);
+        const Matcher::result_t r = Matcher::parseAlignmentRecord(row.line, false);
+        EXPECT_EQ(r.score, row.score) << written;
+        EXPECT_EQ(line(r, !r.backtrace.empty()), written);
+    }
+    // an integer score is no real one
+    EXPECT_TRUE(std::isnan(Matcher::parseAlignmentRecord("5\t10\t0.300\t1E-3\t1\t9\t20\t2\t19\t40\n").realScore));
+}
+
 TEST(MatcherResult, ScoreOnlyRecordKeepsMinusOneStarts) {
     Matcher::result_t p = Matcher::parseAlignmentRecord("5\t10\t0.300\t1E-3\t-1\t9\t20\t-1\t19\t40\n");
     EXPECT_EQ(p.qStartPos, -1);

@@ -80,6 +80,11 @@ const Taken taken[] = {
     {"nucleotide_runs_reverse_target",
      "7\t57\t0.319\t8.483E-14\t0\t112\t116\t3249\t2893\t4056\t-1\t-1\t3351\t2884\t204M12D123M6D12M\n", 116, 4056,
      ResultEntry::NucleotideRuns, 0, 112, 116, 3249, 2893, 4056, "204M12D123M6D12M"},
+    // besthitperset: a natural-log p-value in the score column
+    {"besthitperset_log_pvalue", "7\t-5.376E+01\t1.000\t4.074E-26\t0\t55\t56\t0\t55\t56\n", 56, 56, false, 0, 55,
+     56, 0, 55, 56, ""},
+    {"besthitperset_log_pvalue_of_e_value_0", "7\t-7.084E+02\t0.755\t0.000E+00\t0\t9\t20\t2\t10\t30\t9M\n", 20, 30,
+     false, 0, 9, 20, 2, 10, 30, "9M"},
     {"nucleotide_runs_swapped", "7\t66\t0.316\t1.008E-14\t1030\t1371\t4056\t1\t120\t123\t204M12D123M6D15M\n", 4056, 123,
      ResultEntry::WrappedQuery | ResultEntry::NucleotideRuns, 1030, 1371, 4056, 1, 120, 123, "204M12D123M6D15M"},
 };
@@ -156,6 +161,11 @@ const Refused refused[] = {
      "has an e-value that is negative or not finite"},
     {"evalue_suffix", "7\t80\t0.500\t1e5x\t0\t9\t20\t2\t10\t30\n", 20, 30, false, "has no valid number in column 4"},
     {"score_suffix", "7\t123abc\t0.500\t1E-10\t0\t9\t20\t2\t10\t30\n", 20, 30, false,
+     "has no valid integer in column 2"},
+    {"score_nan", "7\tnan\t0.500\t1E-10\t0\t9\t20\t2\t10\t30\n", 20, 30, false, "has no valid integer in column 2"},
+    {"score_real_past_32_bits", "7\t-2.148E+09\t0.500\t1E-10\t0\t9\t20\t2\t10\t30\n", 20, 30, false,
+     "has no valid integer in column 2"},
+    {"score_real_suffix", "7\t-5.376E+01x\t0.500\t1E-10\t0\t9\t20\t2\t10\t30\n", 20, 30, false,
      "has no valid integer in column 2"},
     {"query_length_0", "7\t80\t0.500\t1E-10\t0\t0\t0\t2\t10\t30\n", 20, 30, false, "has a query length below 1"},
     {"target_length_0", "7\t80\t0.500\t1E-10\t0\t9\t20\t0\t0\t0\n", 20, 30, false, "has a target length below 1"},
