@@ -1,0 +1,129 @@
+// Staged placement of the flat outputs that modules write themselves.
+#include "FlatOutputFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "DBReplace.h"
+#include "Debug.h"
+#include "FileUtil.h"
+#include "OutputLock.h"
+#include "RunOwnership.h"
+
+namespace {
+// A link, FIFO, device or socket at path, or a name of one of our own
+// descriptors: renaming a file over it would replace the entry instead of
+// writing to what it names.
+bool writtenThrough(const std::string &path) {
+    if (FileUtil::descriptorNamed(path.c_str()) != -1) {
+        return true;
+    }
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+} // namespace
+
+FlatOutputFile::FlatOutputFile(const std::string &path)
+    : path(path), written(path), staged(false), locked(false), made(false), device(0), inode(0) {
+    if (FileUtil::directoryExists(path.c_str())) {
+        Debug(Debug::ERROR) << "Output " << path << " is a directory; choose another output name\n";
+        EXIT(EXIT_FAILURE);
+    }
+    if (writtenThrough(path)) {
+        return;
+    }
+    OutputLock::acquire(path);
+    locked = true;
+    staged = true;
+    written = DBReplace::stagedName(path);
+}
+
+FlatOutputFile::~FlatOutputFile() {
+    // Not placed: the module gave up (returned a failure). What it staged
+    // goes before the lock, which would otherwise stay for it.
+    if (staged && made) {
+        unlink(written.c_str());
+        OutputLock::forgetUnfinished(written);
+    }
+    if (locked) {
+        OutputLock::release(path);
+    }
+}
+
+void FlatOutputFile::opened(int fd) {
+    if (!staged) {
+        return;
+    }
+    OutputLock::noteUnfinished(written);
+    made = true;
+    struct stat st;
+    if (fstat(fd, &st) == 0) {
+        device = static_cast<uint64_t>(st.st_dev);
+        inode = static_cast<uint64_t>(st.st_ino);
+    }
+}
+
+int FlatOutputFile::openDescriptor() {
+    if (staged) {
+        // A file a killed run left under the staging name (its lock file
+        // says so; the argument checks refuse any other) is started anew, and
+        // a link there is never followed.
+        if (unlink(written.c_str()) != 0 && errno != ENOENT) {
+            return -1;
+        }
+    }
+    const int fd = FileUtil::openFlatOutputDescriptor(written.c_str());
+    if (fd != -1) {
+        opened(fd);
+    }
+    return fd;
+}
+
+FILE *FlatOutputFile::open() {
+    const int fd = openDescriptor();
+    FILE *stream = fd == -1 ? nullptr : fdopen(fd, "w");
+    if (stream == nullptr) {
+        const int error = errno;
+        if (fd != -1) {
+            ::close(fd);
+        }
+        Debug(Debug::ERROR) << "Could not open " << written << " for writing: " << strerror(error) << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+    return stream;
+}
+
+void FlatOutputFile::close(FILE *stream) {
+    // The message names the output the user gave, not its staging name.
+    FileUtil::closeFlatOutputOrDie(stream, path.c_str());
+    place();
+}
+
+void FlatOutputFile::place() {
+    if (!staged) {
+        return;
+    }
+    // A step of a workflow run that was given up and made anew leaves the
+    // name to the rerun.
+    RunOwnership::checkStillCurrent();
+    struct stat st;
+    if (lstat(written.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_dev) != device ||
+        static_cast<uint64_t>(st.st_ino) != inode) {
+        Debug(Debug::ERROR) << "Output file " << written << " of output " << path
+                            << " was moved or removed by another process while it was written\n";
+        EXIT(EXIT_FAILURE);
+    }
+    if (rename(written.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        Debug(Debug::ERROR) << "Could not move " << written << " to " << path << ": " << strerror(error) << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+    OutputLock::forgetUnfinished(written);
+    staged = false;
+    written = path;
+    OutputLock::release(path);
+    locked = false;
+}
