@@ -2,11 +2,14 @@
 // before the module does any work: inputs must exist, have an accepted type
 // and bring the companion files the module opens; an output that would
 // overwrite an input file is refused; an output whose directory is missing
-// is refused; existing outputs are announced; a missing temporary directory
+// or not writable is refused; existing outputs are announced; a missing temporary directory
 // is created.
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <regex.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Dbtype.h"
 #include "Debug.h"
@@ -20,6 +23,17 @@ namespace {
 bool entryExists(const std::string &path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// An output written to what its name leads to (a link, a device, a FIFO, one
+// of the process's own descriptors) rather than placed beside it.
+bool writtenThrough(const std::string &path, bool linksReplaced) {
+    struct stat st;
+    if (FileUtil::descriptorNamed(path.c_str()) != -1) {
+        return true;
+    }
+    return ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) &&
+           !(linksReplaced && S_ISLNK(st.st_mode));
 }
 
 bool looksLikeUri(const std::string &text) {
@@ -333,6 +347,16 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                     if (!FileUtil::directoryExists(directory.c_str())) {
                         failCheck(*this, command, argc, argv,
                                   "Output directory " + directory + " of " + arg + " does not exist\n");
+                    }
+                    // An output built beside its name (staged, locked) needs
+                    // a folder it may write; one written through (a link, a
+                    // device, /dev/stdout) does not.
+                    const bool linksReplaced = (descriptor.needs & DbNeed::ReplacesLinks) != 0;
+                    if (!writtenThrough(arg, linksReplaced) && access(directory.c_str(), W_OK | X_OK) != 0) {
+                        const int err = errno;
+                        failCheck(*this, command, argc, argv,
+                                  "Cannot open " + arg + " for writing: output directory " + directory +
+                                      " is not writable (" + strerror(err) + ")\n");
                     }
                     outputs.push_back(Output{arg, (descriptor.needs & DbNeed::Prefix) != 0,
                                              (descriptor.needs & DbNeed::ReplacesLinks) != 0});

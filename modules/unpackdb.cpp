@@ -17,7 +17,9 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #ifdef _OPENMP
@@ -36,7 +38,7 @@ bool writeEntryFile(const std::string &path, const char *data, size_t length) {
     if (endsWith(path, ".gz")) {
         gzFile gz = gzopen(path.c_str(), "w");
         if (gz == NULL) {
-            Debug(Debug::ERROR) << "Cannot not open " << path << " for writing\n";
+            Debug(Debug::ERROR) << "Cannot not open " << path << " for writing: " << strerror(errno) << "\n";
             return false;
         }
         // gzwrite takes an int-sized count: hand over large entries in pieces.
@@ -62,7 +64,7 @@ bool writeEntryFile(const std::string &path, const char *data, size_t length) {
     }
     FILE *file = fopen(path.c_str(), "w");
     if (file == NULL) {
-        Debug(Debug::ERROR) << "Cannot not open " << path << " for writing\n";
+        Debug(Debug::ERROR) << "Cannot not open " << path << " for writing: " << strerror(errno) << "\n";
         return false;
     }
     if (length > 0 && fwrite(data, 1, length, file) != length) {
@@ -102,7 +104,7 @@ int unpackdb(int argc, const char **argv, const Command &command) {
     reader.open(DBReader<unsigned int>::OrderByOffset);
 
     if (!FileUtil::directoryExists(outDir.c_str()) && !FileUtil::makeDir(outDir.c_str(), 0777)) {
-        Debug(Debug::ERROR) << "Cannot create output folder " << outDir << "\n";
+        Debug(Debug::ERROR) << "Cannot create output folder " << outDir << ": " << strerror(errno) << "\n";
         EXIT(EXIT_FAILURE);
     }
     if (outDir.empty() || outDir.back() != '/') {

@@ -290,8 +290,9 @@ void DBWriter::chooseOutputPlace() {
     const char *tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/quelmo-out.XXXXXX";
     if (mkdtemp(&pattern[0]) == nullptr) {
+        const int err = errno;
         Debug(Debug::ERROR) << "Could not create a scratch directory for " << dataFileName << " in " << pattern
-                            << "!\n";
+                            << ": " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
     scratchDir = pattern;
