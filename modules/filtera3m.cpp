@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,7 @@ int filtera3m(int argc, const char **argv, const Command &command) {
         }
         text.append("\n").append(record.sequence).append("\n");
         if (fwrite(text.data(), 1, text.size(), out) != text.size()) {
-            Debug(Debug::ERROR) << "Cannot write to file " << par.db2.path << "\n";
+            Debug(Debug::ERROR) << "Cannot write to file " << par.db2.path << ": " << strerror(errno) << "\n";
             fclose(out);
             return EXIT_FAILURE;
         }
