@@ -25,17 +25,6 @@ bool entryExists(const std::string &path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// An output written to what its name leads to (a link, a device, a FIFO, one
-// of the process's own descriptors) rather than placed beside it.
-bool writtenThrough(const std::string &path, bool linksReplaced) {
-    struct stat st;
-    if (FileUtil::descriptorNamed(path.c_str()) != -1) {
-        return true;
-    }
-    return ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) &&
-           !(linksReplaced && S_ISLNK(st.st_mode));
-}
-
 bool looksLikeUri(const std::string &text) {
     regex_t regex;
     compileRegex(&regex, "[a-zA-Z][a-zA-Z0-9+-.]*:\\/\\/");
@@ -352,7 +341,7 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                     // a folder it may write; one written through (a link, a
                     // device, /dev/stdout) does not.
                     const bool linksReplaced = (descriptor.needs & DbNeed::ReplacesLinks) != 0;
-                    if (!writtenThrough(arg, linksReplaced) && access(directory.c_str(), W_OK | X_OK) != 0) {
+                    if (!FileUtil::writtenThrough(arg.c_str(), linksReplaced) && access(directory.c_str(), W_OK | X_OK) != 0) {
                         const int err = errno;
                         failCheck(*this, command, argc, argv,
                                   "Cannot open " + arg + " for writing: output directory " + directory +

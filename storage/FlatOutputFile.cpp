@@ -8,31 +8,18 @@
 #include <unistd.h>
 
 #include "DBReplace.h"
+#include "DBWriter.h"
 #include "Debug.h"
 #include "FileUtil.h"
 #include "OutputLock.h"
 #include "RunOwnership.h"
 
-namespace {
-// A link, FIFO, device or socket at path, or a name of one of our own
-// descriptors: renaming a file over it would replace the entry instead of
-// writing to what it names.
-bool writtenThrough(const std::string &path) {
-    if (FileUtil::descriptorNamed(path.c_str()) != -1) {
-        return true;
-    }
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-}
-} // namespace
-
 FlatOutputFile::FlatOutputFile(const std::string &path)
     : path(path), written(path), staged(false), locked(false), made(false), device(0), inode(0) {
-    if (FileUtil::directoryExists(path.c_str())) {
-        Debug(Debug::ERROR) << "Output " << path << " is a directory; choose another output name\n";
-        EXIT(EXIT_FAILURE);
-    }
-    if (writtenThrough(path)) {
+    DBWriter::refuseDirectoryOutput(path.c_str());
+    // Renaming a file over a link or a device would replace the entry
+    // instead of writing to what it names.
+    if (FileUtil::writtenThrough(path.c_str())) {
         return;
     }
     OutputLock::acquire(path);
