@@ -14,6 +14,19 @@
 #include "OutputLock.h"
 #include "RunOwnership.h"
 
+#include <mutex>
+#include <set>
+
+namespace {
+// The outputs this process is writing: one name given for two outputs (the
+// key lists of diffseqdbs, say) would stage both in one file.
+std::mutex writingMutex;
+std::set<std::string> &writing() {
+    static std::set<std::string> *names = new std::set<std::string>();
+    return *names;
+}
+} // namespace
+
 FlatOutputFile::FlatOutputFile(const std::string &path)
     : path(path), written(path), staged(false), locked(false), made(false), device(0), inode(0) {
     DBWriter::refuseDirectoryOutput(path.c_str());
@@ -21,6 +34,13 @@ FlatOutputFile::FlatOutputFile(const std::string &path)
     // instead of writing to what it names.
     if (FileUtil::writtenThrough(path.c_str())) {
         return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(writingMutex);
+        if (!writing().insert(path).second) {
+            Debug(Debug::ERROR) << "Output " << path << " is named for two outputs; choose another output name\n";
+            EXIT(EXIT_FAILURE);
+        }
     }
     OutputLock::acquire(path);
     locked = true;
@@ -37,6 +57,8 @@ FlatOutputFile::~FlatOutputFile() {
     }
     if (locked) {
         OutputLock::release(path);
+        std::lock_guard<std::mutex> guard(writingMutex);
+        writing().erase(path);
     }
 }
 
@@ -113,4 +135,6 @@ void FlatOutputFile::place() {
     written = path;
     OutputLock::release(path);
     locked = false;
+    std::lock_guard<std::mutex> guard(writingMutex);
+    writing().erase(path);
 }
