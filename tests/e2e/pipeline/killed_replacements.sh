@@ -288,6 +288,10 @@ diffseqdbs ex dnadb ro/rm ro/kept ro/new
 db2tar ex ro/a.tar
 easy-cluster seqs.fa ro/c wtmp/t1
 easy-search seqs.fa seqs.fa ro/s.m8 wtmp/t2
+easy-linsearch seqs.fa seqs.fa ro/l.m8 wtmp/t3
+easy-tessaly seqs.fa ro/t wtmp/t4
+easy-taxonomy tax.fa tdb ro/tax wtmp/t5
+easy-rbh seqs.fa seqs.fa ro/rbh.m8 wtmp/t6
 ROWS
     [ -z "$(ls -A wtmp)" ] || fail "an easy workflow into a read-only folder began its run: $(ls -A wtmp)"
     chmod 755 ro
