@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,9 +15,6 @@
 #include "FileUtil.h"
 #include "OutputLock.h"
 #include "RunOwnership.h"
-
-#include <mutex>
-#include <set>
 
 namespace {
 // The outputs this process is writing: one name given for two outputs (the
@@ -121,6 +120,8 @@ void FlatOutputFile::place() {
     struct stat st;
     if (lstat(written.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_dev) != device ||
         static_cast<uint64_t>(st.st_ino) != inode) {
+        // Whatever is at the staging name now is not this run's to remove.
+        OutputLock::forgetUnfinished(written);
         Debug(Debug::ERROR) << "Output file " << written << " of output " << path
                             << " was moved or removed by another process while it was written\n";
         EXIT(EXIT_FAILURE);

@@ -88,6 +88,7 @@ TEST_F(FlatOutputFileTest, stagedFileMovedAwayIsNotPlaced) {
         },
         testing::ExitedWithCode(1), "out.fa.unfinished of output .*out.fa was moved or removed by another process");
     EXPECT_EQ(readFile(out), "older\n");
+    EXPECT_EQ(readFile(out + ".unfinished"), "someone else's\n");
 }
 
 TEST_F(FlatOutputFileTest, directoryIsRefused) {
