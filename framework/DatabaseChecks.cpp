@@ -341,7 +341,8 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                     // a folder it may write; one written through (a link, a
                     // device, /dev/stdout) does not.
                     const bool linksReplaced = (descriptor.needs & DbNeed::ReplacesLinks) != 0;
-                    if (!FileUtil::writtenThrough(arg.c_str(), linksReplaced) && access(directory.c_str(), W_OK | X_OK) != 0) {
+                    if (!FileUtil::writtenThrough(arg.c_str(), linksReplaced) &&
+                        access(directory.c_str(), W_OK | X_OK) != 0) {
                         const int err = errno;
                         failCheck(*this, command, argc, argv,
                                   "Cannot open " + arg + " for writing: output directory " + directory +

@@ -74,9 +74,9 @@ int db2tar(int argc, const char **argv, const Command &command) {
     }
     const char *written = output.writtenName().c_str();
     mtar_t tar;
-    int err = made == -1 ? MTAR_EOPENFAIL
-                         : (endsWith(archive, ".gz") || endsWith(archive, ".tgz")) ? mtar_gzopenw(&tar, written)
-                                                                                    : mtar_open(&tar, written, "w");
+    int err = made == -1                                                ? MTAR_EOPENFAIL
+              : (endsWith(archive, ".gz") || endsWith(archive, ".tgz")) ? mtar_gzopenw(&tar, written)
+                                                                        : mtar_open(&tar, written, "w");
     if (err != MTAR_ESUCCESS) {
         Debug(Debug::ERROR) << "Could not open tar file " << archive << " for writing: " << strerror(errno) << "\n";
         return EXIT_FAILURE;

@@ -89,7 +89,8 @@ FileIdentities fileIdentities(const char *data, const char *index) {
 }
 
 [[noreturn]] void failReplaced(const std::string &data) {
-    Debug(Debug::ERROR) << "Database " << data << " was replaced by another process while it was opened; run the step again\n";
+    Debug(Debug::ERROR) << "Database " << data
+                        << " was replaced by another process while it was opened; run the step again\n";
     EXIT(EXIT_FAILURE);
 }
 

@@ -291,8 +291,8 @@ void DBWriter::chooseOutputPlace() {
     std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/quelmo-out.XXXXXX";
     if (mkdtemp(&pattern[0]) == nullptr) {
         const int err = errno;
-        Debug(Debug::ERROR) << "Could not create a scratch directory for " << dataFileName << " in " << pattern
-                            << ": " << strerror(err) << "\n";
+        Debug(Debug::ERROR) << "Could not create a scratch directory for " << dataFileName << " in " << pattern << ": "
+                            << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
     scratchDir = pattern;

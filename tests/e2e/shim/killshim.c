@@ -9,10 +9,9 @@
  * the process opens a file whose last path component is NAME, FROM is
  * renamed to TO (once). KILLSHIM_SWAP_LOOK="NAME FROM TO [K]" does the same
  * just before the process looks at NAME (stat or lstat) for the K-th time
- * (default 1), which a reader does before it opens anything of a
- * database. No timing is
- * involved: the same settings stop or disturb the same command at the same
- * place. */
+ * (default 1), which a reader does before it opens anything of a database.
+ * No timing is involved: the same settings stop or disturb the same command
+ * at the same place. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -59,8 +58,8 @@ static void step(const char *op, const char *a, const char *b) {
     }
 }
 
-static int swapped;
-static int swappedOnLook;
+static int opensOfName;
+static int looksAtName;
 
 /* The swap that the variable names, once, at the K-th call for NAME (done
  * counts the calls for NAME). */
@@ -76,7 +75,7 @@ static void swapBefore(const char *path, const char *variable, int *done) {
 }
 
 static void opening(const char *path, int flags) {
-    swapBefore(path, "KILLSHIM_SWAP", &swapped);
+    swapBefore(path, "KILLSHIM_SWAP", &opensOfName);
     if ((flags & O_CREAT) && isMark(path)) {
         started = 1;
         step("mark", path, NULL);
@@ -135,10 +134,10 @@ int link(const char *from, const char *to) {
     return REAL("link", int (*)(const char *, const char *))(from, to);
 }
 
-#define LOOK(name)                                                                                                   \
-    int name(const char *path, struct stat *st) {                                                                    \
-        swapBefore(path, "KILLSHIM_SWAP_LOOK", &swappedOnLook);                                                      \
-        return REAL(#name, int (*)(const char *, struct stat *))(path, st);                                          \
+#define LOOK(name)                                                                                                     \
+    int name(const char *path, struct stat *st) {                                                                      \
+        swapBefore(path, "KILLSHIM_SWAP_LOOK", &looksAtName);                                                          \
+        return REAL(#name, int (*)(const char *, struct stat *))(path, st);                                            \
     }
 LOOK(stat)
 LOOK(lstat)

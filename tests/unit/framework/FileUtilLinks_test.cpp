@@ -147,7 +147,8 @@ TEST_F(FileUtilLinksTest, symlinkAliasFailures) {
     writeText(path("db"), "data");
     ASSERT_EQ(mkdir(path("full").c_str(), 0777), 0);
     writeText(path("full/x"), "x");
-    EXPECT_EXIT(FileUtil::symlinkAlias(path("db"), "full"), testing::ExitedWithCode(1), "Could not delete .*/full: Directory not empty");
+    EXPECT_EXIT(FileUtil::symlinkAlias(path("db"), "full"), testing::ExitedWithCode(1),
+                "Could not delete .*/full: Directory not empty");
     EXPECT_EXIT(FileUtil::symlinkAlias(path("missing"), "a"), testing::ExitedWithCode(1),
                 "Could not get path of .*missing!");
 }

@@ -93,7 +93,8 @@ TEST_F(FileUtilTest, makeDirAndRemove) {
     EXPECT_FALSE(FileUtil::makeDir(path("missing/d").c_str(), 0777));
     FileUtil::remove(path("d").c_str());
     EXPECT_FALSE(FileUtil::fileExists(path("d").c_str()));
-    EXPECT_EXIT(FileUtil::remove(path("d").c_str()), testing::ExitedWithCode(1), "Could not delete .*/d: No such file or directory");
+    EXPECT_EXIT(FileUtil::remove(path("d").c_str()), testing::ExitedWithCode(1),
+                "Could not delete .*/d: No such file or directory");
 }
 
 TEST_F(FileUtilTest, countLines) {
@@ -170,7 +171,8 @@ TEST_F(FileUtilTest, copyFile) {
     EXPECT_TRUE(FileUtil::fileExists(path("copyOfEmpty").c_str()));
     EXPECT_EQ(FileUtil::getFileSize(path("copyOfEmpty")), 0u);
 
-    EXPECT_EXIT(FileUtil::copyFile(path("none"), path("x")), testing::ExitedWithCode(1), "Could not open file .*none: No such file or directory");
+    EXPECT_EXIT(FileUtil::copyFile(path("none"), path("x")), testing::ExitedWithCode(1),
+                "Could not open file .*none: No such file or directory");
     EXPECT_EXIT(FileUtil::copyFile(path("src"), path("no/x")), testing::ExitedWithCode(1),
                 "Could not open file .*no/x: No such file or directory");
     EXPECT_EXIT(FileUtil::copyFile(dir, path("x")), testing::ExitedWithCode(1), "Error reading file");
