@@ -135,6 +135,9 @@ TEST_F(FileUtilTest, openAndDelete) {
     EXPECT_EXIT(FileUtil::openAndDelete(path("adir").c_str(), "w"), testing::ExitedWithCode(1),
                 "Can not open .*adir for writing. It is a directory.");
     EXPECT_TRUE(FileUtil::directoryExists(path("adir").c_str()));
+    // The refusal says why.
+    EXPECT_EXIT(FileUtil::openAndDelete(path("no/x").c_str(), "w"), testing::ExitedWithCode(1),
+                "Could not open .*no/x for writing: No such file or directory");
 }
 
 TEST_F(FileUtilTest, writeFileReplacesContentAndKeepsBits) {
