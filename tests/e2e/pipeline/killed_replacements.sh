@@ -111,9 +111,9 @@ rc=$?
 expect_contains "$T/err" "Database r was replaced by another process while it was opened; run the step again"
 [ -e o/r.tsv ] && fail "createtsv wrote a table from the mix"
 # ---- Flat files that modules write themselves -------------------------------
-# A flat file (FASTA, report, key lists, archive, binary taxonomy) is written
-# under its staging name beside the output and renamed over the older one
-# when whole. Killed at each file operation from the creation of the staged
+# A flat file (FASTA, report, key lists, archive, binary taxonomy, and the
+# tables the database writer collects) is written under its staging name
+# beside the output and renamed over the older one when whole. Killed at each file operation from the creation of the staged
 # file on, or half way through its bytes (SIGXFSZ past a file size limit),
 # each output is its older or its newer version, and a rerun gives the newer
 # one; a full disk (the same limit, SIGXFSZ ignored: EFBIG) fails with the
@@ -166,7 +166,9 @@ flat_rerun_finishes() { # what (the writer's state was taken in $T/.fnow)
 flat_writer_rows() {
     flat_fixtures
     # older output (made in f/) | writer | outputs (the first is staged
-    # first) | "new" for a writer that refuses an existing output
+    # first) | "new" for a writer that refuses an existing output, "table"
+    # for one that writes through the database writer (counted from the
+    # replacement mark it puts up)
     while IFS='|' read -r make write outs fresh; do
         rm -rf f f.older; mkdir f
         (cd f && eval "$make") >/dev/null 2>&1 || { fail "could not make the older output: $make"; continue; }
@@ -174,13 +176,14 @@ flat_writer_rows() {
         # shellcheck disable=SC2086
         flat_state $outs > "$T/.fo"
         mark="${outs%% *}.unfinished"
+        [ "$fresh" != table ] || mark="$mark.replacing"
         # shellcheck disable=SC2086
         (cd f && shimmed KILLSHIM_LOG="$T/.ops" $QUELMO $write) >/dev/null 2>&1 || { fail "'$write' failed"; continue; }
         # shellcheck disable=SC2086
         flat_state $outs > "$T/.fn"
         cmp -s "$T/.fo" "$T/.fn" && fail "'$write' made the same output as '$make': the row shows nothing"
         ops=$(cat "$T/.ops" 2>/dev/null | wc -l); rm -f "$T/.ops"
-        # The staged file's creation, its rename, the lock's removal.
+        # The staged file's (or the mark's) creation, its rename, the lock's removal.
         [ "$ops" -ge 3 ] || fail "'$write': only $ops operations counted from the creation of $mark on"
         for n in $(seq 1 "$ops"); do
             rm -rf f; cp -a f.older f
@@ -220,6 +223,8 @@ $QUELMO db2tar ../dnadb a.tar|db2tar ../ex a.tar|a.tar
 $QUELMO taxonomyreport ../tdb ../tdb rep|taxonomyreport ../tdb ../tdb rep --report-mode 1|rep
 $QUELMO diffseqdbs ../dnadb ../ex rm kept new|diffseqdbs ../many ../dnadb rm kept new|rm kept new
 $QUELMO createbintaxmapping ../map1 m|createbintaxmapping ../map2 m|m
+$QUELMO createtsv ../ex ../ex ../pref t.tsv|createtsv ../ex ../ex ../aln t.tsv --threads 1|t.tsv|table
+$QUELMO convertalis ../ex ../ex ../aln a.m8 --format-output query,target|convertalis ../ex ../ex ../aln a.m8 --threads 1|a.m8|table
 $QUELMO createbintaxonomy ../tdb_names.dmp ../tdb_nodes.dmp ../tdb_merged.dmp t|createbintaxonomy ../big_names.dmp ../big_nodes.dmp ../big_merged.dmp t|t
 ROWS
 }
