@@ -2,11 +2,14 @@
 // before the module does any work: inputs must exist, have an accepted type
 // and bring the companion files the module opens; an output that would
 // overwrite an input file is refused; an output whose directory is missing
-// is refused; existing outputs are announced; a missing temporary directory
+// or not writable is refused; existing outputs are announced; a missing temporary directory
 // is created.
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <regex.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Dbtype.h"
 #include "Debug.h"
@@ -333,6 +336,17 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                     if (!FileUtil::directoryExists(directory.c_str())) {
                         failCheck(*this, command, argc, argv,
                                   "Output directory " + directory + " of " + arg + " does not exist\n");
+                    }
+                    // An output built beside its name (staged, locked) needs
+                    // a folder it may write; one written through (a link, a
+                    // device, /dev/stdout) does not.
+                    const bool linksReplaced = (descriptor.needs & DbNeed::ReplacesLinks) != 0;
+                    if (!FileUtil::writtenThrough(arg.c_str(), linksReplaced) &&
+                        access(directory.c_str(), W_OK | X_OK) != 0) {
+                        const int err = errno;
+                        failCheck(*this, command, argc, argv,
+                                  "Cannot open " + arg + " for writing: output directory " + directory +
+                                      " is not writable (" + strerror(err) + ")\n");
                     }
                     outputs.push_back(Output{arg, (descriptor.needs & DbNeed::Prefix) != 0,
                                              (descriptor.needs & DbNeed::ReplacesLinks) != 0});

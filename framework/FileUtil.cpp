@@ -121,7 +121,8 @@ bool FileUtil::makeDir(const char *path, const int mode) {
 
 void FileUtil::remove(const char *path) {
     if (::remove(path) != 0) {
-        Debug(Debug::ERROR) << "Could not delete " << path << "!\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Could not delete " << path << ": " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
 }
@@ -152,7 +153,8 @@ FILE *FileUtil::openAndDelete(const char *path, const char *mode) {
     }
     FILE *file = fopen(path, mode);
     if (file == nullptr) {
-        Debug(Debug::ERROR) << "Could not open " << path << " for writing!\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Could not open " << path << " for writing: " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
     return file;
@@ -162,16 +164,19 @@ namespace {
 void writeWholeFile(const std::string &path, int flags, const void *data, size_t length) {
     const int fd = open(path.c_str(), flags, 0700);
     if (fd == -1) {
-        Debug(Debug::ERROR) << "Could not write file " << path << "!\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Could not write file " << path << ": " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
     const ssize_t written = write(fd, data, length);
     if (written < 0 || static_cast<size_t>(written) != length) {
-        Debug(Debug::ERROR) << "Error writing file " << path << "!\n";
+        const int err = written < 0 ? errno : ENOSPC;
+        Debug(Debug::ERROR) << "Error writing file " << path << ": " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
     if (close(fd) != 0) {
-        Debug(Debug::ERROR) << "Error closing file " << path << "!\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Error closing file " << path << ": " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
 }
@@ -183,7 +188,8 @@ void FileUtil::writeFile(const std::string &path, const void *data, size_t lengt
 
 void FileUtil::writeNewFile(const std::string &path, const void *data, size_t length) {
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-        Debug(Debug::ERROR) << "Could not delete " << path << "!\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Could not delete " << path << ": " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
     writeWholeFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, data, length);
@@ -222,7 +228,8 @@ void FileUtil::copyFile(const std::string &from, const std::string &to) {
 void FileUtil::copyFile(const char *from, const char *to) {
     const int in = open(from, O_RDONLY);
     if (in < 0) {
-        Debug(Debug::ERROR) << "Could not open file " << from << "!\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Could not open file " << from << ": " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
     struct stat source;
@@ -238,7 +245,8 @@ void FileUtil::copyFile(const char *from, const char *to) {
     }
     const int out = open(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0) {
-        Debug(Debug::ERROR) << "Could not open file " << to << "!\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Could not open file " << to << ": " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
     copyDescriptor(in, from, out, to);
@@ -281,7 +289,8 @@ void FileUtil::move(const char *from, const char *to) {
     }
     if (sourceStat.st_dev == dirStat.st_dev) {
         if (rename(from, to) != 0) {
-            Debug(Debug::ERROR) << "Could not copy file " << from << " to " << to << "!\n";
+            const int err = errno;
+            Debug(Debug::ERROR) << "Could not copy file " << from << " to " << to << ": " << strerror(err) << "\n";
             EXIT(EXIT_FAILURE);
         }
     } else {

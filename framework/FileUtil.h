@@ -75,6 +75,11 @@ class FileUtil {
     static int ownDescriptor(const char *path);
     // The descriptor number path names in that way, open or not, else -1.
     static int descriptorNamed(const char *path);
+    // Whether a flat output of that name is written through (a name of a
+    // descriptor, a link, a FIFO, a device, a socket) instead of being
+    // staged beside it and renamed into place; a link counts as placed
+    // when linksReplaced.
+    static bool writtenThrough(const char *path, bool linksReplaced = false);
     // Keeps closed standard descriptors (0-2) from being reused by the files
     // the process opens; a read of a closed input or a write to a closed
     // output still fails (EBADF), in this process and in its children.

@@ -91,6 +91,15 @@ int FileUtil::descriptorNamed(const char *path) {
     return fd != -1 ? fd : descriptorAfter(path, "/proc/self/fd/");
 }
 
+bool FileUtil::writtenThrough(const char *path, bool linksReplaced) {
+    if (descriptorNamed(path) != -1) {
+        return true;
+    }
+    struct stat st;
+    return lstat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) &&
+           !(linksReplaced && S_ISLNK(st.st_mode));
+}
+
 int FileUtil::ownDescriptor(const char *path) {
     const int fd = descriptorNamed(path);
     if (fd < 0) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,7 +66,8 @@ std::string FileUtil::createTemporaryDirectory(const std::string &basePath, cons
     if (!directoryExists(basePath.c_str())) {
         Debug(Debug::INFO) << "Path " << basePath << " does not exist or is not a directory.\n";
         if (!makeDir(basePath.c_str(), 0777)) {
-            Debug(Debug::ERROR) << "Cannot create temporary folder " << basePath << ".\n";
+            const int err = errno;
+            Debug(Debug::ERROR) << "Cannot create temporary folder " << basePath << ": " << strerror(err) << "\n";
             EXIT(EXIT_FAILURE);
         }
         Debug(Debug::INFO) << "Created directory " << basePath << "\n";
@@ -76,7 +78,8 @@ std::string FileUtil::createTemporaryDirectory(const std::string &basePath, cons
     const bool present = lstat(runDir.c_str(), &st) == 0;
     if ((present && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) ||
         (!present && !makeDir(runDir.c_str(), 0700) && errno != EEXIST)) {
-        Debug(Debug::ERROR) << "Cannot create temporary subfolder " << runDir << ".\n";
+        const int err = present ? ENOTDIR : errno;
+        Debug(Debug::ERROR) << "Cannot create temporary subfolder " << runDir << ": " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
     checkPrivateDirectory(runDir);
@@ -125,7 +128,8 @@ void FileUtil::symlinkAlias(const std::string &file, const std::string &alias) {
         EXIT(EXIT_FAILURE);
     }
     if (symlinkExists(aliasPath) && ::remove(aliasPath.c_str()) != 0) {
-        Debug(Debug::ERROR) << "Could not delete " << aliasPath << "!\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Could not delete " << aliasPath << ": " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
 
@@ -135,7 +139,8 @@ void FileUtil::symlinkAlias(const std::string &file, const std::string &alias) {
         EXIT(EXIT_FAILURE);
     }
     if (symlink(target.c_str(), alias.c_str()) != 0) {
-        Debug(Debug::ERROR) << "Could not create symlink of " << file << "!\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Could not create symlink of " << file << ": " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
     if (chdir(previous.c_str()) != 0) {
@@ -166,7 +171,8 @@ void FileUtil::symlinkAbs(const std::string &target, const std::string &link) {
     }
     const std::string linkPath = resolvedDir + "/" + baseName(link);
     if (symlink(resolvedTarget.c_str(), linkPath.c_str()) != 0) {
-        Debug(Debug::ERROR) << "Could not create symlink of " << target << "!\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Could not create symlink of " << target << ": " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
 }
@@ -175,7 +181,8 @@ void FileUtil::deleteTempFiles(const std::vector<std::string> &tmpFiles) {
     for (const std::string &name : tmpFiles) {
         Debug(Debug::INFO) << "Deleting " << name << "\n";
         if (std::remove(name.c_str()) != 0) {
-            Debug(Debug::ERROR) << "Could not delete " << name << "!\n";
+            const int err = errno;
+            Debug(Debug::ERROR) << "Could not delete " << name << ": " << strerror(err) << "\n";
             EXIT(EXIT_FAILURE);
         }
     }

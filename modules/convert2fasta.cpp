@@ -6,7 +6,7 @@
 #include "DBReader.h"
 #include "Debug.h"
 #include "FileUtil.h"
-#include "OutputLock.h"
+#include "FlatOutputFile.h"
 #include "Parameters.h"
 
 #include <cerrno>
@@ -42,8 +42,8 @@ int convert2fasta(int argc, const char **argv, const Command &command) {
     headers.open(DBReader<unsigned int>::OrderNatural);
 
     const std::string &outPath = par.db2.path;
-    FlatOutputLockGuard outputLock(outPath);
-    FILE *out = FileUtil::openFlatOutputOrDie(outPath.c_str());
+    FlatOutputFile output(outPath);
+    FILE *out = output.open();
     Debug(Debug::INFO) << "Start writing file to " << outPath << "\n";
 
     DBReader<unsigned int> &driver = par.useHeaderFile ? headers : sequences;
@@ -65,7 +65,7 @@ int convert2fasta(int argc, const char **argv, const Command &command) {
         writeOrDie(out, sequence, sequenceLength, outPath);
         writeOrDie(out, &newline, 1, outPath);
     }
-    FileUtil::closeFlatOutputOrDie(out, outPath.c_str());
+    output.close(out);
     headers.close();
     sequences.close();
     return EXIT_SUCCESS;

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,7 +117,7 @@ int convertkb(int argc, const char **argv, const Command &command) {
     } else {
         lookup = fopen(lookupPath.c_str(), "w");
         if (lookup == NULL) {
-            Debug(Debug::ERROR) << "Could not open " << lookupPath << " for writing.";
+            Debug(Debug::ERROR) << "Could not open " << lookupPath << " for writing: " << strerror(errno) << "\n";
             EXIT(EXIT_FAILURE);
         }
     }

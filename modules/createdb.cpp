@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,7 +122,7 @@ struct Outputs {
         sourcePath = s.name + ".source";
         source = fopen(sourcePath.c_str(), "w");
         if (source == NULL) {
-            Debug(Debug::ERROR) << "Cannot open " << sourcePath << " for writing\n";
+            Debug(Debug::ERROR) << "Cannot open " << sourcePath << " for writing: " << strerror(errno) << "\n";
             EXIT(EXIT_FAILURE);
         }
         const size_t mode = s.compressed ? DBWriter::ModeCompressed : DBWriter::ModePlain;

@@ -12,14 +12,14 @@
 #include "Command.h"
 #include "DBReader.h"
 #include "Debug.h"
-#include "OutputLock.h"
+#include "FlatOutputFile.h"
 #include "Parameters.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,18 +47,10 @@ bool escapesFolder(const std::string &name) {
 }
 
 // An archive cut short by an error would still list its first members as if
-// it were whole, so it is removed; a name that is not a regular file (a link,
-// /dev/stdout, a FIFO) was written through and stays.
-void removeArchive(const std::string &archive) {
-    struct stat st;
-    if (lstat(archive.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        ::remove(archive.c_str());
-    }
-}
-
-int abandon(mtar_t &tar, const std::string &archive) {
+// it were whole: it stays under its staging name, which the failed run
+// removes, and an older archive stays as it was.
+int abandon(mtar_t &tar) {
     mtar_close(&tar);
-    removeArchive(archive);
     return EXIT_FAILURE;
 }
 
@@ -73,10 +65,18 @@ int db2tar(int argc, const char **argv, const Command &command) {
     reader.open(DBReader<unsigned int>::OrderNatural);
 
     const std::string &archive = par.db2.path;
-    FlatOutputLockGuard archiveLock(archive);
+    FlatOutputFile output(archive);
+    // The staged file is made (and noted as this run's) here; the archive
+    // writer opens it again by name.
+    const int made = output.openDescriptor();
+    if (made != -1) {
+        close(made);
+    }
+    const char *written = output.writtenName().c_str();
     mtar_t tar;
-    int err = (endsWith(archive, ".gz") || endsWith(archive, ".tgz")) ? mtar_gzopenw(&tar, archive.c_str())
-                                                                      : mtar_open(&tar, archive.c_str(), "w");
+    int err = made == -1                                                ? MTAR_EOPENFAIL
+              : (endsWith(archive, ".gz") || endsWith(archive, ".tgz")) ? mtar_gzopenw(&tar, written)
+                                                                        : mtar_open(&tar, written, "w");
     if (err != MTAR_ESUCCESS) {
         Debug(Debug::ERROR) << "Could not open tar file " << archive << " for writing: " << strerror(errno) << "\n";
         return EXIT_FAILURE;
@@ -90,33 +90,33 @@ int db2tar(int argc, const char **argv, const Command &command) {
         if (size > MTAR_MAX_MEMBER_SIZE) {
             Debug(Debug::ERROR) << "Entry " << id << " (" << name << ") has " << size
                                 << " bytes, more than a tar member can hold\n";
-            return abandon(tar, archive);
+            return abandon(tar);
         }
         if (escapesFolder(name)) {
             Debug(Debug::ERROR) << "Entry " << id << " has the name \"" << name
                                 << "\", which cannot be used as a tar member name\n";
-            return abandon(tar, archive);
+            return abandon(tar);
         }
         if (mtar_write_file_header(&tar, name.c_str(), size) != MTAR_ESUCCESS) {
             Debug(Debug::ERROR) << "Could not write tar header for entry " << id << " to " << archive << ": "
                                 << strerror(errno) << "\n";
-            return abandon(tar, archive);
+            return abandon(tar);
         }
         if (mtar_write_data(&tar, data, size) != MTAR_ESUCCESS) {
             Debug(Debug::ERROR) << "Could not write tar data for entry " << id << " to " << archive << ": "
                                 << strerror(errno) << "\n";
-            return abandon(tar, archive);
+            return abandon(tar);
         }
     }
     if (mtar_write_finalize(&tar) != MTAR_ESUCCESS) {
         Debug(Debug::ERROR) << "Could not finalize tar file " << archive << ": " << strerror(errno) << "\n";
-        return abandon(tar, archive);
+        return abandon(tar);
     }
     if (mtar_close(&tar) != MTAR_ESUCCESS) {
         Debug(Debug::ERROR) << "Could not close tar file " << archive << ": " << strerror(errno) << "\n";
-        removeArchive(archive);
         return EXIT_FAILURE;
     }
+    output.place();
     reader.close();
     return EXIT_SUCCESS;
 }

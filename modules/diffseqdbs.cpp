@@ -6,7 +6,7 @@
 #include "DBReader.h"
 #include "Debug.h"
 #include "FileUtil.h"
-#include "OutputLock.h"
+#include "FlatOutputFile.h"
 #include "Parameters.h"
 #include "Util.h"
 
@@ -58,12 +58,12 @@ int diffseqdbs(int argc, const char **argv, const Command &command) {
     DBReader<unsigned int> newHeaders(par.db2.headerPath.c_str(), par.db2.headerIndexPath.c_str(), par.threads,
                                       DBReader<unsigned int>::LoadData);
     newHeaders.open(DBReader<unsigned int>::OrderNatural);
-    FlatOutputLockGuard removedLock(par.db3.path);
-    FlatOutputLockGuard keptLock(par.db4.path);
-    FlatOutputLockGuard addedLock(par.db5.path);
-    FILE *removed = FileUtil::openFlatOutputOrDie(par.db3.path.c_str());
-    FILE *kept = FileUtil::openFlatOutputOrDie(par.db4.path.c_str());
-    FILE *added = FileUtil::openFlatOutputOrDie(par.db5.path.c_str());
+    FlatOutputFile removedOutput(par.db3.path);
+    FlatOutputFile keptOutput(par.db4.path);
+    FlatOutputFile addedOutput(par.db5.path);
+    FILE *removed = removedOutput.open();
+    FILE *kept = keptOutput.open();
+    FILE *added = addedOutput.open();
 
     const std::vector<Pair> oldPairs = identifiers(oldHeaders, par.useSeqId);
     std::vector<Pair> newPairs = identifiers(newHeaders, par.useSeqId);
@@ -109,9 +109,13 @@ int diffseqdbs(int argc, const char **argv, const Command &command) {
             writeLine(added, std::to_string(newPairs[i].second) + "\n");
         }
     }
+    // All three are whole before any of them replaces an older one.
     FileUtil::closeFlatOutputOrDie(removed, par.db3.path.c_str());
     FileUtil::closeFlatOutputOrDie(kept, par.db4.path.c_str());
     FileUtil::closeFlatOutputOrDie(added, par.db5.path.c_str());
+    removedOutput.place();
+    keptOutput.place();
+    addedOutput.place();
     newHeaders.close();
     oldHeaders.close();
     return EXIT_SUCCESS;

@@ -4,6 +4,7 @@
 #include "Command.h"
 #include "Debug.h"
 #include "FileUtil.h"
+#include "FlatOutputFile.h"
 #include "KSeqWrapper.h"
 #include "MsaFilter.h"
 #include "MultipleAlignment.h"
@@ -11,7 +12,9 @@
 #include "ResultMsa.h"
 #include "SubstitutionMatrix.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,7 +73,14 @@ int filtera3m(int argc, const char **argv, const Command &command) {
         }
     }
 
-    FILE *out = FileUtil::openFileOrDie(par.db2.path.c_str(), "w", false);
+    // The output is a new file: an existing one is refused.
+    if (FileUtil::fileExists(par.db2.path.c_str())) {
+        errno = EEXIST;
+        perror(par.db2.path.c_str());
+        EXIT(EXIT_FAILURE);
+    }
+    FlatOutputFile output(par.db2.path);
+    FILE *out = output.open();
     std::vector<bool> keep(rowCount, true);
     if (rowCount > 0) {
         MsaFilter filter(static_cast<int>(columns + 1), static_cast<int>(rowCount), &matrix,
@@ -99,14 +109,11 @@ int filtera3m(int argc, const char **argv, const Command &command) {
         }
         text.append("\n").append(record.sequence).append("\n");
         if (fwrite(text.data(), 1, text.size(), out) != text.size()) {
-            Debug(Debug::ERROR) << "Cannot write to file " << par.db2.path << "\n";
+            Debug(Debug::ERROR) << "Cannot write to file " << par.db2.path << ": " << strerror(errno) << "\n";
             fclose(out);
             return EXIT_FAILURE;
         }
     }
-    if (fclose(out) != 0) {
-        Debug(Debug::ERROR) << "Cannot close file " << par.db2.path << "\n";
-        return EXIT_FAILURE;
-    }
+    output.close(out);
     return EXIT_SUCCESS;
 }

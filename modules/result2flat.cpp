@@ -7,7 +7,7 @@
 #include "Dbtype.h"
 #include "Debug.h"
 #include "FileUtil.h"
-#include "OutputLock.h"
+#include "FlatOutputFile.h"
 #include "ParallelEntries.h"
 #include "Parameters.h"
 #include "Util.h"
@@ -133,8 +133,8 @@ int result2flat(int argc, const char **argv, const Command &command) {
     const bool keyedLines =
         std::find(keyed.begin(), keyed.end(), Dbtype::base(results.getDbtype())) != keyed.end();
 
-    FlatOutputLockGuard outputLock(par.db4.path);
-    FlatOutput out{FileUtil::openFlatOutputOrDie(par.db4.path.c_str()), par.db4.path, std::string()};
+    FlatOutputFile output(par.db4.path);
+    FlatOutput out{output.open(), par.db4.path, std::string()};
     const FlatFormat format{queryHeaders, targetHeaders, results, keyedLines, par.useFastaHeader != 0};
     const size_t count = results.getSize();
     std::vector<std::string> blocks(BATCH / BLOCK);
@@ -165,7 +165,7 @@ int result2flat(int argc, const char **argv, const Command &command) {
         targetHeaders.remapData();
     }
     out.flush();
-    FileUtil::closeFlatOutputOrDie(out.file, par.db4.path.c_str());
+    output.close(out.file);
     results.close();
     targetHeaders.close();
     queryHeaders.close();

@@ -4,21 +4,28 @@
 //
 // Accessions come from outside data, so they are cleaned to one plain file
 // name: path separators are replaced, and names that would still point at
-// the folder itself or its parent ("", ".", "..") are refused. A file that
-// cannot be written is reported and removed, the other entries go on, and the
-// command ends with status 1 so that a full disk is never taken for success.
+// the folder itself or its parent ("", ".", "..") are refused. Each file is
+// written beside its name and renamed into place when whole. A file that
+// cannot be written is reported (an older file of its name stays), the other
+// entries go on, and the command ends with status 1 so that a full disk is
+// never taken for success.
 #include "Command.h"
 #include "DBReader.h"
 #include "Debug.h"
 #include "FileUtil.h"
+#include "OutputLock.h"
 #include "Parameters.h"
+#include "ReplaceMarker.h"
 #include "Util.h"
 
 #include <zlib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <unistd.h>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -31,12 +38,12 @@ bool endsWith(const std::string &text, const char *suffix) {
     return text.size() >= s.size() && text.compare(text.size() - s.size(), s.size(), s) == 0;
 }
 
-// Writes one file; false after a reported failure (the partial file is removed).
-bool writeEntryFile(const std::string &path, const char *data, size_t length) {
+// Writes the bytes of one entry to staged; false after a reported failure.
+bool writeStaged(const std::string &path, const std::string &staged, const char *data, size_t length) {
     if (endsWith(path, ".gz")) {
-        gzFile gz = gzopen(path.c_str(), "w");
+        gzFile gz = gzopen(staged.c_str(), "w");
         if (gz == NULL) {
-            Debug(Debug::ERROR) << "Cannot not open " << path << " for writing\n";
+            Debug(Debug::ERROR) << "Cannot not open " << path << " for writing: " << strerror(errno) << "\n";
             return false;
         }
         // gzwrite takes an int-sized count: hand over large entries in pieces.
@@ -50,33 +57,49 @@ bool writeEntryFile(const std::string &path, const char *data, size_t length) {
         if (!ok) {
             Debug(Debug::ERROR) << "Cannot not write " << path << "\n";
             gzclose(gz);
-            ::remove(path.c_str());
             return false;
         }
         if (gzclose(gz) != Z_OK) {
             Debug(Debug::ERROR) << "Cannot not close " << path << "\n";
-            ::remove(path.c_str());
             return false;
         }
         return true;
     }
-    FILE *file = fopen(path.c_str(), "w");
+    FILE *file = fopen(staged.c_str(), "w");
     if (file == NULL) {
-        Debug(Debug::ERROR) << "Cannot not open " << path << " for writing\n";
+        Debug(Debug::ERROR) << "Cannot not open " << path << " for writing: " << strerror(errno) << "\n";
         return false;
     }
     if (length > 0 && fwrite(data, 1, length, file) != length) {
         Debug(Debug::ERROR) << "Cannot not write " << path << "\n";
         fclose(file);
-        ::remove(path.c_str());
         return false;
     }
     if (fclose(file) != 0) {
         Debug(Debug::ERROR) << "Cannot not close " << path << "\n";
-        ::remove(path.c_str());
         return false;
     }
     return true;
+}
+
+// Writes one file under its staging name beside it and renames it over an
+// older file (or link) of that name only when whole: a full disk or a kill
+// leaves the older file as it was. The staging name is the thread's own: two
+// entries may share a name. False after a reported failure.
+bool writeEntryFile(const std::string &path, const char *data, size_t length, int thread) {
+    const std::string staged = ReplaceMarker::stagedName(path) + "." + std::to_string(thread);
+    ::unlink(staged.c_str());
+    OutputLock::noteUnfinished(staged);
+    bool written = writeStaged(path, staged, data, length);
+    if (written && rename(staged.c_str(), path.c_str()) != 0) {
+        Debug(Debug::ERROR) << "Cannot not write " << path << ": " << strerror(errno) << "\n";
+        written = false;
+    }
+    if (!written) {
+        ::unlink(staged.c_str());
+    }
+    OutputLock::forgetUnfinished(staged);
+    return written;
 }
 
 } // namespace
@@ -102,7 +125,7 @@ int unpackdb(int argc, const char **argv, const Command &command) {
     reader.open(DBReader<unsigned int>::OrderByOffset);
 
     if (!FileUtil::directoryExists(outDir.c_str()) && !FileUtil::makeDir(outDir.c_str(), 0777)) {
-        Debug(Debug::ERROR) << "Cannot create output folder " << outDir << "\n";
+        Debug(Debug::ERROR) << "Cannot create output folder " << outDir << ": " << strerror(errno) << "\n";
         EXIT(EXIT_FAILURE);
     }
     if (outDir.empty() || outDir.back() != '/') {
@@ -136,17 +159,14 @@ int unpackdb(int argc, const char **argv, const Command &command) {
                 continue;
             }
             const std::string path = outDir + fileName;
-            if (FileUtil::fileExists(path.c_str()) || FileUtil::symlinkExists(path)) {
-                if (FileUtil::directoryExists(path.c_str())) {
-                    // Left alone on purpose: nothing was lost, the entry just has no place.
-                    Debug(Debug::ERROR) << "Cannot open directory " << path << " for writing\n";
-                    continue;
-                }
-                FileUtil::remove(path.c_str());
+            if (FileUtil::directoryExists(path.c_str())) {
+                // Left alone on purpose: nothing was lost, the entry just has no place.
+                Debug(Debug::ERROR) << "Cannot open directory " << path << " for writing\n";
+                continue;
             }
             const size_t length = reader.getEntryLen(id);
             const char *data = reader.getData(id, thread);
-            if (!writeEntryFile(path, data, length == 0 ? 0 : length - 1)) {
+            if (!writeEntryFile(path, data, length == 0 ? 0 : length - 1, thread)) {
                 failures++;
             }
         }

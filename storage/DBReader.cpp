@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <mutex>
 
 #include <omp.h>
 #include <zstd.h>
@@ -41,6 +42,7 @@ DBReader<T>::DBReader(Index *index_, size_t size_, size_t dataSize_, T lastKey_,
       sortMode(0), externalIndex(true), locked(false), touchSink(0), alignedIndexCopy(nullptr) {}
 
 template <typename T> DBReader<T>::~DBReader() {
+    DBReaderVersions::closed(this);
     free(dataFileName);
     free(indexFileName);
     delete[] dataFileOffsets;
@@ -86,7 +88,62 @@ FileIdentities fileIdentities(const char *data, const char *index) {
     return ids;
 }
 
+[[noreturn]] void failReplaced(const std::string &data) {
+    Debug(Debug::ERROR) << "Database " << data
+                        << " was replaced by another process while it was opened; run the step again\n";
+    EXIT(EXIT_FAILURE);
+}
+
+struct OpenedVersion {
+    const void *reader;
+    std::string data;
+    std::string index;
+    FileIdentities ids;
+};
+std::mutex openedMutex;
+// Never destroyed: a reader may be destroyed after the statics at exit.
+std::vector<OpenedVersion> &openedVersions = *new std::vector<OpenedVersion>();
+
+bool pairedWith(const std::string &a, const std::string &b) {
+    return a == b + "_h" || b == a + "_h";
+}
+
+// A database and its header database (NAME and NAME_h) are opened one after
+// the other; a replacement of both between the two opens would pair one
+// version's headers with the other's entries. When the second of such a pair
+// has opened, the first must still be the version it read (ids, taken when it
+// opened), else the process ends as for a database replaced while it was
+// opened.
+void noteOpened(const void *reader, const char *data, const char *index, const FileIdentities &ids) {
+    std::lock_guard<std::mutex> guard(openedMutex);
+    for (const OpenedVersion &other : openedVersions) {
+        if (other.reader != reader && pairedWith(other.data, data)) {
+            ReplaceMarker::refuseMarked(other.data);
+            if (fileIdentities(other.data.c_str(), other.index.c_str()) != other.ids) {
+                failReplaced(other.data);
+            }
+        }
+    }
+    for (OpenedVersion &other : openedVersions) {
+        if (other.reader == reader) {
+            other = OpenedVersion{reader, data, index, ids};
+            return;
+        }
+    }
+    openedVersions.push_back(OpenedVersion{reader, data, index, ids});
+}
+
 } // namespace
+
+void DBReaderVersions::closed(const void *reader) {
+    std::lock_guard<std::mutex> guard(openedMutex);
+    for (size_t i = 0; i < openedVersions.size(); ++i) {
+        if (openedVersions[i].reader == reader) {
+            openedVersions.erase(openedVersions.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
 
 template <typename T> int DBReader<T>::open(int accessType) {
     sortMode = accessType;
@@ -137,9 +194,7 @@ template <typename T> int DBReader<T>::open(int accessType) {
         if (watched) {
             ReplaceMarker::refuseMarked(dataFileName);
             if (fileIdentities(dataFileName, indexFileName) != before) {
-                Debug(Debug::ERROR) << "Database " << dataFileName
-                                    << " was replaced by another process while it was opened; run the step again\n";
-                EXIT(EXIT_FAILURE);
+                failReplaced(dataFileName);
             }
         }
         indexData.close();
@@ -177,6 +232,9 @@ template <typename T> int DBReader<T>::open(int accessType) {
                 EXIT(EXIT_FAILURE);
             }
         }
+    }
+    if (watched) {
+        noteOpened(this, dataFileName, indexFileName, before);
     }
     closed = 0;
     return 0;

@@ -18,6 +18,12 @@
 
 typedef struct ZSTD_DCtx_s ZSTD_DStream;
 
+// The versions of the databases the process has open (DBReader::open notes
+// each; close and the destructor drop it).
+namespace DBReaderVersions {
+void closed(const void *reader);
+} // namespace DBReaderVersions
+
 // Selection of the files of a database for copy, link and alias operations.
 struct DBFiles {
     typedef uint64_t Files;

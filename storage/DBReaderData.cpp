@@ -559,6 +559,7 @@ template <typename T> void DBReader<T>::setDataFile(const char *name) {
 }
 
 template <typename T> void DBReader<T>::close() {
+    DBReaderVersions::closed(this);
     if ((dataMode & (LoadLookupByKey | LoadLookupByName)) && lookup != nullptr) {
         delete[] lookup;
         lookup = nullptr;

@@ -290,8 +290,9 @@ void DBWriter::chooseOutputPlace() {
     const char *tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/quelmo-out.XXXXXX";
     if (mkdtemp(&pattern[0]) == nullptr) {
-        Debug(Debug::ERROR) << "Could not create a scratch directory for " << dataFileName << " in " << pattern
-                            << "!\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Could not create a scratch directory for " << dataFileName << " in " << pattern << ": "
+                            << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
     scratchDir = pattern;

@@ -219,17 +219,3 @@ void OutputLock::forgetUnfinished(const std::string &path) {
         }
     }
 }
-
-FlatOutputLockGuard::FlatOutputLockGuard(const std::string &path) : name(path), held(false) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
-        OutputLock::acquire(name);
-        held = true;
-    }
-}
-
-FlatOutputLockGuard::~FlatOutputLockGuard() {
-    if (held) {
-        OutputLock::release(name);
-    }
-}

@@ -49,20 +49,4 @@ class OutputLockGuard {
     std::string name;
 };
 
-// Holds the lock of a flat output that a module opens itself (a table, a
-// FASTA file) for a scope, from before the open that truncates it. A name
-// that is not a regular file (a link, /dev/stdout, a FIFO) is written
-// through, not replaced, and has no lock beside it.
-class FlatOutputLockGuard {
-  public:
-    explicit FlatOutputLockGuard(const std::string &path);
-    ~FlatOutputLockGuard();
-    FlatOutputLockGuard(const FlatOutputLockGuard &) = delete;
-    FlatOutputLockGuard &operator=(const FlatOutputLockGuard &) = delete;
-
-  private:
-    std::string name;
-    bool held;
-};
-
 #endif

@@ -14,7 +14,7 @@
 #include "Debug.h"
 #include "Dbtype.h"
 #include "FileUtil.h"
-#include "OutputLock.h"
+#include "FlatOutputFile.h"
 #include "MappingReader.h"
 #include "NcbiTaxonomy.h"
 #include "Parameters.h"
@@ -128,7 +128,7 @@ int taxonomyreport(int argc, const char **argv, const Command &command) {
     MappingReader *mapping = taxonomyInput ? nullptr : new MappingReader(par.db1.path, true);
 
     // Held from here: a second run of the same report stops before it reads.
-    FlatOutputLockGuard outputLock(par.db3.path);
+    FlatOutputFile output(par.db3.path);
     // Result lines name target keys of seqTaxDB; a key it lacks is refused.
     const ResultEntry::KeySet *targets =
         sequences || taxonomyInput ? nullptr : new ResultEntry::KeySet(par.db1.path, par.threads);
@@ -175,10 +175,10 @@ int taxonomyreport(int argc, const char **argv, const Command &command) {
     reader.close();
     delete mapping;
     delete targets;
-    // Opened once the input is read, so that a refused input leaves an
-    // existing report as it was. In place: a link is written through and
-    // /dev/stdout streams at its offset, after the log.
-    FILE *out = FileUtil::openFlatOutputOrDie(par.db3.path.c_str());
+    // Opened once the input is read, so that a refused input leaves nothing
+    // beside an existing report. A link is written through and /dev/stdout
+    // streams at its offset, after the log.
+    FILE *out = output.open();
     const CladeMap clades = taxonomy->getCladeCounts(counts);
     if (par.reportMode == 0) {
         taxReport(out, *taxonomy, clades, total, 0, 0);
@@ -189,6 +189,6 @@ int taxonomyreport(int argc, const char **argv, const Command &command) {
         fputs("</node></krona></div></body></html>", out);
     }
     delete taxonomy;
-    FileUtil::closeFlatOutputOrDie(out, par.db3.path.c_str());
+    output.close(out);
     return EXIT_SUCCESS;
 }

@@ -25,4 +25,13 @@ printf '21\n' > want; expect_same new3 want
 expect_status 0 "$QUELMO" diffseqdbs OLD OLD rm4 kept4 new4
 [ -s rm4 ] || [ -s new4 ] && fail "identical databases differ"
 [ "$(wc -l < kept4)" = 3 ] || fail "identical databases: $(cat kept4)"
+
+# One name for two key lists would stage both in one file: refused, and the
+# older file of that name stays.
+printf 'older\n' > same
+expect_status 1 "$QUELMO" diffseqdbs OLD NEW same same new5
+expect_contains "$T/err" "Output same is named for two outputs"
+printf 'older\n' > want; expect_same same want
+[ -e new5 ] && fail "diffseqdbs wrote new5 although it refused its outputs"
+ls | grep -q unfinished && fail "diffseqdbs left $(ls | grep unfinished)"
 finish

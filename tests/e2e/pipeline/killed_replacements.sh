@@ -110,4 +110,200 @@ rc=$?
 [ "$rc" -eq 1 ] || fail "createtsv of a database replaced while it opened it exited $rc"
 expect_contains "$T/err" "Database r was replaced by another process while it was opened; run the step again"
 [ -e o/r.tsv ] && fail "createtsv wrote a table from the mix"
+# ---- Flat files that modules write themselves -------------------------------
+# A flat file (FASTA, report, key lists, archive, binary taxonomy, and the
+# tables the database writer collects) is written under its staging name
+# beside the output and renamed over the older one when whole. Killed at each file operation from the creation of the staged
+# file on, or half way through its bytes (SIGXFSZ past a file size limit),
+# each output is its older or its newer version, and a rerun gives the newer
+# one; a full disk (the same limit, SIGXFSZ ignored: EFBIG) fails with the
+# cause and leaves every older output as it was. Nothing is left beside them.
+flat_fixtures() {
+    expect_status 0 "$QUELMO" createdb dna.fa dnadb
+    # Key lists longer than 1 KiB.
+    awk 'BEGIN { for (i = 0; i < 400; i++) print ">m" i "\nMKV" }' > many.fa
+    expect_status 0 "$QUELMO" createdb many.fa many
+    printf '>s0\nMKV\n>s1\nMKI\n>s2\nMKL\n' > tax.fa
+    expect_status 0 "$QUELMO" createdb tax.fa tdb
+    for f in nodes names merged; do cp "$QUELMO_FIXTURES/taxonomy/$f.dmp" "tdb_$f.dmp"; done
+    printf '0\t21\n1\t22\n2\t32\n' > tdb_mapping
+    # A taxonomy and mappings large enough that a 1 KiB limit cuts them.
+    awk 'BEGIN { print "1\t|\t1\t|\tno rank\t|\t\t|\t0\t|"; for (i = 2; i <= 300; i++) print i "\t|\t" i - 1 "\t|\tno rank\t|\t\t|\t0\t|" }' > big_nodes.dmp
+    awk 'BEGIN { for (i = 1; i <= 300; i++) print i "\t|\ttaxon" i "\t|\t\t|\tscientific name\t|" }' > big_names.dmp
+    : > big_merged.dmp
+    awk 'BEGIN { for (i = 0; i < 300; i++) print i "\t" i % 7 + 1 }' > map1
+    awk 'BEGIN { for (i = 0; i < 300; i++) print i "\t" i % 5 + 2 }' > map2
+}
+
+# The state of the named outputs in f/: each one's checksum, or "absent".
+flat_state() {
+    for name in "$@"; do
+        if [ -e "f/$name" ]; then echo "$name $(md5sum < "f/$name")"; else echo "$name absent"; fi
+    done
+}
+# Each output is its older or its newer version (any mix of whole files).
+flat_whole() {
+    paste -d '\n' "$T/.fo" "$T/.fn" > "$T/.either"
+    while read -r line; do grep -qxF -- "$line" "$T/.either" || return 1; done < "$T/.fnow"
+}
+flat_leftovers() { find f -name '*.unfinished*' -o -name '*.lock' | LC_ALL=C sort | tr '\n' ' '; }
+limited() { limit=$1; shift; (trap '' XFSZ; ulimit -f "$limit" && exec "$@"); }
+killed_past() { limit=$1; shift; (trap - XFSZ; ulimit -f "$limit" && exec "$@"); }
+
+flat_rerun_finishes() { # what (the writer's state was taken in $T/.fnow)
+    # A writer of new files only refuses a rerun once its output is there.
+    if [ "$fresh" = new ] && cmp -s "$T/.fnow" "$T/.fn"; then
+        return
+    fi
+    # shellcheck disable=SC2086
+    (cd f && $QUELMO $write) > "$T/out" 2> "$T/err" ||
+        { fail "rerun of '$write' after $1 failed: $(grep -av '^ ' "$T/err" | tail -1)"; return; }
+    flat_state $outs > "$T/.fnow"
+    cmp -s "$T/.fnow" "$T/.fn" || fail "rerun of '$write' after $1 did not give the newer output"
+    [ -z "$(flat_leftovers)" ] || fail "rerun of '$write' after $1 left $(flat_leftovers)"
+}
+
+flat_writer_rows() {
+    flat_fixtures
+    # older output (made in f/) | writer | outputs (the first is staged
+    # first) | "new" for a writer that refuses an existing output, "table"
+    # for one that writes through the database writer (counted from the
+    # replacement mark it puts up)
+    while IFS='|' read -r make write outs fresh; do
+        rm -rf f f.older; mkdir f
+        (cd f && eval "$make") >/dev/null 2>&1 || { fail "could not make the older output: $make"; continue; }
+        cp -a f f.older
+        # shellcheck disable=SC2086
+        flat_state $outs > "$T/.fo"
+        mark="${outs%% *}.unfinished"
+        [ "$fresh" != table ] || mark="$mark.replacing"
+        # shellcheck disable=SC2086
+        (cd f && shimmed KILLSHIM_LOG="$T/.ops" $QUELMO $write) >/dev/null 2>&1 || { fail "'$write' failed"; continue; }
+        # shellcheck disable=SC2086
+        flat_state $outs > "$T/.fn"
+        cmp -s "$T/.fo" "$T/.fn" && fail "'$write' made the same output as '$make': the row shows nothing"
+        ops=$(cat "$T/.ops" 2>/dev/null | wc -l); rm -f "$T/.ops"
+        # The staged file's (or the mark's) creation, its rename, the lock's removal.
+        [ "$ops" -ge 3 ] || fail "'$write': only $ops operations counted from the creation of $mark on"
+        for n in $(seq 1 "$ops"); do
+            rm -rf f; cp -a f.older f
+            # shellcheck disable=SC2086
+            (cd f && shimmed KILLSHIM_AT="$n" $QUELMO $write) >/dev/null 2>&1 &&
+                { fail "'$write' was not stopped at operation $n"; continue; }
+            # shellcheck disable=SC2086
+            flat_state $outs > "$T/.fnow"
+            flat_whole || fail "'$write' stopped at operation $n left a cut output: $(diff "$T/.fo" "$T/.fnow" | tail -2)"
+            flat_rerun_finishes "a kill at operation $n"
+        done
+        # Killed half way through writing its bytes.
+        rm -rf f; cp -a f.older f
+        # shellcheck disable=SC2086
+        (cd f && killed_past 1 $QUELMO $write) >/dev/null 2>&1
+        [ $? -eq $((128 + $(kill -l XFSZ))) ] || fail "'$write' was not stopped past 1 KiB of output"
+        # shellcheck disable=SC2086
+        flat_state $outs > "$T/.fnow"
+        flat_whole || fail "'$write' stopped half way left a cut output: $(diff "$T/.fo" "$T/.fnow" | tail -2)"
+        flat_rerun_finishes "a kill half way"
+        # A full disk.
+        rm -rf f; cp -a f.older f
+        # shellcheck disable=SC2086
+        (cd f && limited 1 $QUELMO $write) > "$T/out" 2> "$T/err"
+        rc=$?
+        [ "$rc" -eq 1 ] && grep -qF 'File too large' "$T/err" ||
+            fail "'$write' on a full disk: exit $rc, $(grep -av '^ ' "$T/err" | tail -1)"
+        # shellcheck disable=SC2086
+        flat_state $outs > "$T/.fnow"
+        cmp -s "$T/.fnow" "$T/.fo" || fail "'$write' on a full disk changed the older output"
+        [ -z "$(flat_leftovers)" ] || fail "'$write' on a full disk left $(flat_leftovers)"
+    done <<ROWS
+:|filtera3m ../seqs.fa n.a3m --filter-min-enable 1000|n.a3m|new
+$QUELMO convert2fasta ../dnadb c.fa|convert2fasta ../ex c.fa|c.fa
+$QUELMO result2flat ../ex ../ex ../aln r.fa|result2flat ../ex ../ex ../pref r.fa --use-fasta-header|r.fa
+$QUELMO db2tar ../dnadb a.tar|db2tar ../ex a.tar|a.tar
+$QUELMO taxonomyreport ../tdb ../tdb rep|taxonomyreport ../tdb ../tdb rep --report-mode 1|rep
+$QUELMO diffseqdbs ../dnadb ../ex rm kept new|diffseqdbs ../many ../dnadb rm kept new|rm kept new
+$QUELMO createbintaxmapping ../map1 m|createbintaxmapping ../map2 m|m
+$QUELMO createtsv ../ex ../ex ../pref t.tsv|createtsv ../ex ../ex ../aln t.tsv --threads 1|t.tsv|table
+$QUELMO convertalis ../ex ../ex ../aln a.m8 --format-output query,target|convertalis ../ex ../ex ../aln a.m8 --threads 1|a.m8|table
+$QUELMO createbintaxonomy ../tdb_names.dmp ../tdb_nodes.dmp ../tdb_merged.dmp t|createbintaxonomy ../big_names.dmp ../big_nodes.dmp ../big_merged.dmp t|t
+ROWS
+}
+
+# A database and its header database replaced together between the opens of
+# a reader of both: the version is switched (a link to one of two folders
+# renamed over by a link to the other) just before the K-th look at the
+# header database's mark, for every K at which it happens. convert2fasta
+# gives one version whole, or refuses; never one version's headers over the
+# other's sequences.
+pair_reader_row() {
+    rm -rf v; mkdir -p v/1 v/2
+    # The same keys in both versions, other headers and sequences.
+    awk '/^>/ { print; next } { n = ""; for (i = length($0); i > 0; i--) n = n substr($0, i, 1); print n }' seqs.fa |
+        sed 's/^>/>v2_/' > seqs2.fa
+    (cd v/1 && "$QUELMO" createdb ../../seqs.fa c && "$QUELMO" convert2fasta c ../want1) >/dev/null 2>&1 &&
+        (cd v/2 && "$QUELMO" createdb ../../seqs2.fa c && "$QUELMO" convert2fasta c ../want2) >/dev/null 2>&1 ||
+        { fail "could not make the two versions"; return; }
+    refused=0
+    for k in $(seq 1 20); do
+        rm -f v/cur v/next v/o.fa; ln -s 1 v/cur; ln -s 2 v/next
+        (cd v && env LD_PRELOAD="$QUELMO_KILLSHIM" KILLSHIM_SWAP_LOOK="c_h.unfinished.replacing next cur $k" \
+            "$QUELMO" convert2fasta cur/c o.fa) > "$T/out" 2> "$T/err"
+        rc=$?
+        [ "$(readlink v/cur)" = 2 ] || break
+        if [ "$rc" -eq 0 ]; then
+            cmp -s v/o.fa v/want1 || cmp -s v/o.fa v/want2 || fail "convert2fasta switched at look $k wrote a mix"
+        else
+            refused=1
+            [ "$rc" -eq 1 ] && grep -qF 'was replaced by another process while it was opened' "$T/err" ||
+                fail "convert2fasta switched at look $k: exit $rc, $(grep -av '^ ' "$T/err" | tail -1)"
+            [ -e v/o.fa ] && fail "convert2fasta switched at look $k wrote o.fa"
+        fi
+    done
+    [ "$refused" = 1 ] || fail "no switch fell between the opens of the database and its headers"
+}
+
+# An output folder that cannot be written: every flat writer, and the easy
+# workflows before their first step, refuse with the cause. Root is not
+# refused by permissions: the rows then run as nobody, when setpriv can.
+read_only_rows() {
+    as=""
+    if [ "$(id -u)" = 0 ]; then
+        if ! command -v setpriv >/dev/null 2>&1; then
+            echo "SKIP: root without setpriv, the read-only rows do not run"
+            return
+        fi
+        as="setpriv --reuid=65534 --regid=65534 --clear-groups"
+        chmod 755 "$T"
+        $as test -r "$T/ex" 2>/dev/null || { echo "SKIP: nobody cannot read the scratch directory"; return; }
+    fi
+    rm -rf ro; mkdir ro && chmod 555 ro
+    mkdir wtmp && chmod 777 wtmp
+    while IFS='|' read -r cmd; do
+        # shellcheck disable=SC2086
+        $as $QUELMO $cmd > "$T/out" 2> "$T/err"
+        rc=$?
+        [ "$rc" -eq 1 ] && grep -qF "output directory ro is not writable (Permission denied)" "$T/err" ||
+            fail "'$cmd' into a read-only folder: exit $rc, $(grep -av '^ ' "$T/err" | tail -1)"
+        [ -z "$(ls -A ro)" ] || fail "'$cmd' left $(ls -A ro) in the read-only folder"
+    done <<ROWS
+convert2fasta ex ro/c.fa
+result2flat ex ex aln ro/r.fa
+taxonomyreport tdb tdb ro/rep
+diffseqdbs ex dnadb ro/rm ro/kept ro/new
+db2tar ex ro/a.tar
+easy-cluster seqs.fa ro/c wtmp/t1
+easy-search seqs.fa seqs.fa ro/s.m8 wtmp/t2
+easy-linsearch seqs.fa seqs.fa ro/l.m8 wtmp/t3
+easy-tessaly seqs.fa ro/t wtmp/t4
+easy-taxonomy tax.fa tdb ro/tax wtmp/t5
+easy-rbh seqs.fa seqs.fa ro/rbh.m8 wtmp/t6
+ROWS
+    [ -z "$(ls -A wtmp)" ] || fail "an easy workflow into a read-only folder began its run: $(ls -A wtmp)"
+    chmod 755 ro
+    rm -rf ro wtmp
+}
+
+flat_writer_rows
+pair_reader_row
+read_only_rows
 finish

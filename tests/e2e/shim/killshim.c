@@ -7,8 +7,11 @@
  * operation N; KILLSHIM_LOG=FILE appends one line per counted operation.
  * KILLSHIM_SWAP="NAME FROM TO" plays a writer beside a reader: just before
  * the process opens a file whose last path component is NAME, FROM is
- * renamed to TO (once). No timing is involved: the same settings stop or
- * disturb the same command at the same place. */
+ * renamed to TO (once). KILLSHIM_SWAP_LOOK="NAME FROM TO [K]" does the same
+ * just before the process looks at NAME (stat or lstat) for the K-th time
+ * (default 1), which a reader does before it opens anything of a database.
+ * No timing is involved: the same settings stop or disturb the same command
+ * at the same place. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -17,6 +20,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static int started;
@@ -54,21 +58,24 @@ static void step(const char *op, const char *a, const char *b) {
     }
 }
 
-static int swapped;
+static int opensOfName;
+static int looksAtName;
 
-static void swapBefore(const char *path) {
-    const char *swap = getenv("KILLSHIM_SWAP");
+/* The swap that the variable names, once, at the K-th call for NAME (done
+ * counts the calls for NAME). */
+static void swapBefore(const char *path, const char *variable, int *done) {
+    const char *swap = getenv(variable);
     char name[4096], from[4096], to[4096];
-    if (swapped || swap == NULL || sscanf(swap, "%4095s %4095s %4095s", name, from, to) != 3 ||
-        strcmp(lastComponent(path), name) != 0) {
+    int k = 1;
+    if (swap == NULL || sscanf(swap, "%4095s %4095s %4095s %d", name, from, to, &k) < 3 ||
+        strcmp(lastComponent(path), name) != 0 || ++*done != k) {
         return;
     }
-    swapped = 1;
     REAL("rename", int (*)(const char *, const char *))(from, to);
 }
 
 static void opening(const char *path, int flags) {
-    swapBefore(path);
+    swapBefore(path, "KILLSHIM_SWAP", &opensOfName);
     if ((flags & O_CREAT) && isMark(path)) {
         started = 1;
         step("mark", path, NULL);
@@ -126,3 +133,11 @@ int link(const char *from, const char *to) {
     step("link", from, to);
     return REAL("link", int (*)(const char *, const char *))(from, to);
 }
+
+#define LOOK(name)                                                                                                     \
+    int name(const char *path, struct stat *st) {                                                                      \
+        swapBefore(path, "KILLSHIM_SWAP_LOOK", &looksAtName);                                                          \
+        return REAL(#name, int (*)(const char *, struct stat *))(path, st);                                            \
+    }
+LOOK(stat)
+LOOK(lstat)

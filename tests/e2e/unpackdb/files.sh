@@ -73,4 +73,10 @@ mkdir limited
 expect_contains err "Cannot not write limited/0"
 [ -e limited/0 ] && fail "partial file left behind"
 [ -s limited/1 ] || fail "the other entry was not written"
+# An older file of the entry's name stays whole, and nothing is left beside it.
+mkdir older && printf 'older file' > older/0
+(trap '' XFSZ; ulimit -f 2; "$QUELMO" unpackdb bigdb older --unpack-name-mode 0 > out 2> err)
+[ $? -eq 1 ] || fail "unpackdb ended with status 0 after a failed write"
+[ "$(cat older/0)" = "older file" ] || fail "the failed write changed the older file older/0"
+[ -z "$(find older -name '*.unfinished*')" ] || fail "unpackdb left $(find older -name '*.unfinished*')"
 finish

@@ -42,14 +42,14 @@ TEST_F(FileUtilLinksTest, runDirectoryAndLatestLink) {
 
 TEST_F(FileUtilLinksTest, runDirectoryFailures) {
     EXPECT_EXIT(FileUtil::createTemporaryDirectory(path("a/b"), "1"), testing::ExitedWithCode(1),
-                "Cannot create temporary folder .*a/b\\.");
+                "Cannot create temporary folder .*a/b: No such file or directory");
     writeText(path("file"), "x");
     EXPECT_EXIT(FileUtil::createTemporaryDirectory(path("file"), "1"), testing::ExitedWithCode(1),
                 "Cannot create temporary folder");
     ASSERT_EQ(mkdir(path("t").c_str(), 0777), 0);
     writeText(path("t/7"), "not a directory");
     EXPECT_EXIT(FileUtil::createTemporaryDirectory(path("t"), "7"), testing::ExitedWithCode(1),
-                "Cannot create temporary subfolder .*t/7\\.");
+                "Cannot create temporary subfolder .*t/7: Not a directory");
 }
 
 // A run directory prepared by someone else, or a foreign `latest`, is never
@@ -147,7 +147,8 @@ TEST_F(FileUtilLinksTest, symlinkAliasFailures) {
     writeText(path("db"), "data");
     ASSERT_EQ(mkdir(path("full").c_str(), 0777), 0);
     writeText(path("full/x"), "x");
-    EXPECT_EXIT(FileUtil::symlinkAlias(path("db"), "full"), testing::ExitedWithCode(1), "Could not delete .*/full!");
+    EXPECT_EXIT(FileUtil::symlinkAlias(path("db"), "full"), testing::ExitedWithCode(1),
+                "Could not delete .*/full: Directory not empty");
     EXPECT_EXIT(FileUtil::symlinkAlias(path("missing"), "a"), testing::ExitedWithCode(1),
                 "Could not get path of .*missing!");
 }
@@ -178,7 +179,7 @@ TEST_F(FileUtilLinksTest, symlinkAbs) {
 
     ASSERT_EQ(symlink("nowhere", path("dangling").c_str()), 0);
     EXPECT_EXIT(FileUtil::symlinkAbs(path("target"), path("dangling")), testing::ExitedWithCode(1),
-                "Could not create symlink of .*target!");
+                "Could not create symlink of .*target: File exists");
     EXPECT_EXIT(FileUtil::symlinkAbs(path("none"), path("l2")), testing::ExitedWithCode(1),
                 "Could not get realpath of .*none!");
     EXPECT_EXIT(FileUtil::symlinkAbs(path("target"), path("nodir/l")), testing::ExitedWithCode(1),
@@ -219,7 +220,7 @@ TEST_F(FileUtilLinksTest, deleteTempFilesInOrder) {
     FileUtil::deleteTempFiles({});
     writeText(path("c"), "3");
     EXPECT_EXIT(FileUtil::deleteTempFiles({path("c"), path("missing")}), testing::ExitedWithCode(1),
-                "Could not delete .*missing!");
+                "Could not delete .*missing: No such file or directory");
 }
 
 TEST(TmpFileNames, indexNamedAfterTheDatabaseOrNot) {

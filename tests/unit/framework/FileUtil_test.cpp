@@ -93,7 +93,8 @@ TEST_F(FileUtilTest, makeDirAndRemove) {
     EXPECT_FALSE(FileUtil::makeDir(path("missing/d").c_str(), 0777));
     FileUtil::remove(path("d").c_str());
     EXPECT_FALSE(FileUtil::fileExists(path("d").c_str()));
-    EXPECT_EXIT(FileUtil::remove(path("d").c_str()), testing::ExitedWithCode(1), "Could not delete .*/d!");
+    EXPECT_EXIT(FileUtil::remove(path("d").c_str()), testing::ExitedWithCode(1),
+                "Could not delete .*/d: No such file or directory");
 }
 
 TEST_F(FileUtilTest, countLines) {
@@ -134,6 +135,9 @@ TEST_F(FileUtilTest, openAndDelete) {
     EXPECT_EXIT(FileUtil::openAndDelete(path("adir").c_str(), "w"), testing::ExitedWithCode(1),
                 "Can not open .*adir for writing. It is a directory.");
     EXPECT_TRUE(FileUtil::directoryExists(path("adir").c_str()));
+    // The refusal says why.
+    EXPECT_EXIT(FileUtil::openAndDelete(path("no/x").c_str(), "w"), testing::ExitedWithCode(1),
+                "Could not open .*no/x for writing: No such file or directory");
 }
 
 TEST_F(FileUtilTest, writeFileReplacesContentAndKeepsBits) {
@@ -149,7 +153,7 @@ TEST_F(FileUtilTest, writeFileReplacesContentAndKeepsBits) {
     umask(old);
     EXPECT_EQ(modeOf(path("fresh")), 0700u);
     EXPECT_EXIT(FileUtil::writeFile(path("no/such"), data, 1), testing::ExitedWithCode(1),
-                "Could not write file .*no/such!");
+                "Could not write file .*no/such: No such file or directory");
 }
 
 TEST_F(FileUtilTest, copyFile) {
@@ -170,9 +174,10 @@ TEST_F(FileUtilTest, copyFile) {
     EXPECT_TRUE(FileUtil::fileExists(path("copyOfEmpty").c_str()));
     EXPECT_EQ(FileUtil::getFileSize(path("copyOfEmpty")), 0u);
 
-    EXPECT_EXIT(FileUtil::copyFile(path("none"), path("x")), testing::ExitedWithCode(1), "Could not open file .*none!");
+    EXPECT_EXIT(FileUtil::copyFile(path("none"), path("x")), testing::ExitedWithCode(1),
+                "Could not open file .*none: No such file or directory");
     EXPECT_EXIT(FileUtil::copyFile(path("src"), path("no/x")), testing::ExitedWithCode(1),
-                "Could not open file .*no/x!");
+                "Could not open file .*no/x: No such file or directory");
     EXPECT_EXIT(FileUtil::copyFile(dir, path("x")), testing::ExitedWithCode(1), "Error reading file");
 }
 
