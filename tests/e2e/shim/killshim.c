@@ -8,9 +8,15 @@
  * KILLSHIM_SWAP="NAME FROM TO" plays a writer beside a reader: just before
  * the process opens a file whose last path component is NAME, FROM is
  * renamed to TO (once). No timing is involved: the same settings stop or
- * disturb the same command at the same place. */
+ * disturb the same command at the same place.
+ * KILLSHIM_COUNT=FILE counts every operation from the start instead, in
+ * FILE, which all processes of one run share: a workflow and its steps
+ * count as one command, and N names one operation of the whole run; an
+ * unlink of a name that is not there changes nothing and is not counted. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -27,18 +33,51 @@ static const char *lastComponent(const char *path) {
     return slash != NULL ? slash + 1 : path;
 }
 
+/* The mark of the output; counting every operation, the mark of any. */
 static int isMark(const char *path) {
+    static const char any[] = ".unfinished.replacing";
     const char *mark = getenv("KILLSHIM_MARK");
+    size_t n = strlen(path);
+    if (getenv("KILLSHIM_COUNT") != NULL) {
+        return n >= sizeof(any) - 1 && strcmp(path + n - (sizeof(any) - 1), any) == 0;
+    }
     return mark != NULL && strcmp(lastComponent(path), mark) == 0;
 }
 
 #define REAL(name, type) ((type)dlsym(RTLD_NEXT, name))
 
-static void step(const char *op, const char *a, const char *b) {
-    if (!started) {
-        return;
+/* The next number of the count kept in FILE, under a lock: threads and
+ * processes of the run take turns. */
+static long sharedCount(const char *file) {
+    int fd = REAL("open", int (*)(const char *, int, ...))(file, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return 0;
     }
-    ++counted;
+    flock(fd, LOCK_EX);
+    char text[32] = {0};
+    ssize_t got = pread(fd, text, sizeof(text) - 1, 0);
+    long n = (got > 0 ? atol(text) : 0) + 1;
+    int len = snprintf(text, sizeof(text), "%ld\n", n);
+    if (pwrite(fd, text, (size_t)len, 0) != len) {
+        n = 0;
+    }
+    close(fd);
+    return n;
+}
+
+static void step(const char *op, const char *a, const char *b) {
+    const char *shared = getenv("KILLSHIM_COUNT");
+    struct stat st;
+    if (shared != NULL) {
+        if (strcmp(op, "unlink") == 0 && lstat(a, &st) != 0) {
+            return;
+        }
+        counted = sharedCount(shared);
+    } else if (!started) {
+        return;
+    } else {
+        ++counted;
+    }
     const char *log = getenv("KILLSHIM_LOG");
     if (log != NULL) {
         FILE *f = fopen(log, "a");
