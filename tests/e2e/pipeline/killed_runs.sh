@@ -179,4 +179,39 @@ else
     trials mv_trial $(kill_points m0.ops)
 fi
 
+# Over a sequence database that a killed createdb left marked (O and O_h):
+# each command ends with no mark of what it replaced or removed, and what it
+# made is read. A header database that the command leaves alone goes with
+# the marked database it belonged to.
+expect_status 0 "$QUELMO" align ex ex pref aln --threads 1
+row=0
+# command (run in its own directory beside A, a copy of ex) | reader, or nothing
+while IFS='|' read -r cmd reader; do
+    d="$T/marked.$((++row))"; mkdir "$d"
+    (cd "$d" && "$QUELMO" cpdb "$T/ex" A && "$QUELMO" cpdb "$T/ex" A2 && "$QUELMO" createdb "$T/seqs.fa" O &&
+        "$QUELMO" convert2fasta A A.fa) >/dev/null 2>&1 || { fail "could not make the inputs of '$cmd'"; continue; }
+    (cd "$d" && env LD_PRELOAD="$QUELMO_KILLSHIM" KILLSHIM_MARK=O.unfinished.replacing KILLSHIM_AT=4 \
+        "$QUELMO" createdb "$T/q6.fa" O) >/dev/null 2>&1
+    [ -e "$d/O.unfinished.replacing" ] && [ -e "$d/O_h.unfinished.replacing" ] ||
+        { fail "the killed createdb left O and O_h unmarked"; continue; }
+    # shellcheck disable=SC2086
+    (cd "$d" && $QUELMO $cmd) > "$d.out" 2>&1 || fail "'$cmd' over a marked O failed: $(grep -a rror "$d.out" | tail -1)"
+    no_marks "$d"
+    if [ -n "$reader" ]; then
+        # shellcheck disable=SC2086
+        (cd "$d" && $QUELMO $reader) > "$d.out" 2>&1 || fail "'$reader' after '$cmd': $(grep -av '^ ' "$d.out" | tail -1)"
+    fi
+    case "$cmd" in
+    lndb* | aliasdb*) cmp -s "$d/O.fa" "$d/A.fa" || fail "'$cmd' over a marked O: O does not read as A" ;;
+    mvdb* | filterresult* | concatdbs* | rmdb*)
+        [ ! -e "$d/O_h" ] && [ ! -e "$d/O_h.index" ] || fail "'$cmd' over a marked O left the header remnant" ;;
+    esac
+done <<CASES
+lndb A O|convert2fasta O O.fa
+aliasdb A O|convert2fasta O O.fa
+mvdb A2 O|cpdb O copy
+filterresult A A $T/aln O --threads 1|createtsv A A O O.tsv
+concatdbs A A2 O --threads 1|cpdb O copy
+rmdb O|
+CASES
 finish
