@@ -179,6 +179,21 @@ else
     trials mv_trial $(kill_points m0.ops)
 fi
 
+# rmdb of a database in split files, killed at each operation: the type file
+# goes first, so that what is left is never taken for a finished database
+# (a workflow step reruns), and a rerun removes the rest.
+mkrm() { mkdir -p "$1"; printf 'a\0' > "$1/R.0"; printf 'b\0' > "$1/R.1"; printf 'c\0' > "$1/R.2"
+    printf '1\t0\t2\n2\t2\t2\n3\t4\t2\n' > "$1/R.index"; printf '\007\000\000\000' > "$1/R.dbtype"; }
+mkrm "$T/r0"
+ops_of "$T/r0" "$QUELMO" rmdb R
+for n in $(kill_points r0.ops); do
+    w="$T/r$n"; mkrm "$w"
+    killed_at "$n" "$w" "$QUELMO" rmdb R
+    [ -e "$w/R.dbtype" ] && [ "$(ls "$w" | grep -cv "\.lock$")" -ne 5 ] && fail "rmdb stopped at operation $n left R.dbtype over a part of R"
+    (cd "$w" && "$QUELMO" rmdb R) >/dev/null 2>&1 || fail "rerun of rmdb stopped at operation $n failed"
+    [ -z "$(ls "$w")" ] || fail "rerun of rmdb stopped at operation $n left $(ls "$w" | tr '\n' ' ')"
+done
+
 # Over a sequence database that a killed createdb left marked (O and O_h):
 # each command ends with no mark of what it replaced or removed, and what it
 # made is read. A header database that the command leaves alone goes with
