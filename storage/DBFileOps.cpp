@@ -413,16 +413,13 @@ void removeMovedSource(const std::string &src) {
 void refuseRemnant(const std::string &src, const std::string &dst) {
     const bool data = !FileUtil::findDatafiles(src.c_str()).empty();
     const bool index = FileUtil::fileExists((src + ".index").c_str());
-    if (data && index) {
-        return;
-    }
-    for (const char *suffix : {".index", ".dbtype", ".lookup"}) {
-        if (data || FileUtil::fileExists((src + suffix).c_str())) {
-            Debug(Debug::ERROR) << "Database " << src << " is not whole (" << (data ? src + ".index" : src)
-                                << " is missing): it is not moved and " << dst << " stays as it is. rmdb " << src
-                                << " removes what is left of it\n";
-            EXIT(EXIT_FAILURE);
-        }
+    const bool some = data || index || FileUtil::fileExists((src + ".dbtype").c_str()) ||
+                      FileUtil::fileExists((src + ".lookup").c_str());
+    if (some && !(data && index)) {
+        Debug(Debug::ERROR) << "Database " << src << " is not whole (" << (data ? src + ".index" : src)
+                            << " is missing): it is not moved and " << dst << " stays as it is. rmdb " << src
+                            << " removes what is left of it\n";
+        EXIT(EXIT_FAILURE);
     }
 }
 
