@@ -437,9 +437,8 @@ template <typename T> void DBReader<T>::moveDb(const std::string &src, const std
     if (DBReplace::markedAsMovedOut(src, movedTo)) {
         if (movedTo != dst) {
             Debug(Debug::ERROR) << "Database " << src << " was moved to " << movedTo
-                                << " already and only part of it is left here: it is not moved to " << dst
-                                << ". mvdb " << src << " " << movedTo << " or rmdb " << src
-                                << " removes what is left of it\n";
+                                << " already and only part of it is left here: it is not moved to " << dst << ". mvdb "
+                                << src << " " << movedTo << " or rmdb " << src << " removes what is left of it\n";
             EXIT(EXIT_FAILURE);
         }
         removeMovedSource(src);

@@ -51,7 +51,7 @@ refused() {
     rc=$?
     [ "$rc" -eq 1 ] && grep -qF "$HALF" "$dir.err" || fail "'$*' in $dir: exit $rc, $(grep -av '^ ' "$dir.err" | tail -1)"
 }
-same_entries() { [ "$(dump "$1" 2>&1; cat "$1.dbtype" 2>/dev/null | md5sum)" = "$(cat "$2")" ]; }
+same_entries() { [ "$(dump "$1" 2>&1; md5sum 2>/dev/null < "$1.dbtype")" = "$(cat "$2")" ]; }
 entries_of() { { dump "$1" 2>&1; md5sum < "$1.dbtype"; } > "$2"; }
 no_marks() { [ -z "$(find "$@" -maxdepth 1 -name '*.unfinished.replacing')" ] || fail "marks left in $*: $(find "$@" -maxdepth 1 -name '*.unfinished.replacing')"; }
 # trials FUNCTION N...: FUNCTION N for every point, four at a time, each in its
@@ -109,6 +109,7 @@ trials search_trial $(kill_points w0.ops)
 # easy-search over an older table of another query set.
 EASY="$QUELMO easy-search $T/q6.fa $T/t12.fa res.m8 tmp $FAST"
 mkdir e0
+# shellcheck disable=SC2086
 (cd e0 && "$QUELMO" easy-search "$T/other.fa" "$T/t12.fa" res.m8 tmp $FAST) >/dev/null 2>&1 || fail "easy-search of other.fa failed"
 cp e0/res.m8 "$T/.easy.older"
 # The reference run starts as every trial does: the older table alone.
