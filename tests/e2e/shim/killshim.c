@@ -67,11 +67,7 @@ static long sharedCount(const char *file) {
 
 static void step(const char *op, const char *a, const char *b) {
     const char *shared = getenv("KILLSHIM_COUNT");
-    struct stat st;
     if (shared != NULL) {
-        if (strcmp(op, "unlink") == 0 && lstat(a, &st) != 0) {
-            return;
-        }
         counted = sharedCount(shared);
     } else if (!started) {
         return;
@@ -90,6 +86,15 @@ static void step(const char *op, const char *a, const char *b) {
     if (at != NULL && atol(at) == counted) {
         kill(getpid(), SIGKILL);
         pause();
+    }
+}
+
+/* An unlink (in dir) of a name that is there; counting every operation,
+ * one of a name that is not there is no operation. */
+static void unlinking(int dir, const char *path) {
+    struct stat st;
+    if (getenv("KILLSHIM_COUNT") == NULL || fstatat(dir, path, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        step("unlink", path, NULL);
     }
 }
 
@@ -142,17 +147,17 @@ int renameat(int fromDir, const char *from, int toDir, const char *to) {
 }
 
 int unlink(const char *path) {
-    step("unlink", path, NULL);
+    unlinking(AT_FDCWD, path);
     return REAL("unlink", int (*)(const char *))(path);
 }
 
 int unlinkat(int dir, const char *path, int flags) {
-    step("unlink", path, NULL);
+    unlinking(dir, path);
     return REAL("unlinkat", int (*)(int, const char *, int))(dir, path, flags);
 }
 
 int remove(const char *path) {
-    step("unlink", path, NULL);
+    unlinking(AT_FDCWD, path);
     return REAL("remove", int (*)(const char *))(path);
 }
 
