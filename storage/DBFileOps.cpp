@@ -408,18 +408,20 @@ void removeMovedSource(const std::string &src) {
     DBReplace::unmark(src);
 }
 
-// A source with some of its files but without data or index is what a
-// stopped run left, not a database: moving it would clear the destination.
+// A source with its index, type or lookup file but without data is what a
+// stopped removal left, not a database: moving it would clear the
+// destination.
 void refuseRemnant(const std::string &src, const std::string &dst) {
-    const bool data = !FileUtil::findDatafiles(src.c_str()).empty();
-    const bool index = FileUtil::fileExists((src + ".index").c_str());
-    const bool some = data || index || FileUtil::fileExists((src + ".dbtype").c_str()) ||
-                      FileUtil::fileExists((src + ".lookup").c_str());
-    if (some && !(data && index)) {
-        Debug(Debug::ERROR) << "Database " << src << " is not whole (" << (data ? src + ".index" : src)
-                            << " is missing): it is not moved and " << dst << " stays as it is. rmdb " << src
-                            << " removes what is left of it\n";
-        EXIT(EXIT_FAILURE);
+    if (!FileUtil::findDatafiles(src.c_str()).empty()) {
+        return;
+    }
+    for (const char *suffix : {".index", ".dbtype", ".lookup"}) {
+        if (FileUtil::fileExists((src + suffix).c_str())) {
+            Debug(Debug::ERROR) << "Database " << src
+                                << " is not whole (its data file is missing): it is not moved and " << dst
+                                << " stays as it is. rmdb " << src << " removes what is left of it\n";
+            EXIT(EXIT_FAILURE);
+        }
     }
 }
 

@@ -36,10 +36,10 @@ expect_status 0 "$QUELMO" mvdb missing D
 expect_status 1 "$QUELMO" mvdb D D
 [ "$(dump D)" = "$(printf '5\tMKV')" ] || fail "mvdb D D lost D"
 
-# What a stopped run left of a source is no database: refused, with the way
+# What a stopped removal left of a source is no database: refused, with the way
 # out, and the destination stays as it is. One case per line: files of the
 # leftover R | mark text of R | message.
-mkdb R0 0 9 'MKW\n'
+mkdb R0 0 9 'MKW\n'; echo l > R0.lookup
 while IFS="|" read -r files mark message; do
   rm -f R R.* R_*
   for f in $files; do cp "R0${f#R}" "$f"; done
@@ -49,8 +49,8 @@ while IFS="|" read -r files mark message; do
   expect_contains "$T/err" "$message"
   [ "$(cat D D.index D.dbtype | md5sum)" = "$before" ] || fail "mvdb of the leftover $files changed D"
 done <<'CASES'
-R.index R.dbtype|| is not whole (R is missing): it is not moved and D stays as it is. rmdb R removes what is left of it
-R R.dbtype|| is not whole (R.index is missing)
+R.index R.dbtype|| is not whole (its data file is missing): it is not moved and D stays as it is. rmdb R removes what is left of it
+R.index R.lookup|| is not whole (its data file is missing)
 R.index|moved to\nelsewhere/D\n|Database R was moved to elsewhere/D already and only part of it is left here: it is not moved to D
 CASES
 rm -f R R.* R_*
