@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BaseMatrix.h"
+#include "DBReplace.h"
 #include "DBWriter.h"
 #include "Dbtype.h"
 #include "Debug.h"
@@ -55,8 +56,9 @@ void rewriteInKeyOrder(const std::string &db, int threads, int compressed) {
     writer.sortDatafileByIdOrder(reader);
     writer.close(true, true);
     reader.close();
-    DBReader<unsigned int>::removeDb(db);
-    DBReader<unsigned int>::moveDb(tmp, db);
+    // Marked like every replacement: a kill on the way leaves a database
+    // that every reader refuses and a rerun writes anew.
+    DBReplace::replace(tmp, db, {"", ".dbtype"}, true, {{tmp + ".index", db + ".index"}});
 }
 } // namespace
 

@@ -246,6 +246,21 @@ bool sourceExists(const std::string &db) {
 
 namespace {
 
+// A database made anew by links (lndb, aliasdb) over one that a stopped
+// replacement left marked is whole now: its marks go, and a marked header
+// database the links did not replace goes with them.
+void clearLinkedMarks(const std::string &name, bool data, bool headerData) {
+    if (!data) {
+        return;
+    }
+    if (headerData) {
+        DBReplace::unmark(name + "_h");
+    } else if (ReplaceMarker::marked(name)) {
+        DBReplace::dropHeaderRemnant(name);
+    }
+    DBReplace::unmark(name);
+}
+
 // Copies the files of db (pairs, as filesOf gives them) under the staging
 // name of outDb and then puts them in place together: an older database of
 // that name stays whole until the copy is complete (a full disk fails it half
@@ -323,6 +338,7 @@ void DBReader<T>::softlinkDb(const std::string &db, const std::string &outDb, DB
     if (headerData) {
         removeStaleSplitFiles(outDb + "_h", headerSplits);
     }
+    clearLinkedMarks(outDb, data, headerData);
 }
 
 template <typename T> void DBReader<T>::aliasDb(const std::string &db, const std::string &alias, DBFiles::Files files) {
@@ -332,6 +348,15 @@ template <typename T> void DBReader<T>::aliasDb(const std::string &db, const std
     checkAll(pairs, checkAliasOp);
     for (const std::pair<std::string, std::string> &file : pairs) {
         FileUtil::symlinkAlias(file.first, file.second);
+    }
+    // The alias lies in the folder that really holds the source's data.
+    if (data) {
+        char *real = realpath(pairs.front().first.c_str(), nullptr);
+        if (real != nullptr) {
+            const std::string folder = FileUtil::dirName(real);
+            free(real);
+            clearLinkedMarks(folder + "/" + alias, data, headerData);
+        }
     }
 }
 
@@ -358,15 +383,80 @@ template <typename T> void DBReader<T>::moveDatafiles(const std::vector<std::str
     }
 }
 
+namespace {
+
+// The companions a move takes along with the data and type file.
+std::vector<std::string> movedCompanions() {
+    std::vector<std::string> companions = {".index", ".lookup"};
+    companions.insert(companions.end(), std::begin(unitSuffixes), std::end(unitSuffixes));
+    return companions;
+}
+
+// Deletes what a move across file systems leaves of its source, the type
+// file first and split data files from the last, so that what a kill leaves
+// is no database and its rerun finds the rest; the source's mark goes last.
+void removeMovedSource(const std::string &src) {
+    removeIfPresent(src + ".dbtype");
+    if (FileUtil::symlinkExists(src + ".0")) {
+        removeStaleSplitFiles(src, 0);
+    } else {
+        removeIfPresent(src);
+    }
+    for (const std::string &suffix : movedCompanions()) {
+        removeIfPresent(src + suffix);
+    }
+    DBReplace::unmark(src);
+}
+
+// A source with its index, type or lookup file but without data is what a
+// stopped removal left, not a database: moving it would clear the
+// destination.
+void refuseRemnant(const std::string &src, const std::string &dst) {
+    if (!FileUtil::findDatafiles(src.c_str()).empty()) {
+        return;
+    }
+    for (const char *suffix : {".index", ".dbtype", ".lookup"}) {
+        if (FileUtil::fileExists((src + suffix).c_str())) {
+            Debug(Debug::ERROR) << "Database " << src
+                                << " is not whole (its data file is missing): it is not moved and " << dst
+                                << " stays as it is. rmdb " << src << " removes what is left of it\n";
+            EXIT(EXIT_FAILURE);
+        }
+    }
+}
+
+} // namespace
+
 template <typename T> void DBReader<T>::moveDb(const std::string &src, const std::string &dst) {
     OutputLockGuard lock(dst);
     // Never from under a run that is writing it; held, so that no run
     // starts writing it while it moves.
     OutputLock::refuseIfBeingWritten(src);
     OutputLockGuard sourceLock(src);
+    // A move across file systems stopped while it removed the source: the
+    // copy at its destination is whole, what is left here is removed.
+    std::string movedTo;
+    if (DBReplace::markedAsMovedOut(src, movedTo)) {
+        if (movedTo != dst) {
+            Debug(Debug::ERROR) << "Database " << src << " was moved to " << movedTo
+                                << " already and only part of it is left here: it is not moved to " << dst << ". mvdb "
+                                << src << " " << movedTo << " or rmdb " << src << " removes what is left of it\n";
+            EXIT(EXIT_FAILURE);
+        }
+        removeMovedSource(src);
+        return;
+    }
+    // A move of src into dst that was stopped half way (its mark names src
+    // and the split count filesOf gave then): what is left of src goes
+    // over, nothing of dst is cleared any more.
+    size_t resumeSplits = 0;
+    const bool resume = DBReplace::markedByMove(src, dst, resumeSplits);
+    if (!resume) {
+        refuseRemnant(src, dst);
+    }
     // Across file systems a move is a copy: it is made under the staging
     // name and put in place whole, as cpdb does; then the source goes, its
-    // type file first.
+    // type file first, under a mark of its own.
     const DBFiles::Files moved = DBFiles::DataFiles | DBFiles::IndexFile | DBFiles::DbtypeFile | DBFiles::LookupFile |
                                  DBFiles::TaxonomyMapping | DBFiles::TaxonomyNames | DBFiles::TaxonomyNodes |
                                  DBFiles::TaxonomyMerged | DBFiles::Ca3mData | DBFiles::Ca3mIndex |
@@ -377,26 +467,24 @@ template <typename T> void DBReader<T>::moveDb(const std::string &src, const std
     FilePairs pairs = filesOf(src, dst, moved, splits, data, headerSplits, headerData);
     if (!renamesAll(pairs, dst)) {
         copyStaged(pairs, src, dst, moved);
-        std::stable_partition(pairs.begin(), pairs.end(), [&src](const std::pair<std::string, std::string> &file) {
-            return file.first == src + ".dbtype";
-        });
-        for (const std::pair<std::string, std::string> &file : pairs) {
-            FileUtil::remove(file.first.c_str());
-        }
+        DBReplace::markMovedOut(src, dst);
+        removeMovedSource(src);
         return;
+    }
+    if (resume) {
+        splits = resumeSplits;
     }
     std::vector<std::string> names = FileUtil::findDatafiles(src.c_str());
     // Moving a database that is not there changes nothing at the destination.
     const bool sourceExists = !names.empty() || FileUtil::fileExists((src + ".index").c_str());
-    // A move of src into dst that was stopped half way (its mark names src
-    // and the split count filesOf gave then): what is left of src goes
-    // over, nothing of dst is cleared any more.
-    const bool resume = DBReplace::markedByMove(src, dst, splits);
     const bool moving = sourceExists || resume;
-    static const char *const suffixes[] = {".index", ".lookup"};
-    std::vector<std::string> companions(std::begin(suffixes), std::end(suffixes));
-    companions.insert(companions.end(), std::begin(unitSuffixes), std::end(unitSuffixes));
+    const std::vector<std::string> companions = movedCompanions();
     if (moving) {
+        // A destination left marked by a stopped replacement: its header
+        // database's remnant goes before the mark changes hands.
+        if (ReplaceMarker::marked(dst)) {
+            DBReplace::dropHeaderRemnant(dst);
+        }
         // The destination is marked over the whole move; its type file goes
         // first and the source's comes last, and what the source lacks is
         // cleared before the first rename.
@@ -446,9 +534,13 @@ template <typename T> void DBReader<T>::moveDb(const std::string &src, const std
 template <typename T> void DBReader<T>::removeDb(const std::string &db) {
     // Never under a run that is writing it.
     OutputLockGuard lock(db);
-    std::vector<std::string> names = FileUtil::findDatafiles(db.c_str());
-    for (const std::string &name : names) {
-        FileUtil::remove(name.c_str());
+    // The type file first: a removal stopped on the way leaves no database
+    // that a workflow could take for a finished step.
+    removeIfPresent(db + ".dbtype");
+    // Split files from the last: a rerun finds the rest.
+    const std::vector<std::string> names = FileUtil::findDatafiles(db.c_str());
+    for (size_t i = names.size(); i-- > 0;) {
+        FileUtil::remove(names[i].c_str());
     }
     static const char *const suffixes[] = {".index", ".dbtype", ".source", ".lookup"};
     for (const char *suffix : suffixes) {
@@ -474,6 +566,9 @@ template <typename T> void DBReader<T>::removeDb(const std::string &db) {
         for (size_t k = 0; FileUtil::symlinkExists(base + ".index." + std::to_string(k)); ++k) {
             FileUtil::remove((base + ".index." + std::to_string(k)).c_str());
         }
+    }
+    if (ReplaceMarker::marked(db)) {
+        DBReplace::dropHeaderRemnant(db);
     }
     removeIfPresent(ReplaceMarker::markName(db));
 }

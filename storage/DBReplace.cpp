@@ -128,8 +128,11 @@ void DBReplace::replace(const std::string &staged, const std::string &final, con
     // Every database of the output (its own and its header's) is marked
     // before anything of it changes: no reader takes the mix of old and new
     // files on the way, or what a killed run leaves.
+    const bool wasMarked = ReplaceMarker::marked(final);
+    bool header = false;
     std::vector<std::string> marks;
     for (const std::string &suffix : suffixes) {
+        header = header || suffix == "_h";
         if (isDataSuffix(suffix)) {
             marks.push_back(final + suffix);
             createMark(final + suffix);
@@ -160,6 +163,9 @@ void DBReplace::replace(const std::string &staged, const std::string &final, con
     for (size_t i = types.size(); i-- > 0;) {
         replaceFile(staged + types[i], final + types[i], false);
     }
+    if (wasMarked && !header) {
+        dropHeaderRemnant(final);
+    }
     for (size_t i = marks.size(); i-- > 0;) {
         removeIfPresent(ReplaceMarker::markName(marks[i]));
     }
@@ -169,14 +175,55 @@ void DBReplace::markMove(const std::string &source, const std::string &name, siz
     createMark(name, source + "\n" + std::to_string(splits) + "\n");
 }
 
-bool DBReplace::markedByMove(const std::string &source, const std::string &name, size_t &splits) {
+namespace {
+// The text of the mark of name; false when there is none.
+bool markText(const std::string &name, std::string &text) {
     std::ifstream mark(ReplaceMarker::markName(name), std::ios::binary);
     if (!mark) {
         return false;
     }
     std::stringstream content;
     content << mark.rdbuf();
-    const std::string text = content.str();
+    text = content.str();
+    return true;
+}
+
+const char movedOutHead[] = "moved to\n";
+} // namespace
+
+void DBReplace::dropHeaderRemnant(const std::string &name) {
+    const std::string header = name + "_h";
+    std::string text;
+    if (!markText(header, text) || !text.empty()) {
+        return;
+    }
+    removeIfPresent(header + ".dbtype");
+    removeSplitFiles(header, 0);
+    removeIfPresent(header);
+    removeIfPresent(header + ".index");
+    unmark(header);
+}
+
+void DBReplace::markMovedOut(const std::string &source, const std::string &dst) {
+    createMark(source, movedOutHead + dst + "\n");
+}
+
+bool DBReplace::markedAsMovedOut(const std::string &source, std::string &dst) {
+    std::string text;
+    const size_t head = sizeof(movedOutHead) - 1;
+    if (!markText(source, text) || text.compare(0, head, movedOutHead) != 0 || text.size() < head + 2 ||
+        text.back() != '\n') {
+        return false;
+    }
+    dst = text.substr(head, text.size() - head - 1);
+    return true;
+}
+
+bool DBReplace::markedByMove(const std::string &source, const std::string &name, size_t &splits) {
+    std::string text;
+    if (!markText(name, text)) {
+        return false;
+    }
     const std::string head = source + "\n";
     if (text.compare(0, head.size(), head) != 0 || text.size() < head.size() + 2 || text.back() != '\n') {
         return false;

@@ -38,6 +38,22 @@ void markMove(const std::string &source, const std::string &name, size_t splits)
 // Whether name is marked by a move of source; then splits is the mark's.
 bool markedByMove(const std::string &source, const std::string &name, size_t &splits);
 void unmark(const std::string &name);
+
+// A replacement of a database and its header database that was stopped half
+// way leaves both marked. When the database is then replaced or removed by
+// a command that leaves the header database alone (mvdb, a result written
+// over it, rmdb), that header database is none of its versions and belongs
+// to no database: it goes, its mark last. A header database marked by a
+// move of its own (or not at all) stays. Call before the database's own
+// mark is removed.
+void dropHeaderRemnant(const std::string &name);
+
+// The mark of the source of a move across file systems, set once the copy
+// at dst is whole and before the first file of source goes: a rerun knows
+// what is left of source for the remnant of that move, not for a database.
+void markMovedOut(const std::string &source, const std::string &dst);
+// Whether source is marked by such a move; then dst is the move's.
+bool markedAsMovedOut(const std::string &source, std::string &dst);
 } // namespace DBReplace
 
 #endif

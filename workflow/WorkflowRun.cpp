@@ -2,6 +2,8 @@
 #include "WorkflowRun.h"
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -31,6 +33,19 @@ std::string readRecord(const std::string &path) {
     return std::string(buffer, length);
 }
 
+bool isEmptyDirectory(const std::string &path) {
+    DIR *dir = opendir(path.c_str());
+    if (dir == nullptr) {
+        return false;
+    }
+    bool empty = true;
+    for (struct dirent *entry = readdir(dir); entry != nullptr && empty; entry = readdir(dir)) {
+        empty = strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0;
+    }
+    closedir(dir);
+    return empty;
+}
+
 // A directory may only be taken over when it is a run directory made for
 // this hash: anything else (a link planted as `latest`, a user's directory of
 // that name) would get scripts written and files deleted in it.
@@ -40,6 +55,11 @@ void checkRecordedHash(const std::string &runDir, const std::string &hash) {
     }
     FileUtil::checkPrivateDirectory(runDir);
     const std::string recorded = readRecord(runDir + "/" + HASH_RECORD);
+    // A private, empty directory is one whose run was stopped before it
+    // recorded its hash: nothing in it is anyone's, so it is taken.
+    if (recorded.empty() && isEmptyDirectory(runDir)) {
+        return;
+    }
     if (recorded != hash) {
         Debug(Debug::ERROR) << "Run directory " << runDir << " was not made for this run (its recorded hash "
                             << (recorded.empty() ? std::string("is missing") : "is " + recorded)

@@ -125,14 +125,14 @@ if [ -n "${REMOVE_TMP}" ]; then
     while [ "$STEP" -lt "$NUM_IT" ]; do
         for DB in "pref_${STEP}" "aln_${STEP}" "profile_${STEP}" "profile_${STEP}_h" "profile_${STEP}_consensus" \
             "profile_${STEP}_consensus_h"; do
-            rm -f "${TMP_PATH}/${DB}" "${TMP_PATH}/${DB}.index" "${TMP_PATH}/${DB}.dbtype"
+            rm -f "${TMP_PATH}/${DB}.dbtype" "${TMP_PATH}/${DB}" "${TMP_PATH}/${DB}.index"
         done
         rm -f "${TMP_PATH}/profile_${STEP}.lookup" "${TMP_PATH}/profile_${STEP}.source"
         rm -f "${TMP_PATH}/pref_${STEP}.hasnext" "${TMP_PATH}/aln_exp_${STEP}.hasexpand" "${TMP_PATH}/aln_${STEP}.hasmerge"
         STEP=$((STEP + 1))
     done
     for DB in prof_slice prof_slice_h prof_slice_consensus prof_slice_consensus_h search_slice; do
-        rm -f "${TMP_PATH}/${DB}" "${TMP_PATH}/${DB}.index" "${TMP_PATH}/${DB}.dbtype"
+        rm -f "${TMP_PATH}/${DB}.dbtype" "${TMP_PATH}/${DB}" "${TMP_PATH}/${DB}.index"
     done
     rm -f "${TMP_PATH}/prof_slice.lookup" "${TMP_PATH}/prof_slice.source"
     rm -rf "${TMP_PATH}/slice_tmp"

@@ -123,7 +123,7 @@ if [ -n "${REMOVE_TMP}" ]; then
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP_PATH}/${DB}" ${VERBOSITY}
     done
-    rm -f "${PROFILEDB}" "${PROFILEDB}.dbtype" "${PROFILEDB}.index" "${PROFILEDB}.meta"
+    rm -f "${PROFILEDB}.dbtype" "${PROFILEDB}" "${PROFILEDB}.index" "${PROFILEDB}.meta"
     STEP=0
     while [ -f "${TMP_PATH}/aln_$((STEP + 1)).checkpoint" ] || [ "$STEP" -eq 0 ]; do
         STEP=$((STEP + 1))

@@ -9,9 +9,22 @@ fail() {
     exit 1
 }
 
-# Result files: a step whose output file is missing still has to run.
+# dbDone NAME: the database NAME is finished: its type, index and data files
+# are there and no mark says that its replacement (or its header database's)
+# stopped half way. A kill while a step put its output in place, or while
+# rmdb removed it, leaves something else.
+dbDone() {
+    [ -f "$1.dbtype" ] && [ -f "$1.index" ] && { [ -e "$1" ] || [ -e "$1.0" ]; } &&
+        [ ! -e "$1.unfinished.replacing" ] && [ ! -e "$1_h.unfinished.replacing" ]
+}
+
+# Result files: a step whose output file is missing still has to run; for a
+# database (its .dbtype), also one whose output is not finished.
 notExists() {
-    [ ! -f "$1" ]
+    case "$1" in
+    *.dbtype) ! dbDone "${1%.dbtype}" ;;
+    *) [ ! -f "$1" ] ;;
+    esac
 }
 
 # Any kind of path (a directory, a marker, a link).
@@ -104,8 +117,10 @@ requireDb() {
     fi
 }
 
+# An output left unfinished by a killed run is no older result: the run
+# writes it anew.
 refuseDb() {
-    if [ -f "$1.dbtype" ]; then
+    if dbDone "$1"; then
         echo "$1.dbtype exists already!"
         exit 1
     fi

@@ -36,6 +36,25 @@ expect_status 0 "$QUELMO" mvdb missing D
 expect_status 1 "$QUELMO" mvdb D D
 [ "$(dump D)" = "$(printf '5\tMKV')" ] || fail "mvdb D D lost D"
 
+# What a stopped removal left of a source is no database: refused, with the way
+# out, and the destination stays as it is. One case per line: files of the
+# leftover R | mark text of R | message.
+mkdb R0 0 9 'MKW\n'; echo l > R0.lookup
+while IFS="|" read -r files mark message; do
+  rm -f R R.* R_*
+  for f in $files; do cp "R0${f#R}" "$f"; done
+  [ -z "$mark" ] || printf '%b' "$mark" > R.unfinished.replacing
+  before=$(cat D D.index D.dbtype | md5sum)
+  expect_status 1 "$QUELMO" mvdb R D
+  expect_contains "$T/err" "$message"
+  [ "$(cat D D.index D.dbtype | md5sum)" = "$before" ] || fail "mvdb of the leftover $files changed D"
+done <<'CASES'
+R.index R.dbtype|| is not whole (its data file is missing): it is not moved and D stays as it is. rmdb R removes what is left of it
+R.index R.lookup|| is not whole (its data file is missing)
+R.index|moved to\nelsewhere/D\n|Database R was moved to elsewhere/D already and only part of it is left here: it is not moved to D
+CASES
+rm -f R R.* R_*
+
 # Across file systems (/dev/shm is a tmpfs) a move is a copy: made under the
 # staging name, it replaces the older destination only when complete. With
 # the disk full half way (a file size limit) the run fails, the older

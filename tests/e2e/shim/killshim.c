@@ -11,16 +11,21 @@
  * just before the process looks at NAME (stat or lstat) for the K-th time
  * (default 1), which a reader does before it opens anything of a database.
  * No timing is involved: the same settings stop or disturb the same command
- * at the same place. */
+ * at the same place.
+ * KILLSHIM_COUNT=FILE counts every operation from the start instead, in
+ * FILE, which all processes of one run share: a workflow and its steps
+ * count as one command, and N names one operation of the whole run; an
+ * unlink of a name that is not there changes nothing and is not counted. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 static int started;
@@ -31,18 +36,47 @@ static const char *lastComponent(const char *path) {
     return slash != NULL ? slash + 1 : path;
 }
 
+/* The mark of the output; counting every operation, the mark of any. */
 static int isMark(const char *path) {
+    static const char any[] = ".unfinished.replacing";
     const char *mark = getenv("KILLSHIM_MARK");
+    size_t n = strlen(path);
+    if (getenv("KILLSHIM_COUNT") != NULL) {
+        return n >= sizeof(any) - 1 && strcmp(path + n - (sizeof(any) - 1), any) == 0;
+    }
     return mark != NULL && strcmp(lastComponent(path), mark) == 0;
 }
 
 #define REAL(name, type) ((type)dlsym(RTLD_NEXT, name))
 
-static void step(const char *op, const char *a, const char *b) {
-    if (!started) {
-        return;
+/* The next number of the count kept in FILE, under a lock: threads and
+ * processes of the run take turns. */
+static long sharedCount(const char *file) {
+    int fd = REAL("open", int (*)(const char *, int, ...))(file, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return 0;
     }
-    ++counted;
+    flock(fd, LOCK_EX);
+    char text[32] = {0};
+    ssize_t got = pread(fd, text, sizeof(text) - 1, 0);
+    long n = (got > 0 ? atol(text) : 0) + 1;
+    int len = snprintf(text, sizeof(text), "%ld\n", n);
+    if (pwrite(fd, text, (size_t)len, 0) != len) {
+        n = 0;
+    }
+    close(fd);
+    return n;
+}
+
+static void step(const char *op, const char *a, const char *b) {
+    const char *shared = getenv("KILLSHIM_COUNT");
+    if (shared != NULL) {
+        counted = sharedCount(shared);
+    } else if (!started) {
+        return;
+    } else {
+        ++counted;
+    }
     const char *log = getenv("KILLSHIM_LOG");
     if (log != NULL) {
         FILE *f = fopen(log, "a");
@@ -55,6 +89,15 @@ static void step(const char *op, const char *a, const char *b) {
     if (at != NULL && atol(at) == counted) {
         kill(getpid(), SIGKILL);
         pause();
+    }
+}
+
+/* An unlink (in dir) of a name that is there; counting every operation,
+ * one of a name that is not there is no operation. */
+static void unlinking(int dir, const char *path) {
+    struct stat st;
+    if (getenv("KILLSHIM_COUNT") == NULL || fstatat(dir, path, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        step("unlink", path, NULL);
     }
 }
 
@@ -110,17 +153,17 @@ int renameat(int fromDir, const char *from, int toDir, const char *to) {
 }
 
 int unlink(const char *path) {
-    step("unlink", path, NULL);
+    unlinking(AT_FDCWD, path);
     return REAL("unlink", int (*)(const char *))(path);
 }
 
 int unlinkat(int dir, const char *path, int flags) {
-    step("unlink", path, NULL);
+    unlinking(dir, path);
     return REAL("unlinkat", int (*)(int, const char *, int))(dir, path, flags);
 }
 
 int remove(const char *path) {
-    step("unlink", path, NULL);
+    unlinking(AT_FDCWD, path);
     return REAL("remove", int (*)(const char *))(path);
 }
 

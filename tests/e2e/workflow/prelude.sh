@@ -27,7 +27,12 @@ expect_contains out "Please provide <sequenceDB> <tmp>"
 
 # checkArgs: one case per line: roles | arguments | status | output.
 : > in1.dbtype
-: > out1.dbtype
+: > out1; : > out1.index; : > out1.dbtype
+# Outputs a killed run left unfinished: the run writes them anew. A marked
+# one, one whose removal stopped after its data, a marked header database.
+: > marked; : > marked.index; : > marked.dbtype; : > marked.unfinished.replacing
+: > typeonly.index; : > typeonly.dbtype
+: > hmarked; : > hmarked.index; : > hmarked.dbtype; : > hmarked_h.unfinished.replacing
 mkdir have
 while IFS='|' read -r roles args status want; do
     # shellcheck disable=SC2086
@@ -43,6 +48,9 @@ in out tmp|in1 new have extra|1|Please provide <a> <b>
 in out tmp|missing new have|1|missing.dbtype not found!
 in out tmp|in1 out1 have|1|out1.dbtype exists already!
 in out tmp|missing out1 have|1|missing.dbtype not found!
+in out tmp|in1 marked have|0|passed
+in out tmp|in1 typeonly have|0|passed
+in out tmp|in1 hmarked have|0|passed
 in out tmp|in1 new made|0|tmp directory made not found!\npassed
 - in|anything in1|0|passed
 in in out tmp ...|in1 in1 new have x y|0|passed
@@ -51,4 +59,23 @@ in in out tmp ...|in1 in1 new|1|Please provide <a> <b>
 - ...||1|Please provide <a> <b>
 CASES
 [ -d made ] || fail "checkArgs did not make the missing run directory"
+
+# notExists: a step whose database output is not finished still has to run.
+# One case per line: the argument | status (0: the step runs).
+: > split.0; : > split.index; : > split.dbtype
+: > flat.tsv
+while IFS='|' read -r arg status; do
+    (cd "$T" && dash -c '. "$1"; notExists "$2"' check "$PRELUDE" "$arg")
+    code=$?
+    [ "$code" = "$status" ] || fail "notExists $arg: exit $code, expected $status"
+done <<'CASES'
+out1.dbtype|1
+split.dbtype|1
+marked.dbtype|0
+typeonly.dbtype|0
+hmarked.dbtype|0
+missing.dbtype|0
+flat.tsv|1
+missing.tsv|0
+CASES
 finish

@@ -129,3 +129,66 @@ TEST_F(DBReplaceTest, moveMarks) {
         EXPECT_FALSE(exists(d + ".unfinished.replacing"));
     }
 }
+
+// A replacement that leaves the header database alone, over a database whose
+// own replacement stopped half way: the header database that the stopped
+// replacement marked goes; one marked by a move of its own, or one beside an
+// unmarked database, stays as it is.
+TEST_F(DBReplaceTest, headerRemnant) {
+    struct RemnantCase {
+        const char *name;
+        const char *ownMark;    // text of d's mark, or none
+        const char *headerMark; // text of d_h's mark, or none
+        bool headerStays;
+    };
+    const std::vector<RemnantCase> cases = {
+        {"both_marked_by_a_replacement", "", "", false},
+        {"header_marked_by_its_own_move", "", "dir/src_h\n0\n", true},
+        {"database_unmarked", nullptr, "", true},
+        {"header_unmarked", "", nullptr, true},
+    };
+    const std::vector<std::string> header = {"d_h", "d_h.0", "d_h.index", "d_h.dbtype"};
+    for (const RemnantCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string &file : listing()) {
+            unlink(path(file.substr(0, file.find('='))).c_str());
+        }
+        make({"d", "d.index", "s", "s.index", "s.dbtype"});
+        make(header);
+        if (c.ownMark != nullptr) {
+            writeFile(path("d.unfinished.replacing"), c.ownMark);
+        }
+        if (c.headerMark != nullptr) {
+            writeFile(path("d_h.unfinished.replacing"), c.headerMark);
+        }
+        DBReplace::replace(path("s"), path("d"), {"", ".index", ".dbtype"}, true);
+        std::vector<std::string> want = {"d.dbtype=s.dbtype", "d.index=s.index", "d=s"};
+        if (c.headerStays) {
+            for (const std::string &file : header) {
+                want.push_back(file + "=" + file);
+            }
+            if (c.headerMark != nullptr) {
+                want.push_back(std::string("d_h.unfinished.replacing=") + c.headerMark);
+            }
+        }
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(listing(), want);
+    }
+}
+
+// The mark of a source moved away across file systems names the destination;
+// no other mark reads as one.
+TEST_F(DBReplaceTest, movedOutMarks) {
+    const std::string s = path("s");
+    DBReplace::markMovedOut(s, "far/O");
+    std::string dst;
+    EXPECT_TRUE(DBReplace::markedAsMovedOut(s, dst));
+    EXPECT_EQ(dst, "far/O");
+    for (const char *text : {"", "moved to\n", "moved to\nfar/O", "far/O\n0\n"}) {
+        SCOPED_TRACE(text);
+        writeFile(s + ".unfinished.replacing", text);
+        EXPECT_FALSE(DBReplace::markedAsMovedOut(s, dst));
+    }
+    DBReplace::unmark(s);
+    EXPECT_FALSE(DBReplace::markedAsMovedOut(s, dst));
+}
