@@ -19,8 +19,12 @@
 #include "Util.h"
 #include "result/HitCounts.h"
 #include "result/OrfOffsets.h"
+#include "result/PieceJoin.h"
+#include "EvalueComputation.h"
+#include "NucleotideMatrix.h"
 
 #include <algorithm>
+#include <memory>
 #ifdef _OPENMP
 #include <omp.h>
 #endif
@@ -144,9 +148,58 @@ void writeHits(std::vector<Matcher::result_t> &hits, const PieceSearchKind &kind
     hits.clear();
 }
 
+// Whether the search cut any sequence into pieces: a target database of more
+// entries than its source, or a query piece shorter than its contig.
+bool anyPieces(DBReader<unsigned int> &targetPieceLengths, DBReader<unsigned int> *targetContigs,
+               const ContigPieces &contigs, DBReader<unsigned int> &queryPieceLengths,
+               DBReader<unsigned int> &queryContigs) {
+    if (targetContigs != nullptr && targetPieceLengths.getSize() > targetContigs->getSize()) {
+        return true;
+    }
+    for (size_t c = 0; c + 1 < contigs.offsets.size(); ++c) {
+        const size_t id = queryContigs.getId(static_cast<unsigned int>(c));
+        for (size_t p = contigs.offsets[c]; p < contigs.offsets[c + 1] && id != UINT_MAX; ++p) {
+            const size_t piece = queryPieceLengths.getId(contigs.pieces[p]);
+            if (piece != UINT_MAX && queryPieceLengths.getSeqLen(piece) < queryContigs.getSeqLen(id)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The scoring and thresholds the search aligned with, for the hits to be
+// aligned again over whole sequences.
+struct JoinScoring {
+    NucleotideMatrix matrix;
+    EvalueComputation evaluer;
+    JoinSettings settings;
+    JoinScoring(const Parameters &par, size_t targetResidues)
+        : matrix(par.subMat.values.nucleotides().c_str(), 1.0f, par.scoreBias),
+          evaluer(targetResidues, &matrix, par.gapOpen.values.nucleotides(), par.gapExtend.values.nucleotides()),
+          settings{par.alignmentMode != 4, &matrix, &evaluer,       par.gapOpen.values.nucleotides(),
+                   par.gapExtend.values.nucleotides(),
+                   par.zdrop,         par.seqIdMode,  par.evalThr,
+                   par.minSeqId,      par.minAlnLen,  par.covMode,
+                   par.covThr} {}
+};
+
+// The contig's hits as alignments of the whole sequences (see PieceJoin.h).
+struct ContigJoin {
+    const JoinSettings *settings;
+    DBReader<unsigned int> *queryContigs;
+    DBReader<unsigned int> *targetContigs;
+};
+
 void finishEntry(std::vector<Matcher::result_t> &hits, std::vector<Matcher::result_t> &chained, bool chain,
-                 unsigned int qLen, DBReader<unsigned int> *targetLengths) {
+                 unsigned int qLen, DBReader<unsigned int> *targetLengths, const ContigJoin *join = nullptr,
+                 unsigned int contig = 0, const std::vector<char> *joinable = nullptr, int thread = 0) {
     updateLengths(hits, qLen, targetLengths);
+    if (join != nullptr) {
+        const size_t id = join->queryContigs->getId(contig);
+        joinPieceHits(hits, *joinable, *join->settings, join->queryContigs->getData(id, thread), qLen,
+                      *join->targetContigs, thread);
+    }
     if (chain) {
         chainAlignmentHits(hits, chained);
         hits.swap(chained);
@@ -173,7 +226,8 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
     const bool queryNucl = Dbtype::base(queryType) == Dbtype::Nucleotide;
     IndexReader *queryLengths = nullptr;
     if (queryNucl) {
-        queryLengths = new IndexReader(par.db1.path, par.threads, IndexReader::SOURCE_SEQUENCE_DATA, lengthPreload, 0);
+        queryLengths = new IndexReader(par.db1.path, par.threads, IndexReader::SOURCE_SEQUENCE_DATA, lengthPreload,
+                                       DBReader<unsigned int>::LoadData);
     }
     IndexReader *targetPieces = &queryPieces;
     if (par.db4.path != par.db2.path) {
@@ -196,7 +250,8 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
         targetLengths =
             (par.db3.path == par.db1.path && queryLengths != nullptr)
                 ? queryLengths
-                : new IndexReader(par.db3.path, par.threads, IndexReader::SOURCE_SEQUENCE_DATA, lengthPreload, 0);
+                : new IndexReader(par.db3.path, par.threads, IndexReader::SOURCE_SEQUENCE_DATA, lengthPreload,
+                                  DBReader<unsigned int>::LoadData);
     }
     const PieceSearchKind kind = searchKind(par, queryNucl, targetLengths);
     DBReader<unsigned int> *targetLengthReader = targetLengths != nullptr ? targetLengths->sequenceReader : nullptr;
@@ -228,14 +283,24 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
         contigs = groupPiecesByContig(*queryPieces.sequenceReader, alignments.getLastKey(), lastContig, threads);
         Debug(Debug::INFO) << "Time for contig lookup: " << timer.lap() << "\n";
     }
+    const bool merge = par.mergeQuery == 1;
+    const bool chain = par.chainAlignments == 1;
+    // Hits on pieces are aligned again over the whole sequences when the
+    // search cut any, so that its result does not depend on the cuts;
+    // --chain-alignments asks for the hits as found, chained instead.
+    std::unique_ptr<JoinScoring> joinScoring;
+    ContigJoin join{nullptr, nullptr, nullptr};
+    if (queryNucl && kind.nucleotide && merge && !chain && targetLengthReader != nullptr && par.wrappedScoring == 0 &&
+        anyPieces(targetPieceLength, targetLengthReader, contigs, queryPieceLength, *queryLengths->sequenceReader)) {
+        joinScoring.reset(new JoinScoring(par, targetLengthReader->getAminoAcidDBSize()));
+        join = ContigJoin{&joinScoring->settings, queryLengths->sequenceReader, targetLengthReader};
+    }
 
     Debug(Debug::INFO) << "Writing results to: " << par.db6.path << "\n";
     DBWriter writer(par.db6.path.c_str(), par.db6.indexPath.c_str(), threads, static_cast<size_t>(par.compressed),
                     Dbtype::Alignment);
     writer.open();
     const size_t items = queryNucl ? static_cast<size_t>(lastContig) + 1 : alignments.getSize();
-    const bool merge = par.mergeQuery == 1;
-    const bool chain = par.chainAlignments == 1;
     Debug::Progress progress(items);
 #pragma omp parallel num_threads(threads)
     {
@@ -249,6 +314,7 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
         chained.reserve(300);
         std::string text;
         std::string line;
+        std::vector<char> joinable;
         text.reserve(1024);
 #pragma omp for schedule(dynamic, 10)
         for (size_t item = 0; item < items; ++item) {
@@ -277,16 +343,25 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
                                            &targetPieceLength,
                                            qLen,
                                            targetLengthReader};
+                    const size_t before = hits.size();
                     updateOffset(entry, hits, qloc.id == UINT32_MAX ? nullptr : &qloc, *targetPieces->sequenceReader,
                                  kind.translated || kind.nucleotide, kind.nucleotide, t);
+                    // The LCA search's second pass aligns the best hit's
+                    // region, not this query: those records stay as written.
+                    for (size_t h = before; h < hits.size(); ++h) {
+                        joinable.push_back(!(hits[h].backtrace.empty() &&
+                                             static_cast<size_t>(hits[h].qLen) != entry.queryLength));
+                    }
                     if (!merge) {
                         writeHits(hits, kind, contig, thread, line, text, writer);
                     }
                 }
                 if (merge) {
-                    finishEntry(hits, chained, chain, qLen, targetLengthReader);
+                    finishEntry(hits, chained, chain, qLen, targetLengthReader,
+                                join.settings != nullptr ? &join : nullptr, contig, &joinable, t);
                     writeHits(hits, kind, contig, thread, line, text, writer);
                 }
+                joinable.clear();
             } else {
                 // A protein query keeps its positions; only nucleotide targets are mapped.
                 const unsigned int key = alignments.getDbKey(item);

@@ -13,6 +13,7 @@
 #include "LinsearchIndexReader.h"
 #include "Parameters.h"
 #include "PrefilteringIndexReader.h"
+#include "SearchMode.h"
 #include "WorkflowRun.h"
 
 void setLinsearchDefaults(Parameters *p) {
@@ -80,6 +81,10 @@ int linsearch(int argc, const char **argv, const Command &command) {
     const bool queryNucl = q == Dbtype::Nucleotide;
     const bool targetNucl = t == Dbtype::Nucleotide;
     const bool translated = queryNucl != targetNucl;
+    if (queryNucl && targetNucl) {
+        refusePieceDatabase(par.db1.path, par.threads);
+        refusePieceDatabase(par.db2.path, par.threads);
+    }
     if (par.alignmentMode == 4 && (q == Dbtype::Profile || t == Dbtype::Profile)) {
         par.printUsageMessage(command, 0);
         Debug(Debug::ERROR) << "Cannot use ungapped alignment mode with profile databases.\n";

@@ -67,6 +67,8 @@ int search(int argc, const char **argv, const Command &command) {
     const int flags = searchModeOf(par, target);
     const bool nucleotideSearch = (flags & QUERY_NUCLEOTIDE) && (flags & TARGET_NUCLEOTIDE);
     if (nucleotideSearch) {
+        refusePieceDatabase(par.db1.path, par.threads);
+        refusePieceDatabase(par.db2.path, par.threads);
         setNuclSearchDefaults(&par);
     } else {
         par.PARAM_STRAND.addCategory(Parameters::CAT_EXPERT);

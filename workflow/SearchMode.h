@@ -71,4 +71,16 @@ void setSearchDefaults(Parameters *p);
 // sequence pieces of 10000 letters unless the user chose otherwise.
 void setNuclSearchDefaults(Parameters *p);
 
+// The pieces long nucleotide sequences are searched in: 10,000 letters unless
+// --max-seq-len is given, overlapping by 300 (at most half a piece) unless
+// --sequence-overlap is given, so that a short alignment across a piece end
+// lies whole in one piece; the hits on pieces are joined afterwards.
+void setNuclPieceDefaults(Parameters *p);
+
+// A nucleotide search maps its hits through the piece headers it writes; a
+// database whose entries are themselves pieces (splitsequence's output, whose
+// headers place each entry on the sequence it was cut from) would be mapped
+// onto sequences it does not hold, so it is refused before the run.
+void refusePieceDatabase(const std::string &db, int threads);
+
 #endif

@@ -1,0 +1,46 @@
+// Nucleotide hits found on pieces of long sequences, turned into the
+// alignments a search of the whole sequences finds: the hits of one query
+// and target on one strand and (nearly) one diagonal whose spans meet or
+// overlap are joined, the joined span is aligned again on the whole
+// sequences (so score, e-value, identity and backtrace are those of one
+// alignment, against the search space of the unsplit databases), and an
+// alignment found in two overlapping pieces is kept once.
+#ifndef QUELMO_PIECEJOIN_H
+#define QUELMO_PIECEJOIN_H
+
+#include <string>
+#include <vector>
+
+#include "Matcher.h"
+
+class BaseMatrix;
+class EvalueComputation;
+template <typename T> class DBReader;
+
+// What the search aligned with and accepted.
+struct JoinSettings {
+    bool gapped; // false: ungapped hits, kept once but not aligned again
+    BaseMatrix *matrix;
+    const EvalueComputation *evaluer; // over the whole target database
+    int gapOpen;
+    int gapExtend;
+    int zdrop;
+    int seqIdMode;
+    double evalThr;
+    double seqIdThr;
+    int alnLenThr;
+    int covMode;
+    float covThr;
+};
+
+// Joins the hits of one query contig (mapped onto the contigs, lengths set).
+// joinable[i] tells whether hits[i] can be aligned again: records that are
+// no alignment of the query's own span (the LCA search's second pass) or run
+// into the second copy of a wrapped query stay as they are. query is the
+// contig's letters; targets the target contigs (with data). A joined
+// alignment that the search's thresholds reject is dropped, as the search
+// drops it.
+void joinPieceHits(std::vector<Matcher::result_t> &hits, const std::vector<char> &joinable, const JoinSettings &settings,
+                   const char *query, unsigned int queryLength, DBReader<unsigned int> &targets, int thread);
+
+#endif
