@@ -186,19 +186,20 @@ struct JoinScoring {
 
 // The contig's hits as alignments of the whole sequences (see PieceJoin.h).
 struct ContigJoin {
-    const JoinSettings *settings;
+    PieceJoiner *joiner;
     DBReader<unsigned int> *queryContigs;
     DBReader<unsigned int> *targetContigs;
+    unsigned int contig;
+    const std::vector<char> *joinable;
 };
 
 void finishEntry(std::vector<Matcher::result_t> &hits, std::vector<Matcher::result_t> &chained, bool chain,
                  unsigned int qLen, DBReader<unsigned int> *targetLengths, const ContigJoin *join = nullptr,
-                 unsigned int contig = 0, const std::vector<char> *joinable = nullptr, int thread = 0) {
+                 int thread = 0) {
     updateLengths(hits, qLen, targetLengths);
     if (join != nullptr) {
-        const size_t id = join->queryContigs->getId(contig);
-        joinPieceHits(hits, *joinable, *join->settings, join->queryContigs->getData(id, thread), qLen,
-                      *join->targetContigs, thread);
+        const char *query = join->queryContigs->getData(join->queryContigs->getId(join->contig), thread);
+        join->joiner->join(hits, *join->joinable, query, qLen, *join->targetContigs, thread);
     }
     if (chain) {
         chainAlignmentHits(hits, chained);
@@ -289,11 +290,9 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
     // search cut any, so that its result does not depend on the cuts;
     // --chain-alignments asks for the hits as found, chained instead.
     std::unique_ptr<JoinScoring> joinScoring;
-    ContigJoin join{nullptr, nullptr, nullptr};
     if (queryNucl && kind.nucleotide && merge && !chain && targetLengthReader != nullptr && par.wrappedScoring == 0 &&
         anyPieces(targetPieceLength, targetLengthReader, contigs, queryPieceLength, *queryLengths->sequenceReader)) {
         joinScoring.reset(new JoinScoring(par, targetLengthReader->getAminoAcidDBSize()));
-        join = ContigJoin{&joinScoring->settings, queryLengths->sequenceReader, targetLengthReader};
     }
 
     Debug(Debug::INFO) << "Writing results to: " << par.db6.path << "\n";
@@ -315,6 +314,10 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
         std::string text;
         std::string line;
         std::vector<char> joinable;
+        std::unique_ptr<PieceJoiner> joiner;
+        if (joinScoring != nullptr) {
+            joiner.reset(new PieceJoiner(joinScoring->settings));
+        }
         text.reserve(1024);
 #pragma omp for schedule(dynamic, 10)
         for (size_t item = 0; item < items; ++item) {
@@ -357,8 +360,10 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
                     }
                 }
                 if (merge) {
-                    finishEntry(hits, chained, chain, qLen, targetLengthReader,
-                                join.settings != nullptr ? &join : nullptr, contig, &joinable, t);
+                    const ContigJoin join{joiner.get(), queryLengths->sequenceReader, targetLengthReader, contig,
+                                          &joinable};
+                    finishEntry(hits, chained, chain, qLen, targetLengthReader, joiner != nullptr ? &join : nullptr,
+                                t);
                     writeHits(hits, kind, contig, thread, line, text, writer);
                 }
                 joinable.clear();

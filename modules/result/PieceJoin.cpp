@@ -58,6 +58,8 @@ bool overlaps(const Placed &a, const Placed &b) {
            a.qa <= b.qb && b.qa <= a.qb && a.ta <= b.tb && b.ta <= a.tb;
 }
 
+} // namespace
+
 class Realigner {
   public:
     Realigner(const JoinSettings &s)
@@ -139,10 +141,13 @@ class Realigner {
     std::string reverse;
     std::string backtrace;
 };
-} // namespace
 
-void joinPieceHits(std::vector<Matcher::result_t> &hits, const std::vector<char> &joinable, const JoinSettings &settings,
-                   const char *query, unsigned int queryLength, DBReader<unsigned int> &targets, int thread) {
+PieceJoiner::PieceJoiner(const JoinSettings &s) : settings(s), realigner(new Realigner(s)) {}
+
+PieceJoiner::~PieceJoiner() { delete realigner; }
+
+void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<char> &joinable, const char *query,
+                       unsigned int queryLength, DBReader<unsigned int> &targets, int thread) {
     std::vector<Placed> placed;
     std::vector<Matcher::result_t> kept;
     for (size_t i = 0; i < hits.size(); ++i) {
@@ -165,8 +170,7 @@ void joinPieceHits(std::vector<Matcher::result_t> &hits, const std::vector<char>
         if (a.qa != b.qa) return a.qa < b.qa;
         return a.ta < b.ta;
     });
-    Realigner realigner(settings);
-    realigner.setQuery(query, queryLength);
+    realigner->setQuery(query, queryLength);
     std::vector<Matcher::result_t> joined;
     for (size_t first = 0; first < placed.size();) {
         // A chain: hits that continue the span within the band.
@@ -202,7 +206,7 @@ void joinPieceHits(std::vector<Matcher::result_t> &hits, const std::vector<char>
         // records say), and the parts stay as they were found.
         Matcher::result_t aligned;
         if (settings.gapped &&
-            realigner.align(span, placed[best].diagonal(), part, target, targetLength, backtraceWanted, aligned) &&
+            realigner->align(span, placed[best].diagonal(), part, target, targetLength, backtraceWanted, aligned) &&
             aligned.score >= part.score) {
             if (Alignment::checkCriteria(aligned, false, settings.evalThr, settings.seqIdThr, settings.alnLenThr,
                                          settings.covMode, settings.covThr)) {

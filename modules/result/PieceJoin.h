@@ -33,14 +33,29 @@ struct JoinSettings {
     float covThr;
 };
 
-// Joins the hits of one query contig (mapped onto the contigs, lengths set).
-// joinable[i] tells whether hits[i] can be aligned again: records that are
-// no alignment of the query's own span (the LCA search's second pass) or run
-// into the second copy of a wrapped query stay as they are. query is the
-// contig's letters; targets the target contigs (with data). A joined
-// alignment that the search's thresholds reject is dropped, as the search
-// drops it.
-void joinPieceHits(std::vector<Matcher::result_t> &hits, const std::vector<char> &joinable, const JoinSettings &settings,
-                   const char *query, unsigned int queryLength, DBReader<unsigned int> &targets, int thread);
+class Realigner;
+
+// One per thread: holds the aligner and its buffers.
+class PieceJoiner {
+  public:
+    explicit PieceJoiner(const JoinSettings &settings);
+    ~PieceJoiner();
+    PieceJoiner(const PieceJoiner &) = delete;
+    PieceJoiner &operator=(const PieceJoiner &) = delete;
+
+    // Joins the hits of one query contig (mapped onto the contigs, lengths
+    // set). joinable[i] tells whether hits[i] can be aligned again: records
+    // that are no alignment of the query's own span (the LCA search's second
+    // pass) stay as they are, and so do records that run into the second
+    // copy of a wrapped query. query is the contig's letters; targets the
+    // target contigs (with data). A joined alignment that the search's
+    // thresholds reject is dropped, as the search drops it.
+    void join(std::vector<Matcher::result_t> &hits, const std::vector<char> &joinable, const char *query,
+              unsigned int queryLength, DBReader<unsigned int> &targets, int thread);
+
+  private:
+    const JoinSettings &settings;
+    Realigner *realigner;
+};
 
 #endif
