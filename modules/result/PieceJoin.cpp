@@ -21,8 +21,10 @@ namespace {
 // one alignment: the aligner's band.
 const int kNear = 64;
 // Context aligned beyond the joined span, so that the extension stops where
-// it stops on the whole sequences; grown when the alignment reaches it.
-const int kMargin = 1000;
+// it stops on the whole sequences (far more than the columns of unrelated
+// sequence that take an extension below --zdrop); grown when the alignment
+// reaches it. The extension's cost grows with the window.
+const int kMargin = 256;
 
 // A hit in the query's search orientation: the minus strand counts on the
 // reverse complement of the query, where the search aligned it.
