@@ -173,11 +173,15 @@ bool anyPieces(DBReader<unsigned int> &targetPieceLengths, DBReader<unsigned int
 struct JoinScoring {
     NucleotideMatrix matrix;
     EvalueComputation evaluer;
+    NucleotideMatrix ungappedMatrix;
+    EvalueComputation ungappedEvaluer;
     JoinSettings settings;
     JoinScoring(const Parameters &par, size_t targetResidues)
         : matrix(par.subMat.values.nucleotides().c_str(), 1.0f, par.scoreBias),
           evaluer(targetResidues, &matrix, par.gapOpen.values.nucleotides(), par.gapExtend.values.nucleotides()),
-          settings{par.alignmentMode != 4, &matrix, &evaluer,       par.gapOpen.values.nucleotides(),
+          ungappedMatrix(par.subMat.values.nucleotides().c_str(), 1.0f, 0.0f),
+          ungappedEvaluer(targetResidues, &ungappedMatrix),
+          settings{par.alignmentMode != 4, par.rescoreMode == 2, &matrix, &evaluer, &ungappedMatrix, &ungappedEvaluer,       par.gapOpen.values.nucleotides(),
                    par.gapExtend.values.nucleotides(),
                    par.zdrop,         par.seqIdMode,  par.evalThr,
                    par.minSeqId,      par.minAlnLen,  par.covMode,
@@ -187,6 +191,7 @@ struct JoinScoring {
 // The contig's hits as alignments of the whole sequences (see PieceJoin.h).
 struct ContigJoin {
     PieceJoiner *joiner;
+    bool realign; // false: no pieces, the hits are only held to coverage and length
     DBReader<unsigned int> *queryContigs;
     DBReader<unsigned int> *targetContigs;
     unsigned int contig;
@@ -198,8 +203,12 @@ void finishEntry(std::vector<Matcher::result_t> &hits, std::vector<Matcher::resu
                  int thread = 0) {
     updateLengths(hits, qLen, targetLengths);
     if (join != nullptr) {
-        const char *query = join->queryContigs->getData(join->queryContigs->getId(join->contig), thread);
-        join->joiner->join(hits, *join->joinable, query, qLen, *join->targetContigs, thread);
+        if (join->realign) {
+            const char *query = join->queryContigs->getData(join->queryContigs->getId(join->contig), thread);
+            join->joiner->join(hits, *join->joinable, query, qLen, *join->targetContigs, thread);
+        } else {
+            join->joiner->keepCovered(hits, *join->joinable);
+        }
     }
     if (chain) {
         chainAlignmentHits(hits, chained);
@@ -290,9 +299,11 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
     // search cut any, so that its result does not depend on the cuts;
     // --chain-alignments asks for the hits as found, chained instead.
     std::unique_ptr<JoinScoring> joinScoring;
-    if (queryNucl && kind.nucleotide && merge && !chain && targetLengthReader != nullptr && par.wrappedScoring == 0 &&
-        anyPieces(targetPieceLength, targetLengthReader, contigs, queryPieceLength, *queryLengths->sequenceReader)) {
+    bool realign = false;
+    if (queryNucl && kind.nucleotide && targetLengthReader != nullptr && joinsPieceHits(par)) {
         joinScoring.reset(new JoinScoring(par, targetLengthReader->getAminoAcidDBSize()));
+        realign =
+            anyPieces(targetPieceLength, targetLengthReader, contigs, queryPieceLength, *queryLengths->sequenceReader);
     }
 
     Debug(Debug::INFO) << "Writing results to: " << par.db6.path << "\n";
@@ -360,7 +371,7 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
                     }
                 }
                 if (merge) {
-                    const ContigJoin join{joiner.get(), queryLengths->sequenceReader, targetLengthReader, contig,
+                    const ContigJoin join{joiner.get(), realign, queryLengths->sequenceReader, targetLengthReader, contig,
                                           &joinable};
                     finishEntry(hits, chained, chain, qLen, targetLengthReader, joiner != nullptr ? &join : nullptr,
                                 t);

@@ -7,11 +7,13 @@
 #include "Dbtype.h"
 #include "EvalueComputation.h"
 #include "NucleotideMatrix.h"
+#include "Parameters.h"
 #include "Sequence.h"
 #include "StripedSmithWaterman.h"
 #include "Util.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cstdlib>
 #include <numeric>
@@ -55,6 +57,16 @@ bool placeable(const Matcher::result_t &h, unsigned int queryLength, int targetL
            std::max(h.qStartPos, h.qEndPos) < static_cast<int>(queryLength) && h.dbEndPos < targetLength;
 }
 
+// The search's thresholds (the ungapped rescoring allows float rounding on
+// the identity).
+bool accepted(Matcher::result_t &r, const JoinSettings &s) {
+    if (s.gapped) {
+        return Alignment::checkCriteria(r, false, s.evalThr, s.seqIdThr, s.alnLenThr, s.covMode, s.covThr);
+    }
+    return r.alnLength >= s.alnLenThr && Util::hasCoverage(s.covThr, s.covMode, r.qcov, r.dbcov) &&
+           r.seqId >= s.seqIdThr - FLT_EPSILON && r.eval <= s.evalThr;
+}
+
 bool overlaps(const Placed &a, const Placed &b) {
     return a.target == b.target && a.minus == b.minus && std::abs(a.diagonal() - b.diagonal()) <= kNear &&
            a.qa <= b.qb && b.qa <= a.qb && a.ta <= b.tb && b.ta <= a.tb;
@@ -67,7 +79,17 @@ class Realigner {
     Realigner(const JoinSettings &s)
         : settings(s), aligner(s.matrix, 0, s.gapOpen, s.gapExtend, s.zdrop),
           querySeq(1, Dbtype::Nucleotide, s.matrix, 0, false, false),
-          targetSeq(1, Dbtype::Nucleotide, s.matrix, 0, false, false) {}
+          targetSeq(1, Dbtype::Nucleotide, s.matrix, 0, false, false), letterScores(123 * 123) {
+        const BaseMatrix &m = *s.ungappedMatrix;
+        const int last = m.alphabetSize - 1;
+        for (int a = 0; a < 123; ++a) {
+            for (int b = 0; b < 123; ++b) {
+                const int ca = std::min<int>(m.letterToCode[a], last);
+                const int cb = std::min<int>(m.letterToCode[b], last);
+                letterScores[a * 123 + b] = static_cast<int8_t>(m.scoreMatrix[ca][cb]);
+            }
+        }
+    }
 
     void setQuery(const char *letters, unsigned int length) {
         forward.assign(letters, length);
@@ -134,7 +156,72 @@ class Realigner {
         }
     }
 
+    // The best ungapped segment of the diagonal about the span (the best local run
+    // of letter scores, reset at 0), as the ungapped rescoring finds it on
+    // the whole sequences; false when there is none.
+    bool alignUngapped(const Placed &span, int diagonal, const Matcher::result_t &part, const char *target,
+                       int targetLength, bool backtraceWanted, Matcher::result_t &out) const {
+        const int queryLength = static_cast<int>(forward.size());
+        const std::string &q = span.minus ? reverse : forward;
+        const long d = diagonal;
+        // target positions t whose query position t + d lies on the query
+        const long first = std::max(0L, -d);
+        const long last = std::min<long>(targetLength - 1, queryLength - 1 - d);
+        for (long margin = kMargin;; margin *= 4) {
+            const long t0 = std::max(first, span.ta - margin);
+            const long t1 = std::min(last, span.tb + margin);
+            int running = 0, best = 0;
+            long reset = t0 - 1, start = -1, end = -1;
+            for (long t = t0; t <= t1; ++t) {
+                const int x = running + letterScores[letter(q[t + d]) * 123 + letter(target[t])];
+                if (x <= 0) {
+                    reset = t;
+                }
+                running = std::max(x, 0);
+                if (running > best) {
+                    best = running;
+                    start = reset + 1;
+                    end = t;
+                }
+            }
+            if (best == 0) {
+                return false;
+            }
+            if ((start == t0 && t0 > first) || (end == t1 && t1 < last)) {
+                continue;
+            }
+            int ids = 0;
+            for (long t = start; t <= end; ++t) {
+                ids += (q[t + d] & ~0x20) == (target[t] & ~0x20);
+            }
+            const int qs = static_cast<int>(start + d);
+            const int qe = static_cast<int>(end + d);
+            out = part;
+            out.qStartPos = span.minus ? queryLength - 1 - qs : qs;
+            out.qEndPos = span.minus ? queryLength - 1 - qe : qe;
+            out.dbStartPos = static_cast<int>(start);
+            out.dbEndPos = static_cast<int>(end);
+            out.qLen = queryLength;
+            out.dbLen = targetLength;
+            out.alnLength = static_cast<int>(end - start + 1);
+            out.score = static_cast<int>(settings.ungappedEvaluer->computeBitScore(best) + 0.5);
+            out.eval = settings.ungappedEvaluer->computeEvalue(best, queryLength);
+            out.seqId = Util::computeSeqId(settings.seqIdMode, ids, queryLength, targetLength, out.alnLength);
+            out.qcov = SmithWaterman::computeCov(static_cast<unsigned int>(qs), static_cast<unsigned int>(qe),
+                                                 static_cast<unsigned int>(queryLength));
+            out.dbcov = SmithWaterman::computeCov(static_cast<unsigned int>(start), static_cast<unsigned int>(end),
+                                                  static_cast<unsigned int>(targetLength));
+            out.backtrace = backtraceWanted ? std::to_string(out.alnLength) + "M" : std::string();
+            return true;
+        }
+    }
+
   private:
+    static unsigned int letter(char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return u < 123 ? u : static_cast<unsigned int>('X');
+    }
+
     const JoinSettings &settings;
     BandedNucleotideAligner aligner;
     Sequence querySeq;
@@ -142,7 +229,24 @@ class Realigner {
     std::string forward;
     std::string reverse;
     std::string backtrace;
+    std::vector<int8_t> letterScores;
 };
+
+bool joinsPieceHits(const Parameters &par) {
+    return par.mergeQuery == 1 && par.chainAlignments == 0 && !par.wrappedScoring;
+}
+
+void PieceJoiner::keepCovered(std::vector<Matcher::result_t> &hits, const std::vector<char> &joinable) const {
+    size_t kept = 0;
+    for (size_t i = 0; i < hits.size(); ++i) {
+        const Matcher::result_t &r = hits[i];
+        if (!joinable[i] ||
+            (r.alnLength >= settings.alnLenThr && Util::hasCoverage(settings.covThr, settings.covMode, r.qcov, r.dbcov))) {
+            hits[kept++] = r;
+        }
+    }
+    hits.resize(kept);
+}
 
 PieceJoiner::PieceJoiner(const JoinSettings &s) : settings(s), realigner(new Realigner(s)) {}
 
@@ -207,11 +311,16 @@ void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<c
         // not is no continuation of the parts (they may not lie where their
         // records say), and the parts stay as they were found.
         Matcher::result_t aligned;
-        if (settings.gapped &&
-            realigner->align(span, placed[best].diagonal(), part, target, targetLength, backtraceWanted, aligned) &&
-            aligned.score >= part.score) {
-            if (Alignment::checkCriteria(aligned, false, settings.evalThr, settings.seqIdThr, settings.alnLenThr,
-                                         settings.covMode, settings.covThr)) {
+        bool found = false;
+        if (settings.gapped) {
+            found = realigner->align(span, placed[best].diagonal(), part, target, targetLength, backtraceWanted,
+                                     aligned);
+        } else if (settings.ungappedLocal) {
+            found = realigner->alignUngapped(span, placed[best].diagonal(), part, target, targetLength,
+                                             backtraceWanted, aligned);
+        }
+        if (found && aligned.score >= part.score) {
+            if (accepted(aligned, settings)) {
                 joined.push_back(aligned);
             }
         } else {
@@ -222,9 +331,7 @@ void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<c
         first = next;
     }
     // An alignment found from two pieces (or two parts that aligned into one)
-    // is kept once: the better of overlapping ones on one diagonal. Ungapped
-    // hits are only kept once: a piece long enough for the overlap holds
-    // each whole.
+    // is kept once: the better of overlapping ones on one diagonal.
     std::vector<size_t> order(joined.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),

@@ -4,7 +4,8 @@
 // overlap are joined, the joined span is aligned again on the whole
 // sequences (so score, e-value, identity and backtrace are those of one
 // alignment, against the search space of the unsplit databases), and an
-// alignment found in two overlapping pieces is kept once.
+// alignment found in two overlapping pieces is kept once. Ungapped hits are
+// joined into the best ungapped segment of their diagonal.
 #ifndef QUELMO_PIECEJOIN_H
 #define QUELMO_PIECEJOIN_H
 
@@ -14,14 +15,24 @@
 #include "Matcher.h"
 
 class BaseMatrix;
+class Parameters;
 class EvalueComputation;
 template <typename T> class DBReader;
 
+// Whether offsetalignment joins the hits of a nucleotide search's pieces and
+// holds them to the coverage and length thresholds (so that the search
+// relaxes those for the pieces): per query, not chained as found, no
+// wrapped scoring.
+bool joinsPieceHits(const Parameters &par);
+
 // What the search aligned with and accepted.
 struct JoinSettings {
-    bool gapped; // false: ungapped hits, kept once but not aligned again
+    bool gapped;        // false: ungapped hits (--alignment-mode 4)
+    bool ungappedLocal; // ungapped hits are local segments of a diagonal (--rescore-mode 2)
     BaseMatrix *matrix;
     const EvalueComputation *evaluer; // over the whole target database
+    BaseMatrix *ungappedMatrix;       // the ungapped scores: no score bias
+    const EvalueComputation *ungappedEvaluer;
     int gapOpen;
     int gapExtend;
     int zdrop;
@@ -52,6 +63,10 @@ class PieceJoiner {
     // thresholds reject is dropped, as the search drops it.
     void join(std::vector<Matcher::result_t> &hits, const std::vector<char> &joinable, const char *query,
               unsigned int queryLength, DBReader<unsigned int> &targets, int thread);
+
+    // Without pieces, hits are their alignments already: only held to the
+    // coverage and length thresholds.
+    void keepCovered(std::vector<Matcher::result_t> &hits, const std::vector<char> &joinable) const;
 
   private:
     const JoinSettings &settings;

@@ -6,7 +6,7 @@
       across every 10 kb boundary and the piece ends of the default overlap,
       both strands, each with a 3 nt gap; mut.fa: "mut_fw", a 3% mutated copy
       of ref (substitutions and two 2 nt gaps), and "mut_rc", its reverse
-      complement; exact.fa: gapless reads of 180 nt at the same places. A read
+      complement; exact.fa: gapless reads of 180 and 600 nt at the same places. A read
       is named r<i>_<start>_<end>_<strand>, its 1-based span on ref.
   pieces.py reads TABLE [FILE [plus]]
       TABLE (BLAST tab: query target pident alnlen mismatch gapopen qstart qend
@@ -61,11 +61,12 @@ def make():
     write('reads.fa', reads)
     exact = []
     for c in centres:
-        start = c - 90
-        for strand in '+-':
-            seq = ref[start:start + 180]
-            name = 'r%d_%d_%d_%s' % (len(exact), start + 1, start + 180, 'plus' if strand == '+' else 'minus')
-            exact.append((name, seq if strand == '+' else rc(seq)))
+        for length, shift in ((180, 0), (600, 130)):
+            start = c - length // 2 + shift
+            seq = ref[start:start + length]
+            for strand in '+-':
+                name = 'r%d_%d_%d_%s' % (len(exact), start + 1, start + length, 'plus' if strand == '+' else 'minus')
+                exact.append((name, seq if strand == '+' else rc(seq)))
     write('exact.fa', exact)
     mut = list(ref)
     for i in range(len(mut)):

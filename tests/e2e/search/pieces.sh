@@ -3,7 +3,8 @@
 # that cross the ends of 10 kb pieces (reads with a gap across every boundary
 # on both strands, a 40 kb genome against a 3% mutated copy and its reverse
 # complement) are found whole and once by every nucleotide workflow, and a
-# search at --max-seq-len 10000 writes what one at 65535 (no cuts) writes. A
+# search at --max-seq-len 10000 writes what one at 65535 (no cuts) writes.
+# Coverage thresholds count on the whole sequences, not on the pieces. A
 # database of pieces (splitsequence's output) is refused with the reason.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
@@ -43,6 +44,7 @@ genomes64k|easy-search mut.fa ref.fa O TMP --search-type 3 -k 11 --max-seq-len 6
 search_bt|search reads ref O TMP --search-type 3 -k 12 -a|db|reads
 search_nobt|search reads ref O TMP --search-type 3 -k 12|db|reads
 search_genomes|search mut ref O TMP --search-type 3 -k 12 -a|db|genomes
+search_cov|search reads ref O TMP --search-type 3 -k 12 -c 0.9 --cov-mode 2|db|reads
 map|map exact ref O TMP --search-type 3 -k 12|db|reads|exact.fa
 rbh|easy-rbh mut.fa ref.fa O TMP --search-type 3 -k 12|m8|genomes
 linsearch_genomes|easy-linsearch mut.fa ref.fa O TMP --search-type 3|m8|genomes
@@ -52,6 +54,9 @@ EOF
 # Where the pieces are cut changes nothing: the same lines, e-values included.
 expect_same reads10k.out reads64k.out
 expect_same genomes10k.out genomes64k.out
+expect_status 0 "$QUELMO" map exact ref map64k.out tmp_map64k --search-type 3 -k 12 --max-seq-len 65535 --threads 2 -v 1
+expect_status 0 "$QUELMO" convertalis exact ref map64k.out map64k.m8 -v 1
+expect_same map.m8 map64k.m8
 
 # A joined alignment is one alignment: its backtrace spans its length and
 # both sequences' spans, and its identity is that of the whole genome (97%).
