@@ -14,6 +14,7 @@
 #include "Parameters.h"
 #include "PrefilteringIndexReader.h"
 #include "SearchMode.h"
+#include "result/PieceJoin.h"
 #include "WorkflowRun.h"
 
 void setLinsearchDefaults(Parameters *p) {
@@ -112,10 +113,20 @@ int linsearch(int argc, const char **argv, const Command &command) {
     caller.addVariable("KMERSEARCH_PAR", par.createParameterString(par.kmersearch));
     // The gapped step keeps everything; the user's e-value is applied when
     // the results are turned around.
+    // Nucleotide hits on the target's pieces are held to coverage and length
+    // once offsetalignment has joined them.
     const double evalue = par.evalThr;
+    const float wholeCovThr = par.covThr;
+    const int minAlnLen = par.minAlnLen;
     par.evalThr = 100000;
+    if (queryNucl && targetNucl && joinsPieceHits(par)) {
+        par.covThr = 0.0f;
+        par.minAlnLen = 0;
+    }
     caller.addVariable("ALIGNMENT_PAR", par.createParameterString(par.align));
     par.evalThr = evalue;
+    par.covThr = wholeCovThr;
+    par.minAlnLen = minAlnLen;
     caller.addVariable("SWAPRESULT_PAR", par.createParameterString(par.swapresults));
     caller.addVariable("NUCL", queryNucl && targetNucl ? "1" : nullptr);
     caller.addSwitch("REMOVE_TMP", par.removeTmpFiles);

@@ -49,6 +49,7 @@ map|map exact ref O TMP --search-type 3 -k 12|db|reads|exact.fa
 rbh|easy-rbh mut.fa ref.fa O TMP --search-type 3 -k 12|m8|genomes
 linsearch_genomes|easy-linsearch mut.fa ref.fa O TMP --search-type 3|m8|genomes
 linsearch_reads|easy-linsearch reads.fa ref.fa O TMP --search-type 3|m8|reads|reads.fa|plus
+linsearch_cov|easy-linsearch reads.fa ref.fa O TMP --search-type 3 -c 0.9 --cov-mode 2|m8|reads|reads.fa|plus
 EOF
 
 # Where the pieces are cut changes nothing: the same lines, e-values included.
