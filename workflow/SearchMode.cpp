@@ -164,6 +164,9 @@ std::vector<QuelmoParameter *> nestedSearchOptions(const Parameters &par, const 
     if (nucleotidePair && !par.PARAM_MAX_SEQ_LEN.wasSet) {
         kept = Parameters::removeParameter(kept, par.PARAM_MAX_SEQ_LEN);
     }
+    if (nucleotidePair && !par.PARAM_SEQUENCE_OVERLAP.wasSet) {
+        kept = Parameters::removeParameter(kept, par.PARAM_SEQUENCE_OVERLAP);
+    }
     return kept;
 }
 

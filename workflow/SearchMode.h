@@ -60,9 +60,9 @@ void checkKmerSizeOfAnyType(const Parameters &par);
 // The options a workflow renders for its nested search steps, without the
 // ones that a nucleotide search sets itself unless they are given: rendered
 // with their option defaults they would count as given there. --strand goes
-// for every pair (only nucleotide searches read it); -k and --max-seq-len,
-// whose option defaults other searches take as their own, for a nucleotide
-// pair only.
+// for every pair (only nucleotide searches read it); -k, --max-seq-len and
+// --sequence-overlap, whose option defaults other searches take as their
+// own, for a nucleotide pair only.
 std::vector<QuelmoParameter *> nestedSearchOptions(const Parameters &par, const std::vector<QuelmoParameter *> &options,
                                                    bool nucleotidePair);
 
