@@ -456,7 +456,6 @@ void Parameters::buildOptionLists() {
                        &PARAM_MERGE_QUERY,
                        &PARAM_SEARCH_TYPE,
                        &PARAM_ALIGNMENT_MODE,
-                       &PARAM_RESCORE_MODE,
                        &PARAM_SUB_MAT,
                        &PARAM_GAP_OPEN,
                        &PARAM_GAP_EXTEND,

@@ -181,7 +181,7 @@ struct JoinScoring {
           evaluer(targetResidues, &matrix, par.gapOpen.values.nucleotides(), par.gapExtend.values.nucleotides()),
           ungappedMatrix(par.subMat.values.nucleotides().c_str(), 1.0f, 0.0f),
           ungappedEvaluer(targetResidues, &ungappedMatrix),
-          settings{par.alignmentMode != 4, par.rescoreMode == 2, &matrix, &evaluer, &ungappedMatrix, &ungappedEvaluer,       par.gapOpen.values.nucleotides(),
+          settings{par.alignmentMode != 4, &matrix, &evaluer, &ungappedMatrix, &ungappedEvaluer,       par.gapOpen.values.nucleotides(),
                    par.gapExtend.values.nucleotides(),
                    par.zdrop,         par.seqIdMode,  par.evalThr,
                    par.minSeqId,      par.minAlnLen,  par.covMode,

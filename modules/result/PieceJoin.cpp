@@ -315,7 +315,7 @@ void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<c
         if (settings.gapped) {
             found = realigner->align(span, placed[best].diagonal(), part, target, targetLength, backtraceWanted,
                                      aligned);
-        } else if (settings.ungappedLocal) {
+        } else {
             found = realigner->alignUngapped(span, placed[best].diagonal(), part, target, targetLength,
                                              backtraceWanted, aligned);
         }

@@ -27,8 +27,8 @@ bool joinsPieceHits(const Parameters &par);
 
 // What the search aligned with and accepted.
 struct JoinSettings {
-    bool gapped;        // false: ungapped hits (--alignment-mode 4)
-    bool ungappedLocal; // ungapped hits are local segments of a diagonal (--rescore-mode 2)
+    bool gapped; // false: ungapped hits (--alignment-mode 4), local segments of a diagonal as map
+                 // and linsearch rescore them
     BaseMatrix *matrix;
     const EvalueComputation *evaluer; // over the whole target database
     BaseMatrix *ungappedMatrix;       // the ungapped scores: no score bias
