@@ -74,9 +74,9 @@ bool overlaps(const Placed &a, const Placed &b) {
 
 } // namespace
 
-class Realigner {
+class PieceRealigner {
   public:
-    Realigner(const JoinSettings &s)
+    PieceRealigner(const JoinSettings &s)
         : settings(s), aligner(s.matrix, 0, s.gapOpen, s.gapExtend, s.zdrop),
           querySeq(1, Dbtype::Nucleotide, s.matrix, 0, false, false),
           targetSeq(1, Dbtype::Nucleotide, s.matrix, 0, false, false), letterScores(123 * 123) {
@@ -248,7 +248,7 @@ void PieceJoiner::keepCovered(std::vector<Matcher::result_t> &hits, const std::v
     hits.resize(kept);
 }
 
-PieceJoiner::PieceJoiner(const JoinSettings &s) : settings(s), realigner(new Realigner(s)) {}
+PieceJoiner::PieceJoiner(const JoinSettings &s) : settings(s), realigner(new PieceRealigner(s)) {}
 
 PieceJoiner::~PieceJoiner() { delete realigner; }
 

@@ -44,7 +44,7 @@ struct JoinSettings {
     float covThr;
 };
 
-class Realigner;
+class PieceRealigner;
 
 // One per thread: holds the aligner and its buffers.
 class PieceJoiner {
@@ -70,7 +70,7 @@ class PieceJoiner {
 
   private:
     const JoinSettings &settings;
-    Realigner *realigner;
+    PieceRealigner *realigner;
 };
 
 #endif
