@@ -2,7 +2,8 @@
 # overlapping pieces; its result must not depend on the cuts. Planted answers
 # that cross the ends of 10 kb pieces (reads with a gap across every boundary
 # on both strands, a 40 kb genome against a 3% mutated copy and its reverse
-# complement) are found whole and once by every nucleotide workflow, and a
+# complement) are found whole and once by every nucleotide workflow
+# (easy-taxonomy: in its top-hit alignments), and a
 # search at --max-seq-len 10000 writes what one at 65535 (no cuts) writes.
 # Coverage thresholds count on the whole sequences, not on the pieces. A
 # database of pieces (splitsequence's output) is refused with the reason.
@@ -14,6 +15,8 @@ expect_status 0 "$QUELMO" createdb reads.fa reads -v 1
 expect_status 0 "$QUELMO" createdb exact.fa exact -v 1
 expect_status 0 "$QUELMO" createdb ref.fa ref -v 1
 expect_status 0 "$QUELMO" createdb mut.fa mut -v 1
+for f in nodes names merged; do cp "$QUELMO_FIXTURES/taxonomy/$f.dmp" "ref_$f.dmp"; done
+printf '0\t21\n' > ref_mapping
 
 # check NAME KIND TABLE [ARGS]: the planted answers of KIND (reads or genomes)
 # in the BLAST-tab TABLE.
@@ -31,6 +34,8 @@ while IFS='|' read -r name cmd table kind args; do
     if [ "$table" = db ]; then
         expect_status 0 "$QUELMO" convertalis $(echo "$run" | cut -d' ' -f2-3) "$name.out" "$name.m8" -v 1
         table="$name.m8"
+    elif [ "$table" = tophit ]; then
+        table="${name}.out_tophit_aln"
     else
         table="$name.out"
     fi
@@ -47,6 +52,7 @@ search_genomes|search mut ref O TMP --search-type 3 -k 12 -a|db|genomes
 search_cov|search reads ref O TMP --search-type 3 -k 12 -c 0.9 --cov-mode 2|db|reads
 map|map exact ref O TMP --search-type 3 -k 12|db|reads|exact.fa
 rbh|easy-rbh mut.fa ref.fa O TMP --search-type 3 -k 12|m8|genomes
+taxonomy|easy-taxonomy reads.fa ref O TMP --search-type 3 -k 11|tophit|reads
 linsearch_genomes|easy-linsearch mut.fa ref.fa O TMP --search-type 3|m8|genomes
 linsearch_reads|easy-linsearch reads.fa ref.fa O TMP --search-type 3|m8|reads|reads.fa|plus
 linsearch_cov|easy-linsearch reads.fa ref.fa O TMP --search-type 3 -c 0.9 --cov-mode 2|m8|reads|reads.fa|plus
