@@ -175,17 +175,27 @@ struct JoinScoring {
     EvalueComputation evaluer;
     NucleotideMatrix ungappedMatrix;
     EvalueComputation ungappedEvaluer;
-    JoinSettings settings;
+    JoinSettings settings{};
     JoinScoring(const Parameters &par, size_t targetResidues)
         : matrix(par.subMat.values.nucleotides().c_str(), 1.0f, par.scoreBias),
           evaluer(targetResidues, &matrix, par.gapOpen.values.nucleotides(), par.gapExtend.values.nucleotides()),
           ungappedMatrix(par.subMat.values.nucleotides().c_str(), 1.0f, 0.0f),
-          ungappedEvaluer(targetResidues, &ungappedMatrix),
-          settings{par.alignmentMode != 4, &matrix, &evaluer, &ungappedMatrix, &ungappedEvaluer,       par.gapOpen.values.nucleotides(),
-                   par.gapExtend.values.nucleotides(),
-                   par.zdrop,         par.seqIdMode,  par.evalThr,
-                   par.minSeqId,      par.minAlnLen,  par.covMode,
-                   par.covThr} {}
+          ungappedEvaluer(targetResidues, &ungappedMatrix) {
+        settings.gapped = par.alignmentMode != 4;
+        settings.matrix = &matrix;
+        settings.evaluer = &evaluer;
+        settings.ungappedMatrix = &ungappedMatrix;
+        settings.ungappedEvaluer = &ungappedEvaluer;
+        settings.gapOpen = par.gapOpen.values.nucleotides();
+        settings.gapExtend = par.gapExtend.values.nucleotides();
+        settings.zdrop = par.zdrop;
+        settings.seqIdMode = par.seqIdMode;
+        settings.evalThr = par.evalThr;
+        settings.seqIdThr = par.minSeqId;
+        settings.alnLenThr = par.minAlnLen;
+        settings.covMode = par.covMode;
+        settings.covThr = par.covThr;
+    }
 };
 
 // The contig's hits as alignments of the whole sequences (see PieceJoin.h).
@@ -257,11 +267,10 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
     }
     IndexReader *targetLengths = nullptr;
     if (Dbtype::base(targetType) == Dbtype::Nucleotide) {
-        targetLengths =
-            (par.db3.path == par.db1.path && queryLengths != nullptr)
-                ? queryLengths
-                : new IndexReader(par.db3.path, par.threads, IndexReader::SOURCE_SEQUENCE_DATA, lengthPreload,
-                                  DBReader<unsigned int>::LoadData);
+        targetLengths = (par.db3.path == par.db1.path && queryLengths != nullptr)
+                            ? queryLengths
+                            : new IndexReader(par.db3.path, par.threads, IndexReader::SOURCE_SEQUENCE_DATA,
+                                              lengthPreload, DBReader<unsigned int>::LoadData);
     }
     const PieceSearchKind kind = searchKind(par, queryNucl, targetLengths);
     DBReader<unsigned int> *targetLengthReader = targetLengths != nullptr ? targetLengths->sequenceReader : nullptr;
@@ -363,18 +372,17 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
                     // The LCA search's second pass aligns the best hit's
                     // region, not this query: those records stay as written.
                     for (size_t h = before; h < hits.size(); ++h) {
-                        joinable.push_back(!(hits[h].backtrace.empty() &&
-                                             static_cast<size_t>(hits[h].qLen) != entry.queryLength));
+                        joinable.push_back(
+                            !(hits[h].backtrace.empty() && static_cast<size_t>(hits[h].qLen) != entry.queryLength));
                     }
                     if (!merge) {
                         writeHits(hits, kind, contig, thread, line, text, writer);
                     }
                 }
                 if (merge) {
-                    const ContigJoin join{joiner.get(), realign, queryLengths->sequenceReader, targetLengthReader, contig,
-                                          &joinable};
-                    finishEntry(hits, chained, chain, qLen, targetLengthReader, joiner != nullptr ? &join : nullptr,
-                                t);
+                    const ContigJoin join{joiner.get(),       realign, queryLengths->sequenceReader,
+                                          targetLengthReader, contig,  &joinable};
+                    finishEntry(hits, chained, chain, qLen, targetLengthReader, joiner != nullptr ? &join : nullptr, t);
                     writeHits(hits, kind, contig, thread, line, text, writer);
                 }
                 joinable.clear();

@@ -41,13 +41,9 @@ struct Placed {
 Placed place(const Matcher::result_t &h, size_t index, unsigned int queryLength) {
     const bool minus = h.qStartPos > h.qEndPos;
     const int last = static_cast<int>(queryLength) - 1;
-    return Placed{index,
-                  h.dbKey,
-                  minus,
-                  minus ? last - h.qStartPos : h.qStartPos,
-                  minus ? last - h.qEndPos : h.qEndPos,
-                  h.dbStartPos,
-                  h.dbEndPos};
+    return Placed{
+        index,        h.dbKey,   minus, minus ? last - h.qStartPos : h.qStartPos, minus ? last - h.qEndPos : h.qEndPos,
+        h.dbStartPos, h.dbEndPos};
 }
 
 // Hits that the aligner can place again: computed starts, a forward target
@@ -140,8 +136,8 @@ class PieceRealigner {
             out.alnLength = static_cast<int>(backtrace.size());
             out.score = static_cast<int>(settings.evaluer->computeBitScore(a.score) + 0.5);
             out.eval = settings.evaluer->computeEvalue(a.score, queryLength);
-            out.seqId = Util::computeSeqId(settings.seqIdMode, a.identicalCount, queryLength, targetLength,
-                                           out.alnLength);
+            out.seqId =
+                Util::computeSeqId(settings.seqIdMode, a.identicalCount, queryLength, targetLength, out.alnLength);
             out.qcov = SmithWaterman::computeCov(static_cast<unsigned int>(qs), static_cast<unsigned int>(qe),
                                                  static_cast<unsigned int>(queryLength));
             out.dbcov = SmithWaterman::computeCov(static_cast<unsigned int>(out.dbStartPos),
@@ -240,8 +236,8 @@ void PieceJoiner::keepCovered(std::vector<Matcher::result_t> &hits, const std::v
     size_t kept = 0;
     for (size_t i = 0; i < hits.size(); ++i) {
         const Matcher::result_t &r = hits[i];
-        if (!joinable[i] ||
-            (r.alnLength >= settings.alnLenThr && Util::hasCoverage(settings.covThr, settings.covMode, r.qcov, r.dbcov))) {
+        if (!joinable[i] || (r.alnLength >= settings.alnLenThr &&
+                             Util::hasCoverage(settings.covThr, settings.covMode, r.qcov, r.dbcov))) {
             hits[kept++] = r;
         }
     }
@@ -250,7 +246,9 @@ void PieceJoiner::keepCovered(std::vector<Matcher::result_t> &hits, const std::v
 
 PieceJoiner::PieceJoiner(const JoinSettings &s) : settings(s), realigner(new PieceRealigner(s)) {}
 
-PieceJoiner::~PieceJoiner() { delete realigner; }
+PieceJoiner::~PieceJoiner() {
+    delete realigner;
+}
 
 void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<char> &joinable, const char *query,
                        unsigned int queryLength, DBReader<unsigned int> &targets, int thread) {
@@ -313,11 +311,11 @@ void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<c
         Matcher::result_t aligned;
         bool found = false;
         if (settings.gapped) {
-            found = realigner->align(span, placed[best].diagonal(), part, target, targetLength, backtraceWanted,
-                                     aligned);
+            found =
+                realigner->align(span, placed[best].diagonal(), part, target, targetLength, backtraceWanted, aligned);
         } else {
-            found = realigner->alignUngapped(span, placed[best].diagonal(), part, target, targetLength,
-                                             backtraceWanted, aligned);
+            found = realigner->alignUngapped(span, placed[best].diagonal(), part, target, targetLength, backtraceWanted,
+                                             aligned);
         }
         if (found && aligned.score >= part.score) {
             if (accepted(aligned, settings)) {

@@ -63,8 +63,7 @@ struct Fixture {
     }
 
     JoinSettings settings(bool gapped) {
-        return JoinSettings{gapped, &matrix, &evaluer, &matrix, &ungappedEvaluer, 5, 2, 40, 0, 1e-3, 0.0, 0,
-                            0, 0.0f};
+        return JoinSettings{gapped, &matrix, &evaluer, &matrix, &ungappedEvaluer, 5, 2, 40, 0, 1e-3, 0.0, 0, 0, 0.0f};
     }
 };
 
