@@ -92,6 +92,11 @@ for args in "reads ref_pieces" "ref_pieces reads"; do
     expect_contains err "holds pieces of other sequences"
     [ ! -e res_pieces.dbtype ] || fail "search $args wrote a result"
 done
-expect_status 1 "$QUELMO" easy-linsearch reads.fa ref_pieces lin_pieces.m8 tmp_lp --search-type 3 -v 1
-expect_contains err "holds pieces of other sequences"
+for module in "easy-search -k 12" easy-linsearch; do
+    # shellcheck disable=SC2086
+    expect_status 1 "$QUELMO" $module reads.fa ref_pieces pieces.m8 tmp_pieces --search-type 3 -v 1
+    expect_contains err "ref_pieces holds pieces of other sequences"
+    [ ! -e pieces.m8 ] && [ -z "$(ls -A tmp_pieces 2>/dev/null)" ] ||
+        fail "$module of a database of pieces left an output or a run"
+done
 finish
