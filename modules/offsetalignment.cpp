@@ -19,8 +19,12 @@
 #include "Util.h"
 #include "result/HitCounts.h"
 #include "result/OrfOffsets.h"
+#include "result/PieceJoin.h"
+#include "EvalueComputation.h"
+#include "NucleotideMatrix.h"
 
 #include <algorithm>
+#include <memory>
 #ifdef _OPENMP
 #include <omp.h>
 #endif
@@ -144,9 +148,78 @@ void writeHits(std::vector<Matcher::result_t> &hits, const PieceSearchKind &kind
     hits.clear();
 }
 
+// Whether the search cut any sequence into pieces: a target database of more
+// entries than its source, or a query piece shorter than its contig.
+bool anyPieces(DBReader<unsigned int> &targetPieceLengths, DBReader<unsigned int> *targetContigs,
+               const ContigPieces &contigs, DBReader<unsigned int> &queryPieceLengths,
+               DBReader<unsigned int> &queryContigs) {
+    if (targetContigs != nullptr && targetPieceLengths.getSize() > targetContigs->getSize()) {
+        return true;
+    }
+    for (size_t c = 0; c + 1 < contigs.offsets.size(); ++c) {
+        const size_t id = queryContigs.getId(static_cast<unsigned int>(c));
+        for (size_t p = contigs.offsets[c]; p < contigs.offsets[c + 1] && id != UINT_MAX; ++p) {
+            const size_t piece = queryPieceLengths.getId(contigs.pieces[p]);
+            if (piece != UINT_MAX && queryPieceLengths.getSeqLen(piece) < queryContigs.getSeqLen(id)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The scoring and thresholds the search aligned with, for the hits to be
+// aligned again over whole sequences.
+struct JoinScoring {
+    NucleotideMatrix matrix;
+    EvalueComputation evaluer;
+    NucleotideMatrix ungappedMatrix;
+    EvalueComputation ungappedEvaluer;
+    JoinSettings settings{};
+    JoinScoring(const Parameters &par, size_t targetResidues)
+        : matrix(par.subMat.values.nucleotides().c_str(), 1.0f, par.scoreBias),
+          evaluer(targetResidues, &matrix, par.gapOpen.values.nucleotides(), par.gapExtend.values.nucleotides()),
+          ungappedMatrix(par.subMat.values.nucleotides().c_str(), 1.0f, 0.0f),
+          ungappedEvaluer(targetResidues, &ungappedMatrix) {
+        settings.gapped = par.alignmentMode != 4;
+        settings.matrix = &matrix;
+        settings.evaluer = &evaluer;
+        settings.ungappedMatrix = &ungappedMatrix;
+        settings.ungappedEvaluer = &ungappedEvaluer;
+        settings.gapOpen = par.gapOpen.values.nucleotides();
+        settings.gapExtend = par.gapExtend.values.nucleotides();
+        settings.zdrop = par.zdrop;
+        settings.seqIdMode = par.seqIdMode;
+        settings.evalThr = par.evalThr;
+        settings.seqIdThr = par.minSeqId;
+        settings.alnLenThr = par.minAlnLen;
+        settings.covMode = par.covMode;
+        settings.covThr = par.covThr;
+    }
+};
+
+// The contig's hits as alignments of the whole sequences (see PieceJoin.h).
+struct ContigJoin {
+    PieceJoiner *joiner;
+    bool realign; // false: no pieces, the hits are only held to coverage and length
+    DBReader<unsigned int> *queryContigs;
+    DBReader<unsigned int> *targetContigs;
+    unsigned int contig;
+    const std::vector<char> *joinable;
+};
+
 void finishEntry(std::vector<Matcher::result_t> &hits, std::vector<Matcher::result_t> &chained, bool chain,
-                 unsigned int qLen, DBReader<unsigned int> *targetLengths) {
+                 unsigned int qLen, DBReader<unsigned int> *targetLengths, const ContigJoin *join = nullptr,
+                 int thread = 0) {
     updateLengths(hits, qLen, targetLengths);
+    if (join != nullptr) {
+        if (join->realign) {
+            const char *query = join->queryContigs->getData(join->queryContigs->getId(join->contig), thread);
+            join->joiner->join(hits, *join->joinable, query, qLen, *join->targetContigs, thread);
+        } else {
+            join->joiner->keepCovered(hits, *join->joinable);
+        }
+    }
     if (chain) {
         chainAlignmentHits(hits, chained);
         hits.swap(chained);
@@ -173,7 +246,8 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
     const bool queryNucl = Dbtype::base(queryType) == Dbtype::Nucleotide;
     IndexReader *queryLengths = nullptr;
     if (queryNucl) {
-        queryLengths = new IndexReader(par.db1.path, par.threads, IndexReader::SOURCE_SEQUENCE_DATA, lengthPreload, 0);
+        queryLengths = new IndexReader(par.db1.path, par.threads, IndexReader::SOURCE_SEQUENCE_DATA, lengthPreload,
+                                       DBReader<unsigned int>::LoadData);
     }
     IndexReader *targetPieces = &queryPieces;
     if (par.db4.path != par.db2.path) {
@@ -193,10 +267,10 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
     }
     IndexReader *targetLengths = nullptr;
     if (Dbtype::base(targetType) == Dbtype::Nucleotide) {
-        targetLengths =
-            (par.db3.path == par.db1.path && queryLengths != nullptr)
-                ? queryLengths
-                : new IndexReader(par.db3.path, par.threads, IndexReader::SOURCE_SEQUENCE_DATA, lengthPreload, 0);
+        targetLengths = (par.db3.path == par.db1.path && queryLengths != nullptr)
+                            ? queryLengths
+                            : new IndexReader(par.db3.path, par.threads, IndexReader::SOURCE_SEQUENCE_DATA,
+                                              lengthPreload, DBReader<unsigned int>::LoadData);
     }
     const PieceSearchKind kind = searchKind(par, queryNucl, targetLengths);
     DBReader<unsigned int> *targetLengthReader = targetLengths != nullptr ? targetLengths->sequenceReader : nullptr;
@@ -228,14 +302,24 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
         contigs = groupPiecesByContig(*queryPieces.sequenceReader, alignments.getLastKey(), lastContig, threads);
         Debug(Debug::INFO) << "Time for contig lookup: " << timer.lap() << "\n";
     }
+    const bool merge = par.mergeQuery == 1;
+    const bool chain = par.chainAlignments == 1;
+    // Hits on pieces are aligned again over the whole sequences when the
+    // search cut any, so that its result does not depend on the cuts;
+    // --chain-alignments asks for the hits as found, chained instead.
+    std::unique_ptr<JoinScoring> joinScoring;
+    bool realign = false;
+    if (queryNucl && kind.nucleotide && targetLengthReader != nullptr && joinsPieceHits(par)) {
+        joinScoring.reset(new JoinScoring(par, targetLengthReader->getAminoAcidDBSize()));
+        realign =
+            anyPieces(targetPieceLength, targetLengthReader, contigs, queryPieceLength, *queryLengths->sequenceReader);
+    }
 
     Debug(Debug::INFO) << "Writing results to: " << par.db6.path << "\n";
     DBWriter writer(par.db6.path.c_str(), par.db6.indexPath.c_str(), threads, static_cast<size_t>(par.compressed),
                     Dbtype::Alignment);
     writer.open();
     const size_t items = queryNucl ? static_cast<size_t>(lastContig) + 1 : alignments.getSize();
-    const bool merge = par.mergeQuery == 1;
-    const bool chain = par.chainAlignments == 1;
     Debug::Progress progress(items);
 #pragma omp parallel num_threads(threads)
     {
@@ -249,6 +333,11 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
         chained.reserve(300);
         std::string text;
         std::string line;
+        std::vector<char> joinable;
+        std::unique_ptr<PieceJoiner> joiner;
+        if (joinScoring != nullptr) {
+            joiner.reset(new PieceJoiner(joinScoring->settings));
+        }
         text.reserve(1024);
 #pragma omp for schedule(dynamic, 10)
         for (size_t item = 0; item < items; ++item) {
@@ -277,16 +366,26 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
                                            &targetPieceLength,
                                            qLen,
                                            targetLengthReader};
+                    const size_t before = hits.size();
                     updateOffset(entry, hits, qloc.id == UINT32_MAX ? nullptr : &qloc, *targetPieces->sequenceReader,
                                  kind.translated || kind.nucleotide, kind.nucleotide, t);
+                    // The LCA search's second pass aligns the best hit's
+                    // region, not this query: those records stay as written.
+                    for (size_t h = before; h < hits.size(); ++h) {
+                        joinable.push_back(
+                            !(hits[h].backtrace.empty() && static_cast<size_t>(hits[h].qLen) != entry.queryLength));
+                    }
                     if (!merge) {
                         writeHits(hits, kind, contig, thread, line, text, writer);
                     }
                 }
                 if (merge) {
-                    finishEntry(hits, chained, chain, qLen, targetLengthReader);
+                    const ContigJoin join{joiner.get(),       realign, queryLengths->sequenceReader,
+                                          targetLengthReader, contig,  &joinable};
+                    finishEntry(hits, chained, chain, qLen, targetLengthReader, joiner != nullptr ? &join : nullptr, t);
                     writeHits(hits, kind, contig, thread, line, text, writer);
                 }
+                joinable.clear();
             } else {
                 // A protein query keeps its positions; only nucleotide targets are mapped.
                 const unsigned int key = alignments.getDbKey(item);

@@ -10,6 +10,7 @@
 #include "FileUtil.h"
 #include "Parameters.h"
 #include "Prefiltering.h"
+#include "SearchMode.h"
 #include "WorkflowRun.h"
 
 namespace {
@@ -102,9 +103,7 @@ int createindex(int argc, const char **argv, const Command &command) {
         if (!par.PARAM_K.wasSet) {
             par.kmerSize = 15;
         }
-        if (!par.PARAM_MAX_SEQ_LEN.wasSet) {
-            par.maxSeqLen = 10000;
-        }
+        setNuclPieceDefaults(&par);
         par.forwardFrames = (par.strand == 1 || par.strand == 2) ? "1" : "";
         par.reverseFrames = (par.strand == 0 || par.strand == 2) ? "1" : "";
     }
@@ -138,8 +137,8 @@ int createlinindex(int argc, const char **argv, const Command &command) {
     par.PARAM_THREADS.removeCategory(Parameters::CAT_EXPERT);
     par.PARAM_V.removeCategory(Parameters::CAT_EXPERT);
     par.parseParameters(argc, argv, command, true, 0, 0);
-    if (isNucleotideSearch(par) && !par.PARAM_MAX_SEQ_LEN.wasSet) {
-        par.maxSeqLen = 10000;
+    if (isNucleotideSearch(par)) {
+        setNuclPieceDefaults(&par);
     }
     par.printParameters(command.name, argc, argv, *command.options);
     const char *flag = indexFlag(par, "LIN_NUCL");

@@ -4,6 +4,7 @@
 
 #include "CommandCaller.h"
 #include "EasyArguments.h"
+#include "FileUtil.h"
 #include "LinsearchIndexReader.h"
 #include "Parameters.h"
 #include "PrefilteringIndexReader.h"
@@ -45,6 +46,12 @@ int doeasysearch(int argc, const char **argv, const Command &command, bool linse
 
     if (!linsearch) {
         checkKmerSizeOfAnyType(par);
+    }
+    // A target database of pieces is refused by its name, before the run
+    // directory (the output and the run directory follow the target).
+    const std::string &given = par.positionalArgs[par.positionalArgs.size() - 3];
+    if (par.searchType == 3 && FileUtil::fileExists((given + ".dbtype").c_str())) {
+        refusePieceDatabase(given, par.threads);
     }
     CommandCaller caller;
     const EasyArguments::Split split = EasyArguments::splitArguments(par, command, caller, needs.taxonomy);

@@ -13,6 +13,8 @@
 #include "LinsearchIndexReader.h"
 #include "Parameters.h"
 #include "PrefilteringIndexReader.h"
+#include "SearchMode.h"
+#include "result/PieceJoin.h"
 #include "WorkflowRun.h"
 
 void setLinsearchDefaults(Parameters *p) {
@@ -89,6 +91,10 @@ int linsearch(int argc, const char **argv, const Command &command) {
     // Nucleotide queries against reading frames (an index built with
     // --search-type 2 or 4) are translated as well.
     const bool translated = queryNucl != targetNucl || (queryNucl && indexed.frames);
+    if (queryNucl && targetNucl) {
+        refusePieceDatabase(par.db1.path, par.threads);
+        refusePieceDatabase(par.db2.path, par.threads);
+    }
     if (par.alignmentMode == 4 && (q == Dbtype::Profile || t == Dbtype::Profile)) {
         par.printUsageMessage(command, 0);
         Debug(Debug::ERROR) << "Cannot use ungapped alignment mode with profile databases.\n";
@@ -116,10 +122,20 @@ int linsearch(int argc, const char **argv, const Command &command) {
     caller.addVariable("KMERSEARCH_PAR", par.createParameterString(par.kmersearch));
     // The gapped step keeps everything; the user's e-value is applied when
     // the results are turned around.
+    // Nucleotide hits on the target's pieces are held to coverage and length
+    // once offsetalignment has joined them.
     const double evalue = par.evalThr;
+    const float wholeCovThr = par.covThr;
+    const int minAlnLen = par.minAlnLen;
     par.evalThr = 100000;
+    if (queryNucl && targetNucl && !translated && joinsPieceHits(par)) {
+        par.covThr = 0.0f;
+        par.minAlnLen = 0;
+    }
     caller.addVariable("ALIGNMENT_PAR", par.createParameterString(par.align));
     par.evalThr = evalue;
+    par.covThr = wholeCovThr;
+    par.minAlnLen = minAlnLen;
     caller.addVariable("SWAPRESULT_PAR", par.createParameterString(par.swapresults));
     caller.addVariable("NUCL", queryNucl && targetNucl && !translated ? "1" : nullptr);
     caller.addSwitch("REMOVE_TMP", par.removeTmpFiles);

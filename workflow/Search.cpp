@@ -14,6 +14,7 @@
 #include "Parameters.h"
 #include "PrefilteringIndexReader.h"
 #include "SearchMode.h"
+#include "result/PieceJoin.h"
 #include "SearchVariables.h"
 #include "Util.h"
 #include "WorkflowRun.h"
@@ -67,6 +68,8 @@ int search(int argc, const char **argv, const Command &command) {
     const int flags = searchModeOf(par, target);
     const bool nucleotideSearch = (flags & QUERY_NUCLEOTIDE) && (flags & TARGET_NUCLEOTIDE);
     if (nucleotideSearch) {
+        refusePieceDatabase(par.db1.path, par.threads);
+        refusePieceDatabase(par.db2.path, par.threads);
         setNuclSearchDefaults(&par);
     } else {
         par.PARAM_STRAND.addCategory(Parameters::CAT_EXPERT);
@@ -110,7 +113,17 @@ int search(int argc, const char **argv, const Command &command) {
 
     SearchVariables variables(par, caller, runDir);
     variables.exportCommon();
+    // Coverage and alignment length count on the whole sequences: the hits on
+    // pieces are held to them once offsetalignment has joined them.
+    const float covThr = par.covThr;
+    const int minAlnLen = par.minAlnLen;
+    if (nucleotideSearch && joinsPieceHits(par)) {
+        par.covThr = 0.0f;
+        par.minAlnLen = 0;
+    }
     const std::string inner = variables.exportInnerScript(flags);
+    par.covThr = covThr;
+    par.minAlnLen = minAlnLen;
     std::string executed = WorkflowRun::writeScript(runDir, inner);
     if (flags & (QUERY_TRANSLATED | TARGET_TRANSLATED)) {
         variables.exportTranslatedWrapper(flags, target.hasIndex, executed);

@@ -1,6 +1,7 @@
 // The search mode table and the search defaults.
 #include "SearchMode.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -8,6 +9,7 @@
 #include "Dbtype.h"
 #include "Debug.h"
 #include "FileUtil.h"
+#include "Orf.h"
 #include "Parameters.h"
 #include "Prefiltering.h"
 #include "PrefilteringIndexReader.h"
@@ -162,6 +164,9 @@ std::vector<QuelmoParameter *> nestedSearchOptions(const Parameters &par, const 
     if (nucleotidePair && !par.PARAM_MAX_SEQ_LEN.wasSet) {
         kept = Parameters::removeParameter(kept, par.PARAM_MAX_SEQ_LEN);
     }
+    if (nucleotidePair && !par.PARAM_SEQUENCE_OVERLAP.wasSet) {
+        kept = Parameters::removeParameter(kept, par.PARAM_SEQUENCE_OVERLAP);
+    }
     return kept;
 }
 
@@ -176,8 +181,51 @@ void setNuclSearchDefaults(Parameters *p) {
     if (!p->PARAM_K.wasSet) {
         p->kmerSize = 15;
     }
+    setNuclPieceDefaults(p);
+}
+
+namespace {
+// A piece header: "<key>\t<from>+<length>" (or "-" counting down), as
+// splitsequence writes it; the key a number, so that a free-text header
+// such as "chr1 1-1000" is none.
+bool isPieceHeader(const char *header) {
+    const char *p = header;
+    while (*p >= '0' && *p <= '9') {
+        ++p;
+    }
+    return p != header && (*p == '\t' || *p == ' ') && Orf::parseOrfHeader(header).id != UINT32_MAX;
+}
+} // namespace
+
+void refusePieceDatabase(const std::string &db, int threads) {
+    const std::string headers = db + "_h";
+    if (!FileUtil::fileExists(headers.c_str()) || !FileUtil::fileExists((headers + ".index").c_str())) {
+        return;
+    }
+    DBReader<unsigned int> reader(headers.c_str(), (headers + ".index").c_str(), threads,
+                                  DBReader<unsigned int>::LoadData);
+    reader.open(DBReader<unsigned int>::OrderNatural);
+    const bool pieces = reader.getSize() > 0 && isPieceHeader(reader.getData(0, 0));
+    reader.close();
+    if (pieces) {
+        Debug(Debug::ERROR) << db
+                            << " holds pieces of other sequences (its headers place each entry on the sequence it "
+                               "was cut from, as splitsequence writes them): a nucleotide search would map its "
+                               "hits onto sequences that "
+                            << db
+                            << " does not hold. Please search the database the pieces were cut from: the search "
+                               "cuts long sequences into overlapping pieces itself (--max-seq-len, "
+                               "--sequence-overlap) and joins the alignments\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
+void setNuclPieceDefaults(Parameters *p) {
     if (!p->PARAM_MAX_SEQ_LEN.wasSet) {
         p->maxSeqLen = 10000;
+    }
+    if (!p->PARAM_SEQUENCE_OVERLAP.wasSet) {
+        p->sequenceOverlap = static_cast<int>(std::min<size_t>(300, p->maxSeqLen / 2));
     }
 }
 

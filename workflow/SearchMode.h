@@ -60,9 +60,9 @@ void checkKmerSizeOfAnyType(const Parameters &par);
 // The options a workflow renders for its nested search steps, without the
 // ones that a nucleotide search sets itself unless they are given: rendered
 // with their option defaults they would count as given there. --strand goes
-// for every pair (only nucleotide searches read it); -k and --max-seq-len,
-// whose option defaults other searches take as their own, for a nucleotide
-// pair only.
+// for every pair (only nucleotide searches read it); -k, --max-seq-len and
+// --sequence-overlap, whose option defaults other searches take as their
+// own, for a nucleotide pair only.
 std::vector<QuelmoParameter *> nestedSearchOptions(const Parameters &par, const std::vector<QuelmoParameter *> &options,
                                                    bool nucleotidePair);
 
@@ -70,5 +70,17 @@ void setSearchDefaults(Parameters *p);
 // Nucleotide against nucleotide: exact k-mers, both strands, long k-mers and
 // sequence pieces of 10000 letters unless the user chose otherwise.
 void setNuclSearchDefaults(Parameters *p);
+
+// The pieces long nucleotide sequences are searched in: 10,000 letters unless
+// --max-seq-len is given, overlapping by 300 (at most half a piece) unless
+// --sequence-overlap is given, so that a short alignment across a piece end
+// lies whole in one piece; the hits on pieces are joined afterwards.
+void setNuclPieceDefaults(Parameters *p);
+
+// A nucleotide search maps its hits through the piece headers it writes; a
+// database whose entries are themselves pieces (splitsequence's output, whose
+// headers place each entry on the sequence it was cut from) would be mapped
+// onto sequences it does not hold, so it is refused before the run.
+void refusePieceDatabase(const std::string &db, int threads);
 
 #endif

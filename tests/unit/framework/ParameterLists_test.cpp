@@ -79,7 +79,9 @@ TEST_F(RegistryTest, EveryListHasItsSize) {
         {"swapdb", &par.swapdb, 4},
         {"createseqfiledb", &par.createseqfiledb, 7},
         {"filterdb", &par.filterdb, 19},
-        {"offsetalignment", &par.offsetalignment, 7},
+        // the nucleotide aligner's scoring and thresholds: hits on pieces
+        // are aligned again over the whole sequences
+        {"offsetalignment", &par.offsetalignment, 20},
         {"proteinaln2nucl", &par.proteinaln2nucl, 6},
         {"subtractdbs", &par.subtractdbs, 5},
         {"setextendeddbtype", &par.setextendeddbtype, 2},

@@ -1,0 +1,57 @@
+#!/bin/bash
+# The cost of searching long nucleotide sequences in pieces and joining the
+# hits across piece ends: wall time, peak memory and what was found, for
+# reads (250 nt, both strands) and a 3% mutated copy of a random genome
+# (seeded) against it, at --max-seq-len 10000 (pieces, joined) and 1100000
+# (no cuts).
+#
+#   bench/workflow/nucleotide_pieces_bench.sh QUELMO [--threads N] [--workdir DIR]
+#       [--genome N] [--reads N]   (genome length, default 1000000; reads, default 20000)
+# Environment: BENCH_LOCK: a lock file every timed command waits for (flock;
+# the wait is not timed).
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+[ $# -ge 1 ] || { sed -n '2,11p' "$0"; exit 2; }
+quelmo=$(readlink -f "$1"); shift
+. "$here/../lib/scope.sh"
+threads=8; workdir=""; genome=1000000; reads=20000
+bench_options "threads workdir genome reads" "$@"
+scope_workdir pieces-bench "$workdir"
+
+[ -f ref.fa ] || python3 - "$genome" "$reads" <<'PY'
+import random, sys
+n, count = int(sys.argv[1]), int(sys.argv[2])
+rng = random.Random(51)
+ref = ''.join(rng.choice('ACGT') for _ in range(n))
+mut = ''.join(rng.choice([b for b in 'ACGT' if b != c]) if rng.random() < 0.03 else c for c in ref)
+pair = str.maketrans('ACGT', 'TGCA')
+with open('ref.fa', 'w') as f:
+    f.write('>ref\n%s\n' % ref)
+with open('mut.fa', 'w') as f:
+    f.write('>mut\n%s\n' % mut)
+with open('reads.fa', 'w') as f:
+    for i in range(count):
+        s = rng.randrange(n - 250)
+        r = ref[s:s + 250]
+        f.write('>r%d_%d\n%s\n' % (i, s + 1, r if i % 2 == 0 else r.translate(pair)[::-1]))
+PY
+
+# row QUERY MAXLEN: time and memory of easy-search, then what it found.
+row() {
+    rm -rf tmp
+    timed "$1_$2" "$quelmo" easy-search "$1.fa" ref.fa "$1_$2.m8" tmp --search-type 3 -k 12 \
+        --max-seq-len "$2" --threads "$threads" -v 1
+    local timing="$(secs "$1_$2") s, $(mb "$1_$2") MB"
+    if [ "$1" = reads ]; then
+        # placed whole: one line over the whole read at its planted start
+        found=$(awk -F'\t' '{ split($1, p, "_"); t = $9 < $10 ? $9 : $10 }
+            (($7 == 1 && $8 == 250) || ($7 == 250 && $8 == 1)) && t == p[2] { print $1 }' "$1_$2.m8" | sort -u | wc -l)
+        echo "reads max-seq-len $2: $timing, $found of $(grep -c '^>' reads.fa) placed whole, $(wc -l < "$1_$2.m8") lines"
+    else
+        echo "genome max-seq-len $2: $timing, lines: $(wc -l < "$1_$2.m8"), longest alignment $(cut -f4 "$1_$2.m8" | sort -n | tail -1)"
+    fi
+}
+for maxlen in 10000 1100000; do
+    row reads "$maxlen"
+    row mut "$maxlen"
+done

@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""Planted nucleotide answers that cross the ends of a search's pieces.
+
+  pieces.py make
+      writes (seed fixed) ref.fa: "ref", 40,000 nt; reads.fa: reads of ref
+      across every 10 kb boundary and the piece ends of the default overlap,
+      both strands, each with a 3 nt gap; mut.fa: "mut_fw", a 3% mutated copy
+      of ref (substitutions and two 2 nt gaps), and "mut_rc", its reverse
+      complement; exact.fa: gapless reads of 180 and 600 nt at the same places. A read
+      is named r<i>_<start>_<end>_<strand>, its 1-based span on ref.
+  pieces.py reads TABLE [FILE [plus]]
+      TABLE (BLAST tab: query target pident alnlen mismatch gapopen qstart qend
+      tstart tend ...) places every read of reads.fa once: one line on ref, on
+      its strand, over its planted span, and that line covers the whole read
+      and its target span within 5 nt of the planted one. FILE: the reads
+      (reads.fa); plus: only its plus-strand reads.
+  pieces.py genomes TABLE [swap]
+      mut_fw and mut_rc each aligned once with ref over the whole genome (swap:
+      ref is the query side); mut_rc on the minus strand.
+"""
+import random
+import sys
+
+PAIR = str.maketrans('ACGT', 'TGCA')
+SLACK = 5
+GENOME = 40000
+
+
+def rc(s):
+    return s.translate(PAIR)[::-1]
+
+
+def write(path, recs):
+    with open(path, 'w') as f:
+        for n, s in recs:
+            f.write('>%s\n%s\n' % (n, s))
+
+
+def read_names(path):
+    return [l[1:].split()[0] for l in open(path) if l.startswith('>')]
+
+
+def make():
+    rng = random.Random(51)
+    ref = ''.join(rng.choice('ACGT') for _ in range(GENOME))
+    write('ref.fa', [('ref', ref)])
+    reads = []
+    # The old cut points, and the piece ends and starts of pieces of 10,000
+    # that overlap by 300 (steps of 9,700).
+    centres = sorted({10000 * k for k in (1, 2, 3)} | {9700 * k + 10000 for k in (0, 1, 2, 3)} |
+                     {9700 * k for k in (1, 2, 3, 4)})
+    for c in centres:
+        for length, shift in ((180, -37), (900, 211)):
+            start = max(0, min(GENOME - length, c - length // 2 + shift))
+            end = start + length
+            cut = start + length // 2 + rng.randrange(-20, 20)
+            seq = ref[start:cut] + ref[cut + 3:end]
+            for strand in '+-':
+                name = 'r%d_%d_%d_%s' % (len(reads), start + 1, end, 'plus' if strand == '+' else 'minus')
+                reads.append((name, seq if strand == '+' else rc(seq)))
+    write('reads.fa', reads)
+    exact = []
+    for c in centres:
+        for length, shift in ((180, 0), (600, 130)):
+            start = c - length // 2 + shift
+            seq = ref[start:start + length]
+            for strand in '+-':
+                name = 'r%d_%d_%d_%s' % (len(exact), start + 1, start + length, 'plus' if strand == '+' else 'minus')
+                exact.append((name, seq if strand == '+' else rc(seq)))
+    write('exact.fa', exact)
+    mut = list(ref)
+    for i in range(len(mut)):
+        if rng.random() < 0.03:
+            mut[i] = rng.choice([b for b in 'ACGT' if b != mut[i]])
+    mut = ''.join(mut)
+    mut = mut[:15000] + mut[15002:26000] + 'GA' + mut[26000:]
+    write('mut.fa', [('mut_fw', mut), ('mut_rc', rc(mut))])
+
+
+def rows(path):
+    out = []
+    for line in open(path):
+        c = line.rstrip('\n').split('\t')
+        out.append((c[0], c[1], int(c[6]), int(c[7]), int(c[8]), int(c[9])))
+    return out
+
+
+def near(a, b):
+    return abs(a - b) <= SLACK
+
+
+def check_reads(table, path, plus_only):
+    faults = []
+    seen = {}
+    for q, t, qs, qe, ts, te in rows(table):
+        seen.setdefault(q, []).append((t, qs, qe, ts, te))
+    lengths = {}
+    name = None
+    for line in open(path):
+        if line.startswith('>'):
+            name = line[1:].strip()
+        else:
+            lengths[name] = len(line.strip())
+    for name in read_names(path):
+        _, start, end, strand = name.split('_')
+        if plus_only and strand != 'plus':
+            continue
+        start, end, n = int(start), int(end), lengths[name]
+        # Lines of other places (a chance match of a few dozen nt) are no
+        # fault; two lines of the planted place are.
+        hits = [h for h in seen.get(name, []) if h[0] == 'ref' and (h[1] > h[2]) == (strand == 'minus') and
+                min(h[3], h[4]) <= end and max(h[3], h[4]) >= start]
+        if len(hits) != 1:
+            faults.append('%s: %d lines %s' % (name, len(hits), hits))
+            continue
+        t, qs, qe, ts, te = hits[0]
+        want = (1, n, start, end) if strand == 'plus' else (n, 1, start, end)
+        if t != 'ref' or not (near(qs, want[0]) and near(qe, want[1]) and
+                              near(min(ts, te), start) and near(max(ts, te), end)):
+            faults.append('%s: %s %d %d %d %d' % (name, t, qs, qe, ts, te))
+    return faults
+
+
+def check_genomes(table, swap):
+    faults = []
+    hits = {}
+    for q, t, qs, qe, ts, te in rows(table):
+        key = (t, q) if swap else (q, t)
+        hits.setdefault(key, []).append((qs, qe, ts, te))
+    lengths = {'mut_fw': GENOME, 'mut_rc': GENOME}
+    for mut in ('mut_fw', 'mut_rc'):
+        got = hits.get((mut, 'ref'), [])
+        if len(got) != 1:
+            faults.append('%s: %d lines %s' % (mut, len(got), got))
+            continue
+        qs, qe, ts, te = got[0]
+        spans = [(qs, qe), (ts, te)]
+        mspan, rspan = (spans[1], spans[0]) if swap else (spans[0], spans[1])
+        whole = (near(min(mspan), 1) and near(max(mspan), lengths[mut]) and near(min(rspan), 1) and
+                 near(max(rspan), GENOME))
+        reverse = (mspan[0] > mspan[1]) != (rspan[0] > rspan[1])
+        if not whole or reverse != (mut == 'mut_rc'):
+            faults.append('%s: %d %d %d %d' % (mut, qs, qe, ts, te))
+    return faults
+
+
+def main():
+    if sys.argv[1] == 'make':
+        make()
+        return 0
+    if sys.argv[1] == 'reads':
+        faults = check_reads(sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else 'reads.fa',
+                             len(sys.argv) > 4 and sys.argv[4] == 'plus')
+    else:
+        faults = check_genomes(sys.argv[2], len(sys.argv) > 3 and sys.argv[3] == 'swap')
+    for f in faults:
+        print(f)
+    return 1 if faults else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

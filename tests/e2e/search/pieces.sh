@@ -1,0 +1,102 @@
+# A nucleotide search cuts sequences longer than --max-seq-len into
+# overlapping pieces; its result must not depend on the cuts. Planted answers
+# that cross the ends of 10 kb pieces (reads with a gap across every boundary
+# on both strands, a 40 kb genome against a 3% mutated copy and its reverse
+# complement) are found whole and once by every nucleotide workflow
+# (easy-taxonomy: in its top-hit alignments), and a
+# search at --max-seq-len 10000 writes what one at 65535 (no cuts) writes.
+# Coverage thresholds count on the whole sequences, not on the pieces. A
+# database of pieces (splitsequence's output) is refused with the reason.
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$QUELMO_E2E_LIB"
+
+python3 "$HERE/pieces.py" make || fail "pieces.py make"
+expect_status 0 "$QUELMO" createdb reads.fa reads -v 1
+expect_status 0 "$QUELMO" createdb exact.fa exact -v 1
+expect_status 0 "$QUELMO" createdb ref.fa ref -v 1
+expect_status 0 "$QUELMO" createdb mut.fa mut -v 1
+for f in nodes names merged; do cp "$QUELMO_FIXTURES/taxonomy/$f.dmp" "ref_$f.dmp"; done
+printf '0\t21\n' > ref_mapping
+
+# check NAME KIND TABLE [ARGS]: the planted answers of KIND (reads or genomes)
+# in the BLAST-tab TABLE.
+check() {
+    python3 "$HERE/pieces.py" "$2" "$3" ${4:+"$4"} ${5:+"$5"} > "$1.faults" \
+        || { fail "$1: planted answers missing or cut"; head -5 "$1.faults" >&2; }
+}
+
+# name|command (O the output, TMP a fresh run directory)|table|check
+while IFS='|' read -r name cmd table kind args; do
+    [ -n "$name" ] || continue
+    run=$(echo "$cmd" | sed "s#\bO\b#$name.out#; s#\bTMP\b#tmp_$name#")
+    # shellcheck disable=SC2086
+    expect_status 0 "$QUELMO" $run --threads 2 -v 1
+    if [ "$table" = db ]; then
+        expect_status 0 "$QUELMO" convertalis $(echo "$run" | cut -d' ' -f2-3) "$name.out" "$name.m8" -v 1
+        table="$name.m8"
+    elif [ "$table" = tophit ]; then
+        table="${name}.out_tophit_aln"
+    else
+        table="$name.out"
+    fi
+    # shellcheck disable=SC2086
+    check "$name" "$kind" "$table" $(echo "$args" | tr '|' ' ')
+done <<'EOF'
+reads10k|easy-search reads.fa ref.fa O TMP --search-type 3 -k 11|m8|reads
+reads64k|easy-search reads.fa ref.fa O TMP --search-type 3 -k 11 --max-seq-len 65535|m8|reads
+genomes10k|easy-search mut.fa ref.fa O TMP --search-type 3 -k 11|m8|genomes
+genomes64k|easy-search mut.fa ref.fa O TMP --search-type 3 -k 11 --max-seq-len 65535|m8|genomes
+search_bt|search reads ref O TMP --search-type 3 -k 12 -a|db|reads
+search_nobt|search reads ref O TMP --search-type 3 -k 12|db|reads
+search_genomes|search mut ref O TMP --search-type 3 -k 12 -a|db|genomes
+search_cov|search reads ref O TMP --search-type 3 -k 12 -c 0.9 --cov-mode 2|db|reads
+map|map exact ref O TMP --search-type 3 -k 12|db|reads|exact.fa
+rbh|easy-rbh mut.fa ref.fa O TMP --search-type 3 -k 12|m8|genomes
+taxonomy|easy-taxonomy reads.fa ref O TMP --search-type 3 -k 11|tophit|reads
+linsearch_genomes|easy-linsearch mut.fa ref.fa O TMP --search-type 3|m8|genomes
+linsearch_reads|easy-linsearch reads.fa ref.fa O TMP --search-type 3|m8|reads|reads.fa|plus
+linsearch_cov|easy-linsearch reads.fa ref.fa O TMP --search-type 3 -c 0.9 --cov-mode 2|m8|reads|reads.fa|plus
+EOF
+
+# Where the pieces are cut changes nothing: the same lines, e-values included.
+expect_same reads10k.out reads64k.out
+expect_same genomes10k.out genomes64k.out
+expect_status 0 "$QUELMO" map exact ref map64k.out tmp_map64k --search-type 3 -k 12 --max-seq-len 65535 --threads 2 -v 1
+expect_status 0 "$QUELMO" convertalis exact ref map64k.out map64k.m8 -v 1
+expect_same map.m8 map64k.m8
+
+# A joined alignment is one alignment: its backtrace spans its length and
+# both sequences' spans, and its identity is that of the whole genome (97%).
+expect_status 0 "$QUELMO" convertalis mut ref search_genomes.out bt.tsv \
+    --format-output query,alnlen,qstart,qend,tstart,tend,cigar,fident -v 1
+awk -F'\t' '{
+    n = 0; q = 0; t = 0; s = $7
+    while (match(s, /^[0-9]+[MID]/)) {
+        len = substr(s, 1, RLENGTH - 1) + 0; op = substr(s, RLENGTH, 1); s = substr(s, RLENGTH + 1)
+        n += len; if (op != "D") q += len; if (op != "I") t += len
+    }
+    qs = $3 - $4; if (qs < 0) qs = -qs
+    if (s != "" || n != $2 || q != qs + 1 || t != $6 - $5 + 1 || $8 < 0.96 || $8 > 0.98) print "bad: " $0
+}' bt.tsv > bt.bad
+[ -s bt.tsv ] && [ ! -s bt.bad ] || { fail "joined backtraces do not match their alignments"; head -3 bt.bad >&2; }
+
+# The same answers for any number of threads.
+expect_status 0 "$QUELMO" easy-search reads.fa ref.fa threads1.m8 tmp_t1 --search-type 3 -k 11 --threads 1 -v 1
+expect_same reads10k.out threads1.m8
+
+# A database of pieces is no database of the sequences its headers name.
+expect_status 0 "$QUELMO" splitsequence ref ref_pieces -v 1
+for args in "reads ref_pieces" "ref_pieces reads"; do
+    # shellcheck disable=SC2086
+    expect_status 1 "$QUELMO" search $args res_pieces tmp_pieces --search-type 3 -k 12 -v 1
+    expect_contains err "holds pieces of other sequences"
+    [ ! -e res_pieces.dbtype ] || fail "search $args wrote a result"
+done
+for module in "easy-search -k 12" easy-linsearch; do
+    # shellcheck disable=SC2086
+    expect_status 1 "$QUELMO" $module reads.fa ref_pieces pieces.m8 tmp_pieces --search-type 3 -v 1
+    expect_contains err "ref_pieces holds pieces of other sequences"
+    [ ! -e pieces.m8 ] && [ -z "$(ls -A tmp_pieces 2>/dev/null)" ] ||
+        fail "$module of a database of pieces left an output or a run"
+done
+finish

@@ -1,0 +1,174 @@
+// Joining of nucleotide hits on pieces: the parts of one alignment cut at a
+// piece end become the one alignment (on either strand, gapped or ungapped),
+// an alignment found twice is kept once, and records that are no alignment
+// of the sequences they name are kept as they were found.
+#include "result/PieceJoin.h"
+#include "ScratchDir.h"
+
+#include "DBReader.h"
+#include "Dbtype.h"
+#include "EvalueComputation.h"
+#include "NucleotideMatrix.h"
+#include "embedded_data.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+std::string reverseComplement(const std::string &s) {
+    std::string r(s.rbegin(), s.rend());
+    for (char &c : r) {
+        c = c == 'A' ? 'T' : c == 'C' ? 'G' : c == 'G' ? 'C' : 'A';
+    }
+    return r;
+}
+
+// The target: 3,000 random bases; the read: target 1000..1599 without the
+// 3 bases at 1300..1302 (597 bases), its one alignment 1000..1599 with a
+// 3-base gap. The parts are the alignment cut where a piece ends (1300).
+struct Fixture {
+    testscratch::ScratchDir dir;
+    std::string target;
+    std::string read;
+    NucleotideMatrix matrix{
+        ("nucleotide.out:" + std::string(reinterpret_cast<const char *>(nucleotide_out), nucleotide_out_len)).c_str(),
+        1.0f, 0.0f};
+    EvalueComputation evaluer{3000, &matrix, 5, 2};
+    EvalueComputation ungappedEvaluer{3000, &matrix};
+    DBReader<unsigned int> *targets = nullptr;
+
+    Fixture() {
+        std::mt19937 rng(51);
+        for (int i = 0; i < 3000; ++i) {
+            target += "ACGT"[rng() % 4];
+        }
+        read = target.substr(1000, 300) + target.substr(1303, 297);
+        const std::string db = dir.file("t");
+        std::ofstream(db.c_str(), std::ios::binary) << target << '\n' << '\0';
+        std::ofstream((db + ".index").c_str()) << "7\t0\t" << target.size() + 2 << "\n";
+        const int32_t type = Dbtype::Nucleotide;
+        std::ofstream((db + ".dbtype").c_str(), std::ios::binary).write(reinterpret_cast<const char *>(&type), 4);
+        targets = new DBReader<unsigned int>(db.c_str(), (db + ".index").c_str(), 1, DBReader<unsigned int>::LoadData);
+        targets->open(DBReader<unsigned int>::OrderNatural);
+    }
+    ~Fixture() {
+        targets->close();
+        delete targets;
+    }
+
+    JoinSettings settings(bool gapped) {
+        return JoinSettings{gapped, &matrix, &evaluer, &matrix, &ungappedEvaluer, 5, 2, 40, 0, 1e-3, 0.0, 0, 0, 0.0f};
+    }
+};
+
+Matcher::result_t hit(int qs, int qe, int ts, int te, const std::string &backtrace = "", int score = 10) {
+    return Matcher::result_t(7, score, 1.0f, 1.0f, 1.0f, 1e-5, std::abs(qe - qs) + 1, qs, qe, 597, ts, te, 3000,
+                             backtrace);
+}
+
+struct Place {
+    int qs, qe, ts, te;
+};
+
+struct JoinCase {
+    const char *name;
+    bool minus;  // the query is the read's reverse complement
+    bool gapped; // else the read is gapless
+    std::vector<Matcher::result_t> hits;
+    std::vector<char> joinable;
+    std::vector<Place> want;
+};
+} // namespace
+
+TEST(PieceJoin, JoinsEachCase) {
+    Fixture f;
+    // Plus strand: q counts on the read; minus: on its reverse complement,
+    // written from the high end down (596 - q).
+    const JoinCase cases[] = {
+        {"parts_across_a_piece_end_become_one",
+         false,
+         true,
+         {hit(0, 299, 1000, 1299, "300M"), hit(300, 596, 1303, 1599, "297M")},
+         {1, 1},
+         {{0, 596, 1000, 1599}}},
+        {"minus_strand_parts_become_one",
+         true,
+         true,
+         {hit(596, 297, 1000, 1299), hit(296, 0, 1303, 1599)},
+         {1, 1},
+         {{596, 0, 1000, 1599}}},
+        {"found_in_two_overlapping_pieces_kept_once",
+         false,
+         true,
+         {hit(0, 596, 1000, 1599), hit(0, 596, 1000, 1599), hit(0, 250, 1000, 1250)},
+         {1, 1, 1},
+         {{0, 596, 1000, 1599}}},
+        {"a_record_of_no_alignment_stays_as_found",
+         false,
+         true,
+         {hit(0, 99, 2500, 2599, "", 150)},
+         {1},
+         {{0, 99, 2500, 2599}}},
+        {"not_joinable_stays_as_found",
+         false,
+         true,
+         {hit(10, 20, 1010, 1020), hit(300, 596, 1303, 1599)},
+         {0, 1},
+         {{10, 20, 1010, 1020}, {0, 596, 1000, 1599}}},
+        {"ungapped_parts_become_the_diagonal_stretch",
+         false,
+         false,
+         {hit(0, 299, 1000, 1299), hit(300, 599, 1300, 1599)},
+         {1, 1},
+         {{0, 599, 1000, 1599}}},
+    };
+    for (const JoinCase &c : cases) {
+        const std::string plain = c.gapped ? f.read : f.target.substr(1000, 600);
+        const std::string query = c.minus ? reverseComplement(plain) : plain;
+        const JoinSettings settings = f.settings(c.gapped);
+        PieceJoiner joiner(settings);
+        std::vector<Matcher::result_t> hits = c.hits;
+        for (Matcher::result_t &h : hits) {
+            h.qLen = static_cast<int>(query.size());
+        }
+        joiner.join(hits, c.joinable, query.data(), static_cast<unsigned int>(query.size()), *f.targets, 0);
+        ASSERT_EQ(hits.size(), c.want.size()) << c.name;
+        for (size_t i = 0; i < hits.size(); ++i) {
+            const Matcher::result_t &h = hits[i];
+            EXPECT_EQ(h.dbKey, 7u) << c.name;
+            EXPECT_EQ(h.qStartPos, c.want[i].qs) << c.name << " hit " << i;
+            EXPECT_EQ(h.qEndPos, c.want[i].qe) << c.name << " hit " << i;
+            EXPECT_EQ(h.dbStartPos, c.want[i].ts) << c.name << " hit " << i;
+            EXPECT_EQ(h.dbEndPos, c.want[i].te) << c.name << " hit " << i;
+        }
+    }
+}
+
+// The joined alignment is recomputed: its length, identity, score, e-value
+// and backtrace are those of the one alignment of the whole read.
+TEST(PieceJoin, JoinedAlignmentIsRecomputed) {
+    Fixture f;
+    const JoinSettings settings = f.settings(true);
+    PieceJoiner joiner(settings);
+    std::vector<Matcher::result_t> hits = {hit(0, 299, 1000, 1299, "300M"), hit(300, 596, 1303, 1599, "297M")};
+    joiner.join(hits, {1, 1}, f.read.data(), static_cast<unsigned int>(f.read.size()), *f.targets, 0);
+    ASSERT_EQ(hits.size(), 1u);
+    const Matcher::result_t &h = hits[0];
+    EXPECT_EQ(h.alnLength, 600);
+    EXPECT_EQ(Matcher::uncompressAlignment(h.backtrace).size(), 600u);
+    EXPECT_EQ(std::count(h.backtrace.begin(), h.backtrace.end(), 'D'), 1) << h.backtrace;
+    EXPECT_NE(h.backtrace.find("3D"), std::string::npos) << h.backtrace;
+    EXPECT_FLOAT_EQ(h.seqId, 597.0f / 600.0f);
+    // 597 matches of 2 less one gap of 3 (open 5, extend 2 per base)
+    const int raw = 597 * 2 - (5 + 3 * 2);
+    EXPECT_EQ(h.score, static_cast<int>(f.evaluer.computeBitScore(raw) + 0.5));
+    EXPECT_DOUBLE_EQ(h.eval, f.evaluer.computeEvalue(raw, 597));
+    EXPECT_EQ(h.qLen, 597);
+    EXPECT_EQ(h.dbLen, 3000);
+}
