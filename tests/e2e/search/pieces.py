@@ -8,12 +8,12 @@
       of ref (substitutions and two 2 nt gaps), and "mut_rc", its reverse
       complement; exact.fa: gapless reads of 180 and 600 nt at the same places. A read
       is named r<i>_<start>_<end>_<strand>, its 1-based span on ref.
-  pieces.py reads TABLE [FILE [plus]]
+  pieces.py reads TABLE [FILE]
       TABLE (BLAST tab: query target pident alnlen mismatch gapopen qstart qend
       tstart tend ...) places every read of reads.fa once: one line on ref, on
       its strand, over its planted span, and that line covers the whole read
       and its target span within 5 nt of the planted one. FILE: the reads
-      (reads.fa); plus: only its plus-strand reads.
+      (reads.fa).
   pieces.py genomes TABLE [swap]
       mut_fw and mut_rc each aligned once with ref over the whole genome (swap:
       ref is the query side); mut_rc on the minus strand.
@@ -89,7 +89,7 @@ def near(a, b):
     return abs(a - b) <= SLACK
 
 
-def check_reads(table, path, plus_only):
+def check_reads(table, path):
     faults = []
     seen = {}
     for q, t, qs, qe, ts, te in rows(table):
@@ -103,8 +103,6 @@ def check_reads(table, path, plus_only):
             lengths[name] = len(line.strip())
     for name in read_names(path):
         _, start, end, strand = name.split('_')
-        if plus_only and strand != 'plus':
-            continue
         start, end, n = int(start), int(end), lengths[name]
         # Lines of other places (a chance match of a few dozen nt) are no
         # fault; two lines of the planted place are.
@@ -149,8 +147,7 @@ def main():
         make()
         return 0
     if sys.argv[1] == 'reads':
-        faults = check_reads(sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else 'reads.fa',
-                             len(sys.argv) > 4 and sys.argv[4] == 'plus')
+        faults = check_reads(sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else 'reads.fa')
     else:
         faults = check_genomes(sys.argv[2], len(sys.argv) > 3 and sys.argv[3] == 'swap')
     for f in faults:

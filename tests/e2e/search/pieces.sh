@@ -54,8 +54,8 @@ map|map exact ref O TMP --search-type 3 -k 12|db|reads|exact.fa
 rbh|easy-rbh mut.fa ref.fa O TMP --search-type 3 -k 12|m8|genomes
 taxonomy|easy-taxonomy reads.fa ref O TMP --search-type 3 -k 11|tophit|reads
 linsearch_genomes|easy-linsearch mut.fa ref.fa O TMP --search-type 3|m8|genomes
-linsearch_reads|easy-linsearch reads.fa ref.fa O TMP --search-type 3|m8|reads|reads.fa|plus
-linsearch_cov|easy-linsearch reads.fa ref.fa O TMP --search-type 3 -c 0.9 --cov-mode 2|m8|reads|reads.fa|plus
+linsearch_reads|easy-linsearch reads.fa ref.fa O TMP --search-type 3|m8|reads
+linsearch_cov|easy-linsearch reads.fa ref.fa O TMP --search-type 3 -c 0.9 --cov-mode 2|m8|reads
 EOF
 
 # Where the pieces are cut changes nothing: the same lines, e-values included.
