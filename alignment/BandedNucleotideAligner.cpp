@@ -103,22 +103,8 @@ BandedNucleotideAligner::Segment BandedNucleotideAligner::scanSegment(const char
     return s;
 }
 
-s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, bool reverse, std::string &backtrace,
-                                       EvalueComputation *evaluer, bool wrappedScoring) {
-    const char *queryLetters = reverse ? queryRevCompLetters : query->sourceText;
-    const uint8_t *qCodes = reverse ? queryRevCompCodes : queryCodes;
-    const uint8_t *qRevCodes = reverse ? queryCompCodes : queryRev;
-    const char *targetLetters = targetSeqObj->sourceText;
-    const uint8_t *tCodes = targetSeqObj->codes;
-    const int Lt = targetSeqObj->length;
-    const int A = matrix->alphabetSize;
-    if (Lt >= targetCapacity) {
-        targetRev = (uint8_t *)realloc(targetRev, (size_t)Lt + 1);
-        targetCapacity = Lt;
-    }
-    for (int i = 0; i < Lt; ++i) {
-        targetRev[Lt - 1 - i] = (uint8_t)std::min<int>(tCodes[i], A - 1);
-    }
+BandedNucleotideAligner::Seed BandedNucleotideAligner::chooseSeed(const char *queryLetters, const char *targetLetters,
+                                                                 int Lt, int diagonal, bool wrappedScoring) const {
     const int Lq = query->length;
     const int F = wrappedScoring ? Lq / 2 : Lq;
     const int32_t d16 = (int32_t)(uint16_t)(diagonal & 0xFFFF);
@@ -158,7 +144,9 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
         }
     }
 
-    int qStart = -1, qEnd = -1, tStart = -1, tEnd = -1;
+    Seed seed;
+    seed.score = bestScore;
+    int &qStart = seed.qStart, &qEnd = seed.qEnd, &tStart = seed.tStart, &tEnd = seed.tEnd;
     if (chosen.end >= 0) {
         const int mag = std::abs(bestDiag);
         if (bestDiag >= 0) {
@@ -174,6 +162,32 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
         }
     }
 
+    return seed;
+}
+
+s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, bool reverse, std::string &backtrace,
+                                       EvalueComputation *evaluer, bool wrappedScoring) {
+    const char *queryLetters = reverse ? queryRevCompLetters : query->sourceText;
+    const uint8_t *qCodes = reverse ? queryRevCompCodes : queryCodes;
+    const uint8_t *qRevCodes = reverse ? queryCompCodes : queryRev;
+    const char *targetLetters = targetSeqObj->sourceText;
+    const uint8_t *tCodes = targetSeqObj->codes;
+    const int Lt = targetSeqObj->length;
+    const int A = matrix->alphabetSize;
+    if (Lt >= targetCapacity) {
+        targetRev = (uint8_t *)realloc(targetRev, (size_t)Lt + 1);
+        targetCapacity = Lt;
+    }
+    for (int i = 0; i < Lt; ++i) {
+        targetRev[Lt - 1 - i] = (uint8_t)std::min<int>(tCodes[i], A - 1);
+    }
+    const int Lq = query->length;
+    const int F = wrappedScoring ? Lq / 2 : Lq;
+    const Seed seed = chooseSeed(queryLetters, targetLetters, Lt, diagonal, wrappedScoring);
+    const int32_t bestScore = seed.score;
+    int qStart = seed.qStart, qEnd = seed.qEnd, tStart = seed.tStart, tEnd = seed.tEnd;
+    const bool segmentFound = qEnd >= 0;
+
     s_align r;
     r.secondScore = 0;
     r.secondDbEndPos = 0;
@@ -181,7 +195,7 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
         float c = SmithWaterman::computeCov((unsigned int)s, (unsigned int)e, (unsigned int)Lq);
         return wrappedScoring ? std::min(1.0f, 2.0f * c) : c;
     };
-    if (chosen.end >= 0 && qEnd - qStart == F - 1 && tStart == 0 && tEnd == Lt - 1) {
+    if (segmentFound && qEnd - qStart == F - 1 && tStart == 0 && tEnd == Lt - 1) {
         r.score = (uint32_t)bestScore;
         r.qStartPos = qStart;
         r.qEndPos = qEnd;
@@ -247,4 +261,73 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
                                [&](int32_t q, int32_t t) { ids += (qCodes[q] == tCodes[t]); });
     r.identicalCount = ids;
     return r;
+}
+
+bool BandedNucleotideAligner::extensionStart(Sequence *targetSeqObj, int diagonal, int &qStart, int &tStart, int &qEnd,
+                                             int &tEnd) {
+    const uint8_t *tCodes = targetSeqObj->codes;
+    const int Lt = targetSeqObj->length;
+    const int A = matrix->alphabetSize;
+    const Seed seed = chooseSeed(query->sourceText, targetSeqObj->sourceText, Lt, diagonal, false);
+    const int Lq = query->length;
+    if (seed.qEnd < 0 || (seed.qEnd - seed.qStart == Lq - 1 && seed.tStart == 0 && seed.tEnd == Lt - 1)) {
+        return false;
+    }
+    if (Lt >= targetCapacity) {
+        targetRev = (uint8_t *)realloc(targetRev, (size_t)Lt + 1);
+        targetCapacity = Lt;
+    }
+    // only the reversed prefix the extension reads
+    for (int i = 0; i <= seed.tEnd; ++i) {
+        targetRev[Lt - 1 - i] = (uint8_t)std::min<int>(tCodes[i], A - 1);
+    }
+    qEnd = seed.qEnd;
+    tEnd = seed.tEnd;
+    ksw_extz_t ez1;
+    ksw_extz2_sse(nullptr, qEnd + 1, queryRev + (Lq - qEnd - 1), tEnd + 1, targetRev + (Lt - tEnd - 1), 5, codeScores,
+                  (int8_t)gapOpen, (int8_t)gapExtend, 64, zdrop, 0x41, &ez1);
+    free(ez1.cigar);
+    qStart = qEnd - ez1.max_q;
+    tStart = tEnd - ez1.max_t;
+    return true;
+}
+
+bool BandedNucleotideAligner::scorePath(const Sequence *targetSeqObj, const std::string &path, int qStart, int tStart,
+                                        int32_t &score, int &identical) const {
+    const uint8_t *tCodes = targetSeqObj->codes;
+    const int Lq = query->length;
+    const int Lt = targetSeqObj->length;
+    // the extension's letter codes: beyond the fifth, the last
+    auto code = [](uint8_t c) -> int { return c < 5 ? c : 4; };
+    int q = qStart, t = tStart;
+    int32_t s = 0;
+    int ids = 0;
+    for (size_t k = 0; k < path.size();) {
+        const char op = path[k];
+        size_t run = 1;
+        while (k + run < path.size() && path[k + run] == op) {
+            ++run;
+        }
+        if (op == 'M') {
+            if (q < 0 || t < 0 || q + (int)run > Lq || t + (int)run > Lt) {
+                return false;
+            }
+            for (size_t r = 0; r < run; ++r, ++q, ++t) {
+                s += codeScores[code(tCodes[t]) * 5 + code(queryCodes[q])];
+                ids += (queryCodes[q] == tCodes[t]);
+            }
+        } else if (op == 'I' || op == 'D') {
+            s -= gapOpen + (int32_t)run * gapExtend;
+            (op == 'I' ? q : t) += (int)run;
+            if (q > Lq || t > Lt) {
+                return false;
+            }
+        } else {
+            return false;
+        }
+        k += run;
+    }
+    score = s;
+    identical = ids;
+    return true;
 }

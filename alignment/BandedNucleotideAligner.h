@@ -28,6 +28,20 @@ class BandedNucleotideAligner {
     s_align align(Sequence *targetSeqObj, int diagonal, bool reverse, std::string &backtrace,
                   EvalueComputation *evaluer, bool wrappedScoring = false);
 
+    // For a forward, unwrapped alignment: the end of the seed segment and the
+    // start the start-side extension picks from it, as align() finds them;
+    // false when align() needs no extension (no segment, or one that spans
+    // both sequences).
+    bool extensionStart(Sequence *targetSeqObj, int diagonal, int &qStart, int &tStart, int &qEnd, int &tEnd);
+
+    // Walks an alignment path ('M', 'I' query letter, 'D' target letter) from
+    // (qStart, tStart) of the sequences given to initQuery and targetSeqObj,
+    // scored as the extension scores it (a gap of k letters costs
+    // gapOpen + k * gapExtend); counts the identical match columns as align()
+    // does. False when the path leaves the sequences.
+    bool scorePath(const Sequence *targetSeqObj, const std::string &path, int qStart, int tStart, int32_t &score,
+                   int &identical) const;
+
     // Letter index into the 123 x 123 table; other bytes read as "X".
     static unsigned int letterIndex(unsigned char c) { return c < 123 ? c : (unsigned int)'X'; }
 
@@ -38,6 +52,12 @@ class BandedNucleotideAligner {
         int32_t end;
     };
     Segment scanSegment(const char *queryLetters, const char *targetLetters, int a, int b, int n) const;
+    struct Seed {
+        int32_t score = 0;
+        int qStart = -1, qEnd = -1, tStart = -1, tEnd = -1;
+    };
+    Seed chooseSeed(const char *queryLetters, const char *targetLetters, int Lt, int diagonal,
+                    bool wrappedScoring) const;
 
     int8_t **letterScores;
     uint8_t *targetRev;

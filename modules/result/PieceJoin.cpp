@@ -7,6 +7,7 @@
 #include "Dbtype.h"
 #include "EvalueComputation.h"
 #include "NucleotideMatrix.h"
+#include "Orf.h"
 #include "Parameters.h"
 #include "Sequence.h"
 #include "StripedSmithWaterman.h"
@@ -27,6 +28,8 @@ const int kNear = 64;
 // sequence that take an extension below --zdrop); grown when the alignment
 // reaches it. The extension's cost grows with the window.
 const int kMargin = 256;
+// The aligner's band (BandedNucleotideAligner's extensions).
+const int kBand = 64;
 
 // A hit in the query's search orientation: the minus strand counts on the
 // reverse complement of the query, where the search aligned it.
@@ -94,6 +97,16 @@ class PieceRealigner {
         for (unsigned int i = 0; i < length; ++i) {
             const int code = m->letterToCode[static_cast<unsigned char>(letters[i])];
             reverse[length - 1 - i] = m->codeToLetter[m->reverseResidue(std::min(code, m->alphabetSize - 1))];
+        }
+        // The search aligned the minus strand on the query's reverse
+        // complement as the frames are cut (IUPAC complements); where that
+        // reads other codes than this one, no hit of that strand is taken as
+        // found.
+        reverseAsSearched = true;
+        for (unsigned int i = 0; i < length && reverseAsSearched; ++i) {
+            const unsigned char c =
+                Orf::iupacReverseComplementTable[static_cast<unsigned char>(letters[length - 1 - i])];
+            reverseAsSearched = extensionCode(c == '.' ? 'N' : c) == extensionCode(reverse[i]);
         }
     }
 
@@ -212,7 +225,99 @@ class PieceRealigner {
         }
     }
 
+    // A hit that the aligner on the whole sequences finds as it stands: the
+    // hit was aligned whole on its pieces (the query not cut, the target
+    // piece reaching as far as both extensions read), and on the window the
+    // realignment opens first, the seed segment ends where the hit ends and
+    // the start-side extension picks the hit's start. The end-side extension
+    // from that start then reads the same letters as on the piece, and so
+    // finds the hit again (or, had it fallen short of the segment end on the
+    // piece, falls short here too and the start side's path is taken, which
+    // reads the same letters on both); only score and e-value change, to
+    // those of the whole target database. False when that cannot be shown:
+    // the hit is aligned again.
+    bool unchanged(const Placed &span, const Matcher::result_t &hit, const char *target, int targetLength,
+                   Matcher::result_t &out) {
+        const int queryLength = static_cast<int>(forward.size());
+        if (hit.backtrace.empty() || (span.minus && !reverseAsSearched) || hit.queryOrfStartPos < 0 ||
+            hit.queryOrfEndPos < 0 || std::abs(hit.queryOrfEndPos - hit.queryOrfStartPos) + 1 != queryLength ||
+            hit.dbOrfStartPos < 0 || hit.dbOrfEndPos < 0) {
+            return false;
+        }
+        const long p0 = std::min(hit.dbOrfStartPos, hit.dbOrfEndPos);
+        const long p1 = std::max(hit.dbOrfStartPos, hit.dbOrfEndPos);
+        if (p0 > span.ta || p1 < span.tb || p1 >= targetLength) {
+            return false;
+        }
+        const long q0 = std::max<long>(0, span.qa - kMargin);
+        const long q1 = std::min<long>(queryLength - 1, span.qb + kMargin);
+        const long t0 = std::max<long>(0, span.ta - kMargin);
+        const long t1 = std::min<long>(targetLength - 1, span.tb + kMargin);
+        if (q0 != 0 || q1 != queryLength - 1) {
+            return false;
+        }
+        // The end side reads target rows up to kBand past the query's end
+        // on its diagonal, the start side as far before: the window and the
+        // piece must end alike there.
+        const long endReach = span.ta + (queryLength - span.qa) - 1 + kBand;
+        const long startReach = span.tb - span.qb - kBand;
+        if (std::min(t1, endReach) != std::min(p1, endReach) || std::max(t0, startReach) != std::max(p0, startReach)) {
+            return false;
+        }
+        const std::string &q = span.minus ? reverse : forward;
+        querySeq.mapSequence(0, 0, q.data(), static_cast<unsigned int>(queryLength));
+        targetSeq.mapSequence(0, hit.dbKey, target + t0, static_cast<unsigned int>(t1 - t0 + 1));
+        aligner.initQuery(&querySeq);
+        int qs = 0, ts = 0, qe = 0, te = 0;
+        if (!aligner.extensionStart(&targetSeq, static_cast<int>(span.diagonal() + t0), qs, ts, qe, te) ||
+            qs != span.qa || ts + t0 != span.ta || qe != span.qb || te + t0 != span.tb) {
+            return false;
+        }
+        // the window's ends bound the alignment: the realignment would widen it
+        if ((span.ta == t0 && t0 > 0) || (span.tb == t1 && t1 < targetLength - 1)) {
+            return false;
+        }
+        const std::string path = Matcher::uncompressAlignment(hit.backtrace);
+        int32_t raw = 0;
+        int identical = 0;
+        // a record the search aligned with this scoring scores so (not one
+        // written with other options or by hand)
+        if (!aligner.scorePath(&targetSeq, path, qs, ts, raw, identical) || raw <= 0 ||
+            static_cast<int>(settings.evaluer->computeBitScore(static_cast<uint32_t>(raw)) + 0.5) != hit.score) {
+            return false;
+        }
+        // the path must lead from the hit's start to its end
+        long qn = 0, tn = 0;
+        for (char c : path) {
+            qn += c != 'D';
+            tn += c != 'I';
+        }
+        if (qs + qn - 1 != qe || ts + tn - 1 != te) {
+            return false;
+        }
+        out = hit;
+        out.qLen = queryLength;
+        out.dbLen = targetLength;
+        out.alnLength = static_cast<int>(path.size());
+        out.score = static_cast<int>(settings.evaluer->computeBitScore(static_cast<uint32_t>(raw)) + 0.5);
+        out.eval = settings.evaluer->computeEvalue(static_cast<uint32_t>(raw), queryLength);
+        out.seqId = Util::computeSeqId(settings.seqIdMode, identical, queryLength, targetLength, out.alnLength);
+        out.qcov = SmithWaterman::computeCov(static_cast<unsigned int>(span.qa), static_cast<unsigned int>(span.qb),
+                                             static_cast<unsigned int>(queryLength));
+        out.dbcov = SmithWaterman::computeCov(static_cast<unsigned int>(span.ta), static_cast<unsigned int>(span.tb),
+                                              static_cast<unsigned int>(targetLength));
+        out.backtrace = Matcher::compressAlignment(path);
+        return true;
+    }
+
   private:
+    int extensionCode(char c) const {
+        const unsigned int code = settings.matrix->letterToCode[static_cast<unsigned char>(c)];
+        const unsigned int x = settings.matrix->letterToCode[static_cast<unsigned char>('X')];
+        const unsigned int known = code < static_cast<unsigned int>(settings.matrix->alphabetSize) ? code : x;
+        return static_cast<int>(std::min(known, 4u));
+    }
+
     static unsigned int letter(char c) {
         const unsigned char u = static_cast<unsigned char>(c);
         return u < 123 ? u : static_cast<unsigned int>('X');
@@ -226,6 +331,7 @@ class PieceRealigner {
     std::string reverse;
     std::string backtrace;
     std::vector<int8_t> letterScores;
+    bool reverseAsSearched = false;
 };
 
 bool joinsPieceHits(const Parameters &par) {
@@ -311,7 +417,8 @@ void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<c
         Matcher::result_t aligned;
         bool found = false;
         if (settings.gapped) {
-            found =
+            found = next == first + 1 && realigner->unchanged(span, part, target, targetLength, aligned);
+            found = found ||
                 realigner->align(span, placed[best].diagonal(), part, target, targetLength, backtraceWanted, aligned);
         } else {
             found = realigner->alignUngapped(span, placed[best].diagonal(), part, target, targetLength, backtraceWanted,

@@ -7,7 +7,10 @@
 
 #include "DBReader.h"
 #include "Dbtype.h"
+#include "BandedNucleotideAligner.h"
 #include "EvalueComputation.h"
+#include "Orf.h"
+#include "Sequence.h"
 #include "NucleotideMatrix.h"
 #include "embedded_data.h"
 
@@ -171,4 +174,95 @@ TEST(PieceJoin, JoinedAlignmentIsRecomputed) {
     EXPECT_DOUBLE_EQ(h.eval, f.evaluer.computeEvalue(raw, 597));
     EXPECT_EQ(h.qLen, 597);
     EXPECT_EQ(h.dbLen, 3000);
+}
+
+// A hit the search aligned whole on a target piece, far enough from the
+// piece's ends, comes out as the realignment of the whole sequences writes
+// it, on either strand; so do a gapped one, one too near a piece end and a
+// minus-strand one with an IUPAC letter. Each is joined once as found on its
+// piece and once with no piece known (which always realigns); both records
+// must agree in every field.
+TEST(PieceJoin, HitFoundWholeOnItsPieceIsItsRealignment) {
+    Fixture f;
+    // 200 bases of the target at 1000 with two substitutions; the gapped
+    // read lacks 2 of them at 1100..1101 (its seed segment ends at the gap)
+    std::string read = f.target.substr(1000, 200);
+    read[40] = read[40] == 'A' ? 'C' : 'A';
+    read[150] = read[150] == 'G' ? 'T' : 'G';
+    const std::string gapped = read.substr(0, 100) + f.target.substr(1102, 100);
+    // the read as a minus-strand contig, one base an IUPAC code
+    std::string iupac = reverseComplement(read);
+    iupac[60] = 'Y';
+    struct PieceCase {
+        const char *name;
+        const std::string *contig; // a minus-strand contig holds the read's reverse complement
+        bool minus;
+        int p0, p1; // the target piece
+    };
+    const std::string minusRead = reverseComplement(read);
+    const PieceCase cases[] = {
+        {"plus_inside_its_piece", &read, false, 500, 2499},
+        {"minus_inside_its_piece", &minusRead, true, 500, 2499},
+        {"plus_near_its_piece_end", &read, false, 500, 1230},
+        {"plus_gapped", &gapped, false, 500, 2499},
+        {"minus_with_an_iupac_letter", &iupac, true, 0, 2999},
+    };
+    const JoinSettings settings = f.settings(true);
+    for (const PieceCase &c : cases) {
+        // the search aligns the frame the query was cut into: a minus strand
+        // complemented by the IUPAC table
+        const std::string &contig = *c.contig;
+        const int L = static_cast<int>(contig.size());
+        std::string searched = contig;
+        if (c.minus) {
+            for (int i = 0; i < L; ++i) {
+                searched[i] = static_cast<char>(
+                    Orf::iupacReverseComplementTable[static_cast<unsigned char>(contig[L - 1 - i])]);
+            }
+        }
+        // the hit as the search finds it on the piece, seeded on its diagonal
+        const std::string piece = f.target.substr(c.p0, c.p1 - c.p0 + 1);
+        Sequence qSeq(1, Dbtype::Nucleotide, &f.matrix, 0, false, false);
+        Sequence tSeq(1, Dbtype::Nucleotide, &f.matrix, 0, false, false);
+        qSeq.mapSequence(0, 0, searched.data(), L);
+        tSeq.mapSequence(0, 7, piece.data(), static_cast<unsigned int>(piece.size()));
+        BandedNucleotideAligner aligner(&f.matrix, 0, 5, 2, 40);
+        aligner.initQuery(&qSeq);
+        std::string path;
+        s_align a = aligner.align(&tSeq, -(1000 - c.p0), false, path, &f.evaluer);
+        delete[] a.cigar;
+        ASSERT_GT(a.score, 100u) << c.name;
+        Matcher::result_t found = hit(c.minus ? L - 1 - a.qStartPos : a.qStartPos,
+                                      c.minus ? L - 1 - a.qEndPos : a.qEndPos, c.p0 + a.dbStartPos,
+                                      c.p0 + a.dbEndPos, Matcher::compressAlignment(path),
+                                      static_cast<int>(f.evaluer.computeBitScore(a.score) + 0.5));
+        found.qLen = L;
+        std::vector<Matcher::result_t> onPiece = {found};
+        onPiece[0].queryOrfStartPos = c.minus ? L - 1 : 0;
+        onPiece[0].queryOrfEndPos = c.minus ? 0 : L - 1;
+        onPiece[0].dbOrfStartPos = c.p0;
+        onPiece[0].dbOrfEndPos = c.p1;
+        std::vector<Matcher::result_t> realigned = {found};
+        PieceJoiner joiner(settings);
+        joiner.join(onPiece, {1}, contig.data(), static_cast<unsigned int>(L), *f.targets, 0);
+        joiner.join(realigned, {1}, contig.data(), static_cast<unsigned int>(L), *f.targets, 0);
+        ASSERT_EQ(onPiece.size(), 1u) << c.name;
+        ASSERT_EQ(realigned.size(), 1u) << c.name;
+        const Matcher::result_t &x = onPiece[0];
+        const Matcher::result_t &y = realigned[0];
+        EXPECT_EQ(x.backtrace, y.backtrace) << c.name;
+        EXPECT_EQ(x.score, y.score) << c.name;
+        EXPECT_EQ(x.eval, y.eval) << c.name;
+        EXPECT_EQ(x.seqId, y.seqId) << c.name;
+        EXPECT_EQ(x.alnLength, y.alnLength) << c.name;
+        EXPECT_EQ(x.qcov, y.qcov) << c.name;
+        EXPECT_EQ(x.dbcov, y.dbcov) << c.name;
+        EXPECT_EQ(x.qLen, y.qLen) << c.name;
+        EXPECT_EQ(x.dbLen, y.dbLen) << c.name;
+        EXPECT_EQ(std::vector<int>({x.qStartPos, x.qEndPos, x.dbStartPos, x.dbEndPos}),
+                  std::vector<int>({y.qStartPos, y.qEndPos, y.dbStartPos, y.dbEndPos}))
+            << c.name;
+        // against the whole target database, not the piece's
+        EXPECT_NE(x.eval, found.eval) << c.name;
+    }
 }
