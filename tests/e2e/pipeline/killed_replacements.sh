@@ -275,6 +275,8 @@ read_only_rows() {
         as="setpriv --reuid=65534 --regid=65534 --clear-groups"
         chmod 755 "$T"
         $as test -r "$T/ex" 2>/dev/null || { echo "SKIP: nobody cannot read the scratch directory"; return; }
+        # A checkout under a private home is out of nobody's reach.
+        $as "$QUELMO" version >/dev/null 2>&1 || { echo "SKIP: nobody cannot run $QUELMO"; return; }
     fi
     rm -rf ro; mkdir ro && chmod 555 ro
     mkdir wtmp && chmod 777 wtmp
