@@ -31,8 +31,10 @@ def serve(conn):
     global requests
     with lock:
         requests += 1
-        with open(portfile + ".requests", "w") as f:
+        # Renamed into place: a reader never sees the file truncated.
+        with open(portfile + ".requests.tmp", "w") as f:
             f.write(str(requests))
+        os.replace(portfile + ".requests.tmp", portfile + ".requests")
     if mode == "hang":
         held.append(conn)  # keep it open, say nothing
         return
