@@ -10,11 +10,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/pipeline.inc"
 
-if sanitized_build; then
-    echo "SKIP: a preloaded library can not come before the sanitizer runtime"
-    finish
-fi
-[ -f "${QUELMO_KILLSHIM:-}" ] || { fail "QUELMO_KILLSHIM does not name the shim"; finish; }
+require_killshim
 
 # Small inputs, single-line records, so that --createdb-mode 1 stays in link mode.
 single_line() { awk '/^>/ { if (s != "") print s; print; s = ""; next } { s = s $0 } END { print s }' "$1"; }

@@ -10,11 +10,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/pipeline.inc"
 
-if sanitized_build; then
-    echo "SKIP: a preloaded library can not come before the sanitizer runtime"
-    finish
-fi
-[ -f "${QUELMO_KILLSHIM:-}" ] || { fail "QUELMO_KILLSHIM does not name the shim"; finish; }
+require_killshim
 
 awk '/^>/ { if (s != "") print s; print; s = ""; next } { s = s $0 } END { print s }' "$PROTEINS" | head -40 > seqs.fa
 expect_status 0 "$QUELMO" createdb seqs.fa ex
