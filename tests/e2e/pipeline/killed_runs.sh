@@ -9,62 +9,13 @@
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/pipeline.inc"
+. "$HERE/kill.inc"
 
 require_killshim
 
 awk '/^>/ { if (s != "") print s; print; s = ""; next } { s = s $0 } END { print s }' "$PROTEINS" | head -40 > seqs.fa
 expect_status 0 "$QUELMO" createdb seqs.fa ex
 expect_status 0 "$QUELMO" prefilter ex ex pref -k 5 --alph-size 8 --threads 2
-HALF='is only partly replaced'
-
-# The operations to stop a run at: all of them, but of a run of operations on
-# the numbered files of one name (thread and split files) only the first and
-# the last.
-kill_points() {
-    awk '{ k = $2 " " $3; sub(/\.[0-9]+$/, "", k); key[NR] = k; at[NR] = $1 }
-         END { for (i = 1; i <= NR; i++) if (key[i] != key[i - 1] || key[i] != key[i + 1]) print at[i] }' "$1"
-}
-# ops_of DIR CMD...: the operations of CMD run in DIR, one line each.
-ops_of() {
-    dir=$1; shift
-    (cd "$dir" && env LD_PRELOAD="$QUELMO_KILLSHIM" KILLSHIM_COUNT="$dir.count" KILLSHIM_LOG="$dir.ops" "$@") \
-        >/dev/null 2>&1 || fail "'$*' failed under the shim"
-    rm -f "$dir.count"
-}
-# killed_at N DIR CMD...: CMD in DIR, killed just before operation N.
-killed_at() {
-    n=$1 dir=$2; shift 2
-    # The shell's own report of the kill goes too.
-    { (cd "$dir" && env LD_PRELOAD="$QUELMO_KILLSHIM" KILLSHIM_COUNT="$dir.count" KILLSHIM_AT="$n" "$@") >/dev/null 2>&1; } 2>/dev/null
-    rc=$?
-    rm -f "$dir.count"
-    [ "$rc" -ne 0 ] || fail "'$*' was not stopped at operation $n"
-}
-# refused DIR CMD...: a reader of a marked database gives the half-replaced message.
-refused() {
-    dir=$1; shift
-    (cd "$dir" && "$@") > "$dir.out" 2> "$dir.err"
-    rc=$?
-    [ "$rc" -eq 1 ] && grep -qF "$HALF" "$dir.err" || fail "'$*' in $dir: exit $rc, $(grep -av '^ ' "$dir.err" | tail -1)"
-}
-same_entries() { [ "$(dump "$1" 2>&1; md5sum 2>/dev/null < "$1.dbtype")" = "$(cat "$2")" ]; }
-entries_of() { { dump "$1" 2>&1; md5sum < "$1.dbtype"; } > "$2"; }
-no_marks() { [ -z "$(find "$@" -maxdepth 1 -name '*.unfinished.replacing')" ] || fail "marks left in $*: $(find "$@" -maxdepth 1 -name '*.unfinished.replacing')"; }
-# trials FUNCTION N...: FUNCTION N for every point, four at a time, each in its
-# own directory.
-trials() {
-    fn=$1; shift
-    pids=()
-    for n in "$@"; do
-        (FAILED=0; "$fn" "$n"; exit "$FAILED") &
-        pids+=($!)
-        if [ "${#pids[@]}" -ge 4 ]; then
-            for p in "${pids[@]}"; do wait "$p" || FAILED=1; done
-            pids=()
-        fi
-    done
-    for p in "${pids[@]}"; do wait "$p" || FAILED=1; done
-}
 
 awk '/^>/ { n++ } n <= 6' seqs.fa > q6.fa
 awk '/^>/ { n++ } n <= 12' seqs.fa > t12.fa
