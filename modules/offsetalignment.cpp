@@ -11,6 +11,7 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "IndexReader.h"
+#include "LinsearchIndexReader.h"
 #include "Parameters.h"
 #include "ResultEntry.h"
 #include "PrefilteringIndexReader.h"
@@ -40,6 +41,15 @@ int sourceType(const std::string &path) {
         index.close();
     }
     return type;
+}
+
+// A linear-search index as target: the hits of linsearch, whose ungapped step
+// scores without gaps and whose gapped step aligned the target's pieces
+// against the query; which of the two finds a pair depends on the cuts.
+bool linearSearchTarget(const std::string &path) {
+    const std::string suffix = LinsearchIndexReader::indexName("");
+    return Dbtype::base(FileUtil::parseDbType(path.c_str())) == Dbtype::Index && path.size() > suffix.size() &&
+           path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 bool refuseMissingType(int type) {
@@ -307,12 +317,14 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
     // Hits on pieces are aligned again over the whole sequences when the
     // search cut any, so that its result does not depend on the cuts;
     // --chain-alignments asks for the hits as found, chained instead.
+    // linsearch's hits are all aligned again in the search's way, cut or not.
     std::unique_ptr<JoinScoring> joinScoring;
     bool realign = false;
     if (queryNucl && kind.nucleotide && targetLengthReader != nullptr && joinsPieceHits(par)) {
         joinScoring.reset(new JoinScoring(par, targetLengthReader->getAminoAcidDBSize()));
-        realign =
-            anyPieces(targetPieceLength, targetLengthReader, contigs, queryPieceLength, *queryLengths->sequenceReader);
+        joinScoring->settings.realignAll = linearSearchTarget(par.db3.path);
+        realign = joinScoring->settings.realignAll ||
+                  anyPieces(targetPieceLength, targetLengthReader, contigs, queryPieceLength, *queryLengths->sequenceReader);
     }
 
     Debug(Debug::INFO) << "Writing results to: " << par.db6.path << "\n";

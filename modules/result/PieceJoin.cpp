@@ -417,14 +417,15 @@ void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<c
         Matcher::result_t aligned;
         bool found = false;
         if (settings.gapped) {
-            found = next == first + 1 && realigner->unchanged(span, part, target, targetLength, aligned);
+            found = !settings.realignAll && next == first + 1 &&
+                    realigner->unchanged(span, part, target, targetLength, aligned);
             found = found ||
                 realigner->align(span, placed[best].diagonal(), part, target, targetLength, backtraceWanted, aligned);
         } else {
             found = realigner->alignUngapped(span, placed[best].diagonal(), part, target, targetLength, backtraceWanted,
                                              aligned);
         }
-        if (found && aligned.score >= part.score) {
+        if (found && (settings.realignAll || aligned.score >= part.score)) {
             if (accepted(aligned, settings)) {
                 joined.push_back(aligned);
             }

@@ -42,6 +42,10 @@ struct JoinSettings {
     int alnLenThr;
     int covMode;
     float covThr;
+    // The hits are seeds, not the search's alignments (linsearch: scored
+    // without gaps, or aligned the other way round): each is aligned again,
+    // cut or not, and kept whatever its record scored.
+    bool realignAll;
 };
 
 class PieceRealigner;

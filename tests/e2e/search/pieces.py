@@ -6,7 +6,8 @@
       across every 10 kb boundary and the piece ends of the default overlap,
       both strands, each with a 3 nt gap; mut.fa: "mut_fw", a 3% mutated copy
       of ref (substitutions and two 2 nt gaps), and "mut_rc", its reverse
-      complement; exact.fa: gapless reads of 180 and 600 nt at the same places. A read
+      complement; exact.fa: gapless reads of 180 and 600 nt at the same places;
+      ends.fa: reads of 150-3000 nt with substitutions and a gap near one end. A read
       is named r<i>_<start>_<end>_<strand>, its 1-based span on ref.
   pieces.py reads TABLE [FILE]
       TABLE (BLAST tab: query target pident alnlen mismatch gapopen qstart qend
@@ -75,6 +76,25 @@ def make():
     mut = ''.join(mut)
     mut = mut[:15000] + mut[15002:26000] + 'GA' + mut[26000:]
     write('mut.fa', [('mut_fw', mut), ('mut_rc', rc(mut))])
+    # Reads of 150 to 3,000 nt with 1% substitutions and a 2 nt gap near one
+    # end, across the piece ends: whole they align with the gap, on one
+    # diagonal only most of them does.
+    rng = random.Random(55)
+    ends = []
+    for c in centres:
+        for length in (150, 1200, 3000):
+            start = max(0, min(GENOME - length, c - rng.randrange(20, length - 20)))
+            seq = list(ref[start:start + length])
+            # substitutions in the middle fifths only: the gap's end stays
+            # worth extending over
+            for i in rng.sample(range(length // 5, length - length // 5), length // 100):
+                seq[i] = rng.choice([b for b in 'ACGT' if b != seq[i]])
+            cut = length // 10 if rng.random() < 0.5 else length - length // 10
+            seq = ''.join(seq[:cut] + seq[cut + 2:])
+            for strand in '+-':
+                name = 'r%d_%d_%d_%s' % (len(ends), start + 1, start + length, 'plus' if strand == '+' else 'minus')
+                ends.append((name, seq if strand == '+' else rc(seq)))
+    write('ends.fa', ends)
 
 
 def rows(path):

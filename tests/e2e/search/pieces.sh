@@ -3,8 +3,8 @@
 # that cross the ends of 10 kb pieces (reads with a gap across every boundary
 # on both strands, a 40 kb genome against a 3% mutated copy and its reverse
 # complement) are found whole and once by every nucleotide workflow
-# (easy-taxonomy: in its top-hit alignments), and a
-# search at --max-seq-len 10000 writes what one at 65535 (no cuts) writes.
+# (easy-taxonomy: in its top-hit alignments), and a search or linsearch at
+# --max-seq-len 10000 writes what one at 65535 (no cuts) writes.
 # Coverage thresholds count on the whole sequences, not on the pieces. A
 # database of pieces (splitsequence's output) is refused with the reason.
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -56,11 +56,19 @@ taxonomy|easy-taxonomy reads.fa ref O TMP --search-type 3 -k 11|tophit|reads
 linsearch_genomes|easy-linsearch mut.fa ref.fa O TMP --search-type 3|m8|genomes
 linsearch_reads|easy-linsearch reads.fa ref.fa O TMP --search-type 3|m8|reads
 linsearch_cov|easy-linsearch reads.fa ref.fa O TMP --search-type 3 -c 0.9 --cov-mode 2|m8|reads
+linsearch_ends10k|easy-linsearch ends.fa ref.fa O TMP --search-type 3|m8|reads|ends.fa
+linsearch_ends64k|easy-linsearch ends.fa ref.fa O TMP --search-type 3 --max-seq-len 65535|m8|reads|ends.fa
+linsearch_exact64k|easy-linsearch exact.fa ref.fa O TMP --search-type 3 --max-seq-len 65535|m8|reads|exact.fa
+linsearch_exact10k|easy-linsearch exact.fa ref.fa O TMP --search-type 3|m8|reads|exact.fa
 EOF
 
 # Where the pieces are cut changes nothing: the same lines, e-values included.
 expect_same reads10k.out reads64k.out
 expect_same genomes10k.out genomes64k.out
+# linsearch too: its ungapped step accepts a read only on a piece that holds
+# most of it, yet every hit comes out as the search's gapped alignment.
+expect_same linsearch_ends10k.out linsearch_ends64k.out
+expect_same linsearch_exact10k.out linsearch_exact64k.out
 expect_status 0 "$QUELMO" map exact ref map64k.out tmp_map64k --search-type 3 -k 12 --max-seq-len 65535 --threads 2 -v 1
 expect_status 0 "$QUELMO" convertalis exact ref map64k.out map64k.m8 -v 1
 expect_same map.m8 map64k.m8

@@ -266,3 +266,25 @@ TEST(PieceJoin, HitFoundWholeOnItsPieceIsItsRealignment) {
         EXPECT_NE(x.eval, found.eval) << c.name;
     }
 }
+
+// linsearch's hits are seeds: an ungapped segment of the gapped read, scored
+// higher than any gapped alignment (as the ungapped step scores it), stays
+// as found unless every hit is to be aligned again; then it becomes the one
+// gapped alignment of the whole read.
+TEST(PieceJoin, SeedsAreAlignedAgainWhateverTheyScored) {
+    Fixture f;
+    for (const bool realignAll : {false, true}) {
+        JoinSettings settings = f.settings(true);
+        settings.realignAll = realignAll;
+        PieceJoiner joiner(settings);
+        std::vector<Matcher::result_t> hits = {hit(300, 596, 1303, 1599, "297M", 5000)};
+        hits[0].qLen = static_cast<int>(f.read.size());
+        joiner.join(hits, {1}, f.read.data(), static_cast<unsigned int>(f.read.size()), *f.targets, 0);
+        ASSERT_EQ(hits.size(), 1u);
+        EXPECT_EQ(hits[0].qStartPos, realignAll ? 0 : 300);
+        EXPECT_EQ(hits[0].dbStartPos, realignAll ? 1000 : 1303);
+        EXPECT_EQ(hits[0].qEndPos, 596);
+        EXPECT_EQ(hits[0].dbEndPos, 1599);
+        EXPECT_EQ(hits[0].alnLength, realignAll ? 600 : 297);
+    }
+}
