@@ -599,6 +599,8 @@ void Parameters::buildOptionLists() {
     linsearchWorkflow.push_back(&PARAM_REMOVE_TMP_FILES);
     easyLinsearchWorkflow = linsearchWorkflow;
     easyLinsearchWorkflow = combineList(easyLinsearchWorkflow, convertalis);
+    // for the index it builds, which cuts the target
+    easyLinsearchWorkflow.push_back(&PARAM_SEQUENCE_OVERLAP);
     easySearchWorkflow = searchWorkflow;
     easySearchWorkflow = combineList(easySearchWorkflow, convertalis);
     easySearchWorkflow = combineList(easySearchWorkflow, summarizeresult);
@@ -612,6 +614,7 @@ void Parameters::buildOptionLists() {
     createindex.push_back(&PARAM_REMOVE_TMP_FILES);
     createlinindex = kmerindexdb;
     createlinindex = combineList(createlinindex, extractorfs);
+    createlinindex.push_back(&PARAM_SEQUENCE_OVERLAP);
     createlinindex.push_back(&PARAM_REMOVE_TMP_FILES);
     tessalyWorkflow = clust;
     tessalyWorkflow = combineList(tessalyWorkflow, align);
@@ -670,6 +673,7 @@ void Parameters::buildOptionLists() {
     mapWorkflow = combineList(mapWorkflow, extractorfs);
     // Nucleotide databases are mapped by a nucleotide or translated search.
     mapWorkflow.push_back(&PARAM_SEARCH_TYPE);
+    mapWorkflow.push_back(&PARAM_SEQUENCE_OVERLAP);
     mapWorkflow.push_back(&PARAM_START_SENS);
     mapWorkflow.push_back(&PARAM_SENS_STEPS);
     mapWorkflow.push_back(&PARAM_MPI_RUNNER);

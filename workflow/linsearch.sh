@@ -48,8 +48,9 @@ fi
 MERGED="${TMP_PATH}/aln"
 if [ -n "${FILTER}" ]; then
     if notExists "${TMP_PATH}/ungap_aln.dbtype"; then
+        # shellcheck disable=SC2086
         "$QUELMO" swapresults "${TARGET}" "${QUERY}" "${TMP_PATH}/reverse_ungapaln" "${TMP_PATH}/ungap_aln" \
-            || fail "Mergedbs died"
+            ${VERBOSITY} || fail "Mergedbs died"
     fi
     if notExists "${TMP_PATH}/aln_merged.dbtype"; then
         # shellcheck disable=SC2086

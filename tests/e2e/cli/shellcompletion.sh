@@ -17,7 +17,7 @@ esac
 # --force-reuse twice).
 for row in \
 easy-search:113 \
-easy-linsearch:64 \
+easy-linsearch:65 \
 easy-cluster:78 \
 easy-tessaly:63 \
 easy-taxonomy:122 \
@@ -28,14 +28,14 @@ makepaddedseqdb:9 \
 appenddbtoindex:2 \
 indexdb:23 \
 createindex:43 \
-createlinindex:36 \
+createlinindex:37 \
 convertmsa:3 \
 tsv2db:4 \
 tar2db:6 \
 db2tar:1 \
 search:104 \
 linsearch:61 \
-map:62 \
+map:63 \
 rbh:104 \
 tessaly:58 \
 cluster:73 \

@@ -60,6 +60,9 @@ linsearch_ends10k|easy-linsearch ends.fa ref.fa O TMP --search-type 3|m8|reads|e
 linsearch_ends64k|easy-linsearch ends.fa ref.fa O TMP --search-type 3 --max-seq-len 65535|m8|reads|ends.fa
 linsearch_exact64k|easy-linsearch exact.fa ref.fa O TMP --search-type 3 --max-seq-len 65535|m8|reads|exact.fa
 linsearch_exact10k|easy-linsearch exact.fa ref.fa O TMP --search-type 3|m8|reads|exact.fa
+map_touch|map exact ref O TMP --search-type 3 -k 12 --sequence-overlap 0|db|reads|exact.fa
+linsearch_touch|easy-linsearch ends.fa ref.fa O TMP --search-type 3 --sequence-overlap 0 --remove-tmp-files 0|m8|reads|ends.fa
+linsearch_wide|easy-linsearch ends.fa ref.fa O TMP --search-type 3 --sequence-overlap 1000 --remove-tmp-files 0|m8|reads|ends.fa
 EOF
 
 # Where the pieces are cut changes nothing: the same lines, e-values included.
@@ -69,6 +72,21 @@ expect_same genomes10k.out genomes64k.out
 # most of it, yet every hit comes out as the search's gapped alignment.
 expect_same linsearch_ends10k.out linsearch_ends64k.out
 expect_same linsearch_exact10k.out linsearch_exact64k.out
+
+# map and easy-linsearch take --sequence-overlap to their target's cuts
+# (pieces that touch, or overlap by 1000), and their alignments stay the same.
+piece_starts() {
+    tr -d '\0' < "$(find "$1" -name target_seqs_split_h -o -name nucl_split_seq_h | head -1)" | cut -f2 |
+        cut -d+ -f1 | tr '\n' ' '
+}
+for run in "tmp_map_touch|0 10000 20000 30000 " "tmp_linsearch_touch|0 10000 20000 30000 " \
+    "tmp_linsearch_wide|0 9000 18000 27000 36000 "; do
+    got=$(piece_starts "${run%%|*}")
+    [ "$got" = "${run#*|}" ] || fail "${run%%|*}: pieces start at '$got', not '${run#*|}'"
+done
+expect_same map.m8 map_touch.m8
+expect_same linsearch_ends10k.out linsearch_touch.out
+expect_same linsearch_ends10k.out linsearch_wide.out
 expect_status 0 "$QUELMO" map exact ref map64k.out tmp_map64k --search-type 3 -k 12 --max-seq-len 65535 --threads 2 -v 1
 expect_status 0 "$QUELMO" convertalis exact ref map64k.out map64k.m8 -v 1
 expect_same map.m8 map64k.m8
