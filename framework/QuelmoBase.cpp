@@ -844,7 +844,8 @@ std::vector<Command> buildBaseCommands() {
          AUTHORS,
          "<i:srcDB> <o:dstDB>",
          0x1,
-         {{"DB", DbAccess::Input, 0, nullptr}, {"DB", DbAccess::Output, 0, &DbValidator::allDb}}},
+         // its links replace those a stopped run left at the output
+         {{"DB", DbAccess::Input, 0, nullptr}, {"DB", DbAccess::Output, DbNeed::ReplacesLinks, &DbValidator::allDb}}},
         {"aliasdb",
          aliasdb,
          &par.onlyVerbosity,
@@ -1117,8 +1118,9 @@ std::vector<Command> buildBaseCommands() {
          AUTHORS,
          "<i:sequenceDB> <o:sequenceDB>",
          0x1,
+         // link mode leaves links at the output's names
          {{"sequenceDB", DbAccess::Input, 0, &DbValidator::sequenceDb},
-          {"sequenceDB", DbAccess::Output, 0, &DbValidator::sequenceDb}}},
+          {"sequenceDB", DbAccess::Output, DbNeed::ReplacesLinks, &DbValidator::sequenceDb}}},
         {"masksequence",
          masksequence,
          &par.masksequence,

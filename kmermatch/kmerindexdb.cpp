@@ -23,6 +23,7 @@
 #include "Parameters.h"
 #include "PrefilteringIndexReader.h"
 #include "QuelmoMPI.h"
+#include "ReplaceMarker.h"
 #include "Timer.h"
 #include "Util.h"
 
@@ -30,7 +31,10 @@ namespace {
 
 // 0: build; 1: an up-to-date index is there, nothing to do.
 int checkExistingIndex(Parameters &par, const std::string &indexPath, int dbType) {
-    if (par.checkCompatible == 0 || !FileUtil::fileExists(indexPath.c_str())) {
+    // What a stopped run left (no type file yet, or a replacement under way)
+    // is no index: it is built again.
+    if (par.checkCompatible == 0 || !FileUtil::fileExists(indexPath.c_str()) ||
+        !FileUtil::fileExists((indexPath + ".dbtype").c_str()) || ReplaceMarker::marked(indexPath)) {
         return 0;
     }
     Debug(Debug::INFO) << "Check index " << indexPath << "\n";

@@ -14,6 +14,9 @@
 #include "Orf.h"
 #include "OutputLock.h"
 #include "Parameters.h"
+#include "ReplaceMarker.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -48,6 +51,13 @@ size_t pieceHeader(char *buffer, const PieceHeader &source, size_t pos, size_t l
     }
     const size_t from = source.base + pos;
     return Orf::writeOrfHeader(buffer, source.key, from, from + length - 1, false, false);
+}
+
+// The type file of db, written beside it and renamed into place whole.
+void placeTypeFile(const std::string &db, int type, bool compressed) {
+    const std::string beside = db + ".type";
+    DBWriter::writeDbtypeFile(beside.c_str(), type, compressed);
+    FileUtil::move((beside + ".dbtype").c_str(), (db + ".dbtype").c_str());
 }
 
 } // namespace
@@ -104,11 +114,21 @@ int splitsequence(int argc, const char **argv, const Command &command) {
         par.compressed = 0;
     }
     const unsigned int threads = static_cast<unsigned int>(std::max(1, par.threads));
+    // A stopped run of link mode left its data link beside its index: the
+    // writer renames a new file into its place.
+    struct stat st;
+    if (lstat(par.db2.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        (FileUtil::fileExists(par.db2.indexPath.c_str()) || ReplaceMarker::marked(par.db2.path))) {
+        FileUtil::remove(par.db2.path.c_str());
+    }
+    // The type files come last, once the data is linked and the index
+    // renumbered: before, the output is no database a step takes as done.
+    const int outputType = reader.getDbtype();
     DBWriter sequences(par.db2.path.c_str(), par.db2.indexPath.c_str(), threads,
-                       SequencePieces::writerMode(par.compressed), reader.getDbtype());
+                       SequencePieces::writerMode(par.compressed), Dbtype::Omit);
     sequences.open();
     DBWriter pieceHeaders(par.db2.headerPath.c_str(), par.db2.headerIndexPath.c_str(), threads, DBWriter::ModePlain,
-                          Dbtype::Generic);
+                          Dbtype::Omit);
     pieceHeaders.open();
     Debug::Progress progress(reader.getSize());
 
@@ -170,5 +190,7 @@ int splitsequence(int argc, const char **argv, const Command &command) {
     SequencePieces::renumberWithHeaders(par.db2.path, par.db2.indexPath, par.db2.headerPath, par.db2.headerIndexPath,
                                         par.createLookup ? par.db1.path : "");
     DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::SourceFile);
+    placeTypeFile(par.db2.headerPath, Dbtype::Generic, false);
+    placeTypeFile(par.db2.path, outputType, par.compressed != 0);
     return EXIT_SUCCESS;
 }

@@ -324,8 +324,18 @@ void DBReader<T>::softlinkDb(const std::string &db, const std::string &outDb, DB
     OutputLock::refuseIfBeingWritten(db);
     size_t splits, headerSplits;
     bool data, headerData;
-    const FilePairs pairs = filesOf(db, outDb, files, splits, data, headerSplits, headerData);
+    FilePairs pairs = filesOf(db, outDb, files, splits, data, headerSplits, headerData);
     checkAll(pairs, checkLinkOp);
+    // The type files last, the database's own at the very end: a run stopped
+    // on the way leaves a link that no step takes for a whole database.
+    const auto rank = [&outDb](const std::pair<std::string, std::string> &file) {
+        const std::string &name = file.second;
+        const bool type = name.size() >= 7 && name.compare(name.size() - 7, 7, ".dbtype") == 0;
+        return name == outDb + ".dbtype" ? 2 : type ? 1 : 0;
+    };
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [&rank](const std::pair<std::string, std::string> &a,
+                             const std::pair<std::string, std::string> &b) { return rank(a) < rank(b); });
     for (const std::pair<std::string, std::string> &file : pairs) {
         FileUtil::symlinkAbs(file.first, file.second);
         // A link made here belongs to the run's output: a run that fails

@@ -10,7 +10,8 @@ fi
 
 targetDatabase
 
-if [ -n "${LINSEARCH}" ] && notExists "${TARGET}.linidx"; then
+# An index is a database: whole only with its type file and no mark.
+if [ -n "${LINSEARCH}" ] && notExists "${TARGET}.linidx.dbtype"; then
     case "${TARGET}" in
     "${TMP_PATH}"/*) ;;
     *)
@@ -23,7 +24,7 @@ if [ -n "${LINSEARCH}" ] && notExists "${TARGET}.linidx"; then
         TARGET="${TMP_PATH}/target_link"
         ;;
     esac
-    if notExists "${TARGET}.linidx"; then
+    if notExists "${TARGET}.linidx.dbtype"; then
         # shellcheck disable=SC2086
         "$QUELMO" createlinindex "${TARGET}" "${TMP_PATH}/index_tmp" ${CREATELININDEX_PAR} \
             || fail "createlinindex died"
