@@ -323,8 +323,8 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
     if (queryNucl && kind.nucleotide && targetLengthReader != nullptr && joinsPieceHits(par)) {
         joinScoring.reset(new JoinScoring(par, targetLengthReader->getAminoAcidDBSize()));
         joinScoring->settings.realignAll = linearSearchTarget(par.db3.path);
-        realign = joinScoring->settings.realignAll ||
-                  anyPieces(targetPieceLength, targetLengthReader, contigs, queryPieceLength, *queryLengths->sequenceReader);
+        realign = joinScoring->settings.realignAll || anyPieces(targetPieceLength, targetLengthReader, contigs,
+                                                                queryPieceLength, *queryLengths->sequenceReader);
     }
 
     Debug(Debug::INFO) << "Writing results to: " << par.db6.path << "\n";

@@ -143,6 +143,7 @@ flat_whole() {
     while read -r line; do grep -qxF -- "$line" "$T/.either" || return 1; done < "$T/.fnow"
 }
 flat_leftovers() { find f -name '*.unfinished*' -o -name '*.lock' | LC_ALL=C sort | tr '\n' ' '; }
+limited() { limit=$1; shift; (trap '' XFSZ; ulimit -f "$limit" && exec "$@"); }
 killed_past() { limit=$1; shift; (trap - XFSZ; ulimit -f "$limit" && exec "$@"); }
 
 flat_rerun_finishes() { # what (the writer's state was taken in $T/.fnow)

@@ -127,10 +127,10 @@ TEST_F(RegistryTest, EveryListHasItsSize) {
         {"tsv2exprofiledb", &par.tsv2exprofiledb, 4},
         {"searchWorkflow", &par.searchWorkflow, 104},
         {"linsearchWorkflow", &par.linsearchWorkflow, 61},
-        {"easyLinsearchWorkflow", &par.easyLinsearchWorkflow, 64},
+        {"easyLinsearchWorkflow", &par.easyLinsearchWorkflow, 65},
         {"easySearchWorkflow", &par.easySearchWorkflow, 113},
         {"createindex", &par.createindex, 43},
-        {"createlinindex", &par.createlinindex, 36},
+        {"createlinindex", &par.createlinindex, 37},
         {"tessalyWorkflow", &par.tessalyWorkflow, 58},
         {"easyTessalyWorkflow", &par.easyTessalyWorkflow, 63},
         {"clusterWorkflow", &par.clusterWorkflow, 73},
@@ -142,7 +142,7 @@ TEST_F(RegistryTest, EveryListHasItsSize) {
         {"clusterUpdateSearch", &par.clusterUpdateSearch, 103},
         {"clusterUpdateClust", &par.clusterUpdateClust, 72},
         {"clusterUpdate", &par.clusterUpdate, 117},
-        {"mapWorkflow", &par.mapWorkflow, 62},
+        {"mapWorkflow", &par.mapWorkflow, 63},
         {"enrich", &par.enrich, 103},
     };
     EXPECT_EQ(sizeof(sizes) / sizeof(sizes[0]), 113u);
