@@ -47,17 +47,8 @@ kill_rows() {
     cp "$name.0/res.m8" "$T/.$name.newer"
     cmp -s "$T/.$name.older" "$T/.$name.newer" && fail "the $name rows show nothing: both tables are the same"
     trial() {
-        w="$T/$name.$1"; mkdir "$w"
-        cp "$T/.$name.older" "$w/res.m8"
         # shellcheck disable=SC2086
-        killed_at "$1" "$w" $run
-        cmp -s "$w/res.m8" "$T/.$name.older" || cmp -s "$w/res.m8" "$T/.$name.newer" ||
-            fail "$name stopped at operation $1 left neither table"
-        # shellcheck disable=SC2086
-        (cd "$w" && $run) > "$w.out" 2>&1 ||
-            fail "rerun of $name stopped at operation $1 failed: $(grep -a 'rror\|would\|needs' "$w.out" | tail -2)"
-        cmp -s "$w/res.m8" "$T/.$name.newer" || fail "rerun of $name stopped at operation $1 did not finish res.m8"
-        no_marks "$w"
+        table_trial "$1" "$T/$name.$1" "$T/.$name.older" "$T/.$name.newer" $run
         state_of "$target" | cmp -s - "$T/.$name.target" || fail "$name stopped at operation $1 changed $target"
     }
     grep -v -- "$skip" "$name.0.ops" > "$name.0.points"

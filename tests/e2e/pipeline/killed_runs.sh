@@ -65,19 +65,8 @@ mkdir e00 && cp "$T/.easy.older" e00/res.m8
 ops_of "$T/e00" $EASY
 cp e00/res.m8 "$T/.easy.newer"
 cmp -s "$T/.easy.older" "$T/.easy.newer" && fail "the easy-search rows show nothing: both tables are the same"
-easy_trial() {
-    w="$T/e$1"; mkdir "$w"
-    cp "$T/.easy.older" "$w/res.m8"
-    # shellcheck disable=SC2086
-    killed_at "$1" "$w" $EASY
-    cmp -s "$w/res.m8" "$T/.easy.older" || cmp -s "$w/res.m8" "$T/.easy.newer" ||
-        fail "easy-search stopped at operation $1 left neither table"
-    # shellcheck disable=SC2086
-    (cd "$w" && $EASY) > "$w.out" 2>&1 ||
-        fail "rerun of easy-search stopped at operation $1 failed: $(grep -a 'rror' "$w.out" | tail -1)"
-    cmp -s "$w/res.m8" "$T/.easy.newer" || fail "rerun of easy-search stopped at operation $1 did not finish res.m8"
-    no_marks "$w"
-}
+# shellcheck disable=SC2086
+easy_trial() { table_trial "$1" "$T/e$1" "$T/.easy.older" "$T/.easy.newer" $EASY; }
 # shellcheck disable=SC2046
 trials easy_trial $(kill_points e00.ops)
 
