@@ -67,6 +67,11 @@ void chooseScoring(ConvertRun &run, const Parameters &par, const IndexReader &ta
         run.matrix = matrix;
         gapOpen = par.gapOpen.values.nucleotides();
         gapExtend = par.gapExtend.values.nucleotides();
+        // SAM's NM is an edit distance over the nucleotides SAM shows.
+        run.codonColumns = run.countIdentities && par.searchType == 4 && run.formatMode != 1;
+        if (run.codonColumns) {
+            run.codonMatrix = new SubstitutionMatrix(par.subMat.values.aminoacids().c_str(), 2.0f, 0.0f);
+        }
     } else {
         run.matrix = new SubstitutionMatrix(par.subMat.values.aminoacids().c_str(), 2.0f, 0.0f);
         gapOpen = par.gapOpen.values.aminoacids();
@@ -303,6 +308,7 @@ int convertalignments(int argc, const char **argv, const Command &command) {
     }
     delete run.evaluer;
     delete run.matrix;
+    delete run.codonMatrix;
     delete run.taxonMapping;
     delete run.taxonomy;
     return EXIT_SUCCESS;

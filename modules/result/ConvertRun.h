@@ -44,6 +44,10 @@ struct ConvertRun {
     // no --search-type): a hit's letters are counted when its spans take one
     // letter per column, as a nucleotide alignment does.
     bool kindFromSpans = false;
+    // Nucleotide hits of --search-type 4: their runs count the nucleotides
+    // of codons that were aligned, and counted identical, as amino acids
+    // (codonMatrix codes them).
+    bool codonColumns = false;
 
     DBReader<unsigned int> *querySeqs = nullptr;
     DBReader<unsigned int> *queryHeaders = nullptr;
@@ -52,6 +56,7 @@ struct ConvertRun {
     BaseMatrix *matrix = nullptr;
     // Of the nucleotide matrix: the code of each code's complement.
     const int *complementCodes = nullptr;
+    BaseMatrix *codonMatrix = nullptr;
     EvalueComputation *evaluer = nullptr;
     TranslateNucl *translateNucl = nullptr;
     MappingReader *taxonMapping = nullptr;

@@ -121,6 +121,27 @@ void appendTargetRow(const ConvertRun &run, const TargetView &target, const Matc
               run.targetNucl && run.translated, false, plainBacktrace, out);
 }
 
+namespace {
+// Whether every run of a stored backtrace is a whole number of codons.
+bool wholeCodons(const std::string &backtrace) {
+    unsigned int count = 0;
+    bool counted = false;
+    for (char c : backtrace) {
+        if (c >= '0' && c <= '9') {
+            count = count * 10 + static_cast<unsigned int>(c - '0');
+            counted = true;
+            continue;
+        }
+        if ((counted ? count : 1) % 3 != 0) {
+            return false;
+        }
+        count = 0;
+        counted = false;
+    }
+    return true;
+}
+} // namespace
+
 HitCounts measureHit(const ConvertRun &run, const QueryView &query, const TargetView &target,
                      const Matcher::result_t &r) {
     HitCounts h = countHit(r);
@@ -136,6 +157,8 @@ HitCounts measureHit(const ConvertRun &run, const QueryView &query, const Target
         // nucleotide conversion cannot read; its identity stays the stored one
         return h;
     }
+    // a --search-type 4 hit of whole codons is compared codon by codon
+    const bool codons = run.codonColumns && wholeCodons(r.backtrace);
     AlignedSide q;
     q.letters = query.compared;
     q.length = query.comparedLen;
@@ -159,7 +182,12 @@ HitCounts measureHit(const ConvertRun &run, const QueryView &query, const Target
     codes.matrix = run.matrix;
     codes.complementCodes = run.complementCodes;
     codes.translateNucl = run.translateNucl;
-    countIdentities(r, q, t, codes, h);
+    if (codons) {
+        q.translate = true;
+        t.translate = true;
+        codes.matrix = run.codonMatrix;
+    }
+    countIdentities(r, q, t, codes, codons, h);
     return h;
 }
 

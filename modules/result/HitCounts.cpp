@@ -9,6 +9,7 @@
 #include "TranslateNucl.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -110,25 +111,22 @@ class SideCodes {
     const long wrap;
 };
 
-// identical / columns as a result line stores the identity: cut (not
-// rounded) to three decimals and read back.
-float storedIdentity(unsigned int identical, unsigned int columns) {
-    const float f = static_cast<float>(identical) / static_cast<float>(columns);
-    if (f >= 1.0f) {
-        return 1.0f;
-    }
-    const int thousandths = f > 0.0f ? std::min(static_cast<int>(f * 1000.0f), 999) : 0;
-    return static_cast<float>(static_cast<double>(thousandths) / 1000.0);
+// identical / columns cut (not rounded) to three decimals, as a result line
+// stores an identity; in whole numbers, so an exact thousandth such as
+// 29 / 100 stays 0.290 (a float product would cut it to 0.289).
+float cutIdentity(unsigned int identical, unsigned int columns) {
+    const uint64_t thousandths = static_cast<uint64_t>(identical) * 1000 / columns;
+    return thousandths >= 1000 ? 1.0f : static_cast<float>(static_cast<double>(thousandths) / 1000.0);
 }
 } // namespace
 
 void countIdentities(const Matcher::result_t &r, const AlignedSide &query, const AlignedSide &target,
-                     const LetterCodes &codes, HitCounts &h) {
+                     const LetterCodes &codes, bool codons, HitCounts &h) {
     const SideCodes q(query, codes);
     const SideCodes t(target, codes);
     const long queryStep = query.translate ? 3 : 1;
     const long targetStep = target.translate ? 3 : 1;
-    const unsigned int unit = ResultEntry::countsNucleotides(r) ? 3 : 1;
+    const unsigned int unit = codons || ResultEntry::countsNucleotides(r) ? 3 : 1;
     long qp = 0;
     long tp = 0;
     unsigned int identical = 0;
@@ -146,9 +144,9 @@ void countIdentities(const Matcher::result_t &r, const AlignedSide &query, const
             tp += count * targetStep;
         }
     });
-    h.identical = identical;
-    h.mismatch = h.matched - identical;
-    h.identity = h.alnLength == 0 ? r.seqId : storedIdentity(identical, h.alnLength);
+    h.identical = codons ? 3 * identical : identical;
+    h.mismatch = h.matched - h.identical;
+    h.identity = h.alnLength == 0 ? r.seqId : cutIdentity(h.identical, h.alnLength);
     h.counted = true;
 }
 

@@ -71,10 +71,14 @@ struct LetterCodes {
 // of both sides, in one walk over its columns: identical = M columns whose
 // two codes are equal, as the aligner counts them for the identity;
 // mismatch = the other M columns; identity = identical / alnLength, cut to
-// three decimals. The caller has checked that both sides hold the residues
-// the backtrace consumes (rowFitsSequence).
+// three decimals. With `codons` the backtrace of two nucleotide sides counts
+// the nucleotides of codons aligned as amino acids (--search-type 4), every
+// run whole codons: each three columns are one codon pair, compared as
+// their amino acids (both sides translate), and an identical pair counts
+// its three columns. The caller has checked that both sides hold the
+// residues the backtrace consumes (rowFitsSequence).
 void countIdentities(const Matcher::result_t &r, const AlignedSide &query, const AlignedSide &target,
-                     const LetterCodes &codes, HitCounts &h);
+                     const LetterCodes &codes, bool codons, HitCounts &h);
 
 // trunc((bits * ln 2 + ln K) / lambda + 0.5).
 int rawScore(const EvalueComputation &evaluer, int bitScore);
