@@ -121,27 +121,6 @@ void appendTargetRow(const ConvertRun &run, const TargetView &target, const Matc
               run.targetNucl && run.translated, false, plainBacktrace, out);
 }
 
-namespace {
-// Whether every run of a stored backtrace is a whole number of codons.
-bool wholeCodons(const std::string &backtrace) {
-    unsigned int count = 0;
-    bool counted = false;
-    for (char c : backtrace) {
-        if (c >= '0' && c <= '9') {
-            count = count * 10 + static_cast<unsigned int>(c - '0');
-            counted = true;
-            continue;
-        }
-        if ((counted ? count : 1) % 3 != 0) {
-            return false;
-        }
-        count = 0;
-        counted = false;
-    }
-    return true;
-}
-} // namespace
-
 HitCounts measureHit(const ConvertRun &run, const QueryView &query, const TargetView &target,
                      const Matcher::result_t &r) {
     HitCounts h = countHit(r);
@@ -158,7 +137,7 @@ HitCounts measureHit(const ConvertRun &run, const QueryView &query, const Target
         return h;
     }
     // a --search-type 4 hit of whole codons is compared codon by codon
-    const bool codons = run.codonColumns && wholeCodons(r.backtrace);
+    const bool codons = run.codonColumns && h.wholeCodons;
     AlignedSide q;
     q.letters = query.compared;
     q.length = query.comparedLen;

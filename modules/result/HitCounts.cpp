@@ -33,13 +33,14 @@ template <typename F> void forEachRun(const std::string &backtrace, F onRun) {
 } // namespace
 
 HitCounts countHit(const Matcher::result_t &r) {
-    HitCounts h{0, 0, 0, 0, 0, 0, 0, r.seqId, false};
+    HitCounts h{0, 0, 0, 0, 0, 0, 0, r.seqId, false, !r.backtrace.empty()};
     long mismatch;
     if (!r.backtrace.empty()) {
         // Columns of the rows shown: a backtrace counted in nucleotides
         // against an amino-acid side has three per residue column.
         const unsigned int unit = ResultEntry::countsNucleotides(r) ? 3 : 1;
         forEachRun(r.backtrace, [&h, unit](unsigned int runLength, char c) {
+            h.wholeCodons = h.wholeCodons && runLength % 3 == 0;
             const unsigned int count = runLength / unit;
             h.alnLength += count;
             if (c == 'M') {

@@ -31,6 +31,8 @@ struct HitCounts {
     float identity;
     // Whether identical and mismatch were counted on the aligned letters.
     bool counted;
+    // Whether every run of the backtrace as stored is a multiple of three.
+    bool wholeCodons;
 };
 
 // With a backtrace (runs: optional count, absent meaning 1, then one

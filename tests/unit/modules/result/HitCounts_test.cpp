@@ -48,6 +48,16 @@ TEST(HitCounts, CountsEachCase) {
     }
 }
 
+TEST(HitCounts, WholeCodonRuns) {
+    // --search-type 4 writes every run as whole codons; a run of another
+    // length (each letter of a plain backtrace is a run of one) is walked
+    // by nucleotides
+    EXPECT_TRUE(countHit(hit("9M3I6D", 1.0f, 0, 11, 0, 14)).wholeCodons);
+    EXPECT_FALSE(countHit(hit("MMM", 1.0f, 0, 2, 0, 2)).wholeCodons);
+    EXPECT_FALSE(countHit(hit("9M1I6D", 1.0f, 0, 9, 0, 14)).wholeCodons);
+    EXPECT_FALSE(countHit(hit("", 1.0f, 0, 8, 0, 8, 9)).wholeCodons);
+}
+
 std::string matrixText(const char *name, const unsigned char *text, unsigned int len) {
     return std::string(name) + ":" + std::string(reinterpret_cast<const char *>(text), len);
 }
