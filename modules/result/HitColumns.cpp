@@ -138,19 +138,10 @@ HitCounts measureHit(const ConvertRun &run, const QueryView &query, const Target
     }
     // a --search-type 4 hit of whole codons is compared codon by codon
     const bool codons = run.codonColumns && h.wholeCodons;
-    AlignedSide q;
-    q.letters = query.compared;
-    q.length = query.comparedLen;
-    q.start = r.qStartPos;
-    q.reverse = r.qStartPos > r.qEndPos;
-    q.translate = run.queryNucl && run.translated;
-    q.wrapped = wrappedQueryRow(run, query, r);
-    AlignedSide t;
-    t.letters = target.compared;
-    t.length = target.comparedLen;
-    t.start = r.dbStartPos;
-    t.reverse = r.dbStartPos > r.dbEndPos;
-    t.translate = run.targetNucl && run.translated;
+    AlignedSide q = alignedSide(query.compared, query.comparedLen, r.qStartPos, r.qEndPos,
+                                run.queryNucl && run.translated, wrappedQueryRow(run, query, r));
+    AlignedSide t = alignedSide(target.compared, target.comparedLen, r.dbStartPos, r.dbEndPos,
+                                run.targetNucl && run.translated, false);
     if (q.letters == nullptr || !rowFitsSequence(q.length, q.start, queryResidues, q.reverse, q.translate, q.wrapped)) {
         failOutside(run, "query", q.start, q.length);
     }

@@ -68,6 +68,17 @@ HitCounts countHit(const Matcher::result_t &r) {
     return h;
 }
 
+AlignedSide alignedSide(const char *letters, size_t length, int start, int end, bool translate, bool wrapped) {
+    AlignedSide side;
+    side.letters = letters;
+    side.length = length;
+    side.start = start;
+    side.reverse = start > end;
+    side.translate = translate;
+    side.wrapped = wrapped;
+    return side;
+}
+
 namespace {
 // Reads the aligner's code of the residue after `consumed` letters of one side.
 class SideCodes {

@@ -59,6 +59,9 @@ struct AlignedSide {
     bool wrapped = false;
 };
 
+// The side of a hit aligned from `start` to `end`: reverse when start > end.
+AlignedSide alignedSide(const char *letters, size_t length, int start, int end, bool translate, bool wrapped);
+
 // Letter codes of the aligner: the matrix's letter-to-code table (codes
 // beyond the alphabet read as its last, X or N), for a complemented
 // nucleotide the complement of the code (complementCodes of the nucleotide

@@ -134,19 +134,8 @@ TEST(HitCounts, CountsIdentitiesOnTheAlignedLetters) {
     for (const IdentityCase &c : cases) {
         const Matcher::result_t r = hit(c.backtrace, 0.0f, c.qs, c.qe, c.ds, c.de);
         HitCounts h = countHit(r);
-        AlignedSide q;
-        q.letters = c.query;
-        q.length = strlen(c.query);
-        q.start = c.qs;
-        q.reverse = c.qs > c.qe;
-        q.translate = c.queryCodons;
-        q.wrapped = c.wrapped;
-        AlignedSide t;
-        t.letters = c.target;
-        t.length = strlen(c.target);
-        t.start = c.ds;
-        t.reverse = c.ds > c.de;
-        t.translate = c.targetCodons;
+        const AlignedSide q = alignedSide(c.query, strlen(c.query), c.qs, c.qe, c.queryCodons, c.wrapped);
+        const AlignedSide t = alignedSide(c.target, strlen(c.target), c.ds, c.de, c.targetCodons, false);
         LetterCodes codes;
         codes.matrix = c.protein ? static_cast<const BaseMatrix *>(&aminoAcids()) : &nucleotides();
         codes.complementCodes = c.protein ? nullptr : nucleotides().complementCodes;
