@@ -229,8 +229,7 @@ int convertalignments(int argc, const char **argv, const Command &command) {
     // without backtraces never touches them, one with them only its hits.
     const int seqPreload = run.needSequences ? preload : preload & ~IndexReader::PRELOAD_DATA;
     const int seqDataMode = run.readLetters ? DBReader<unsigned int>::LoadData : 0;
-    IndexReader querySeqReader(run.queryPath, par.threads, IndexReader::SOURCE_SEQUENCE_DATA, seqPreload,
-                               seqDataMode);
+    IndexReader querySeqReader(run.queryPath, par.threads, IndexReader::SOURCE_SEQUENCE_DATA, seqPreload, seqDataMode);
     IndexReader queryHeaderReader(run.queryPath, par.threads, IndexReader::SOURCE_HEADER_DATA, preload,
                                   DBReader<unsigned int>::LoadData);
     IndexReader *targetSeqReader = &querySeqReader;

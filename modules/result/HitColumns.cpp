@@ -129,9 +129,8 @@ HitCounts measureHit(const ConvertRun &run, const QueryView &query, const Target
     }
     const size_t queryResidues = h.matched + h.inserted;
     const size_t targetResidues = h.matched + h.deleted;
-    if (run.kindFromSpans &&
-        (queryResidues != static_cast<size_t>(std::abs(r.qEndPos - r.qStartPos)) + 1 ||
-         targetResidues != static_cast<size_t>(std::abs(r.dbEndPos - r.dbStartPos)) + 1)) {
+    if (run.kindFromSpans && (queryResidues != static_cast<size_t>(std::abs(r.qEndPos - r.qStartPos)) + 1 ||
+                              targetResidues != static_cast<size_t>(std::abs(r.dbEndPos - r.dbStartPos)) + 1)) {
         // not one letter per column: a translated hit, whose codons this
         // nucleotide conversion cannot read; its identity stays the stored one
         return h;

@@ -33,12 +33,13 @@ template <typename F> void forEachRun(const std::string &backtrace, F onRun) {
 } // namespace
 
 HitCounts countHit(const Matcher::result_t &r) {
-    HitCounts h{0, 0, 0, 0, 0, 0, 0, r.seqId, false, !r.backtrace.empty()};
+    HitCounts h{0, 0, 0, 0, 0, 0, 0, r.seqId, false, !r.backtrace.empty(), false};
     long mismatch;
     if (!r.backtrace.empty()) {
         // Columns of the rows shown: a backtrace counted in nucleotides
         // against an amino-acid side has three per residue column.
-        const unsigned int unit = ResultEntry::countsNucleotides(r) ? 3 : 1;
+        h.nucleotideRuns = ResultEntry::countsNucleotides(r);
+        const unsigned int unit = h.nucleotideRuns ? 3 : 1;
         forEachRun(r.backtrace, [&h, unit](unsigned int runLength, char c) {
             h.wholeCodons = h.wholeCodons && runLength % 3 == 0;
             const unsigned int count = runLength / unit;
@@ -138,7 +139,7 @@ void countIdentities(const Matcher::result_t &r, const AlignedSide &query, const
     const SideCodes t(target, codes);
     const long queryStep = query.translate ? 3 : 1;
     const long targetStep = target.translate ? 3 : 1;
-    const unsigned int unit = codons || ResultEntry::countsNucleotides(r) ? 3 : 1;
+    const unsigned int unit = codons || h.nucleotideRuns ? 3 : 1;
     long qp = 0;
     long tp = 0;
     unsigned int identical = 0;

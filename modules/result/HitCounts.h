@@ -33,6 +33,9 @@ struct HitCounts {
     bool counted;
     // Whether every run of the backtrace as stored is a multiple of three.
     bool wholeCodons;
+    // Whether the backtrace counts nucleotides against an amino-acid side
+    // (ResultEntry::countsNucleotides): three of its columns per residue.
+    bool nucleotideRuns;
 };
 
 // With a backtrace (runs: optional count, absent meaning 1, then one

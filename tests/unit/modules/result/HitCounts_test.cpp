@@ -81,8 +81,8 @@ struct IdentityCase {
     const char *backtrace;
     int qs, qe, ds, de;
     const char *query, *target;
-    bool protein;                       // amino-acid codes (with translation) instead of nucleotides
-    bool queryCodons, targetCodons;     // the side is read as codons
+    bool protein;                   // amino-acid codes (with translation) instead of nucleotides
+    bool queryCodons, targetCodons; // the side is read as codons
     bool wrapped, codons;
     unsigned int identical, mismatch;
     float identity;
@@ -107,16 +107,15 @@ TEST(HitCounts, CountsIdentitiesOnTheAlignedLetters) {
         // reversed, the folded code is complemented, as the aligner does
         // (S -> G -> C, where the complement letter S would give G)
         {"ambiguity_as_folded", "4M", 0, 3, 0, 3, "ACRT", "ACGT", false, false, false, false, false, 4, 0, 1.0f},
-        {"reverse_ambiguity_complements_the_code", "3M", 2, 0, 0, 2, "AAS", "CTT", false, false, false, false, false,
-         3, 0, 1.0f},
+        {"reverse_ambiguity_complements_the_code", "3M", 2, 0, 0, 2, "AAS", "CTT", false, false, false, false, false, 3,
+         0, 1.0f},
         {"lower_case_is_the_same_base", "4M", 0, 3, 0, 3, "acgt", "ACGA", false, false, false, false, false, 3, 1,
          0.75f},
         // a wrapped query reads on into its second copy
         {"wrapped_query", "4M", 4, 7, 0, 3, "ACGTAC", "ACAA", false, false, false, true, false, 3, 1, 0.75f},
         // a nucleotide query against a protein: its codons translated
         {"translated_query", "3M", 0, 8, 0, 2, "ATGAAAGTT", "MKA", true, true, false, false, false, 2, 1, 0.666f},
-        {"translated_reverse_query", "3M", 8, 0, 0, 2, "AACTTTCAT", "MKV", true, true, false, false, false, 3, 0,
-         1.0f},
+        {"translated_reverse_query", "3M", 8, 0, 0, 2, "AACTTTCAT", "MKV", true, true, false, false, false, 3, 0, 1.0f},
         // --search-type 4, protein against nucleotides: runs count nucleotides
         {"nucleotide_runs_of_a_protein", "9M", 0, 2, 0, 8, "MKV", "ATGAAGGTA", true, false, true, false, false, 3, 0,
          1.0f},
@@ -124,8 +123,8 @@ TEST(HitCounts, CountsIdentitiesOnTheAlignedLetters) {
         // acids, three columns each (AAA/AAG and GTT/GTC are synonymous)
         {"codons_of_two_nucleotide_sides", "9M", 0, 8, 0, 8, "ATGAAAGTT", "ATGAAGGTC", true, true, true, false, true, 9,
          0, 1.0f},
-        {"codons_non_synonymous", "6M3I3M", 0, 11, 0, 8, "ATGAAACCCGTT", "ATGGAAGTT", true, true, true, false, true,
-         6, 3, 0.5f},
+        {"codons_non_synonymous", "6M3I3M", 0, 11, 0, 8, "ATGAAACCCGTT", "ATGGAAGTT", true, true, true, false, true, 6,
+         3, 0.5f},
         // identical / alnlen cut to three decimals, exactly
         {"exact_thousandth_is_kept", "100M", 0, 99, 0, 99, hundredA.c_str(), thirtyOfHundred.c_str(), false, false,
          false, false, false, 29, 71, 0.29f},
