@@ -14,6 +14,7 @@
 #include "ModuleChecks.h"
 #include "Parameters.h"
 #include "Sequence.h"
+#include "StagedSet.h"
 #include "SubstitutionMatrix.h"
 #include "Util.h"
 #include "seqtools/SequencePieces.h"
@@ -53,6 +54,7 @@ size_t inputIdOf(size_t outKey, size_t count) {
     return count - 1 - outKey;
 }
 
+// The lookup of the output staged under outPath, read from its staged headers.
 void writeLookup(const std::string &outPath, DBReader<unsigned int> &input) {
     const std::string headerPath = outPath + "_h";
     DBReader<unsigned int> headers(headerPath.c_str(), (headerPath + ".index").c_str(), 1,
@@ -101,12 +103,18 @@ int makepaddedseqdb(int argc, const char **argv, const Command &command) {
     const unsigned char maskCode = matrix.letterToCode[static_cast<unsigned char>('X')];
 
     const int inputType = input.getDbtype();
-    const std::string headerOut = par.db2.path + "_h";
-    DBWriter writer(par.db2.path.c_str(), par.db2.indexPath.c_str(), par.threads, DBWriter::ModePlain,
+    // The sequences, their headers and the lookup are one output: built under
+    // the staging name, they replace the older ones together, and an older
+    // .source, which would describe other entries, goes.
+    StagedSet output(par.db2.path, {"", "_h"}, {".index", ".dbtype", "_h.index", "_h.dbtype", ".lookup", ".source"});
+    const std::string staged = output.staged();
+    DBWriter writer(staged.c_str(), output.staged(".index").c_str(), par.threads, DBWriter::ModePlain,
                     DBReader<unsigned int>::setExtendedDbtype(inputType, DbtypeFlag::Padded));
+    writer.setOutputName(par.db2.path);
     writer.open();
-    DBWriter headerWriter(headerOut.c_str(), (headerOut + ".index").c_str(), par.threads, DBWriter::ModePlain,
-                          Dbtype::Generic);
+    DBWriter headerWriter(output.staged("_h").c_str(), output.staged("_h.index").c_str(), par.threads,
+                          DBWriter::ModePlain, Dbtype::Generic);
+    headerWriter.setOutputName(par.db2.path + "_h");
     headerWriter.open();
 
     const size_t count = input.getSize();
@@ -174,8 +182,9 @@ int makepaddedseqdb(int argc, const char **argv, const Command &command) {
     headerWriter.close(true, false);
 
     if (par.writeLookup != 0) {
-        writeLookup(par.db2.path, input);
+        writeLookup(staged, input);
     }
+    output.place();
     headers.close();
     input.close();
     return EXIT_SUCCESS;

@@ -1,0 +1,79 @@
+// Outputs of several files put in place as one.
+#include "StagedSet.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "DBReader.h"
+#include "DBReplace.h"
+#include "DBWriter.h"
+#include "Debug.h"
+#include "OutputLock.h"
+#include "ReplaceMarker.h"
+#include "RunOwnership.h"
+
+namespace {
+bool present(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+void removeLeftover(const std::string &path) {
+    if (present(path) && unlink(path.c_str()) != 0) {
+        const int err = errno;
+        Debug(Debug::ERROR) << "Could not remove " << path << ": " << strerror(err) << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
+// The link an index-mode output left at its data name (beside its index, or
+// under the mark of a stopped replacement) is replaced like a file; any other
+// link is the user's, and refused as by the database writer.
+void refuseForeignOutput(const std::string &path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        (present(path + ".index") || ReplaceMarker::marked(path))) {
+        return;
+    }
+    DBWriter::refuseIrregularOutput(path.c_str());
+}
+} // namespace
+
+StagedSet::StagedSet(const std::string &name, const std::vector<std::string> &databases,
+                     const std::vector<std::string> &files)
+    : name(name), base(DBReplace::stagedName(name)), databases(databases), files(files) {
+    for (const std::string &suffix : databases) {
+        refuseForeignOutput(name + suffix);
+    }
+    for (const std::string &suffix : databases) {
+        locks.emplace_back(new OutputLockGuard(name + suffix));
+    }
+    // What a killed run left there (a lookup, say) must not pass for this
+    // run's; what this run builds there goes if it fails.
+    for (const std::string &suffix : databases) {
+        removeStaleSplitFiles(staged(suffix), 0);
+        removeLeftover(staged(suffix));
+        OutputLock::noteUnfinished(staged(suffix));
+    }
+    for (const std::string &suffix : files) {
+        removeLeftover(staged(suffix));
+        OutputLock::noteUnfinished(staged(suffix));
+    }
+}
+
+StagedSet::~StagedSet() = default;
+
+void StagedSet::place() {
+    // A step of a workflow run that was given up and made anew leaves the
+    // name to the rerun.
+    RunOwnership::checkStillCurrent();
+    DBReplace::replaceSet(base, name, databases, files);
+    for (const std::string &suffix : databases) {
+        OutputLock::forgetUnfinished(staged(suffix));
+    }
+    for (const std::string &suffix : files) {
+        OutputLock::forgetUnfinished(staged(suffix));
+    }
+}
