@@ -47,8 +47,14 @@ StagedSet::StagedSet(const std::string &name, const std::vector<std::string> &da
     for (const std::string &suffix : databases) {
         refuseForeignOutput(name + suffix);
     }
+    // The lock of the name itself also stands for the set when no database
+    // has that name (convertkb's columns): what a killed run leaves under
+    // the staging name is known for its own by that lock file.
+    locks.emplace_back(new OutputLockGuard(name));
     for (const std::string &suffix : databases) {
-        locks.emplace_back(new OutputLockGuard(name + suffix));
+        if (!suffix.empty()) {
+            locks.emplace_back(new OutputLockGuard(name + suffix));
+        }
     }
     // What a killed run left there (a lookup, say) must not pass for this
     // run's; what this run builds there goes if it fails.
