@@ -20,6 +20,8 @@
 #include "seqtools/SequencePieces.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -54,14 +56,14 @@ size_t inputIdOf(size_t outKey, size_t count) {
     return count - 1 - outKey;
 }
 
-// The lookup of the output staged under outPath, read from its staged headers.
-void writeLookup(const std::string &outPath, DBReader<unsigned int> &input) {
+// The lookup of the output name, staged under outPath, from its staged headers.
+void writeLookup(const std::string &outPath, const std::string &name, DBReader<unsigned int> &input) {
     const std::string headerPath = outPath + "_h";
     DBReader<unsigned int> headers(headerPath.c_str(), (headerPath + ".index").c_str(), 1,
                                    DBReader<unsigned int>::LoadData);
     headers.open(DBReader<unsigned int>::OrderNatural);
-    const std::string lookupPath = outPath + ".lookup";
-    FILE *file = FileUtil::openAndDelete(lookupPath.c_str(), "w");
+    const std::string lookupPath = name + ".lookup";
+    FILE *file = FileUtil::openAndDelete((outPath + ".lookup").c_str(), "w");
     std::string line;
     const size_t count = input.getSize();
     for (size_t key = 0; key < count; ++key) {
@@ -73,12 +75,14 @@ void writeLookup(const std::string &outPath, DBReader<unsigned int> &input) {
                                                   input.getDbKey(inputIdOf(key, count)));
         DBReader<unsigned int>::lookupEntryToBuffer(line, entry);
         if (fwrite(line.data(), 1, line.size(), file) != line.size()) {
-            Debug(Debug::ERROR) << "Cannot write to lookup file " << lookupPath << "\n";
+            const int err = errno;
+            Debug(Debug::ERROR) << "Cannot write to lookup file " << lookupPath << ": " << strerror(err) << "\n";
             EXIT(EXIT_FAILURE);
         }
     }
     if (fclose(file) != 0) {
-        Debug(Debug::ERROR) << "Cannot close file " << lookupPath << "\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Cannot close file " << lookupPath << ": " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
     headers.close();
@@ -182,7 +186,7 @@ int makepaddedseqdb(int argc, const char **argv, const Command &command) {
     headerWriter.close(true, false);
 
     if (par.writeLookup != 0) {
-        writeLookup(staged, input);
+        writeLookup(staged, par.db2.path, input);
     }
     output.place();
     headers.close();

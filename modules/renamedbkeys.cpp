@@ -15,6 +15,8 @@
 #include "Util.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -87,30 +89,33 @@ void copyEntry(unsigned int oldKey, unsigned int newKey, DBReader<unsigned int> 
     SubsetEntries::write(reader, id, writer, newKey, mode);
 }
 
-FILE *openOutput(const std::string &path) {
-    return FileUtil::openAndDelete(path.c_str(), "w");
-}
-
-void writeOrDie(FILE *file, const std::string &text, const std::string &path) {
-    if (fwrite(text.data(), 1, text.size(), file) != text.size()) {
-        Debug(Debug::ERROR) << "Cannot write to file " << path << "\n";
-        EXIT(EXIT_FAILURE);
-    }
-}
-
 const DBFiles::Files withoutKeys =
     DBFiles::SourceFile | DBFiles::TaxonomyNames | DBFiles::TaxonomyNodes | DBFiles::TaxonomyMerged;
 
 // Every file of the output besides its two data files: a companion that this
 // run does not write does not stay from an older output of the name.
 std::vector<std::string> outputFiles() {
-    return {".index",  ".lookup",      "_mapping",     ".source",     "_names.dmp", "_nodes.dmp",
+    return {".index",      ".lookup",   "_mapping", ".source",   "_names.dmp", "_nodes.dmp",
             "_merged.dmp", "_taxonomy", "_h.index", "_h.dbtype", ".dbtype"};
 }
 
-void closeOrDie(FILE *file, const std::string &path) {
+FILE *openOutput(const std::string &path) {
+    return FileUtil::openAndDelete(path.c_str(), "w");
+}
+
+// name: the output file the messages give (it is written under its staging name).
+void writeOrDie(FILE *file, const std::string &text, const std::string &name) {
+    if (fwrite(text.data(), 1, text.size(), file) != text.size()) {
+        const int err = errno;
+        Debug(Debug::ERROR) << "Cannot write to file " << name << ": " << strerror(err) << "\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
+void closeOrDie(FILE *file, const std::string &name) {
     if (fclose(file) != 0) {
-        Debug(Debug::ERROR) << "Cannot close file " << path << "\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Cannot close file " << name << ": " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
 }
@@ -191,8 +196,8 @@ int renamedbkeys(int argc, const char **argv, const Command &command) {
     if (hasMapping) {
         std::stable_sort(newMapping.begin(), newMapping.end(),
                          [](const KeyPair &a, const KeyPair &b) { return a.first < b.first; });
-        const std::string path = output.staged("_mapping");
-        FILE *file = openOutput(path);
+        const std::string path = out + "_mapping";
+        FILE *file = openOutput(output.staged("_mapping"));
         for (const KeyPair &pair : newMapping) {
             writeOrDie(file, std::to_string(pair.first) + "\t" + std::to_string(pair.second) + "\n", path);
         }
@@ -200,8 +205,8 @@ int renamedbkeys(int argc, const char **argv, const Command &command) {
     }
     if (hasLookup) {
         std::sort(lookup.begin(), lookup.end(), DBReader<unsigned int>::LookupEntry::compareById);
-        const std::string path = output.staged(".lookup");
-        FILE *file = openOutput(path);
+        const std::string path = out + ".lookup";
+        FILE *file = openOutput(output.staged(".lookup"));
         std::string text;
         for (const DBReader<unsigned int>::LookupEntry &entry : lookup) {
             text.clear();
