@@ -1,30 +1,20 @@
 // Outputs of several files put in place as one.
 #include "StagedSet.h"
 
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "DBReader.h"
 #include "DBReplace.h"
 #include "DBWriter.h"
-#include "Debug.h"
+#include "FileUtil.h"
 #include "OutputLock.h"
 #include "ReplaceMarker.h"
 #include "RunOwnership.h"
 
 namespace {
-bool present(const std::string &path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
 void removeLeftover(const std::string &path) {
-    if (present(path) && unlink(path.c_str()) != 0) {
-        const int err = errno;
-        Debug(Debug::ERROR) << "Could not remove " << path << ": " << strerror(err) << "\n";
-        EXIT(EXIT_FAILURE);
+    if (FileUtil::symlinkExists(path)) {
+        FileUtil::remove(path.c_str());
     }
 }
 
@@ -34,7 +24,7 @@ void removeLeftover(const std::string &path) {
 void refuseForeignOutput(const std::string &path) {
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-        (present(path + ".index") || ReplaceMarker::marked(path))) {
+        (FileUtil::symlinkExists(path + ".index") || ReplaceMarker::marked(path))) {
         return;
     }
     DBWriter::refuseIrregularOutput(path.c_str());

@@ -31,7 +31,9 @@ awk 'BEGIN { for (i = 0; i < 400; i++) print ">m" i "\nMKV" }' > many.fa
 awk 'BEGIN { for (i = 0; i < 300; i++) print ">m" i "\nMKV"; for (i = 0; i < 100; i++) print ">n" i "\nMKI" }' > many2.fa
 expect_status 0 "$QUELMO" createdb many.fa many
 expect_status 0 "$QUELMO" createdb many2.fa many2
-COLUMNS="ID AC DT DE GN OS OG OC OX OH REF CC DR PE KW FT SEQ"
+# Five of the seventeen columns keep the row short; the set is replaced the
+# same way whatever its size (K_CC is the one past 1 KiB).
+COLUMNS="ID AC DE CC SEQ"
 
 # The files of the set in DIR (no lock, nothing staged, no mark), each with
 # its content, a link with its target, prefixed by the database it belongs
@@ -91,7 +93,7 @@ cat > "$T/.rows" <<ROWS
 rekey|$QUELMO renamedbkeys $T/map1 $T/A R|renamedbkeys $T/map2 $T/B R|R R_h|convert2fasta R r.fa|1
 rekey_links|$QUELMO renamedbkeys $T/map1 $T/A R --subdb-mode 1|renamedbkeys $T/map2 $T/B R --subdb-mode 1|R R_h|convert2fasta R r.fa|0
 padded|$QUELMO makepaddedseqdb $T/A P --threads 1|makepaddedseqdb $T/B P --threads 1|P P_h|convert2fasta P p.fa|1
-kb|$QUELMO convertkb $KB/uniprot_tiny.dat K|convertkb $KB/uniprot_excerpt.dat K|$(for c in $COLUMNS; do printf 'K_%s ' "$c"; done)|cpdb @ copy|1
+kb|$QUELMO convertkb $KB/uniprot_tiny.dat K --kb-columns ${COLUMNS// /,}|convertkb $KB/uniprot_excerpt.dat K --kb-columns ${COLUMNS// /,}|$(for c in $COLUMNS; do printf 'K_%s ' "$c"; done)|cpdb @ copy|1
 diff|$QUELMO diffseqdbs $T/A $T/B rm kept new|diffseqdbs $T/many $T/many2 rm kept new|rm kept new|renamedbkeys @ $T/A x|1
 ROWS
 while IFS='|' read -r ROW_NAME make ROW_WRITE ROW_DBS ROW_READER full; do
@@ -122,16 +124,7 @@ done < "$T/.rows"
 # set is touched. Root reads anything: the rows then run as nobody, when
 # setpriv can.
 unreadable_rows() {
-    as=""
-    if [ "$(id -u)" = 0 ]; then
-        if ! command -v setpriv >/dev/null 2>&1; then
-            echo "SKIP: root without setpriv, the unreadable input rows do not run"
-            return
-        fi
-        as="setpriv --reuid=65534 --regid=65534 --clear-groups"
-        chmod 755 "$T"
-        $as "$QUELMO" version >/dev/null 2>&1 || { echo "SKIP: nobody cannot run $QUELMO"; return; }
-    fi
+    plain_user "the unreadable input rows" || return
     # row (whose older set is used) | writer, over the unreadable U | message
     while IFS='|' read -r row write message; do
         w="$T/unreadable.$row"; cp -a "$T/$row.older" "$w"
@@ -139,9 +132,9 @@ unreadable_rows() {
         for f in B B.index B.dbtype B_h B_h.index B_h.dbtype; do cp "$T/$f" "$w/U${f#B}"; done
         chmod -R a+rwX "$w"
         chmod 000 "$w/U.dat" "$w/U"
-        [ -z "$as" ] || $as test -w "$w" 2>/dev/null || { echo "SKIP: nobody cannot write the scratch directory"; return; }
+        [ -z "$AS" ] || $AS test -w "$w" 2>/dev/null || { echo "SKIP: nobody cannot write the scratch directory"; return; }
         # shellcheck disable=SC2086
-        (cd "$w" && $as $QUELMO $write) > "$w.out" 2>&1
+        (cd "$w" && $AS $QUELMO $write) > "$w.out" 2>&1
         rc=$?
         [ "$rc" -eq 1 ] && grep -qF "$message" "$w.out" ||
             fail "'$write' of an unreadable input: exit $rc, $(grep -av '^ ' "$w.out" | tail -1)"
@@ -151,7 +144,7 @@ unreadable_rows() {
         cmp -s "$w.state" "$T/$row.older.state" || fail "'$write' of an unreadable input changed the older set"
         [ -z "$(leftovers "$w")" ] || fail "'$write' of an unreadable input left $(leftovers "$w")"
     done <<UNREADABLE
-kb|convertkb U.dat K|File U.dat cannot be read: Permission denied
+kb|convertkb U.dat K --kb-columns ${COLUMNS// /,}|File U.dat cannot be read: Permission denied
 rekey|renamedbkeys $T/map2 U R|Cannot open data file U: Permission denied
 padded|makepaddedseqdb U P --threads 1|Cannot open data file U: Permission denied
 UNREADABLE
