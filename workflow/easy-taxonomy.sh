@@ -11,21 +11,26 @@ if notExists "${TMP_PATH}/query.dbtype"; then
         || fail "query createdb died"
 fi
 
-if notExists "${TMP_PATH}/result.dbtype"; then
+# The step writes both the taxa and the alignments.
+if notExists "${TMP_PATH}/result.dbtype" "${TMP_PATH}/result_aln.dbtype"; then
     # shellcheck disable=SC2086
     "$QUELMO" taxonomy "${TMP_PATH}/query" "${TARGET}" "${TMP_PATH}/result" "${TMP_PATH}/taxonomy_tmp" ${TAXONOMY_PAR} \
         || fail "Search died"
 fi
 
-# The outputs beside RESULTS are written by every run: one left by a run over
-# other queries or another taxonomy must not pass for this run's.
-# shellcheck disable=SC2086
-"$QUELMO" createtsv "${TMP_PATH}/query" "${TMP_PATH}/result" "${RESULTS}_lca.tsv" ${CREATETSV_PAR} \
-    || fail "createtsv died"
+# The four outputs are written in the run directory and put in place together
+# at the end: a failed or killed run leaves no mix of older and newer ones.
+if notExists "${TMP_PATH}/lca.tsv"; then
+    # shellcheck disable=SC2086
+    "$QUELMO" createtsv "${TMP_PATH}/query" "${TMP_PATH}/result" "${TMP_PATH}/lca.tsv" ${CREATETSV_PAR} \
+        || fail "createtsv died"
+fi
 
-# shellcheck disable=SC2086
-"$QUELMO" taxonomyreport "${TARGET}" "${TMP_PATH}/result" "${RESULTS}_report" ${TAXONOMYREPORT_PAR} \
-    || fail "taxonomyreport died"
+if notExists "${TMP_PATH}/report"; then
+    # shellcheck disable=SC2086
+    "$QUELMO" taxonomyreport "${TARGET}" "${TMP_PATH}/result" "${TMP_PATH}/report" ${TAXONOMYREPORT_PAR} \
+        || fail "taxonomyreport died"
+fi
 
 if notExists "${TMP_PATH}/result_aln_swapped.dbtype"; then
     # shellcheck disable=SC2086
@@ -45,13 +50,19 @@ if notExists "${TMP_PATH}/result_aln_swapped_sum_tax.dbtype"; then
         || fail "filterdb died"
 fi
 
-# shellcheck disable=SC2086
-"$QUELMO" createtsv "${TARGET}" "${TMP_PATH}/result_aln_swapped_sum_tax" "${RESULTS}_tophit_report" ${CREATETSV_PAR} \
-    || fail "filterdb died"
+if notExists "${TMP_PATH}/tophit_report"; then
+    # shellcheck disable=SC2086
+    "$QUELMO" createtsv "${TARGET}" "${TMP_PATH}/result_aln_swapped_sum_tax" "${TMP_PATH}/tophit_report" ${CREATETSV_PAR} \
+        || fail "filterdb died"
+fi
 
-# shellcheck disable=SC2086
-"$QUELMO" convertalis "${TMP_PATH}/query" "${TARGET}" "${TMP_PATH}/result_aln" "${RESULTS}_tophit_aln" ${CONVERT_PAR} \
-    || fail "convertalis died"
+if notExists "${TMP_PATH}/tophit_aln"; then
+    # shellcheck disable=SC2086
+    "$QUELMO" convertalis "${TMP_PATH}/query" "${TARGET}" "${TMP_PATH}/result_aln" "${TMP_PATH}/tophit_aln" ${CONVERT_PAR} \
+        || fail "convertalis died"
+fi
+
+placeOutputs "${RESULTS}" lca.tsv report tophit_report tophit_aln
 
 if [ -n "${REMOVE_TMP}" ]; then
     # shellcheck disable=SC2086

@@ -45,9 +45,7 @@ if notExists "${TMP_PATH}/all_seqs.fasta"; then
         "${TMP_PATH}/all_seqs.fasta" ${THREADS_PAR} || fail "result2flat died"
 fi
 
-placeOutput "${TMP_PATH}/all_seqs.fasta" "${RESULTS}_all_seqs.fasta"
-placeOutput "${TMP_PATH}/rep_seq.fasta" "${RESULTS}_rep_seq.fasta"
-placeOutput "${TMP_PATH}/cluster.tsv" "${RESULTS}_cluster.tsv"
+placeOutputs "${RESULTS}" all_seqs.fasta rep_seq.fasta cluster.tsv
 
 if [ -n "${REMOVE_TMP}" ]; then
     for DB in input input_h clu_seqs clu_seqs_h clu_rep clu_rep_h clu; do
