@@ -24,7 +24,7 @@ if notExists "${TMP_PATH}/cluster.tsv"; then
 fi
 
 if notExists "${TMP_PATH}/rep_seq.fasta"; then
-    if notExists "${TMP_PATH}/clu_rep.dbtype"; then
+    if notExists "${TMP_PATH}/clu_rep.dbtype" "${TMP_PATH}/clu_rep_h.dbtype"; then
         # shellcheck disable=SC2086
         "$QUELMO" result2repseq "${TMP_PATH}/input" "${TMP_PATH}/clu" "${TMP_PATH}/clu_rep" ${RESULT2REPSEQ_PAR} \
             || fail "Result2repseq  died"
