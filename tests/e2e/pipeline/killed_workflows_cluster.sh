@@ -20,6 +20,19 @@ NEWER="$QUELMO easy-cluster $T/a.fa c tmp $FAST"
 OUTS="c_all_seqs.fasta c_rep_seq.fasta c_cluster.tsv"
 wf_prepare
 wf_kills
+# The run directory on another file system (/dev/shm is a tmpfs): the
+# outputs are staged as copies; killed at each operation of their placement.
+ELSEWHERE=$(mktemp -d /dev/shm/quelmo-e2e.XXXXXX 2>/dev/null) || ELSEWHERE=
+trap 'rm -rf "$T" ${ELSEWHERE:+"$ELSEWHERE"}' EXIT
+if [ -z "$ELSEWHERE" ] || [ "$(stat -c %d "$ELSEWHERE")" = "$(stat -c %d "$T")" ]; then
+    echo "SKIP: no second file system in /dev/shm for the rows with the run directory there"
+    ELSEWHERE=
+else
+    wf_prepare
+    wf_kills ' c_'
+    ELSEWHERE=
+fi
+
 # A full disk: every file of the run over 32 KiB (the script is not) is
 # cut, with all 248 sequences as the input.
 NEWER="$QUELMO easy-cluster $T/all.fa c tmp $FAST"
