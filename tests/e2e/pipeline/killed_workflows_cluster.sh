@@ -22,12 +22,12 @@ wf_prepare
 wf_kills
 # The run directory on another file system (/dev/shm is a tmpfs): the
 # outputs are staged as copies; killed at each operation of their placement.
-ELSEWHERE=$(mktemp -d /dev/shm/quelmo-e2e.XXXXXX 2>/dev/null) || ELSEWHERE=
-trap 'rm -rf "$T" ${ELSEWHERE:+"$ELSEWHERE"}' EXIT
-if [ -z "$ELSEWHERE" ] || [ "$(stat -c %d "$ELSEWHERE")" = "$(stat -c %d "$T")" ]; then
+OTHER=$(mktemp -d /dev/shm/quelmo-e2e.XXXXXX 2>/dev/null) || OTHER=
+trap 'rm -rf "$T" ${OTHER:+"$OTHER"}' EXIT
+if [ -z "$OTHER" ] || [ "$(stat -c %d "$OTHER")" = "$(stat -c %d "$T")" ]; then
     echo "SKIP: no second file system in /dev/shm for the rows with the run directory there"
-    ELSEWHERE=
 else
+    ELSEWHERE=$OTHER
     wf_prepare
     wf_kills ' c_'
     ELSEWHERE=
