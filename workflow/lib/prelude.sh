@@ -76,7 +76,8 @@ stageOutput() {
 # renameStaged DST: DST.unfinished renamed over DST; a rerun that staged the
 # file it had put in place already (a hard link of it) drops the link.
 renameStaged() {
-    if [ "$1.unfinished" -ef "$1" ]; then
+    # One inode number in one folder is one file.
+    if [ -e "$1" ] && [ "$(ls -di -- "$1.unfinished" | awk '{ print $1 }')" = "$(ls -di -- "$1" | awk '{ print $1 }')" ]; then
         rm -f -- "$1.unfinished"
     else
         mv -f -- "$1.unfinished" "$1"
