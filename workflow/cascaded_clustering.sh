@@ -213,6 +213,6 @@ if [ -n "${REMOVE_TMP}" ]; then
         fi
         STEP=$((STEP + 1))
     done
-    rm -rf "${TMP_PATH}/tessaly"
+    removeTree "${TMP_PATH}/tessaly"
     rm -f "${TMP_PATH}/cascaded_clustering.sh"
 fi

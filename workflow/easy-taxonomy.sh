@@ -18,19 +18,17 @@ if notExists "${TMP_PATH}/result.dbtype" "${TMP_PATH}/result_aln.dbtype"; then
         || fail "Search died"
 fi
 
-# The four outputs are written in the run directory and put in place together
-# at the end: a failed or killed run leaves no mix of older and newer ones.
-if notExists "${TMP_PATH}/lca.tsv"; then
-    # shellcheck disable=SC2086
-    "$QUELMO" createtsv "${TMP_PATH}/query" "${TMP_PATH}/result" "${TMP_PATH}/lca.tsv" ${CREATETSV_PAR} \
-        || fail "createtsv died"
-fi
+# The four outputs are written by every run (one left by a run over other
+# queries or another taxonomy must not pass for this run's), in the run
+# directory, and put in place together at the end: a failed or killed run
+# leaves no mix of older and newer ones.
+# shellcheck disable=SC2086
+"$QUELMO" createtsv "${TMP_PATH}/query" "${TMP_PATH}/result" "${TMP_PATH}/lca.tsv" ${CREATETSV_PAR} \
+    || fail "createtsv died"
 
-if notExists "${TMP_PATH}/report"; then
-    # shellcheck disable=SC2086
-    "$QUELMO" taxonomyreport "${TARGET}" "${TMP_PATH}/result" "${TMP_PATH}/report" ${TAXONOMYREPORT_PAR} \
-        || fail "taxonomyreport died"
-fi
+# shellcheck disable=SC2086
+"$QUELMO" taxonomyreport "${TARGET}" "${TMP_PATH}/result" "${TMP_PATH}/report" ${TAXONOMYREPORT_PAR} \
+    || fail "taxonomyreport died"
 
 if notExists "${TMP_PATH}/result_aln_swapped.dbtype"; then
     # shellcheck disable=SC2086
@@ -50,17 +48,13 @@ if notExists "${TMP_PATH}/result_aln_swapped_sum_tax.dbtype"; then
         || fail "filterdb died"
 fi
 
-if notExists "${TMP_PATH}/tophit_report"; then
-    # shellcheck disable=SC2086
-    "$QUELMO" createtsv "${TARGET}" "${TMP_PATH}/result_aln_swapped_sum_tax" "${TMP_PATH}/tophit_report" ${CREATETSV_PAR} \
-        || fail "filterdb died"
-fi
+# shellcheck disable=SC2086
+"$QUELMO" createtsv "${TARGET}" "${TMP_PATH}/result_aln_swapped_sum_tax" "${TMP_PATH}/tophit_report" ${CREATETSV_PAR} \
+    || fail "filterdb died"
 
-if notExists "${TMP_PATH}/tophit_aln"; then
-    # shellcheck disable=SC2086
-    "$QUELMO" convertalis "${TMP_PATH}/query" "${TARGET}" "${TMP_PATH}/result_aln" "${TMP_PATH}/tophit_aln" ${CONVERT_PAR} \
-        || fail "convertalis died"
-fi
+# shellcheck disable=SC2086
+"$QUELMO" convertalis "${TMP_PATH}/query" "${TARGET}" "${TMP_PATH}/result_aln" "${TMP_PATH}/tophit_aln" ${CONVERT_PAR} \
+    || fail "convertalis died"
 
 placeOutputs "${RESULTS}" lca.tsv report tophit_report tophit_aln
 
@@ -77,6 +71,6 @@ if [ -n "${REMOVE_TMP}" ]; then
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP_PATH}/${db}" ${VERBOSITY}
     done
-    rm -rf -- "${TMP_PATH}/taxonomy_tmp"
+    removeTree "${TMP_PATH}/taxonomy_tmp"
     rm -f -- "${TMP_PATH}/easy-taxonomy.sh"
 fi

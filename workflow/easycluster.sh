@@ -52,6 +52,6 @@ if [ -n "${REMOVE_TMP}" ]; then
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP_PATH}/${DB}" ${VERBOSITY_PAR}
     done
-    rm -rf "${TMP_PATH}/clu_tmp"
+    removeTree "${TMP_PATH}/clu_tmp"
     rm -f "${TMP_PATH}/easycluster.sh"
 fi

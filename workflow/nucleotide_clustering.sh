@@ -85,6 +85,6 @@ if [ -n "${REMOVE_TMP}" ]; then
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP_PATH}/${DB}" ${VERBOSITY}
     done
-    rm -rf "${TMP_PATH}/tessaly"
+    removeTree "${TMP_PATH}/tessaly"
     rm -f "${TMP_PATH}/nucleotide_clustering.sh"
 fi

@@ -79,6 +79,6 @@ if [ -n "${REMOVE_TMP}" ]; then
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP_PATH}/top1" ${VERBOSITY}
     fi
-    rm -rf -- "${TMP_PATH}/tmp_hsp1" "${TMP_PATH}/tmp_hsp_aln"
+    removeTree "${TMP_PATH}/tmp_hsp1" "${TMP_PATH}/tmp_hsp_aln"
     rm -f -- "${TMP_PATH}/taxonomy.sh"
 fi

@@ -117,6 +117,6 @@ if [ -n "${REMOVE_TMP}" ]; then
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP_PATH}/orfs_tax_aln_first" ${VERBOSITY}
     fi
-    rm -rf -- "${TMP_PATH}/tmp_taxonomy"
+    removeTree "${TMP_PATH}/tmp_taxonomy"
     rm -f -- "${TMP_PATH}/taxpercontig.sh"
 fi

@@ -130,6 +130,20 @@ placeOutputs() {
     done
 }
 
+# removeTree DIR...: each DIR and everything below it, renamed out of the way
+# first: a kill half way through must not leave a run directory below it
+# without its hash record beside files of its run (a rerun refuses such a
+# directory); what a kill left of an earlier removal goes too.
+removeTree() {
+    for RT_DIR in "$@"; do
+        rm -rf -- "${RT_DIR}.removing"
+        if [ -e "${RT_DIR}" ] || [ -L "${RT_DIR}" ]; then
+            mv -f -- "${RT_DIR}" "${RT_DIR}.removing"
+        fi
+        rm -rf -- "${RT_DIR}.removing"
+    done
+}
+
 hasCommand() {
     command -v "$1" >/dev/null 2>&1
 }

@@ -4,15 +4,9 @@
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/pipeline.inc"
-. "$HERE/kill.inc"
 . "$HERE/killed_workflows.inc"
 
-require_killshim
-
-awk '/^>/ { if (s != "") print s; print; s = ""; next } { s = s $0 } END { print s }' "$PROTEINS" > all.fa
-head -40 all.fa > seqs.fa
-awk '/^>/ { n++ } n <= 10' seqs.fa > a.fa
-awk '/^>/ { n++ } n > 10' seqs.fa > b.fa
+wf_proteins
 # One clustering step: the cascade's inner steps are steps like any other.
 FAST="-k 5 --alph-size 8 --threads 1 --single-step-clustering 1"
 OLDER="$QUELMO easy-cluster $T/b.fa c tmp $FAST"

@@ -3,15 +3,9 @@
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/pipeline.inc"
-. "$HERE/kill.inc"
 . "$HERE/killed_workflows.inc"
 
-require_killshim
-
-awk '/^>/ { if (s != "") print s; print; s = ""; next } { s = s $0 } END { print s }' "$PROTEINS" > all.fa
-head -40 all.fa > seqs.fa
-awk '/^>/ { n++ } n <= 10' seqs.fa > a.fa
-awk '/^>/ { n++ } n > 10' seqs.fa > b.fa
+wf_proteins
 FAST="-k 5 --alph-size 8 --threads 1"
 OLDER="$QUELMO easy-rbh $T/b.fa $T/seqs.fa r.m8 tmp $FAST"
 NEWER="$QUELMO easy-rbh $T/a.fa $T/seqs.fa r.m8 tmp $FAST"

@@ -5,19 +5,13 @@
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/pipeline.inc"
-. "$HERE/kill.inc"
 . "$HERE/killed_workflows.inc"
+. "$HERE/../taxonomy/taxdb.bash"
 
-require_killshim
-
-# The target and taxonomy of the taxonomy workflow tests: 8 example domains.
-EXAMPLE="$HERE/../../../examples/example.fa"
-awk '/^>/ { n++ } n <= 8' "$EXAMPLE" > t.fa
-awk '/^>/ { n++ } n == 1 || n == 5 || n == 8' "$EXAMPLE" > q.fa
-awk '/^>/ { n++ } n == 2 || n == 3 || n == 7' "$EXAMPLE" > q2.fa
-expect_status 0 "$QUELMO" createdb t.fa tdb
-for f in nodes names merged; do cp "$QUELMO_FIXTURES/taxonomy/$f.dmp" "tdb_$f.dmp"; done
-printf '0\t21\n1\t21\n2\t22\n3\t23\n4\t32\n5\t32\n6\t40\n' > tdb_mapping
+# The target and taxonomy of the taxonomy workflow tests; the older outputs
+# are those of other domains.
+example_taxdb
+awk '/^>/ { n++ } n == 2 || n == 3 || n == 7' "$QUELMO_FIXTURES/../../examples/example.fa" > q2.fa
 FAST="-k 5 --alph-size 8 -s 7.5 --threads 1"
 OLDER="$QUELMO easy-taxonomy $T/q2.fa $T/tdb tx tmp $FAST"
 NEWER="$QUELMO easy-taxonomy $T/q.fa $T/tdb tx tmp $FAST"

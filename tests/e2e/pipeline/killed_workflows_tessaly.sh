@@ -3,15 +3,9 @@
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/pipeline.inc"
-. "$HERE/kill.inc"
 . "$HERE/killed_workflows.inc"
 
-require_killshim
-
-awk '/^>/ { if (s != "") print s; print; s = ""; next } { s = s $0 } END { print s }' "$PROTEINS" > all.fa
-head -40 all.fa > seqs.fa
-awk '/^>/ { n++ } n <= 10' seqs.fa > a.fa
-awk '/^>/ { n++ } n > 10' seqs.fa > b.fa
+wf_proteins
 OLDER="$QUELMO easy-tessaly $T/b.fa c tmp --threads 1"
 NEWER="$QUELMO easy-tessaly $T/a.fa c tmp --threads 1"
 OUTS="c_all_seqs.fasta c_rep_seq.fasta c_cluster.tsv"
