@@ -63,9 +63,8 @@ writtenThrough() {
 
 # stageOutput SRC DST: the finished SRC as DST.unfinished beside DST (a hard
 # link, a copy when SRC is on another file system), under DST.lock; SRC
-# stays. Fails with both removed.
+# stays. Fails with both removed. DST passed checkFlatOutput.
 stageOutput() {
-    checkFlatOutput "$2"
     { : > "$2.lock" && rm -f -- "$2.unfinished" &&
         { ln -f -- "$1" "$2.unfinished" 2>/dev/null || { [ "$?" -lt 128 ] && cp -f -- "$1" "$2.unfinished"; }; }; } &&
         return 0
@@ -92,6 +91,7 @@ placeOutput() {
         cat -- "$1" > "$2" && rm -f -- "$1" || fail "Could not write $2"
         return
     fi
+    checkFlatOutput "$2"
     stageOutput "$1" "$2" || fail "Could not write $2"
     renameStaged "$2" || fail "Could not write $2"
     rm -f -- "$2.lock" "$1"
@@ -106,6 +106,9 @@ placeOutput() {
 placeOutputs() {
     PO_PREFIX="$1"
     shift
+    for PO_NAME in "$@"; do
+        checkFlatOutput "${PO_PREFIX}_${PO_NAME}"
+    done
     for PO_NAME in "$@"; do
         writtenThrough "${PO_PREFIX}_${PO_NAME}" || stageOutput "${TMP_PATH}/${PO_NAME}" "${PO_PREFIX}_${PO_NAME}" || {
             for PO_STAGED in "$@"; do
