@@ -1031,7 +1031,7 @@ std::vector<Command> buildBaseCommands() {
          0x1,
          {{"file|stdin", DbAccess::Input, 0, &DbValidator::flatfileAndStdin},
           {"DB", DbAccess::Input, 0, &DbValidator::allDb},
-          {"DB", DbAccess::Output, 0, &DbValidator::allDb}}},
+          {"DB", DbAccess::Output, DbNeed::ReplacesLinks, &DbValidator::allDb}}},
         {"extractorfs",
          extractorfs,
          &par.extractorfs,

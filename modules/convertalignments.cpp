@@ -27,14 +27,17 @@
 
 namespace {
 // Decides whether the hits are amino-acid, translated or nucleotide ones and
-// builds the matrix and gap costs of their scoring system.
+// builds the matrix and gap costs of their scoring system. The kind is
+// decided whenever letters are read; for letters read only to count
+// identities, a nucleotide pair that nothing names is taken as nucleotide
+// with each hit's spans checked (kindFromSpans) instead of refused.
 void chooseScoring(ConvertRun &run, const Parameters &par, const IndexReader &targetReader, int &gapOpen,
                    int &gapExtend) {
     run.queryNucl = Dbtype::base(run.querySeqs->getDbtype()) == Dbtype::Nucleotide;
     run.targetNucl = Dbtype::base(run.targetSeqs->getDbtype()) == Dbtype::Nucleotide;
     bool nucleotide = false;
-    run.translated = run.needSequences;
-    if (!run.needSequences) {
+    run.translated = run.readLetters;
+    if (!run.readLetters) {
         nucleotide = run.queryNucl && run.targetNucl;
         run.translated = false;
     } else if (!run.targetNucl) {
@@ -45,10 +48,13 @@ void chooseScoring(ConvertRun &run, const Parameters &par, const IndexReader &ta
         IndexReader probe(run.targetPath, par.threads, IndexReader::SEQUENCE_DATA, 0, 2);
         nucleotide = Dbtype::base(probe.sequenceReader->getDbtype()) != 0;
         run.translated = !nucleotide;
-    } else if (par.searchType == 0) {
+    } else if (par.searchType == 0 && run.needSequences) {
         Debug(Debug::WARNING) << "It is unclear from the input if a translated or nucleotide search was performed\n "
                                  "Please provide the parameter --search-type 2 (translated) or 3 (nucleotide)\n";
         EXIT(EXIT_FAILURE);
+    } else if (par.searchType == 0) {
+        nucleotide = true;
+        run.kindFromSpans = true;
     } else if (par.searchType == 2) {
         run.translated = true;
     } else {
@@ -56,14 +62,35 @@ void chooseScoring(ConvertRun &run, const Parameters &par, const IndexReader &ta
     }
     if (nucleotide) {
         run.translated = false;
-        run.matrix = new NucleotideMatrix(par.subMat.values.nucleotides().c_str(), 1.0f, 0.0f);
+        NucleotideMatrix *matrix = new NucleotideMatrix(par.subMat.values.nucleotides().c_str(), 1.0f, 0.0f);
+        run.complementCodes = matrix->complementCodes;
+        run.matrix = matrix;
         gapOpen = par.gapOpen.values.nucleotides();
         gapExtend = par.gapExtend.values.nucleotides();
+        // SAM's NM is an edit distance over the nucleotides SAM shows.
+        run.codonColumns = run.countIdentities && par.searchType == 4 && run.formatMode != 1;
+        if (run.codonColumns) {
+            run.codonMatrix = new SubstitutionMatrix(par.subMat.values.aminoacids().c_str(), 2.0f, 0.0f);
+        }
     } else {
         run.matrix = new SubstitutionMatrix(par.subMat.values.aminoacids().c_str(), 2.0f, 0.0f);
         gapOpen = par.gapOpen.values.aminoacids();
         gapExtend = par.gapExtend.values.aminoacids();
     }
+}
+
+// Whether the output shows an identity or a mismatch count.
+bool showsIdentities(int formatMode, const std::vector<int> &columns) {
+    if (formatMode != 0 || columns.empty()) {
+        return true;
+    }
+    for (int c : columns) {
+        if (c == FormatColumn::FIDENT || c == FormatColumn::PIDENT || c == FormatColumn::NIDENT ||
+            c == FormatColumn::MISMATCH) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Fills the query of entry i; on a database shared with the targets the
@@ -72,13 +99,16 @@ void readQuery(const ConvertRun &run, ConvertScratch &scratch, unsigned int key,
     q.key = key;
     q.seq = nullptr;
     q.seqLen = 0;
-    if (run.needSequences) {
+    if (run.readLetters) {
+        const bool own = run.queryProfile && run.countIdentities;
         q.seq = sequenceLetters(*run.querySeqs, *run.matrix, run.queryProfile, key, thread, scratch.queryConsensus,
-                                q.seqLen);
+                                q.seqLen, own ? &scratch.queryProfileSequence : nullptr);
         if (run.sameDatabase && !run.queryProfile) {
             scratch.querySeqCopy.assign(q.seq, q.seqLen);
             q.seq = scratch.querySeqCopy.c_str();
         }
+        q.compared = own ? scratch.queryProfileSequence.c_str() : q.seq;
+        q.comparedLen = own ? scratch.queryProfileSequence.size() : q.seqLen;
     }
     q.header = headerText(*run.queryHeaders, key, thread, q.headerLen);
     q.accession = Util::parseFastaHeader(q.header);
@@ -120,8 +150,10 @@ void convertEntry(const ConvertRun &run, ConvertScratch &scratch, DBReader<unsig
         if (run.needBacktrace && r.backtrace.empty()) {
             failMissingBacktrace(run);
         }
-        const TargetView target = readTarget(run, scratch, r.dbKey, thread);
-        const HitCounts counts = countHit(r);
+        // Letters only the counts need are read for hits that have a backtrace.
+        const bool letters = run.needSequences || (run.countIdentities && !r.backtrace.empty());
+        const TargetView target = readTarget(run, scratch, r.dbKey, thread, letters);
+        const HitCounts counts = measureHit(run, query, target, r);
         switch (run.formatMode) {
         case 0:
             if (run.columns.empty()) {
@@ -173,6 +205,8 @@ int convertalignments(int argc, const char **argv, const Command &command) {
     run.columns = Parameters::getOutputFormat(run.formatMode, par.formatOutput, run.needSequences, run.needBacktrace,
                                               run.needFullHeaders, run.needLookup, run.needSource,
                                               run.needTaxonomyMapping, run.needTaxonomy);
+    run.countIdentities = showsIdentities(run.formatMode, run.columns);
+    run.readLetters = run.needSequences || run.countIdentities;
 
     const std::string taxonomyDb = PrefilteringIndexReader::dbPathWithoutIndex(run.targetPath);
     if (run.needTaxonomy) {
@@ -191,15 +225,18 @@ int convertalignments(int argc, const char **argv, const Command &command) {
     }
 
     const int preload = par.dbLoadMode == 2 ? 0 : IndexReader::PRELOAD_INDEX | IndexReader::PRELOAD_DATA;
-    const int seqDataMode = run.needSequences ? DBReader<unsigned int>::LoadData : 0;
-    IndexReader querySeqReader(run.queryPath, par.threads, IndexReader::SOURCE_SEQUENCE_DATA, preload, seqDataMode);
+    // Letters read only for the counts are mapped, not preloaded: a result
+    // without backtraces never touches them, one with them only its hits.
+    const int seqPreload = run.needSequences ? preload : preload & ~IndexReader::PRELOAD_DATA;
+    const int seqDataMode = run.readLetters ? DBReader<unsigned int>::LoadData : 0;
+    IndexReader querySeqReader(run.queryPath, par.threads, IndexReader::SOURCE_SEQUENCE_DATA, seqPreload, seqDataMode);
     IndexReader queryHeaderReader(run.queryPath, par.threads, IndexReader::SOURCE_HEADER_DATA, preload,
                                   DBReader<unsigned int>::LoadData);
     IndexReader *targetSeqReader = &querySeqReader;
     IndexReader *targetHeaderReader = &queryHeaderReader;
     if (!run.sameDatabase) {
         targetSeqReader =
-            new IndexReader(run.targetPath, par.threads, IndexReader::SOURCE_SEQUENCE_DATA, preload, seqDataMode);
+            new IndexReader(run.targetPath, par.threads, IndexReader::SOURCE_SEQUENCE_DATA, seqPreload, seqDataMode);
         targetHeaderReader = new IndexReader(run.targetPath, par.threads, IndexReader::SOURCE_HEADER_DATA, preload,
                                              DBReader<unsigned int>::LoadData);
     }
@@ -211,9 +248,11 @@ int convertalignments(int argc, const char **argv, const Command &command) {
     int gapOpen = 0;
     int gapExtend = 0;
     chooseScoring(run, par, *targetSeqReader, gapOpen, gapExtend);
-    if (run.needSequences) {
+    if (run.readLetters) {
         run.queryProfile = Dbtype::base(run.querySeqs->getDbtype()) == Dbtype::Profile;
         run.targetProfile = Dbtype::base(run.targetSeqs->getDbtype()) == Dbtype::Profile;
+    }
+    if (run.needSequences) {
         run.evaluer = new EvalueComputation(run.targetSeqs->getAminoAcidDBSize(), run.matrix, gapOpen, gapExtend);
     }
 
@@ -268,6 +307,7 @@ int convertalignments(int argc, const char **argv, const Command &command) {
     }
     delete run.evaluer;
     delete run.matrix;
+    delete run.codonMatrix;
     delete run.taxonMapping;
     delete run.taxonomy;
     return EXIT_SUCCESS;

@@ -12,6 +12,7 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "Parameters.h"
+#include "StagedSet.h"
 #include "UniprotKB.h"
 #include "Util.h"
 
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 void setConvertKbDefaults(Parameters *par, unsigned int columnCount) {
@@ -77,6 +79,18 @@ std::string getPrimaryAccession(const std::string &accessions) {
     return accessions.substr(0, end);
 }
 
+namespace {
+// A missing input keeps its short message; any other cause is named.
+[[noreturn]] void failInput(const std::string &input, int error) {
+    if (error == ENOENT) {
+        Debug(Debug::ERROR) << "File " << input << " not found\n";
+    } else {
+        Debug(Debug::ERROR) << "File " << input << " cannot be read: " << strerror(error) << "\n";
+    }
+    EXIT(EXIT_FAILURE);
+}
+} // namespace
+
 int convertkb(int argc, const char **argv, const Command &command) {
     Parameters &par = Parameters::getInstance();
     setConvertKbDefaults(&par, UniprotKB::COLUMN_COUNT);
@@ -93,16 +107,37 @@ int convertkb(int argc, const char **argv, const Command &command) {
         Debug(Debug::ERROR) << "Mapping database " << par.mappingFile << " not found\n";
         EXIT(EXIT_FAILURE);
     }
+    // Every input is readable before anything of the output is touched.
+    for (const std::string &input : inputs) {
+        if (access(input.c_str(), R_OK) != 0) {
+            failInput(input, errno);
+        }
+    }
 
     std::vector<unsigned int> enabled =
         getEnabledColumns(par.kbColumns, UniprotKB::columnNames, UniprotKB::COLUMN_COUNT);
-    std::vector<std::unique_ptr<DBWriter>> writers;
+    // The column databases and the lookup are one output: each is built under
+    // the staging name, and the whole set replaces the older one at the end.
+    std::vector<std::string> columns;
+    std::vector<std::string> files;
     for (unsigned int column : enabled) {
-        std::string data = outBase + "_" + UniprotKB::columnNames[column];
-        std::string index = data + ".index";
+        const std::string suffix = std::string("_") + UniprotKB::columnNames[column];
+        columns.push_back(suffix);
+        files.push_back(suffix + ".index");
+        files.push_back(suffix + ".dbtype");
+    }
+    if (!useMapping) {
+        files.push_back(".lookup");
+    }
+    StagedSet output(outBase, columns, files);
+    std::vector<std::unique_ptr<DBWriter>> writers;
+    for (const std::string &suffix : columns) {
+        const std::string data = output.staged(suffix);
+        const std::string index = data + ".index";
         writers.emplace_back(new DBWriter(data.c_str(), index.c_str(), 1,
                                           par.compressed ? DBWriter::ModeCompressed : DBWriter::ModePlain,
                                           Dbtype::Generic));
+        writers.back()->setOutputName(outBase + suffix);
         writers.back()->open();
     }
 
@@ -115,7 +150,7 @@ int convertkb(int argc, const char **argv, const Command &command) {
                                                  DBReader<unsigned int>::LoadLookupByName));
         mapping->open(DBReader<unsigned int>::OrderNatural);
     } else {
-        lookup = fopen(lookupPath.c_str(), "w");
+        lookup = fopen(output.staged(".lookup").c_str(), "w");
         if (lookup == NULL) {
             Debug(Debug::ERROR) << "Could not open " << lookupPath << " for writing: " << strerror(errno) << "\n";
             EXIT(EXIT_FAILURE);
@@ -127,10 +162,10 @@ int convertkb(int argc, const char **argv, const Command &command) {
     size_t entryNumber = 0;
     std::string line;
     for (const std::string &input : inputs) {
+        errno = 0;
         GzReader in(input);
         if (in.failed) {
-            Debug(Debug::ERROR) << "File " << input << " not found\n";
-            EXIT(EXIT_FAILURE);
+            failInput(input, errno != 0 ? errno : EIO);
         }
         Debug(Debug::INFO) << "Extracting data from " << input << "\n";
         while (in.getline(line)) {
@@ -159,7 +194,8 @@ int convertkb(int argc, const char **argv, const Command &command) {
             if (!useMapping) {
                 std::string lookupLine = SSTR(entryNumber) + "\t" + accession + "\n";
                 if (fwrite(lookupLine.data(), 1, lookupLine.size(), lookup) != lookupLine.size()) {
-                    Debug(Debug::ERROR) << "Cannot write to lookup file " << lookupPath << "\n";
+                    Debug(Debug::ERROR) << "Cannot write to lookup file " << lookupPath << ": " << strerror(errno)
+                                        << "\n";
                     EXIT(EXIT_FAILURE);
                 }
             }
@@ -184,11 +220,12 @@ int convertkb(int argc, const char **argv, const Command &command) {
         writer->close(false, true);
     }
     if (lookup != NULL && fclose(lookup) != 0) {
-        Debug(Debug::ERROR) << "Cannot close file " << lookupPath << "\n";
+        Debug(Debug::ERROR) << "Cannot close file " << lookupPath << ": " << strerror(errno) << "\n";
         EXIT(EXIT_FAILURE);
     }
     if (mapping) {
         mapping->close();
     }
+    output.place();
     return EXIT_SUCCESS;
 }

@@ -109,13 +109,12 @@ int diffseqdbs(int argc, const char **argv, const Command &command) {
             writeLine(added, std::to_string(newPairs[i].second) + "\n");
         }
     }
-    // All three are whole before any of them replaces an older one.
+    // All three are whole before any of them replaces an older one, and
+    // they are put in place as one set.
     FileUtil::closeFlatOutputOrDie(removed, par.db3.path.c_str());
     FileUtil::closeFlatOutputOrDie(kept, par.db4.path.c_str());
     FileUtil::closeFlatOutputOrDie(added, par.db5.path.c_str());
-    removedOutput.place();
-    keptOutput.place();
-    addedOutput.place();
+    FlatOutputFile::placeTogether({&removedOutput, &keptOutput, &addedOutput});
     newHeaders.close();
     oldHeaders.close();
     return EXIT_SUCCESS;

@@ -14,11 +14,14 @@
 #include "ModuleChecks.h"
 #include "Parameters.h"
 #include "Sequence.h"
+#include "StagedSet.h"
 #include "SubstitutionMatrix.h"
 #include "Util.h"
 #include "seqtools/SequencePieces.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -53,13 +56,14 @@ size_t inputIdOf(size_t outKey, size_t count) {
     return count - 1 - outKey;
 }
 
-void writeLookup(const std::string &outPath, DBReader<unsigned int> &input) {
+// The lookup of the output name, staged under outPath, from its staged headers.
+void writeLookup(const std::string &outPath, const std::string &name, DBReader<unsigned int> &input) {
     const std::string headerPath = outPath + "_h";
     DBReader<unsigned int> headers(headerPath.c_str(), (headerPath + ".index").c_str(), 1,
                                    DBReader<unsigned int>::LoadData);
     headers.open(DBReader<unsigned int>::OrderNatural);
-    const std::string lookupPath = outPath + ".lookup";
-    FILE *file = FileUtil::openAndDelete(lookupPath.c_str(), "w");
+    const std::string lookupPath = name + ".lookup";
+    FILE *file = FileUtil::openAndDelete((outPath + ".lookup").c_str(), "w");
     std::string line;
     const size_t count = input.getSize();
     for (size_t key = 0; key < count; ++key) {
@@ -71,12 +75,14 @@ void writeLookup(const std::string &outPath, DBReader<unsigned int> &input) {
                                                   input.getDbKey(inputIdOf(key, count)));
         DBReader<unsigned int>::lookupEntryToBuffer(line, entry);
         if (fwrite(line.data(), 1, line.size(), file) != line.size()) {
-            Debug(Debug::ERROR) << "Cannot write to lookup file " << lookupPath << "\n";
+            const int err = errno;
+            Debug(Debug::ERROR) << "Cannot write to lookup file " << lookupPath << ": " << strerror(err) << "\n";
             EXIT(EXIT_FAILURE);
         }
     }
     if (fclose(file) != 0) {
-        Debug(Debug::ERROR) << "Cannot close file " << lookupPath << "\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Cannot close file " << lookupPath << ": " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
     headers.close();
@@ -101,12 +107,18 @@ int makepaddedseqdb(int argc, const char **argv, const Command &command) {
     const unsigned char maskCode = matrix.letterToCode[static_cast<unsigned char>('X')];
 
     const int inputType = input.getDbtype();
-    const std::string headerOut = par.db2.path + "_h";
-    DBWriter writer(par.db2.path.c_str(), par.db2.indexPath.c_str(), par.threads, DBWriter::ModePlain,
+    // The sequences, their headers and the lookup are one output: built under
+    // the staging name, they replace the older ones together, and an older
+    // .source, which would describe other entries, goes.
+    StagedSet output(par.db2.path, {"", "_h"}, {".index", ".dbtype", "_h.index", "_h.dbtype", ".lookup", ".source"});
+    const std::string staged = output.staged();
+    DBWriter writer(staged.c_str(), output.staged(".index").c_str(), par.threads, DBWriter::ModePlain,
                     DBReader<unsigned int>::setExtendedDbtype(inputType, DbtypeFlag::Padded));
+    writer.setOutputName(par.db2.path);
     writer.open();
-    DBWriter headerWriter(headerOut.c_str(), (headerOut + ".index").c_str(), par.threads, DBWriter::ModePlain,
-                          Dbtype::Generic);
+    DBWriter headerWriter(output.staged("_h").c_str(), output.staged("_h.index").c_str(), par.threads,
+                          DBWriter::ModePlain, Dbtype::Generic);
+    headerWriter.setOutputName(par.db2.path + "_h");
     headerWriter.open();
 
     const size_t count = input.getSize();
@@ -174,8 +186,9 @@ int makepaddedseqdb(int argc, const char **argv, const Command &command) {
     headerWriter.close(true, false);
 
     if (par.writeLookup != 0) {
-        writeLookup(par.db2.path, input);
+        writeLookup(staged, par.db2.path, input);
     }
+    output.place();
     headers.close();
     input.close();
     return EXIT_SUCCESS;

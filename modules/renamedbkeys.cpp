@@ -9,10 +9,14 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "Parameters.h"
+#include "ReplaceMarker.h"
+#include "StagedSet.h"
 #include "SubsetEntries.h"
 #include "Util.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -85,20 +89,33 @@ void copyEntry(unsigned int oldKey, unsigned int newKey, DBReader<unsigned int> 
     SubsetEntries::write(reader, id, writer, newKey, mode);
 }
 
+const DBFiles::Files withoutKeys =
+    DBFiles::SourceFile | DBFiles::TaxonomyNames | DBFiles::TaxonomyNodes | DBFiles::TaxonomyMerged;
+
+// Every file of the output besides its two data files: a companion that this
+// run does not write does not stay from an older output of the name.
+std::vector<std::string> outputFiles() {
+    return {".index",      ".lookup",   "_mapping", ".source",   "_names.dmp", "_nodes.dmp",
+            "_merged.dmp", "_taxonomy", "_h.index", "_h.dbtype", ".dbtype"};
+}
+
 FILE *openOutput(const std::string &path) {
     return FileUtil::openAndDelete(path.c_str(), "w");
 }
 
-void writeOrDie(FILE *file, const std::string &text, const std::string &path) {
+// name: the output file the messages give (it is written under its staging name).
+void writeOrDie(FILE *file, const std::string &text, const std::string &name) {
     if (fwrite(text.data(), 1, text.size(), file) != text.size()) {
-        Debug(Debug::ERROR) << "Cannot write to file " << path << "\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Cannot write to file " << name << ": " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
 }
 
-void closeOrDie(FILE *file, const std::string &path) {
+void closeOrDie(FILE *file, const std::string &name) {
     if (fclose(file) != 0) {
-        Debug(Debug::ERROR) << "Cannot close file " << path << "\n";
+        const int err = errno;
+        Debug(Debug::ERROR) << "Cannot close file " << name << ": " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
 }
@@ -107,6 +124,9 @@ void closeOrDie(FILE *file, const std::string &path) {
 int renamedbkeys(int argc, const char **argv, const Command &command) {
     Parameters &par = Parameters::getInstance();
     par.parseParameters(argc, argv, command, true, 0, 0);
+    // A key map of a set that is only partly in place (diffseqdbs killed
+    // while placing its lists) would give keys of two versions.
+    ReplaceMarker::refuseMarked(par.db1.path);
     const std::vector<KeyPair> keyMap = readKeyMap(par.db1.path);
     const std::string &in = par.db2.path;
     const std::string &out = par.db3.path;
@@ -125,6 +145,10 @@ int renamedbkeys(int argc, const char **argv, const Command &command) {
                          [](const KeyPair &a, const KeyPair &b) { return a.first < b.first; });
     }
 
+    // The database, its header database and every companion are one output:
+    // built under the staging name, they replace the older ones together.
+    StagedSet output(out, {"", "_h"}, outputFiles());
+    const std::string staged = output.staged();
     const bool hasHeaders = FileUtil::fileExists(par.db2.headerDbtypePath.c_str());
     std::unique_ptr<DBReader<unsigned int>> headers;
     std::unique_ptr<DBWriter> headerWriter;
@@ -132,11 +156,13 @@ int renamedbkeys(int argc, const char **argv, const Command &command) {
         headers.reset(new DBReader<unsigned int>(par.db2.headerPath.c_str(), par.db2.headerIndexPath.c_str(), 1,
                                                  DBReader<unsigned int>::LoadData));
         headers->open(DBReader<unsigned int>::OrderNatural);
-        headerWriter.reset(new DBWriter(par.db3.headerPath.c_str(), par.db3.headerIndexPath.c_str(), 1,
+        headerWriter.reset(new DBWriter(output.staged("_h").c_str(), output.staged("_h.index").c_str(), 1,
                                         DBWriter::ModePlain, Dbtype::Omit));
+        headerWriter->setOutputName(out + "_h");
         headerWriter->open();
     }
-    DBWriter writer(out.c_str(), par.db3.indexPath.c_str(), 1, DBWriter::ModePlain, Dbtype::Omit);
+    DBWriter writer(staged.c_str(), output.staged(".index").c_str(), 1, DBWriter::ModePlain, Dbtype::Omit);
+    writer.setOutputName(out);
     writer.open();
 
     std::vector<DBReader<unsigned int>::LookupEntry> lookup;
@@ -165,13 +191,13 @@ int renamedbkeys(int argc, const char **argv, const Command &command) {
         }
     }
     writer.close(false, true);
-    SubsetEntries::finish(reader, in, out, mode);
+    SubsetEntries::finish(reader, in, staged, mode);
 
     if (hasMapping) {
         std::stable_sort(newMapping.begin(), newMapping.end(),
                          [](const KeyPair &a, const KeyPair &b) { return a.first < b.first; });
         const std::string path = out + "_mapping";
-        FILE *file = openOutput(path);
+        FILE *file = openOutput(output.staged("_mapping"));
         for (const KeyPair &pair : newMapping) {
             writeOrDie(file, std::to_string(pair.first) + "\t" + std::to_string(pair.second) + "\n", path);
         }
@@ -180,7 +206,7 @@ int renamedbkeys(int argc, const char **argv, const Command &command) {
     if (hasLookup) {
         std::sort(lookup.begin(), lookup.end(), DBReader<unsigned int>::LookupEntry::compareById);
         const std::string path = out + ".lookup";
-        FILE *file = openOutput(path);
+        FILE *file = openOutput(output.staged(".lookup"));
         std::string text;
         for (const DBReader<unsigned int>::LookupEntry &entry : lookup) {
             text.clear();
@@ -191,16 +217,15 @@ int renamedbkeys(int argc, const char **argv, const Command &command) {
     }
     if (hasHeaders) {
         headerWriter->close(false, true);
-        SubsetEntries::finish(*headers, par.db2.headerPath, par.db3.headerPath, mode);
+        SubsetEntries::finish(*headers, par.db2.headerPath, output.staged("_h"), mode);
         headers->close();
     }
-    const DBFiles::Files withoutKeys =
-        DBFiles::SourceFile | DBFiles::TaxonomyNames | DBFiles::TaxonomyNodes | DBFiles::TaxonomyMerged;
     if (mode == SubsetEntries::IndexOnly) {
-        DBReader<unsigned int>::softlinkDb(in, out, withoutKeys);
+        DBReader<unsigned int>::softlinkDb(in, staged, withoutKeys);
     } else {
-        DBReader<unsigned int>::copyDb(in, out, withoutKeys);
+        DBReader<unsigned int>::copyDb(in, staged, withoutKeys);
     }
+    output.place();
     reader.close();
     return EXIT_SUCCESS;
 }

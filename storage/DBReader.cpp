@@ -7,6 +7,7 @@
 #include "DBReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -255,7 +256,8 @@ template <typename T> void DBReader<T>::loadDataFiles() {
     for (size_t j = 0; j < dataFileCnt; ++j) {
         FILE *file = fopen(dataFileNames[j].c_str(), "r");
         if (file == nullptr) {
-            Debug(Debug::ERROR) << "Cannot open data file " << dataFileName << "!\n";
+            const int err = errno;
+            Debug(Debug::ERROR) << "Cannot open data file " << dataFileNames[j] << ": " << strerror(err) << "\n";
             EXIT(EXIT_FAILURE);
         }
         size_t fileSize = 0;

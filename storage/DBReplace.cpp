@@ -4,6 +4,7 @@
 // after its header's) and the mark goes last.
 #include "DBReplace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -46,10 +47,6 @@ bool endsWith(const std::string &text, const std::string &end) {
 
 bool isTypeSuffix(const std::string &suffix) {
     return endsWith(suffix, ".dbtype");
-}
-
-bool isDataSuffix(const std::string &suffix) {
-    return suffix.empty() || suffix == "_h";
 }
 
 size_t splitCount(const std::string &name, size_t first = 0) {
@@ -123,8 +120,15 @@ std::string DBReplace::stagedIndexName(const std::string &data, const std::strin
     return index == data + ".index" ? stagedName(data) + ".index" : stagedName(index);
 }
 
-void DBReplace::replace(const std::string &staged, const std::string &final, const std::vector<std::string> &suffixes,
-                        bool clear, const std::vector<std::pair<std::string, std::string>> &extra) {
+namespace {
+// replace() and replaceSet(): the data suffixes name the databases of the
+// output, each marked for the whole step.
+void replaceMarked(const std::string &staged, const std::string &final, const std::vector<std::string> &suffixes,
+                   const std::vector<std::string> &databases, bool clear,
+                   const std::vector<std::pair<std::string, std::string>> &extra) {
+    const auto isData = [&databases](const std::string &suffix) {
+        return std::find(databases.begin(), databases.end(), suffix) != databases.end();
+    };
     // Every database of the output (its own and its header's) is marked
     // before anything of it changes: no reader takes the mix of old and new
     // files on the way, or what a killed run leaves.
@@ -133,7 +137,7 @@ void DBReplace::replace(const std::string &staged, const std::string &final, con
     std::vector<std::string> marks;
     for (const std::string &suffix : suffixes) {
         header = header || suffix == "_h";
-        if (isDataSuffix(suffix)) {
+        if (isData(suffix)) {
             marks.push_back(final + suffix);
             createMark(final + suffix);
         }
@@ -151,7 +155,7 @@ void DBReplace::replace(const std::string &staged, const std::string &final, con
         removeIfPresent(final + suffix);
     }
     for (const std::string &suffix : suffixes) {
-        if (isDataSuffix(suffix)) {
+        if (isData(suffix)) {
             replaceData(staged + suffix, final + suffix, clear);
         } else if (!isTypeSuffix(suffix)) {
             replaceFile(staged + suffix, final + suffix, clear);
@@ -164,11 +168,28 @@ void DBReplace::replace(const std::string &staged, const std::string &final, con
         replaceFile(staged + types[i], final + types[i], false);
     }
     if (wasMarked && !header) {
-        dropHeaderRemnant(final);
+        DBReplace::dropHeaderRemnant(final);
     }
     for (size_t i = marks.size(); i-- > 0;) {
         removeIfPresent(ReplaceMarker::markName(marks[i]));
     }
+}
+} // namespace
+
+void DBReplace::replace(const std::string &staged, const std::string &final, const std::vector<std::string> &suffixes,
+                        bool clear, const std::vector<std::pair<std::string, std::string>> &extra) {
+    replaceMarked(staged, final, suffixes, {"", "_h"}, clear, extra);
+}
+
+void DBReplace::replaceSet(const std::string &staged, const std::string &final,
+                           const std::vector<std::string> &databases, const std::vector<std::string> &files) {
+    std::vector<std::string> suffixes = databases;
+    suffixes.insert(suffixes.end(), files.begin(), files.end());
+    replaceMarked(staged, final, suffixes, databases, true, {});
+}
+
+void DBReplace::mark(const std::string &name) {
+    createMark(name);
 }
 
 void DBReplace::markMove(const std::string &source, const std::string &name, size_t splits) {

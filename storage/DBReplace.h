@@ -29,6 +29,13 @@ std::string stagedIndexName(const std::string &data, const std::string &index);
 // the new output only. Both names are in the same directory.
 void replace(const std::string &staged, const std::string &final, const std::vector<std::string> &suffixes,
              bool clear, const std::vector<std::pair<std::string, std::string>> &extra = {});
+// An output of several databases under one name (final + each suffix of
+// databases, such as "" and "_h", or one per column) with the further files
+// of `files` (their indexes, type files, a lookup), replaced as one: every
+// database is marked before the first file changes and the marks go only
+// once all of them are in place. A file the staged output lacks is removed.
+void replaceSet(const std::string &staged, const std::string &final, const std::vector<std::string> &databases,
+                const std::vector<std::string> &files);
 
 // A replacement by moving the files of the database source over those of
 // name (mvdb): the mark names the source and its number of split data files
@@ -37,6 +44,8 @@ void replace(const std::string &staged, const std::string &final, const std::vec
 void markMove(const std::string &source, const std::string &name, size_t splits);
 // Whether name is marked by a move of source; then splits is the mark's.
 bool markedByMove(const std::string &source, const std::string &name, size_t &splits);
+// The plain replacement mark of name (as replace() puts it up).
+void mark(const std::string &name);
 void unmark(const std::string &name);
 
 // A replacement of a database and its header database that was stopped half

@@ -111,6 +111,39 @@ void FlatOutputFile::close(FILE *stream) {
 }
 
 void FlatOutputFile::place() {
+    moveIntoPlace();
+    unlock();
+}
+
+void FlatOutputFile::placeTogether(const std::vector<FlatOutputFile *> &outputs) {
+    std::vector<FlatOutputFile *> staged;
+    for (FlatOutputFile *output : outputs) {
+        if (output->staged) {
+            staged.push_back(output);
+        }
+    }
+    // Each one's mark stands from before the first rename to after the last:
+    // what a kill leaves in between says that the set is not whole, and a
+    // rerun renames the newer set in and takes the marks away.
+    if (staged.size() > 1) {
+        for (FlatOutputFile *output : staged) {
+            DBReplace::mark(output->path);
+        }
+    }
+    for (FlatOutputFile *output : staged) {
+        output->moveIntoPlace();
+    }
+    if (staged.size() > 1) {
+        for (size_t i = staged.size(); i-- > 0;) {
+            DBReplace::unmark(staged[i]->path);
+        }
+    }
+    for (FlatOutputFile *output : outputs) {
+        output->unlock();
+    }
+}
+
+void FlatOutputFile::moveIntoPlace() {
     if (!staged) {
         return;
     }
@@ -134,6 +167,12 @@ void FlatOutputFile::place() {
     OutputLock::forgetUnfinished(written);
     staged = false;
     written = path;
+}
+
+void FlatOutputFile::unlock() {
+    if (!locked) {
+        return;
+    }
     OutputLock::release(path);
     locked = false;
     std::lock_guard<std::mutex> guard(writingMutex);

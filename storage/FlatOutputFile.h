@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class FlatOutputFile {
   public:
@@ -38,8 +39,15 @@ class FlatOutputFile {
     // The caller closed what it wrote without error: the staged file takes
     // the place of the older output and the lock goes.
     void place();
+    // place() for several outputs of one run that belong together (the key
+    // lists of one comparison): while they are renamed one after the other
+    // each carries its replacement mark (NAME.unfinished.replacing), so that
+    // a half-placed set is told from a whole one, and a rerun finishes it.
+    static void placeTogether(const std::vector<FlatOutputFile *> &outputs);
 
   private:
+    void moveIntoPlace();
+    void unlock();
     // Notes the staged file as this run's and remembers which file it is.
     void opened(int fd);
 

@@ -19,7 +19,7 @@ if notExists "${TMP_PATH}/clu_redundancy.dbtype"; then
         || fail "tessaly died"
 fi
 
-if notExists "${TMP_PATH}/input_step_redundancy.dbtype"; then
+if notExists "${TMP_PATH}/input_step_redundancy.dbtype" "${TMP_PATH}/input_step_redundancy_h.dbtype"; then
     # shellcheck disable=SC2086
     "$QUELMO" createsubdb "${TMP_PATH}/clu_redundancy" "${SOURCE}" "${TMP_PATH}/input_step_redundancy" \
         ${VERBOSITY} --subdb-mode 1 || fail "createsubdb died"
@@ -52,7 +52,7 @@ while [ "$STEP" -lt "$STEPS" ]; do
     set -- "$@" "${TMP_PATH}/clu_step${STEP}"
     if [ "$STEP" -lt $((STEPS - 1)) ]; then
         NEXT=$((STEP + 1))
-        if notExists "${TMP_PATH}/input_step${NEXT}.dbtype"; then
+        if notExists "${TMP_PATH}/input_step${NEXT}.dbtype" "${TMP_PATH}/input_step${NEXT}_h.dbtype"; then
             # shellcheck disable=SC2086
             "$QUELMO" createsubdb "${TMP_PATH}/clu_step${STEP}" "${INPUT}" "${TMP_PATH}/input_step${NEXT}" \
                 ${VERBOSITY} --subdb-mode 1 || fail "Order step ${STEP} died"
@@ -107,12 +107,12 @@ if [ -n "${REASSIGN}" ]; then
             "$QUELMO" subtractdbs "${TMP_PATH}/clu" "${TMP_PATH}/clu_not_accepted" "${TMP_PATH}/clu_accepted" \
                 --e-profile 100000000 -e 100000000 ${THREADSANDCOMPRESS} || fail "subtractdbs2 reassign died"
         fi
-        if notExists "${TMP_PATH}/seq_wrong_assigned.dbtype"; then
+        if notExists "${TMP_PATH}/seq_wrong_assigned.dbtype" "${TMP_PATH}/seq_wrong_assigned_h.dbtype"; then
             # shellcheck disable=SC2086
             "$QUELMO" createsubdb "${TMP_PATH}/clu_not_accepted_swap" "${SOURCE}" "${TMP_PATH}/seq_wrong_assigned" \
                 ${VERBOSITY} || fail "createsubdb1 reassign died"
         fi
-        if notExists "${TMP_PATH}/seq_seeds.dbtype"; then
+        if notExists "${TMP_PATH}/seq_seeds.dbtype" "${TMP_PATH}/seq_seeds_h.dbtype"; then
             # shellcheck disable=SC2086
             "$QUELMO" createsubdb "${TMP_PATH}/clu" "${SOURCE}" "${TMP_PATH}/seq_seeds" ${VERBOSITY} \
                 || fail "createsubdb2 reassign died"
@@ -213,6 +213,6 @@ if [ -n "${REMOVE_TMP}" ]; then
         fi
         STEP=$((STEP + 1))
     done
-    rm -rf "${TMP_PATH}/tessaly"
+    removeTree "${TMP_PATH}/tessaly"
     rm -f "${TMP_PATH}/cascaded_clustering.sh"
 fi

@@ -19,7 +19,7 @@ if notExists "${TMP_PATH}/clu_redundancy.dbtype"; then
         || fail "Fast Cluster filter step ${STEP} died"
 fi
 
-if notExists "${TMP_PATH}/input_step_redundancy.dbtype"; then
+if notExists "${TMP_PATH}/input_step_redundancy.dbtype" "${TMP_PATH}/input_step_redundancy_h.dbtype"; then
     # shellcheck disable=SC2086
     "$QUELMO" createsubdb "${TMP_PATH}/clu_redundancy" "$1" "${TMP_PATH}/input_step_redundancy" ${VERBOSITY} \
         --subdb-mode 1 || fail "Quelmo order step ${STEP} died"

@@ -11,20 +11,23 @@ if notExists "${TMP_PATH}/query.dbtype"; then
         || fail "query createdb died"
 fi
 
-if notExists "${TMP_PATH}/result.dbtype"; then
+# The step writes both the taxa and the alignments.
+if notExists "${TMP_PATH}/result.dbtype" "${TMP_PATH}/result_aln.dbtype"; then
     # shellcheck disable=SC2086
     "$QUELMO" taxonomy "${TMP_PATH}/query" "${TARGET}" "${TMP_PATH}/result" "${TMP_PATH}/taxonomy_tmp" ${TAXONOMY_PAR} \
         || fail "Search died"
 fi
 
-# The outputs beside RESULTS are written by every run: one left by a run over
-# other queries or another taxonomy must not pass for this run's.
+# The four outputs are written by every run (one left by a run over other
+# queries or another taxonomy must not pass for this run's), in the run
+# directory, and put in place together at the end: a failed or killed run
+# leaves no mix of older and newer ones.
 # shellcheck disable=SC2086
-"$QUELMO" createtsv "${TMP_PATH}/query" "${TMP_PATH}/result" "${RESULTS}_lca.tsv" ${CREATETSV_PAR} \
+"$QUELMO" createtsv "${TMP_PATH}/query" "${TMP_PATH}/result" "${TMP_PATH}/lca.tsv" ${CREATETSV_PAR} \
     || fail "createtsv died"
 
 # shellcheck disable=SC2086
-"$QUELMO" taxonomyreport "${TARGET}" "${TMP_PATH}/result" "${RESULTS}_report" ${TAXONOMYREPORT_PAR} \
+"$QUELMO" taxonomyreport "${TARGET}" "${TMP_PATH}/result" "${TMP_PATH}/report" ${TAXONOMYREPORT_PAR} \
     || fail "taxonomyreport died"
 
 if notExists "${TMP_PATH}/result_aln_swapped.dbtype"; then
@@ -46,12 +49,14 @@ if notExists "${TMP_PATH}/result_aln_swapped_sum_tax.dbtype"; then
 fi
 
 # shellcheck disable=SC2086
-"$QUELMO" createtsv "${TARGET}" "${TMP_PATH}/result_aln_swapped_sum_tax" "${RESULTS}_tophit_report" ${CREATETSV_PAR} \
+"$QUELMO" createtsv "${TARGET}" "${TMP_PATH}/result_aln_swapped_sum_tax" "${TMP_PATH}/tophit_report" ${CREATETSV_PAR} \
     || fail "filterdb died"
 
 # shellcheck disable=SC2086
-"$QUELMO" convertalis "${TMP_PATH}/query" "${TARGET}" "${TMP_PATH}/result_aln" "${RESULTS}_tophit_aln" ${CONVERT_PAR} \
+"$QUELMO" convertalis "${TMP_PATH}/query" "${TARGET}" "${TMP_PATH}/result_aln" "${TMP_PATH}/tophit_aln" ${CONVERT_PAR} \
     || fail "convertalis died"
+
+placeOutputs "${RESULTS}" lca.tsv report tophit_report tophit_aln
 
 if [ -n "${REMOVE_TMP}" ]; then
     # shellcheck disable=SC2086
@@ -66,6 +71,6 @@ if [ -n "${REMOVE_TMP}" ]; then
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP_PATH}/${db}" ${VERBOSITY}
     done
-    rm -rf -- "${TMP_PATH}/taxonomy_tmp"
+    removeTree "${TMP_PATH}/taxonomy_tmp"
     rm -f -- "${TMP_PATH}/easy-taxonomy.sh"
 fi

@@ -24,7 +24,7 @@ if notExists "${TMP_PATH}/cluster.tsv"; then
 fi
 
 if notExists "${TMP_PATH}/rep_seq.fasta"; then
-    if notExists "${TMP_PATH}/clu_rep.dbtype"; then
+    if notExists "${TMP_PATH}/clu_rep.dbtype" "${TMP_PATH}/clu_rep_h.dbtype"; then
         # shellcheck disable=SC2086
         "$QUELMO" result2repseq "${TMP_PATH}/input" "${TMP_PATH}/clu" "${TMP_PATH}/clu_rep" ${RESULT2REPSEQ_PAR} \
             || fail "Result2repseq  died"
@@ -45,15 +45,13 @@ if notExists "${TMP_PATH}/all_seqs.fasta"; then
         "${TMP_PATH}/all_seqs.fasta" ${THREADS_PAR} || fail "result2flat died"
 fi
 
-placeOutput "${TMP_PATH}/all_seqs.fasta" "${RESULTS}_all_seqs.fasta"
-placeOutput "${TMP_PATH}/rep_seq.fasta" "${RESULTS}_rep_seq.fasta"
-placeOutput "${TMP_PATH}/cluster.tsv" "${RESULTS}_cluster.tsv"
+placeOutputs "${RESULTS}" all_seqs.fasta rep_seq.fasta cluster.tsv
 
 if [ -n "${REMOVE_TMP}" ]; then
     for DB in input input_h clu_seqs clu_seqs_h clu_rep clu_rep_h clu; do
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP_PATH}/${DB}" ${VERBOSITY_PAR}
     done
-    rm -rf "${TMP_PATH}/clu_tmp"
+    removeTree "${TMP_PATH}/clu_tmp"
     rm -f "${TMP_PATH}/easycluster.sh"
 fi

@@ -34,6 +34,6 @@ if [ -n "${REMOVE_TMP}" ]; then
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP_PATH}/query_h" ${VERBOSITY}
     fi
-    rm -rf "${TMP_PATH}/rbh_tmp"
+    removeTree "${TMP_PATH}/rbh_tmp"
     rm -f "${TMP_PATH}/easyrbh.sh"
 fi

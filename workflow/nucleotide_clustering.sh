@@ -14,7 +14,7 @@ if notExists "${TMP_PATH}/clu_redundancy.dbtype"; then
     "$QUELMO" tessaly "$1" "${TMP_PATH}/clu_redundancy" "${TMP_PATH}/tessaly" ${TESSALY_PAR} || fail "tessaly died"
 fi
 
-if notExists "${TMP_PATH}/input_step_redundancy.dbtype"; then
+if notExists "${TMP_PATH}/input_step_redundancy.dbtype" "${TMP_PATH}/input_step_redundancy_h.dbtype"; then
     # shellcheck disable=SC2086
     "$QUELMO" createsubdb "${TMP_PATH}/clu_redundancy" "$1" "${TMP_PATH}/input_step_redundancy" ${VERBOSITY} \
         --subdb-mode 1 || fail "createsubdb died"
@@ -85,6 +85,6 @@ if [ -n "${REMOVE_TMP}" ]; then
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP_PATH}/${DB}" ${VERBOSITY}
     done
-    rm -rf "${TMP_PATH}/tessaly"
+    removeTree "${TMP_PATH}/tessaly"
     rm -f "${TMP_PATH}/nucleotide_clustering.sh"
 fi

@@ -58,7 +58,7 @@ if notExists "$3.dbtype"; then
 fi
 
 if [ -n "${REMOVE_TMP}" ]; then
-    rm -rf "${TMP_PATH}/tempAB" "${TMP_PATH}/tempBA"
+    removeTree "${TMP_PATH}/tempAB" "${TMP_PATH}/tempBA"
     for DB in resAB resBA resA_best_B resB_best_A resB_best_A_swap res_best_merged res_best_merged_sorted; do
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP_PATH}/${DB}" ${VERBOSITY}

@@ -4,7 +4,14 @@
 # $1 query, $2 target with taxonomy, $3 result, $4 run directory.
 set -f
 requireQuelmo
-checkArgs "<queryDB> <targetDB> <outDB> <tmp>" "in in out tmp" "$@"
+checkArgs "<queryDB> <targetDB> <outDB> <tmp>" "in in - tmp" "$@"
+# With --tax-output-mode 2 the output is both databases: a run stopped
+# between them is not done.
+if [ "${TAX_OUTPUT}" = "2" ]; then
+    refuseDb "$3" "$3_aln"
+else
+    refuseDb "$3"
+fi
 
 INPUT="$1"
 TARGET="$2"
@@ -72,6 +79,6 @@ if [ -n "${REMOVE_TMP}" ]; then
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP_PATH}/top1" ${VERBOSITY}
     fi
-    rm -rf -- "${TMP_PATH}/tmp_hsp1" "${TMP_PATH}/tmp_hsp_aln"
+    removeTree "${TMP_PATH}/tmp_hsp1" "${TMP_PATH}/tmp_hsp_aln"
     rm -f -- "${TMP_PATH}/taxonomy.sh"
 fi

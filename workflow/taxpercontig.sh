@@ -6,7 +6,14 @@
 # $1 contigs, $2 target with taxonomy, $3 result, $4 run directory.
 set -f
 requireQuelmo
-checkArgs "<contigsDb> <taxSeqDB> <taxPerContigDb> <tmpDir>" "in in out tmp" "$@"
+checkArgs "<contigsDb> <taxSeqDB> <taxPerContigDb> <tmpDir>" "in in - tmp" "$@"
+# With --tax-output-mode 2 the output is both databases: a run stopped
+# between them is not done.
+if [ "${TAX_OUTPUT}" = "2" ]; then
+    refuseDb "$3" "$3_aln"
+else
+    refuseDb "$3"
+fi
 
 CONTIGS="$1"
 TARGET="$2"
@@ -54,7 +61,7 @@ if [ -n "${ORF_FILTER}" ]; then
     ORFS_DB="${TMP_PATH}/orfs_filter"
 fi
 
-if notExists "${TMP_PATH}/orfs_tax.dbtype"; then
+if notExists "${TMP_PATH}/orfs_tax.dbtype" "${TMP_PATH}/orfs_tax_aln.dbtype"; then
     # shellcheck disable=SC2086
     "$QUELMO" taxonomy "${ORFS_DB}" "${TARGET}" "${TMP_PATH}/orfs_tax" "${TMP_PATH}/tmp_taxonomy" ${TAXONOMY_PAR} \
         || fail "taxonomy died"
@@ -110,6 +117,6 @@ if [ -n "${REMOVE_TMP}" ]; then
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP_PATH}/orfs_tax_aln_first" ${VERBOSITY}
     fi
-    rm -rf -- "${TMP_PATH}/tmp_taxonomy"
+    removeTree "${TMP_PATH}/tmp_taxonomy"
     rm -f -- "${TMP_PATH}/taxpercontig.sh"
 fi

@@ -25,7 +25,7 @@ if notExists "${TMP_PATH}/pre_clust.dbtype"; then
 fi
 
 awk '{ print $1 }' "${TMP_PATH}/pre_clust.index" > "${TMP_PATH}/order_redundancy"
-if notExists "${TMP_PATH}/input_step_redundancy.dbtype"; then
+if notExists "${TMP_PATH}/input_step_redundancy.dbtype" "${TMP_PATH}/input_step_redundancy_h.dbtype"; then
     # shellcheck disable=SC2086
     "$QUELMO" createsubdb "${TMP_PATH}/order_redundancy" "$1" "${TMP_PATH}/input_step_redundancy" ${VERBOSITY} \
         --subdb-mode 1 || fail "Createsubdb step died"

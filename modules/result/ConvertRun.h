@@ -34,12 +34,29 @@ struct ConvertRun {
     bool needSource = false;
     bool needTaxonomyMapping = false;
     bool needTaxonomy = false;
+    // The output shows identities or mismatches (fident, pident, nident,
+    // mismatch, the fixed layouts, SAM, HTML): they are counted on the
+    // aligned letters wherever a hit has a backtrace, so the sequences are
+    // read even when no column prints them.
+    bool countIdentities = false;
+    bool readLetters = false;
+    // A nucleotide pair whose search kind nothing names (no sequence column,
+    // no --search-type): a hit's letters are counted when its spans take one
+    // letter per column, as a nucleotide alignment does.
+    bool kindFromSpans = false;
+    // Nucleotide hits of --search-type 4: their runs count the nucleotides
+    // of codons that were aligned, and counted identical, as amino acids
+    // (codonMatrix codes them).
+    bool codonColumns = false;
 
     DBReader<unsigned int> *querySeqs = nullptr;
     DBReader<unsigned int> *queryHeaders = nullptr;
     DBReader<unsigned int> *targetSeqs = nullptr;
     DBReader<unsigned int> *targetHeaders = nullptr;
     BaseMatrix *matrix = nullptr;
+    // Of the nucleotide matrix: the code of each code's complement.
+    const int *complementCodes = nullptr;
+    BaseMatrix *codonMatrix = nullptr;
     EvalueComputation *evaluer = nullptr;
     TranslateNucl *translateNucl = nullptr;
     MappingReader *taxonMapping = nullptr;
@@ -63,6 +80,9 @@ struct QueryView {
     unsigned int key = 0;
     const char *seq = nullptr; // letters (consensus for a profile), or null
     size_t seqLen = 0;
+    // The letters the aligner compared: seq, for a profile its own sequence.
+    const char *compared = nullptr;
+    size_t comparedLen = 0;
     const char *header = nullptr;
     size_t headerLen = 0;
     std::string accession;
@@ -72,6 +92,8 @@ struct QueryView {
 struct TargetView {
     const char *seq = nullptr;
     size_t seqLen = 0;
+    const char *compared = nullptr;
+    size_t comparedLen = 0;
     const char *header = nullptr;
     size_t headerLen = 0;
     std::string accession;
@@ -81,6 +103,8 @@ struct ConvertScratch {
     std::string entry;
     std::string queryConsensus;
     std::string targetConsensus;
+    std::string queryProfileSequence;
+    std::string targetProfileSequence;
     std::string queryHeaderCopy;
     std::string querySeqCopy;
     std::string cigar;
@@ -89,23 +113,30 @@ struct ConvertScratch {
     std::string targetRow;
     ConvertScratch() {
         entry.reserve(1 << 20);
-        for (std::string *s : {&queryConsensus, &targetConsensus, &queryHeaderCopy, &querySeqCopy, &cigar,
-                               &reverseComplement, &row, &targetRow}) {
+        for (std::string *s : {&queryConsensus, &targetConsensus, &queryProfileSequence, &targetProfileSequence,
+                               &queryHeaderCopy, &querySeqCopy, &cigar, &reverseComplement, &row, &targetRow}) {
             s->reserve(1024);
         }
     }
 };
 
 // Letters of one sequence entry: the entry's data, or for a profile its
-// consensus built into `consensus`.
+// consensus built into `consensus`; with `own`, a profile's own sequence
+// (the one its residue codes hold) is built into *own as well.
 const char *sequenceLetters(DBReader<unsigned int> &reader, const BaseMatrix &matrix, bool profile, unsigned int key,
-                            int thread, std::string &consensus, size_t &length);
+                            int thread, std::string &consensus, size_t &length, std::string *own = nullptr);
 // Header line of one entry and its length without the line feed.
 const char *headerText(DBReader<unsigned int> &reader, unsigned int key, int thread, size_t &length);
 
 // Reads the target of a hit: header and accession always, sequence data (and
-// a profile's consensus) when the run needs sequences.
-TargetView readTarget(const ConvertRun &run, ConvertScratch &scratch, unsigned int dbKey, int thread);
+// a profile's consensus and own sequence) with `letters`.
+TargetView readTarget(const ConvertRun &run, ConvertScratch &scratch, unsigned int dbKey, int thread, bool letters);
+
+// The counts of one hit (countHit), with identities and mismatches counted
+// on the aligned letters when the run counts them and the hit has a
+// backtrace; a backtrace that reaches outside its sequences ends the run.
+HitCounts measureHit(const ConvertRun &run, const QueryView &query, const TargetView &target,
+                     const Matcher::result_t &r);
 
 // Mode 0 with columns: the chosen columns, TAB-separated, LF at the end.
 void appendColumns(const ConvertRun &run, ConvertScratch &scratch, const QueryView &query, const TargetView &target,

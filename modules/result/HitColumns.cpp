@@ -1,6 +1,6 @@
 // Tab-separated output of convertalis: the chosen columns and the two fixed
-// layouts, plus the target reader and the checked alignment rows shared with
-// the SAM and HTML outputs.
+// layouts, plus the target reader, the counts of a hit and the checked
+// alignment rows shared with the SAM and HTML outputs.
 #include "result/ConvertRun.h"
 
 #include "BaseMatrix.h"
@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <fmt/format.h>
 #include <iterator>
 
@@ -42,7 +43,7 @@ void appendFormat(std::string &out, const char *format, ...) {
 }
 
 const char *sequenceLetters(DBReader<unsigned int> &reader, const BaseMatrix &matrix, bool profile, unsigned int key,
-                            int thread, std::string &consensus, size_t &length) {
+                            int thread, std::string &consensus, size_t &length, std::string *own) {
     const size_t id = reader.getId(key);
     const char *data = reader.getData(id, thread);
     consensus.clear();
@@ -51,6 +52,10 @@ const char *sequenceLetters(DBReader<unsigned int> &reader, const BaseMatrix &ma
         return data;
     }
     Sequence::extractProfileConsensus(data, reader.getEntryLen(id), matrix, consensus);
+    if (own != nullptr) {
+        own->clear();
+        Sequence::extractProfileSequence(data, reader.getEntryLen(id), matrix, *own);
+    }
     length = consensus.size();
     return consensus.c_str();
 }
@@ -61,13 +66,16 @@ const char *headerText(DBReader<unsigned int> &reader, unsigned int key, int thr
     return reader.getData(id, thread);
 }
 
-TargetView readTarget(const ConvertRun &run, ConvertScratch &scratch, unsigned int dbKey, int thread) {
+TargetView readTarget(const ConvertRun &run, ConvertScratch &scratch, unsigned int dbKey, int thread, bool letters) {
     TargetView t;
     t.header = headerText(*run.targetHeaders, dbKey, thread, t.headerLen);
     t.accession = Util::parseFastaHeader(t.header);
-    if (run.needSequences) {
+    if (letters) {
+        const bool own = run.targetProfile && run.countIdentities;
         t.seq = sequenceLetters(*run.targetSeqs, *run.matrix, run.targetProfile, dbKey, thread, scratch.targetConsensus,
-                                t.seqLen);
+                                t.seqLen, own ? &scratch.targetProfileSequence : nullptr);
+        t.compared = own ? scratch.targetProfileSequence.c_str() : t.seq;
+        t.comparedLen = own ? scratch.targetProfileSequence.size() : t.seqLen;
     }
     return t;
 }
@@ -111,6 +119,45 @@ void appendTargetRow(const ConvertRun &run, const TargetView &target, const Matc
                      const std::string &plainBacktrace, std::string &out) {
     appendRow(run, target.seq, target.seqLen, r.dbStartPos, true, r.dbStartPos > r.dbEndPos,
               run.targetNucl && run.translated, false, plainBacktrace, out);
+}
+
+HitCounts measureHit(const ConvertRun &run, const QueryView &query, const TargetView &target,
+                     const Matcher::result_t &r) {
+    HitCounts h = countHit(r);
+    if (!run.countIdentities || r.backtrace.empty()) {
+        return h;
+    }
+    const size_t queryResidues = h.matched + h.inserted;
+    const size_t targetResidues = h.matched + h.deleted;
+    if (run.kindFromSpans && (queryResidues != static_cast<size_t>(std::abs(r.qEndPos - r.qStartPos)) + 1 ||
+                              targetResidues != static_cast<size_t>(std::abs(r.dbEndPos - r.dbStartPos)) + 1)) {
+        // not one letter per column: a translated hit, whose codons this
+        // nucleotide conversion cannot read; its identity stays the stored one
+        return h;
+    }
+    // a --search-type 4 hit of whole codons is compared codon by codon
+    const bool codons = run.codonColumns && h.wholeCodons;
+    AlignedSide q = alignedSide(query.compared, query.comparedLen, r.qStartPos, r.qEndPos,
+                                run.queryNucl && run.translated, wrappedQueryRow(run, query, r));
+    AlignedSide t = alignedSide(target.compared, target.comparedLen, r.dbStartPos, r.dbEndPos,
+                                run.targetNucl && run.translated, false);
+    if (q.letters == nullptr || !rowFitsSequence(q.length, q.start, queryResidues, q.reverse, q.translate, q.wrapped)) {
+        failOutside(run, "query", q.start, q.length);
+    }
+    if (t.letters == nullptr || !rowFitsSequence(t.length, t.start, targetResidues, t.reverse, t.translate, false)) {
+        failOutside(run, "target", t.start, t.length);
+    }
+    LetterCodes codes;
+    codes.matrix = run.matrix;
+    codes.complementCodes = run.complementCodes;
+    codes.translateNucl = run.translateNucl;
+    if (codons) {
+        q.translate = true;
+        t.translate = true;
+        codes.matrix = run.codonMatrix;
+    }
+    countIdentities(r, q, t, codes, codons, h);
+    return h;
 }
 
 namespace {
@@ -192,10 +239,10 @@ void appendColumns(const ConvertRun &run, ConvertScratch &scratch, const QueryVi
             appendUnsigned(out, counts.gapOpen);
             break;
         case FormatColumn::PIDENT:
-            appendFixed3(out, 100.0f * r.seqId);
+            appendFixed3(out, 100.0f * counts.identity);
             break;
         case FormatColumn::FIDENT:
-            appendFixed3(out, r.seqId);
+            appendFixed3(out, counts.identity);
             break;
         case FormatColumn::NIDENT:
             appendUnsigned(out, counts.identical);
@@ -228,7 +275,9 @@ void appendColumns(const ConvertRun &run, ConvertScratch &scratch, const QueryVi
             appendScore(out, r);
             break;
         case FormatColumn::CIGAR:
-            if (run.queryNucl && run.targetNucl && run.translated) {
+            // Tripled only where a sequence column decided the search kind:
+            // letters read for the counts alone leave the cigar as stored.
+            if (run.needSequences && run.queryNucl && run.targetNucl && run.translated) {
                 scratch.cigar.clear();
                 appendTripledCigar(scratch.cigar, r.backtrace);
                 out.append(scratch.cigar);
@@ -328,7 +377,7 @@ void appendFixedLine(const QueryView &query, const TargetView &target, const Mat
                      const HitCounts &counts, bool fourteen, std::string &out) {
     const int mismatch = static_cast<int>(counts.mismatch);
     appendFormat(out, "%s\t%s\t%1.3f\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%.2E\t", query.accession.c_str(),
-                 target.accession.c_str(), r.seqId, static_cast<int>(counts.alnLength), mismatch,
+                 target.accession.c_str(), counts.identity, static_cast<int>(counts.alnLength), mismatch,
                  static_cast<int>(counts.gapOpen), r.qStartPos + 1, r.qEndPos + 1, r.dbStartPos + 1, r.dbEndPos + 1,
                  r.eval);
     appendScore(out, r);

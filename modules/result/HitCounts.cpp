@@ -4,8 +4,12 @@
 #include "BaseMatrix.h"
 #include "EvalueComputation.h"
 #include "Itoa.h"
+#include "Orf.h"
 #include "ResultEntry.h"
+#include "TranslateNucl.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -29,25 +33,30 @@ template <typename F> void forEachRun(const std::string &backtrace, F onRun) {
 } // namespace
 
 HitCounts countHit(const Matcher::result_t &r) {
-    HitCounts h{0, 0, 0, 0};
+    HitCounts h{0, 0, 0, 0, 0, 0, 0, r.seqId, false, !r.backtrace.empty(), false};
     long mismatch;
     if (!r.backtrace.empty()) {
         // Columns of the rows shown: a backtrace counted in nucleotides
         // against an amino-acid side has three per residue column.
-        const unsigned int unit = ResultEntry::countsNucleotides(r) ? 3 : 1;
-        unsigned int matched = 0;
-        forEachRun(r.backtrace, [&h, &matched, unit](unsigned int runLength, char c) {
+        h.nucleotideRuns = ResultEntry::countsNucleotides(r);
+        const unsigned int unit = h.nucleotideRuns ? 3 : 1;
+        forEachRun(r.backtrace, [&h, unit](unsigned int runLength, char c) {
+            h.wholeCodons = h.wholeCodons && runLength % 3 == 0;
             const unsigned int count = runLength / unit;
             h.alnLength += count;
             if (c == 'M') {
-                matched += count;
-            } else if (c == 'I' || c == 'D') {
+                h.matched += count;
+            } else if (c == 'I') {
+                h.inserted += count;
+                h.gapOpen++;
+            } else if (c == 'D') {
+                h.deleted += count;
                 h.gapOpen++;
             }
         });
         const float product = static_cast<float>(h.alnLength) * r.seqId;
         h.identical = static_cast<unsigned int>(static_cast<double>(product) + 0.5);
-        mismatch = static_cast<long>(matched) - static_cast<long>(h.identical);
+        mismatch = static_cast<long>(h.matched) - static_cast<long>(h.identical);
     } else {
         h.alnLength = static_cast<unsigned int>(r.alnLength);
         const int qs = r.qStartPos == -1 ? 0 : r.qStartPos;
@@ -58,6 +67,100 @@ HitCounts countHit(const Matcher::result_t &r) {
     }
     h.mismatch = mismatch < 0 ? 0 : static_cast<unsigned int>(mismatch);
     return h;
+}
+
+AlignedSide alignedSide(const char *letters, size_t length, int start, int end, bool translate, bool wrapped) {
+    AlignedSide side;
+    side.letters = letters;
+    side.length = length;
+    side.start = start;
+    side.reverse = start > end;
+    side.translate = translate;
+    side.wrapped = wrapped;
+    return side;
+}
+
+namespace {
+// Reads the aligner's code of the residue after `consumed` letters of one side.
+class SideCodes {
+  public:
+    SideCodes(const AlignedSide &side, const LetterCodes &codes)
+        : side(side), codes(codes), last(static_cast<unsigned int>(codes.matrix->alphabetSize - 1)),
+          wrap(side.wrapped && !side.translate ? static_cast<long>(side.length) : 0) {}
+
+    unsigned int at(long consumed) const {
+        long p = side.reverse ? side.start - consumed : side.start + consumed;
+        if (wrap > 0 && p >= wrap) {
+            p -= wrap;
+        }
+        const char *s = side.letters;
+        if (!side.translate) {
+            const unsigned int c = code(s[p]);
+            // the aligner complements the code, not the letter: an
+            // ambiguity letter stays the base it was folded to, complemented
+            return side.reverse && codes.complementCodes != nullptr
+                       ? static_cast<unsigned int>(codes.complementCodes[c])
+                       : c;
+        }
+        if (!side.reverse) {
+            return code(codes.translateNucl->translateSingleCodon(s + p));
+        }
+        const char codon[3] = {complement(s[p]), complement(s[p - 1]), complement(s[p - 2])};
+        return code(codes.translateNucl->translateSingleCodon(codon));
+    }
+
+  private:
+    unsigned int code(char letter) const {
+        const unsigned int c = codes.matrix->letterToCode[static_cast<unsigned char>(letter)];
+        return c < last ? c : last;
+    }
+    static char complement(char c) {
+        return static_cast<char>(Orf::iupacReverseComplementTable[static_cast<unsigned char>(c)]);
+    }
+
+    const AlignedSide &side;
+    const LetterCodes &codes;
+    const unsigned int last;
+    const long wrap;
+};
+
+// identical / columns cut (not rounded) to three decimals, as a result line
+// stores an identity; in whole numbers, so an exact thousandth such as
+// 29 / 100 stays 0.290 (a float product would cut it to 0.289).
+float cutIdentity(unsigned int identical, unsigned int columns) {
+    const uint64_t thousandths = static_cast<uint64_t>(identical) * 1000 / columns;
+    return thousandths >= 1000 ? 1.0f : static_cast<float>(static_cast<double>(thousandths) / 1000.0);
+}
+} // namespace
+
+void countIdentities(const Matcher::result_t &r, const AlignedSide &query, const AlignedSide &target,
+                     const LetterCodes &codes, bool codons, HitCounts &h) {
+    const SideCodes q(query, codes);
+    const SideCodes t(target, codes);
+    const long queryStep = query.translate ? 3 : 1;
+    const long targetStep = target.translate ? 3 : 1;
+    const unsigned int unit = codons || h.nucleotideRuns ? 3 : 1;
+    long qp = 0;
+    long tp = 0;
+    unsigned int identical = 0;
+    forEachRun(r.backtrace, [&](unsigned int runLength, char c) {
+        const long count = runLength / unit;
+        if (c == 'M') {
+            for (long k = 0; k < count; ++k) {
+                identical += q.at(qp) == t.at(tp);
+                qp += queryStep;
+                tp += targetStep;
+            }
+        } else if (c == 'I') {
+            qp += count * queryStep;
+        } else if (c == 'D') {
+            tp += count * targetStep;
+        }
+    });
+    h.identical = codons ? 3 * identical : identical;
+    h.mismatch = h.matched - h.identical;
+    h.identity = h.alnLength == 0 ? r.seqId : cutIdentity(h.identical, h.alnLength);
+    h.counted = true;
 }
 
 int rawScore(const EvalueComputation &evaluer, int bitScore) {

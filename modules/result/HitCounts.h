@@ -1,7 +1,8 @@
 // Quantities convertalis derives from one alignment result record: column
-// counts from its backtrace (or estimates without one), the raw score behind
-// the bit score, reading frames, SAM mapping quality, tripled CIGAR runs and
-// the fraction of positive-scoring matched columns.
+// counts from its backtrace and the aligned letters (or estimates without
+// them), the raw score behind the bit score, reading frames, SAM mapping
+// quality, tripled CIGAR runs and the fraction of positive-scoring matched
+// columns.
 #ifndef QUELMO_HITCOUNTS_H
 #define QUELMO_HITCOUNTS_H
 
@@ -11,6 +12,7 @@
 
 class BaseMatrix;
 class EvalueComputation;
+class TranslateNucl;
 
 struct HitCounts {
     unsigned int alnLength;
@@ -19,15 +21,72 @@ struct HitCounts {
     // Matched columns minus identical ones. An identity that was not measured
     // on the backtrace can make the difference negative; it is reported as 0.
     unsigned int mismatch;
+    // Columns of the backtrace's M, I and D runs (0 without one).
+    unsigned int matched;
+    unsigned int inserted;
+    unsigned int deleted;
+    // The identity the columns fident and pident and the fixed layouts show:
+    // counted, identical / alnLength cut to three decimals as a result line
+    // stores it; else the record's seqId.
+    float identity;
+    // Whether identical and mismatch were counted on the aligned letters.
+    bool counted;
+    // Whether every run of the backtrace as stored is a multiple of three.
+    bool wholeCodons;
+    // Whether the backtrace counts nucleotides against an amino-acid side
+    // (ResultEntry::countsNucleotides): three of its columns per residue.
+    bool nucleotideRuns;
 };
 
 // With a backtrace (runs: optional count, absent meaning 1, then one
 // letter): length = sum of counts, gap openings = number of I and D runs,
-// identical = trunc(float(length) * seqId + 0.5); a backtrace counted in
+// identical = trunc(float(length) * seqId + 0.5), an estimate from the
+// stored identity (countIdentities counts it); a backtrace counted in
 // nucleotides against an amino-acid side counts residue columns (runs a
 // third as long), as the rows show them. Without one: the stored
 // length, no gaps, no identities, mismatches estimated from the shorter span.
 HitCounts countHit(const Matcher::result_t &r);
+
+// One side of an aligned pair as the aligner compared it: `letters` (for a
+// profile the sequence it was built from, not its consensus) read from
+// `start` upwards, or downwards on the reverse complement when `reverse`,
+// three letters per residue (a codon) when `translate`; a `wrapped` side
+// (a nucleotide query aligned with wrapped scoring) reads the doubled
+// sequence, position p >= length holding the letter at p - length.
+struct AlignedSide {
+    const char *letters = nullptr;
+    size_t length = 0;
+    int start = 0;
+    bool reverse = false;
+    bool translate = false;
+    bool wrapped = false;
+};
+
+// The side of a hit aligned from `start` to `end`: reverse when start > end.
+AlignedSide alignedSide(const char *letters, size_t length, int start, int end, bool translate, bool wrapped);
+
+// Letter codes of the aligner: the matrix's letter-to-code table (codes
+// beyond the alphabet read as its last, X or N), for a complemented
+// nucleotide the complement of the code (complementCodes of the nucleotide
+// matrix), for a codon the code of its amino acid in translateNucl.
+struct LetterCodes {
+    const BaseMatrix *matrix = nullptr;
+    const int *complementCodes = nullptr;
+    const TranslateNucl *translateNucl = nullptr;
+};
+
+// Counts the identities of h's backtrace (h from countHit(r)) on the letters
+// of both sides, in one walk over its columns: identical = M columns whose
+// two codes are equal, as the aligner counts them for the identity;
+// mismatch = the other M columns; identity = identical / alnLength, cut to
+// three decimals. With `codons` the backtrace of two nucleotide sides counts
+// the nucleotides of codons aligned as amino acids (--search-type 4), every
+// run whole codons: each three columns are one codon pair, compared as
+// their amino acids (both sides translate), and an identical pair counts
+// its three columns. The caller has checked that both sides hold the
+// residues the backtrace consumes (rowFitsSequence).
+void countIdentities(const Matcher::result_t &r, const AlignedSide &query, const AlignedSide &target,
+                     const LetterCodes &codes, bool codons, HitCounts &h);
 
 // trunc((bits * ln 2 + ln K) / lambda + 0.5).
 int rawScore(const EvalueComputation &evaluer, int bitScore);

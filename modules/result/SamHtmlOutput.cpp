@@ -87,7 +87,8 @@ void appendSamRecord(const ConvertRun &run, ConvertScratch &scratch, const Query
         }
     }
     out.append(segment);
-    appendFormat(out, "\t*\tAS:i:%d\tNM:i:%u\n", raw, counts.mismatch);
+    // NM is SAM's edit distance: mismatched, inserted and deleted columns.
+    appendFormat(out, "\t*\tAS:i:%d\tNM:i:%u\n", raw, counts.mismatch + counts.inserted + counts.deleted);
 }
 
 void writePagePrelude(DBWriter &writer) {
@@ -173,7 +174,7 @@ void appendHtmlHit(const ConvertRun &run, ConvertScratch &scratch, const QueryVi
     appendFormat(out,
                  "\", \"seqId\": %1.3f, \"alnLen\": %d, \"mismatch\": %d, \"gapopen\": %d, \"qStartPos\": %d, "
                  "\"qEndPos\": %d, \"dbStartPos\": %d, \"dbEndPos\": %d, \"eval\": %.2E, \"score\": ",
-                 r.seqId, static_cast<int>(counts.alnLength), static_cast<int>(counts.mismatch),
+                 counts.identity, static_cast<int>(counts.alnLength), static_cast<int>(counts.mismatch),
                  static_cast<int>(counts.gapOpen), r.qStartPos + 1, r.qEndPos + 1, r.dbStartPos + 1, r.dbEndPos + 1,
                  r.eval);
     appendScore(out, r);

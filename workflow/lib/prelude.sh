@@ -18,13 +18,20 @@ dbDone() {
         [ ! -e "$1.unfinished.replacing" ] && [ ! -e "$1_h.unfinished.replacing" ]
 }
 
-# Result files: a step whose output file is missing still has to run; for a
-# database (its .dbtype), also one whose output is not finished.
+# notExists OUTPUT...: the step that writes these outputs still has to run:
+# one of them is missing, or (a database, named by its .dbtype) not finished.
+# A step is done only with all of its outputs: a kill between two of them
+# leaves the first one finished.
 notExists() {
-    case "$1" in
-    *.dbtype) ! dbDone "${1%.dbtype}" ;;
-    *) [ ! -f "$1" ] ;;
-    esac
+    for NE_OUTPUT in "$@"; do
+        case "${NE_OUTPUT}" in
+        *.dbtype) dbDone "${NE_OUTPUT%.dbtype}" || return 0 ;;
+        # A table the database writer put in place carries its mark until
+        # the step is over.
+        *) [ -f "${NE_OUTPUT}" ] && [ ! -e "${NE_OUTPUT}.unfinished.replacing" ] || return 0 ;;
+        esac
+    done
+    return 1
 }
 
 # Any kind of path (a directory, a marker, a link).
@@ -40,7 +47,7 @@ checkFlatOutput() {
         fail "Output $1 is a directory; choose another output name"
     fi
     # An output written through (a link, a device) is staged nowhere.
-    if [ -L "$1" ] || { [ -e "$1" ] && [ ! -f "$1" ]; }; then
+    if writtenThrough "$1"; then
         return 0
     fi
     if [ -d "$1.unfinished" ] || { { [ -e "$1.unfinished" ] || [ -L "$1.unfinished" ]; } && [ ! -e "$1.lock" ]; }; then
@@ -48,24 +55,96 @@ checkFlatOutput() {
     fi
 }
 
-# placeOutput SRC DST: a finished flat output takes its place. It goes to
-# DST.unfinished beside DST first (a copy when SRC is on another file system)
-# and is renamed over DST only when complete, so that a full disk leaves an
-# older DST whole. A link, a device or a FIFO at DST is written through
-# instead of being replaced.
+# writtenThrough DST: an output that is a link, a device or a FIFO is written
+# through instead of being replaced.
+writtenThrough() {
+    [ -L "$1" ] || { [ -e "$1" ] && [ ! -f "$1" ]; }
+}
+
+# stageOutput SRC DST: the finished SRC as DST.unfinished beside DST (a hard
+# link, a copy when SRC is on another file system), under DST.lock; SRC
+# stays. Fails with both removed. DST passed checkFlatOutput.
+stageOutput() {
+    { : > "$2.lock" && rm -f -- "$2.unfinished" &&
+        { ln -f -- "$1" "$2.unfinished" 2>/dev/null || { [ "$?" -lt 128 ] && cp -f -- "$1" "$2.unfinished"; }; }; } &&
+        return 0
+    rm -f -- "$2.unfinished" "$2.lock"
+    return 1
+}
+
+# renameStaged DST: DST.unfinished renamed over DST; a rerun that staged the
+# file it had put in place already (a hard link of it) drops the link.
+renameStaged() {
+    # One inode number in one folder is one file.
+    if [ -e "$1" ] && [ "$(ls -di -- "$1.unfinished" | awk '{ print $1 }')" = "$(ls -di -- "$1" | awk '{ print $1 }')" ]; then
+        rm -f -- "$1.unfinished"
+    else
+        mv -f -- "$1.unfinished" "$1"
+    fi
+}
+
+# placeOutput SRC DST: a finished flat output takes its place: staged beside
+# DST and renamed over it only when complete, so that a full disk leaves an
+# older DST whole.
 placeOutput() {
-    if [ -L "$2" ] || { [ -e "$2" ] && [ ! -f "$2" ]; }; then
+    if writtenThrough "$2"; then
         cat -- "$1" > "$2" && rm -f -- "$1" || fail "Could not write $2"
         return
     fi
     checkFlatOutput "$2"
-    : > "$2.lock" || fail "Could not write $2"
-    if mv -f -- "$1" "$2.unfinished" && mv -f -- "$2.unfinished" "$2"; then
-        rm -f -- "$2.lock"
-    else
-        rm -f -- "$2.unfinished" "$2.lock"
-        fail "Could not write $2"
-    fi
+    stageOutput "$1" "$2" || fail "Could not write $2"
+    renameStaged "$2" || fail "Could not write $2"
+    rm -f -- "$2.lock" "$1"
+}
+
+# placeOutputs PREFIX NAME...: the finished outputs TMP_PATH/NAME take their
+# places PREFIX_NAME together. All are staged first (a full disk leaves every
+# older output whole); then the renames, and the locks go only after the
+# last one: a kill among the renames leaves a mix with PREFIX_NAME.lock beside
+# every output of the set. The sources stay until the end, so a rerun places
+# the whole set again. Written-through outputs are written before the renames.
+placeOutputs() {
+    PO_PREFIX="$1"
+    shift
+    for PO_NAME in "$@"; do
+        checkFlatOutput "${PO_PREFIX}_${PO_NAME}"
+    done
+    for PO_NAME in "$@"; do
+        writtenThrough "${PO_PREFIX}_${PO_NAME}" || stageOutput "${TMP_PATH}/${PO_NAME}" "${PO_PREFIX}_${PO_NAME}" || {
+            for PO_STAGED in "$@"; do
+                [ "${PO_STAGED}" = "${PO_NAME}" ] && break
+                writtenThrough "${PO_PREFIX}_${PO_STAGED}" ||
+                    rm -f -- "${PO_PREFIX}_${PO_STAGED}.unfinished" "${PO_PREFIX}_${PO_STAGED}.lock"
+            done
+            fail "Could not write ${PO_PREFIX}_${PO_NAME}"
+        }
+    done
+    for PO_NAME in "$@"; do
+        if writtenThrough "${PO_PREFIX}_${PO_NAME}"; then
+            cat -- "${TMP_PATH}/${PO_NAME}" > "${PO_PREFIX}_${PO_NAME}" || fail "Could not write ${PO_PREFIX}_${PO_NAME}"
+        fi
+    done
+    for PO_NAME in "$@"; do
+        writtenThrough "${PO_PREFIX}_${PO_NAME}" || renameStaged "${PO_PREFIX}_${PO_NAME}" ||
+            fail "Could not write ${PO_PREFIX}_${PO_NAME}; run the command again to put all of its outputs in place"
+    done
+    for PO_NAME in "$@"; do
+        rm -f -- "${PO_PREFIX}_${PO_NAME}.lock" "${TMP_PATH}/${PO_NAME}" "${TMP_PATH}/${PO_NAME}.lock"
+    done
+}
+
+# removeTree DIR...: each DIR and everything below it, renamed out of the way
+# first: a kill half way through must not leave a run directory below it
+# without its hash record beside files of its run (a rerun refuses such a
+# directory); what a kill left of an earlier removal goes too.
+removeTree() {
+    for RT_DIR in "$@"; do
+        rm -rf -- "${RT_DIR}.removing"
+        if [ -e "${RT_DIR}" ] || [ -L "${RT_DIR}" ]; then
+            mv -f -- "${RT_DIR}" "${RT_DIR}.removing"
+        fi
+        rm -rf -- "${RT_DIR}.removing"
+    done
 }
 
 hasCommand() {
@@ -117,13 +196,15 @@ requireDb() {
     fi
 }
 
-# An output left unfinished by a killed run is no older result: the run
-# writes it anew.
+# refuseDb OUTPUT...: a finished output is refused; one left unfinished by a
+# killed run is no older result, and the run writes it anew. The outputs of
+# one command are refused only when all of them are finished.
 refuseDb() {
-    if dbDone "$1"; then
-        echo "$1.dbtype exists already!"
-        exit 1
-    fi
+    for RD_OUTPUT in "$@"; do
+        dbDone "${RD_OUTPUT}" || return 0
+    done
+    echo "$1.dbtype exists already!"
+    exit 1
 }
 
 makeTmpDir() {

@@ -3,7 +3,8 @@
 # protein search of the genome with --search-type 2 (codon backtrace) and 4
 # (backtrace counted in nucleotides) at their planted positions; qaln and
 # taln show the protein on both sides, ppos counts those pairs (1.000 for an
-# exact gene) and alnlen their columns. A --search-type 4 result with its
+# exact gene), alnlen their columns and nident, mismatch and fident their
+# identities, as the aligner compared them. A --search-type 4 result with its
 # alignments is read by every reader of such results (SAM, HTML,
 # filterresult, result2msa, result2profile, swapresults, sortresult and the table of
 # the swapped result), and refused when its runs are no whole codons or
@@ -32,10 +33,18 @@ PY
 expect_status 0 "$QUELMO" createdb prot.fa p
 expect_status 0 "$QUELMO" createdb genome.fa g
 cols=query,target,qstart,qend,tstart,tend,fident,ppos,qaln,taln,alnlen
+COUNT="python3 $HERE/../pipeline/alncounts.py"
+counted=query,target,qstart,qend,tstart,tend,qaln,taln,nident,mismatch,fident
 for type in 2 4; do
     expect_status 0 "$QUELMO" easy-search prot.fa genome.fa r$type.m8 tmp --search-type $type --format-output "$cols"
     awk -F'\t' '$7 == "1.000"' r$type.m8 | sort > got
     expect_same got want.tsv
+    # the counts are those of the residue pairs the rows show, geneB's
+    # codons read backwards on the reverse strand
+    expect_status 0 "$QUELMO" easy-search prot.fa genome.fa c$type.m8 tmp --search-type $type --format-output "$counted"
+    awk -F'\t' '$9 != $7' c$type.m8 | grep -q . || fail "fixture: no --search-type $type hit with mismatches"
+    $COUNT c$type.m8 c$type.m8 1,2,3,4,5,6 nident=9 mismatch=10 fident=11 > c$type.cmp ||
+        { fail "--search-type $type counts differ"; cat c$type.cmp >&2; }
 done
 # every reader of a --search-type 4 result with alignments; its cigar
 # counts nucleotides
@@ -62,6 +71,10 @@ expect_same sorted.lines s4.lines
 expect_status 0 "$QUELMO" convertalis g p swapped sw.m8 --format-output query,target,tstart,tend,qstart,qend,fident,ppos,taln,qaln,alnlen
 awk -F'\t' '$7 == "1.000"' sw.m8 | awk -F'\t' -v OFS='\t' '{ t = $1; $1 = $2; $2 = t; print }' | sort > got
 expect_same got want.tsv
+# translated codons of the genome as the query
+expect_status 0 "$QUELMO" convertalis g p swapped swc.m8 --format-output "$counted"
+$COUNT swc.m8 swc.m8 1,2,3,4,5,6 nident=9 mismatch=10 fident=11 > swc.cmp ||
+    { fail "swapped counts differ"; cat swc.cmp >&2; }
 
 # the geneA record with its backtrace changed: runs that are no three
 # nucleotides per column, or that step past the target, are refused

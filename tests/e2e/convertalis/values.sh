@@ -2,7 +2,8 @@
 # (qaln/taln) and the sequences, independently of the conversion code: per
 # hit, alnlen, nident, mismatch, gapopen, fident, pident, the coordinates, the
 # coverages and the lengths; for backtraced and score-only results, and in
-# the SAM-free tabular modes that print them.
+# the SAM-free tabular modes that print them. fident is the identity the
+# aligner stored.
 . "$QUELMO_E2E_LIB"
 F="$QUELMO_FIXTURES/alignment/scope_small.fa"
 expect_status 0 "$QUELMO" createdb "$F" q
@@ -60,6 +61,15 @@ if rows < 50 or gapped < 5:
     print("fixture: %d rows, %d with gaps" % (rows, gapped)); bad += 1
 sys.exit(1 if bad else 0)
 PY
+
+# protein hits: the identity counted on the rows is the one the aligner
+# stored, so fident is as it was before the counting
+python3 "$(dirname "$QUELMO_E2E_LIB")/pipeline/dbtool.py" dump aln |
+  awk -F'\t' -v OFS='\t' 'NR == FNR { name[$1] = $2; next } /^== / { split($0, w, " "); q = w[2]; next }
+      { print name[q], name[$1], $5 + 1, $6 + 1, $8 + 1, $9 + 1, $3 }' q.lookup - | sort > stored
+cut -f 1,2,7,8,10,11,17 v.tsv | sort > shown
+[ -s stored ] || fail "no stored identities"
+expect_same shown stored
 
 # score-only results: the spans give the alignment length and mismatches are
 # estimated from the identity over the shorter span

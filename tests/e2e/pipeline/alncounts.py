@@ -7,11 +7,15 @@ ROWS is a table of query, target, qstart, qend, tstart, tend, qaln, taln (as
 --format-output writes them). TABLE is the table under test; KEY names its six
 columns that hold the same six fields (1-based, comma-separated) and each
 COLUMN=N names the column N of TABLE that holds one of the counts alnlen,
-mismatch, gapopen or nident. The counts are recounted from qaln and taln: a
-column with a gap in the target row is an insertion, one with a gap in the
-query row a deletion, every other column a match (identical when the letters
-are equal, case aside); every run of insertions or deletions opens one gap.
-A count may differ by up to --slack (default 0; mismatch and nident only).
+mismatch, gapopen, nident, fident, pident or edits. The counts are recounted
+from qaln and taln: a column with a gap in the target row is an insertion,
+one with a gap in the query row a deletion, every other column a match
+(identical when the letters are equal, case aside); every run of insertions
+or deletions opens one gap. fident is nident / alnlen cut to three decimals
+and pident 100 times that, both as "%.3f" text; edits is SAM's edit distance
+NM (mismatches plus inserted and deleted columns), in the table as a number
+or an "NM:i:" tag. A count may differ by up to --slack (default 0; mismatch
+and nident only).
 Prints one line per differing row (at most 5), then the numbers of rows
 compared and agreeing; exits 1 when a row differs or is not in ROWS.
 """
@@ -31,7 +35,11 @@ def recount(qaln, taln):
         elif kind != previous:
             openings += 1
         previous = kind
-    return {"alnlen": len(qaln), "mismatch": mismatch, "gapopen": openings, "nident": identical}
+    thousandths = identical * 1000 // len(qaln)
+    gaps = len(qaln) - identical - mismatch
+    return {"alnlen": len(qaln), "mismatch": mismatch, "gapopen": openings, "nident": identical,
+            "fident": "%.3f" % (thousandths / 1000.0), "pident": "%.3f" % (thousandths / 10.0),
+            "edits": mismatch + gaps}
 
 
 def main(argv):
@@ -64,9 +72,14 @@ def main(argv):
                 wrong.append("no aligned rows for this hit")
             else:
                 for name, column in count_columns.items():
+                    got = f[column]
+                    if name in ("fident", "pident"):
+                        if got != want[name]:
+                            wrong.append("%s %s, counted %s" % (name, got, want[name]))
+                        continue
                     allowed = slack if name in ("mismatch", "nident") else 0
-                    if abs(int(f[column]) - want[name]) > allowed:
-                        wrong.append("%s %s, counted %d" % (name, f[column], want[name]))
+                    if abs(int(got.replace("NM:i:", "")) - want[name]) > allowed:
+                        wrong.append("%s %s, counted %d" % (name, got, want[name]))
             if wrong:
                 bad += 1
                 if bad <= 5:

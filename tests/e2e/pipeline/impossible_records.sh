@@ -6,7 +6,8 @@
 # the record's own lengths, backtraces with other letters than M, I and D or
 # longer than their spans, key-only lines). One fixture, one table of corrupt
 # lines per family, one row per reader. Records at the limits are accepted,
-# and convertalis prints for them what is computed here from the record.
+# and convertalis prints for them what is computed here from the record and
+# the letters it aligns.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/pipeline.inc"
@@ -154,7 +155,8 @@ ROWS
 # Records at the limits are taken: the whole query against itself (ends on
 # the last residues, identity 1, e-value 0) and a gapped record whose
 # backtrace takes exactly its spans; a prefilter hit at the ends of its
-# ranges. convertalis prints what the record says.
+# ranges. convertalis prints what the record says, its identities counted on
+# the letters its backtrace pairs.
 python3 - "$Q" "$LQ" <<'PY'
 import sys
 Q, L = int(sys.argv[1]), int(sys.argv[2])
@@ -171,7 +173,7 @@ open('plimits.dbtype', 'wb').write(open('pref.dbtype', 'rb').read())
 PY
 cols=query,target,qstart,qend,qlen,tstart,tend,tlen,alnlen,mismatch,gapopen,qcov,tcov,fident,evalue,bits,cigar
 expect_status 0 "$QUELMO" convertalis ex ex limits lim.tsv --format-output "$cols"
-python3 - limits lim.tsv ex_h <<'PY' || fail "limit records printed other values than they hold"
+python3 - limits lim.tsv ex_h ex <<'PY' || fail "limit records printed other values than they hold"
 import re, sys
 def entries(path):
     data = open(path, 'rb').read()
@@ -181,6 +183,7 @@ def entries(path):
         out[k] = data[o:o + n].rstrip(b'\0').decode()
     return out
 name = {k: v.split()[0] for k, v in entries(sys.argv[3]).items()}
+seq = {k: v.rstrip('\n') for k, v in entries(sys.argv[4]).items()}
 recs = [l.split('\t') for l in open(sys.argv[1], 'rb').read().rstrip(b'\0').decode().splitlines()]
 rows = [l.rstrip('\n').split('\t') for l in open(sys.argv[2])]
 bad = []
@@ -189,10 +192,17 @@ for (k, score, fid, ev, qs, qe, ql, ts, te, tl, bt), row in zip(recs, rows):
     runs = [(int(n), c) for n, c in re.findall(r'(\d+)([MID])', bt)]
     alnlen = sum(n for n, _ in runs)
     matched = sum(n for n, c in runs if c == 'M')
-    ident = int(alnlen * float(fid) + 0.5)
+    # the query of entry Q is the target of both records
+    q, t, i, j, ident = seq[int(k)], seq[int(k)], qs, ts, 0
+    for n, c in runs:
+        for _ in range(n):
+            if c == 'M':
+                ident += q[i].upper() == t[j].upper()
+            i += c != 'D'
+            j += c != 'I'
     want = [name[int(k)], name[int(k)], qs + 1, qe + 1, ql, ts + 1, te + 1, tl, alnlen, matched - ident,
             sum(1 for _, c in runs if c != 'M'), '%.3f' % ((qe - qs + 1) / ql), '%.3f' % ((te - ts + 1) / tl),
-            '%.3f' % float(fid), '%.3E' % float(ev), int(score), bt]
+            '%.3f' % (ident * 1000 // alnlen / 1000), '%.3E' % float(ev), int(score), bt]
     got = row[:2] + [row[i] for i in range(2, 17)]
     for c, w, g in zip('query target qstart qend qlen tstart tend tlen alnlen mismatch gapopen qcov tcov fident evalue bits cigar'.split(), want, got):
         if str(w) != g:

@@ -9,6 +9,7 @@
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/pipeline.inc"
+. "$HERE/kill.inc"
 
 require_killshim
 
@@ -262,18 +263,9 @@ pair_reader_row() {
 # workflows before their first step, refuse with the cause. Root is not
 # refused by permissions: the rows then run as nobody, when setpriv can.
 read_only_rows() {
-    as=""
-    if [ "$(id -u)" = 0 ]; then
-        if ! command -v setpriv >/dev/null 2>&1; then
-            echo "SKIP: root without setpriv, the read-only rows do not run"
-            return
-        fi
-        as="setpriv --reuid=65534 --regid=65534 --clear-groups"
-        chmod 755 "$T"
-        $as test -r "$T/ex" 2>/dev/null || { echo "SKIP: nobody cannot read the scratch directory"; return; }
-        # A checkout under a private home is out of nobody's reach.
-        $as "$QUELMO" version >/dev/null 2>&1 || { echo "SKIP: nobody cannot run $QUELMO"; return; }
-    fi
+    plain_user "the read-only rows" || return
+    as=$AS
+    [ -z "$as" ] || $as test -r "$T/ex" 2>/dev/null || { echo "SKIP: nobody cannot read the scratch directory"; return; }
     rm -rf ro; mkdir ro && chmod 555 ro
     mkdir wtmp && chmod 777 wtmp
     while IFS='|' read -r cmd; do

@@ -152,6 +152,13 @@ int renameat(int fromDir, const char *from, int toDir, const char *to) {
     return REAL("renameat", int (*)(int, const char *, int, const char *))(fromDir, from, toDir, to);
 }
 
+/* What coreutils' mv calls. */
+int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int flags) {
+    step("rename", from, to);
+    return REAL("renameat2", int (*)(int, const char *, int, const char *, unsigned int))(fromDir, from, toDir, to,
+                                                                                          flags);
+}
+
 int unlink(const char *path) {
     unlinking(AT_FDCWD, path);
     return REAL("unlink", int (*)(const char *))(path);
@@ -175,6 +182,12 @@ int symlink(const char *target, const char *path) {
 int link(const char *from, const char *to) {
     step("link", from, to);
     return REAL("link", int (*)(const char *, const char *))(from, to);
+}
+
+/* What coreutils' ln calls. */
+int linkat(int fromDir, const char *from, int toDir, const char *to, int flags) {
+    step("link", from, to);
+    return REAL("linkat", int (*)(int, const char *, int, const char *, int))(fromDir, from, toDir, to, flags);
 }
 
 #define LOOK(name)                                                                                                     \

@@ -21,6 +21,18 @@ make_taxdb() {
     printf '0\t21\n1\t22\n2\t32\n3\t99\n4\t555\n' > "$1_mapping"
 }
 
+# example_taxdb: the target tdb of the first 8 domains of the example file
+# (t.fa) with the hand-made dump and a mapping onto its taxa, and q.fa, copies
+# of domains 1, 5 and 8 (21, 32 and unclassified at the default settings).
+example_taxdb() {
+    local example="$QUELMO_FIXTURES/../../examples/example.fa"
+    awk '/^>/ { n++ } n <= 8' "$example" > t.fa
+    awk '/^>/ { n++ } n == 1 || n == 5 || n == 8' "$example" > q.fa
+    "$QUELMO" createdb t.fa tdb > /dev/null || fail "createdb tdb"
+    for f in nodes names merged; do cp "$QUELMO_FIXTURES/taxonomy/$f.dmp" "tdb_$f.dmp"; done
+    printf '0\t21\n1\t21\n2\t22\n3\t23\n4\t32\n5\t32\n6\t40\n' > tdb_mapping
+}
+
 # result_db NAME TYPE: a database from "key<TAB>line" rows on standard input.
 result_db() {
     cat > "$1.tsv"

@@ -29,10 +29,9 @@ expect_status 0 "$QUELMO" easy-taxonomy q.fa tdb et tmp_et $SEARCH
 expect_contains out "Alignment backtraces will be computed, since they were requested by output format."
 [ "$(wc -l < et_tophit_aln)" -ge 20 ] || fail "fixture: too few top hits"
 awk -F'\t' '$6 > 0' et_tophit_aln | grep -q . || fail "fixture: no gapped top hit"
-# mismatches come from the identity, which the result stores with three
-# decimals: on these alignments of up to 800 columns one off is its rounding
+# mismatches are counted on the aligned letters, exactly
 python3 "$HERE/../pipeline/alncounts.py" rows.m8 et_tophit_aln 1,2,7,8,9,10 alnlen=4 mismatch=5 gapopen=6 \
-  --slack 1 > counts.cmp || { fail "_tophit_aln counts differ from the alignments"; cat counts.cmp >&2; }
+  > counts.cmp || { fail "_tophit_aln counts differ from the alignments"; cat counts.cmp >&2; }
 
 # shellcheck disable=SC2086
 expect_status 0 "$QUELMO" easy-taxonomy q.fa tdb plain tmp_plain $SEARCH --format-output query,target,evalue

@@ -8,13 +8,8 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/taxdb.bash"
 . "$HERE/../workflow/workflow.inc"
-EXAMPLE="$HERE/../../../examples/example.fa"
 # Target: the first 8 example domains; queries: copies of domains 1, 5 and 8.
-awk '/^>/ { n++ } n <= 8' "$EXAMPLE" > t.fa
-awk '/^>/ { n++ } n == 1 || n == 5 || n == 8' "$EXAMPLE" > q.fa
-expect_status 0 "$QUELMO" createdb t.fa tdb
-for f in nodes names merged; do cp "$QUELMO_FIXTURES/taxonomy/$f.dmp" "tdb_$f.dmp"; done
-printf '0\t21\n1\t21\n2\t22\n3\t23\n4\t32\n5\t32\n6\t40\n' > tdb_mapping
+example_taxdb
 
 expect_status 0 "$QUELMO" easy-taxonomy q.fa tdb res tmp --threads 2
 # createtsv writes the queries in the order its threads finish them.

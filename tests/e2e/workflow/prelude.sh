@@ -60,14 +60,18 @@ in in out tmp ...|in1 in1 new|1|Please provide <a> <b>
 CASES
 [ -d made ] || fail "checkArgs did not make the missing run directory"
 
-# notExists: a step whose database output is not finished still has to run.
-# One case per line: the argument | status (0: the step runs).
+# notExists: a step whose database output is not finished still has to run,
+# and so does a step with one of its outputs missing or unfinished.
+# One case per line: the arguments | status (0: the step runs).
 : > split.0; : > split.index; : > split.dbtype
 : > flat.tsv
-while IFS='|' read -r arg status; do
-    (cd "$T" && dash -c '. "$1"; notExists "$2"' check "$PRELUDE" "$arg")
+# A table that the database writer put in place before its mark went.
+: > placed.tsv; : > placed.tsv.unfinished.replacing
+while IFS='|' read -r args status; do
+    # shellcheck disable=SC2086
+    (cd "$T" && dash -c '. "$1"; shift; notExists "$@"' check "$PRELUDE" $args)
     code=$?
-    [ "$code" = "$status" ] || fail "notExists $arg: exit $code, expected $status"
+    [ "$code" = "$status" ] || fail "notExists $args: exit $code, expected $status"
 done <<'CASES'
 out1.dbtype|1
 split.dbtype|1
@@ -77,5 +81,43 @@ hmarked.dbtype|0
 missing.dbtype|0
 flat.tsv|1
 missing.tsv|0
+placed.tsv|0
+out1.dbtype split.dbtype flat.tsv|1
+out1.dbtype missing.dbtype|0
+missing.dbtype out1.dbtype|0
+out1.dbtype marked.dbtype|0
+split.dbtype placed.tsv|0
 CASES
+
+# refuseDb: the outputs of one command are refused only when all of them
+# are finished. The arguments | status | output.
+while IFS='|' read -r args status want; do
+    # shellcheck disable=SC2086
+    got=$(cd "$T" && dash -c '. "$1"; shift; refuseDb "$@"; echo passed' check "$PRELUDE" $args 2>&1)
+    code=$?
+    [ "$code" = "$status" ] && [ "$got" = "$want" ] || fail "refuseDb $args: exit $code, '$got'"
+done <<'CASES'
+out1 split|1|out1.dbtype exists already!
+out1 missing|0|passed
+marked out1|0|passed
+out1 hmarked|0|passed
+new|0|passed
+CASES
+
+# placeOutputs: the outputs of a set are staged first, all of them, and
+# renamed together; one that cannot be staged leaves every older output and
+# nothing beside them. A rerun after a kill among the renames (an output in
+# place is the run directory's file itself) finishes the set.
+mkdir -p po/run
+place() { (cd "$T/po" && TMP_PATH=run dash -c '. "$1"; shift; placeOutputs "$@"' check "$PRELUDE" "$@") > "$T/po.out" 2>&1; }
+echo older > po/o_a; echo older > po/o_b
+echo newer > po/run/a
+place o a b && fail "placeOutputs without run/b succeeded"
+[ "$(cat po/o_a po/o_b)" = "$(printf 'older\nolder')" ] || fail "a failed placeOutputs changed the older outputs"
+[ -z "$(ls po | grep -v '^o_[ab]$\|^run$')" ] || fail "a failed placeOutputs left $(ls po)"
+echo newer > po/run/b
+ln -f po/run/a po/o_a
+place o a b || fail "placeOutputs after a kill among its renames failed: $(cat "$T/po.out")"
+[ "$(cat po/o_a po/o_b)" = "$(printf 'newer\nnewer')" ] || fail "placeOutputs did not place both outputs"
+[ -z "$(ls po/run)" ] && [ -z "$(ls po | grep -v '^o_[ab]$\|^run$')" ] || fail "placeOutputs left $(ls po po/run)"
 finish

@@ -95,6 +95,21 @@ TEST_F(DBReplaceTest, layouts) {
     }
 }
 
+// A set of databases under one name (one per column) with a plain file
+// beside them: every database takes its staged files, a file the staged set
+// lacks goes, and the marks a stopped replacement of the set left go with
+// the rest of it.
+TEST_F(DBReplaceTest, setOfDatabases) {
+    make({"d_A", "d_A.index", "d_A.dbtype", "d_B", "d_B.index", "d_B.dbtype", "d.lookup", "d_A.unfinished.replacing",
+          "d_B.unfinished.replacing", "s_A", "s_A.index", "s_A.dbtype", "s_B.0", "s_B.1", "s_B.index", "s_B.dbtype"});
+    DBReplace::replaceSet(path("s"), path("d"), {"_A", "_B"},
+                          {"_A.index", "_A.dbtype", "_B.index", "_B.dbtype", ".lookup"});
+    const std::vector<std::string> want = {"d_A.dbtype=s_A.dbtype", "d_A.index=s_A.index", "d_A=s_A",
+                                           "d_B.0=s_B.0",           "d_B.1=s_B.1",         "d_B.dbtype=s_B.dbtype",
+                                           "d_B.index=s_B.index"};
+    EXPECT_EQ(listing(), want);
+}
+
 // The mark of a move names its source and split count; only a rerun of that
 // move takes it for its own.
 TEST_F(DBReplaceTest, moveMarks) {

@@ -96,3 +96,31 @@ TEST_F(FlatOutputFileTest, directoryIsRefused) {
     EXPECT_EXIT(FlatOutputFile output(path("d")), testing::ExitedWithCode(1),
                 "Output .*/d is a directory; choose another output name");
 }
+
+// Outputs placed together: a placement of the same set that was stopped half
+// way (its marks still there, one file already newer) is finished, and no
+// mark, lock or staged file stays.
+TEST_F(FlatOutputFileTest, setPlacedTogetherTakesTheMarksAway) {
+    const std::string first = path("rm");
+    const std::string second = path("kept");
+    writeFile(first, "newer\n");
+    writeFile(second, "older\n");
+    writeFile(first + ".unfinished.replacing", "");
+    writeFile(second + ".unfinished.replacing", "");
+    FlatOutputFile a(first);
+    FlatOutputFile b(second);
+    FILE *streamA = a.open();
+    FILE *streamB = b.open();
+    fputs("newer 1\n", streamA);
+    fputs("newer 2\n", streamB);
+    ASSERT_EQ(fclose(streamA), 0);
+    ASSERT_EQ(fclose(streamB), 0);
+    FlatOutputFile::placeTogether({&a, &b});
+    EXPECT_EQ(readFile(first), "newer 1\n");
+    EXPECT_EQ(readFile(second), "newer 2\n");
+    for (const std::string &out : {first, second}) {
+        for (const char *suffix : {".unfinished.replacing", ".unfinished", ".lock"}) {
+            EXPECT_FALSE(present(out + suffix)) << out << suffix;
+        }
+    }
+}
