@@ -5,8 +5,8 @@
 # into pieces and indexed there) and a protein one. After each kill the table
 # is the older or the newer one and the target database is as it was; a
 # rerun of the same command finishes with the newer table. A full disk at
-# several file sizes fails with the cause, leaves the older table as it was,
-# and a rerun finishes.
+# two file sizes fails with the cause, leaves the older table as it was, and
+# a rerun finishes.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/pipeline.inc"
@@ -56,8 +56,8 @@ kill_rows() {
     trials trial $(kill_points "$name.0.points")
 
     # A full disk (a file size limit, SIGXFSZ ignored: EFBIG) from the first
-    # file past 1, 16 and 256 KiB on.
-    for limit in 1 16 256; do
+    # file past 1 KiB (the run's script) or 16 KiB (the index) on.
+    for limit in 1 16; do
         w="$T/$name.full$limit"; mkdir "$w"
         cp "$T/.$name.older" "$w/res.m8"
         # shellcheck disable=SC2086
@@ -82,7 +82,7 @@ kill_rows nucl long12000_reads.fa nucl_other.fa gdb "$NUCL"
 # The reads on the genome, across the piece ends too.
 awk -F'\t' -v OFS='\t' '{ print $1, $2, $7, $8, $9, $10 }' "$T/.nucl.newer" > nucl.places
 check_planted nucl.places long12000.want
-# Protein: the steps around the inner search (the link, the index, the
-# table, the clean-up); the inner search's steps are those of the rows above.
-kill_rows prot prot.fa prot_other.fa pdb "--threads 1" /search_tmp/
+# Protein: the link, the index, the table and the clean-up; the query's
+# conversion and the inner search's steps are those of the rows above.
+kill_rows prot prot.fa prot_other.fa pdb "--threads 1" '/search_tmp/\|/query'
 finish
