@@ -76,11 +76,13 @@ int runWith(const Parameters &par, const OutputKind &kind, BlockWriter writeBloc
                                      out.clear();
                                  });
     }
-    writer.close(kind.merge, true);
-    reader.close();
+    // Linked before the output is put in place, while the input is open:
+    // its headers are those of the version read, or nothing is placed.
     if (kind.linkCompanions) {
         DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::Companions);
     }
+    writer.close(kind.merge, true);
+    reader.close();
     return EXIT_SUCCESS;
 }
 } // namespace

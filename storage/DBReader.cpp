@@ -145,6 +145,24 @@ void DBReaderVersions::closed(const void *reader) {
     }
 }
 
+void DBReaderVersions::refuseIfReplaced(const std::string &data) {
+    std::vector<OpenedVersion> read;
+    {
+        std::lock_guard<std::mutex> guard(openedMutex);
+        for (const OpenedVersion &version : openedVersions) {
+            if (version.data == data) {
+                read.push_back(version);
+            }
+        }
+    }
+    for (const OpenedVersion &version : read) {
+        ReplaceMarker::refuseMarked(version.data);
+        if (fileIdentities(version.data.c_str(), version.index.c_str()) != version.ids) {
+            failReplaced(version.data);
+        }
+    }
+}
+
 template <typename T> int DBReader<T>::open(int accessType) {
     sortMode = accessType;
     if (!sortModeAccepted<T>(sortMode)) {
