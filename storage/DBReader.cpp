@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -273,7 +274,8 @@ template <typename T> void DBReader<T>::loadDataFiles() {
     for (size_t j = 0; j < dataFileCnt; ++j) {
         FILE *file = fopen(dataFileNames[j].c_str(), "r");
         if (file == nullptr) {
-            Debug(Debug::ERROR) << "Cannot open data file " << dataFileName << "!\n";
+            const int err = errno;
+            Debug(Debug::ERROR) << "Cannot open data file " << dataFileNames[j] << "! (" << strerror(err) << ")\n";
             EXIT(EXIT_FAILURE);
         }
         size_t fileSize = 0;

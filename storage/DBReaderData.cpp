@@ -521,7 +521,8 @@ template <typename T> void DBReader<T>::remapData() {
     for (size_t j = 0; j < dataFileNames.size(); ++j) {
         FILE *file = fopen(dataFileNames[j].c_str(), "r");
         if (file == nullptr) {
-            Debug(Debug::ERROR) << "Cannot open data file " << dataFileNames[j] << "!\n";
+            const int err = errno;
+            Debug(Debug::ERROR) << "Cannot open data file " << dataFileNames[j] << "! (" << strerror(err) << ")\n";
             EXIT(EXIT_FAILURE);
         }
         size_t fileSize = 0;

@@ -333,8 +333,41 @@ easy-taxonomy tax.fa tdb ro/tax wtmp/t5
 easy-rbh seqs.fa seqs.fa ro/rbh.m8 wtmp/t6
 ROWS
     [ -z "$(ls -A wtmp)" ] || fail "an easy workflow into a read-only folder began its run: $(ls -A wtmp)"
-    chmod 755 ro
-    rm -rf ro wtmp
+    # Inputs it may not read, a folder it may not create: each refusal says
+    # the cause, of the file it names. (The files are copies, made unreadable.)
+    mkdir unr wout && chmod 777 wout
+    (cd unr && "$QUELMO" cpdb ../ex db && "$QUELMO" cpdb ../tdb tdb) >/dev/null 2>&1 &&
+        cp tdb_names.dmp tdb_nodes.dmp tdb_merged.dmp tdb_mapping unr/ && chmod 000 unr/db unr/tdb_names.dmp unr/tdb_mapping ||
+        fail "could not make the unreadable inputs"
+    while IFS='|' read -r cmd want; do
+        # shellcheck disable=SC2086
+        $as $QUELMO $cmd > "$T/out" 2> "$T/err"
+        rc=$?
+        [ "$rc" -eq 1 ] && grep -qF "$want" "$T/err" || fail "'$cmd': exit $rc, $(grep -av '^ ' "$T/err" | tail -1)"
+    done <<ROWS
+convert2fasta unr/db wout/c.fa|Cannot open data file unr/db! (Permission denied)
+db2tar unr/db wout/a.tar|Cannot open data file unr/db! (Permission denied)
+unpackdb unr/db wout/u|Cannot open data file unr/db! (Permission denied)
+unpackdb ex ro/u|Cannot create temporary directory ro/u: Permission denied
+createbintaxonomy unr/tdb_names.dmp unr/tdb_nodes.dmp unr/tdb_merged.dmp wout/t|File unr/tdb_names.dmp cannot be read: Permission denied
+createbintaxmapping unr/tdb_mapping wout/m|unr/tdb_mapping cannot be read: Permission denied
+createbintaxmapping unr/none wout/m|unr/none does not exist. Please create the taxonomy mapping!
+ROWS
+    chmod -R 755 unr
+    rm -rf unr wout
+    # createindex writes its index beside the database: refused before its
+    # first step.
+    mkdir rodb && "$QUELMO" cpdb ex rodb/db >/dev/null 2>&1 && chmod 555 rodb
+    for cmd in "createindex rodb/db wtmp/t7|rodb/db.idx" "createlinindex rodb/db wtmp/t8|rodb/db.linidx"; do
+        # shellcheck disable=SC2086
+        $as $QUELMO ${cmd%|*} > "$T/out" 2> "$T/err"
+        rc=$?
+        [ "$rc" -eq 1 ] && grep -qF "Cannot open ${cmd#*|} for writing: output directory rodb is not writable (Permission denied)" "$T/err" ||
+            fail "'${cmd%|*}' beside a read-only database: exit $rc, $(grep -av '^ ' "$T/err" | tail -1)"
+    done
+    [ -z "$(find wtmp/t7 wtmp/t8 -mindepth 1 2>/dev/null)" ] || fail "createindex beside a read-only database began its run"
+    chmod 755 ro rodb
+    rm -rf ro wtmp rodb
     # mvdb of a source with a file it may not read (in one folder, so that
     # every file is renamed): refused before the destination is touched.
     for f in MV MV.index MV.dbtype MV.lookup; do

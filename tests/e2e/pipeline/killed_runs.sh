@@ -196,4 +196,19 @@ no_marks "$d"
 grep -qF "sub/O is not replaced and stays only partly replaced" "$d.out" ||
     fail "aliasdb through a link does not say that sub/O stays marked: $(grep -a 'sub/O' "$d.out" | tail -1)"
 [ -e "$d/sub/O.unfinished.replacing" ] || fail "aliasdb through a link cleared the mark of sub/O, which it did not replace"
+
+# A reader of a marked database: told whether a writer holds its lock now
+# (flock plays that writer) or a stopped run left it, and what to do.
+if command -v flock >/dev/null 2>&1; then
+    while IFS='|' read -r lock want; do
+        # shellcheck disable=SC2086
+        (cd "$d" && $lock "$QUELMO" convert2fasta sub/O x.fa) > "$d.out" 2>&1
+        rc=$?
+        [ "$rc" -eq 1 ] && grep -qF "Database sub/O is only partly replaced (sub/O.unfinished.replacing exists): $want" "$d.out" ||
+            fail "reader of a marked database${lock:+ under its lock}: exit $rc, $(grep -a 'sub/O' "$d.out" | tail -1)"
+    done <<ROWS
+flock sub/O.lock|another process is replacing it now (it holds sub/O.lock). Wait until that run has finished, then run this step again
+|the run that replaced it stopped before all its files were in place. Run the step that writes sub/O again to finish it
+ROWS
+fi
 finish
