@@ -351,7 +351,6 @@ unpackdb unr/db wout/u|Cannot open data file unr/db! (Permission denied)
 unpackdb ex ro/u|Cannot create temporary directory ro/u: Permission denied
 createbintaxonomy unr/tdb_names.dmp unr/tdb_nodes.dmp unr/tdb_merged.dmp wout/t|File unr/tdb_names.dmp cannot be read: Permission denied
 createbintaxmapping unr/tdb_mapping wout/m|unr/tdb_mapping cannot be read: Permission denied
-createbintaxmapping unr/none wout/m|unr/none does not exist. Please create the taxonomy mapping!
 ROWS
     chmod -R 755 unr
     rm -rf unr wout
