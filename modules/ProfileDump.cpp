@@ -76,12 +76,11 @@ int runWith(const Parameters &par, const OutputKind &kind, BlockWriter writeBloc
                                      out.clear();
                                  });
     }
-    // Linked before the output is put in place, while the input is open:
-    // its headers are those of the version read, or nothing is placed.
+    writer.close(kind.merge, true);
+    // Linked while the input is open: its headers must be those of the version read.
     if (kind.linkCompanions) {
         DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::Companions);
     }
-    writer.close(kind.merge, true);
     reader.close();
     return EXIT_SUCCESS;
 }

@@ -103,10 +103,8 @@ int extractalignedregion(int argc, const char **argv, const Command &command) {
             }
         }
     }
-    // Linked before the output is put in place, while the input is open:
-    // its headers are those of the version read, or nothing is placed.
-    DBReader<unsigned int>::softlinkDb(cutQuery ? par.db1.path : par.db2.path, par.db4.path, DBFiles::Companions);
     writer.close(false, true);
+    DBReader<unsigned int>::softlinkDb(cutQuery ? par.db1.path : par.db2.path, par.db4.path, DBFiles::Companions);
     results->close();
     if (targetReader) {
         targetReader->close();

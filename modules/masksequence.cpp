@@ -64,10 +64,8 @@ int masksequence(int argc, const char **argv, const Command &command) {
             writer.writeData(reinterpret_cast<const char *>(letters.data()), length + 1, reader.getDbKey(id), thread);
         }
     }
-    // Linked before the output is put in place, while the input is open:
-    // its headers are those of the version read, or nothing is placed.
-    DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::Companions);
     writer.close(true, true);
+    DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::Companions);
     reader.close();
     return EXIT_SUCCESS;
 }

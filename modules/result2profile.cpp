@@ -199,15 +199,14 @@ int runResult2profile(int argc, const char **argv, const Command &command, bool 
         delete calculator;
         delete masker;
     }
-    // Linked before the output is put in place, while the input is open:
-    // its headers are those of the version read, or nothing is placed.
-    if (!filterResult) {
-        DBReader<unsigned int>::softlinkDb(par.db1.path, par.db4.path, DBFiles::Companions);
-    }
     if (textMode) {
         writer.close(true, true);
     } else {
         writer.close(!filterResult, true);
+    }
+    // Linked while the input is open: its headers must be those of the version read.
+    if (!filterResult) {
+        DBReader<unsigned int>::softlinkDb(par.db1.path, par.db4.path, DBFiles::Companions);
     }
     resultReader.close();
     if (!sameDatabase) {

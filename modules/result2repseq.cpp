@@ -105,10 +105,9 @@ int result2repseq(int argc, const char **argv, const Command &command) {
                 }
             });
     }
-    // Linked before the output is put in place, while the input is open:
-    // its headers are those of the version read, or nothing is placed.
-    DBReader<unsigned int>::softlinkDb(par.db1.path, par.db3.path, DBFiles::Companions);
     writer.close(true, true);
+    // Linked while the input is open: its headers must be those of the version read.
+    DBReader<unsigned int>::softlinkDb(par.db1.path, par.db3.path, DBFiles::Companions);
     results.close();
     sequences.close();
     return EXIT_SUCCESS;

@@ -95,10 +95,8 @@ int translatenucs(int argc, const char **argv, const Command &command) {
             writer.writeData(out, n, key, thread);
         }
     }
-    // Linked before the output is put in place, while the input is open:
-    // its headers are those of the version read, or nothing is placed.
-    DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::Companions);
     writer.close(true, true);
+    DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::Companions);
     if (headers) {
         headers->close();
     }

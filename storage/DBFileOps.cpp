@@ -4,8 +4,8 @@
 #include "DBReader.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -304,7 +304,9 @@ std::vector<std::string> copyStaged(const FilePairs &pairs, const std::string &d
     }
     // Copied by name after a run of this process read db: the copy holds the
     // version read, or nothing replaces the destination.
-    DBReaderVersions::refuseIfReplaced(db);
+    if (!DBReaderVersions::stillAsRead(db)) {
+        DBReaderVersions::failReplaced(db);
+    }
     // A copy is the whole database: companions the source lacks do not
     // survive from whatever was stored under the destination name before.
     DBReplace::replace(staged, outDb, suffixesOf(files), sourceExists(db));
@@ -368,8 +370,14 @@ void DBReader<T>::softlinkDb(const std::string &db, const std::string &outDb, DB
     }
     // Linked by name after a run of this process read db (its header
     // database beside the output made from its entries): the links are of
-    // the version read, or the run stops and they go.
-    DBReaderVersions::refuseIfReplaced(db);
+    // the version read, or the run stops, the links go and so does the
+    // output's type file, so that nothing takes the output for finished.
+    if (!DBReaderVersions::stillAsRead(db)) {
+        if (!(files & DBFiles::DbtypeFile)) {
+            removeIfPresent(outDb + ".dbtype");
+        }
+        DBReaderVersions::failReplaced(db);
+    }
     clearLinkedMarks(outDb, data, headerData);
 }
 

@@ -122,10 +122,8 @@ int filtertaxseqdb(int argc, const char **argv, const Command &command) {
     }
     writer.close(true);
     if (par.subdbMode != 1) {
-        // Linked before the type file, while the input is open: its headers
-        // are those of the version read, or the output is not finished.
-        DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::Companions);
         DBWriter::writeDbtypeFile(par.db2.path.c_str(), reader.getDbtype(), compressed);
+        DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::Companions);
     } else {
         DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path,
                                            DBFiles::DataFiles | DBFiles::DbtypeFile | DBFiles::Companions);

@@ -284,7 +284,7 @@ linked_header_rows() {
                 refused=1
                 [ "$rc" -eq 1 ] && grep -qF 'was replaced by another process while it was opened' "$T/err" ||
                     fail "'$cmd' switched at look $k: exit $rc, $(grep -av '^ ' "$T/err" | tail -1)"
-                [ -e v/s.dbtype ] && fail "'$cmd' switched at look $k left s"
+                [ -e v/s.dbtype ] && fail "'$cmd' switched at look $k left s finished"
             fi
         done
         [ "$refused" = 1 ] || fail "no switch fell between '$cmd' reading c and linking its headers"
