@@ -84,9 +84,10 @@ awk -F'\t' '{
 expect_status 0 "$QUELMO" easy-search reads.fa ref.fa threads1.m8 tmp_t1 --search-type 3 -k 11 --threads 1 -v 1
 expect_same reads10k.out threads1.m8
 
-# A database of pieces is no database of the sequences its headers name.
+# A database of pieces is no database of the sequences its headers name: a
+# target, or a query the search does not take apart into strands first.
 expect_status 0 "$QUELMO" splitsequence ref ref_pieces -v 1
-for args in "reads ref_pieces" "ref_pieces reads"; do
+for args in "reads ref_pieces" "ref_pieces reads --strand 1"; do
     # shellcheck disable=SC2086
     expect_status 1 "$QUELMO" search $args res_pieces tmp_pieces --search-type 3 -k 12 -v 1
     expect_contains err "holds pieces of other sequences"
