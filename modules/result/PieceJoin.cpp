@@ -78,15 +78,16 @@ bool contains(const Placed &a, const Placed &b) {
 }
 
 // Whether b is an alignment a holds already (a found from another piece, or
-// from another part of one chain): b lies within a, or meets a on a near
-// diagonal over at least half of b's query span.
+// from another part of one chain): b lies within a, or shares with a, on a
+// near diagonal, all but a tenth of its query span. Alignments that only
+// overlap (one ends where the band ends it, the next goes on) are both kept.
 bool duplicateOf(const Placed &b, const Placed &a) {
     if (contains(a, b)) {
         return true;
     }
     const int shared = std::min(a.qb, b.qb) - std::max(a.qa, b.qa) + 1;
     return a.target == b.target && a.minus == b.minus && std::abs(a.diagonal() - b.diagonal()) <= kNear &&
-           a.ta <= b.tb && b.ta <= a.tb && 2 * shared >= b.qb - b.qa + 1;
+           a.ta <= b.tb && b.ta <= a.tb && 10 * static_cast<long>(shared) >= 9L * (b.qb - b.qa + 1);
 }
 
 } // namespace
