@@ -422,7 +422,7 @@ const EvalueComputation *JoinEvaluer::get() const {
 namespace {
 // Chains of a query whose spans add up to this many query letters are
 // aligned as tasks that other threads may take.
-const long kTaskWork = 100000;
+const long kTaskWork = 20000;
 
 int currentThread() {
 #ifdef _OPENMP

@@ -131,6 +131,10 @@ covered=$(sort -n -k3,3 contig.m8 | awk -F'\t' '
 for name in contig_qcov contig_tcov contig_length contig_id; do
     [ -s "$name.m8" ] || fail "$name: no line passes"
 done
+# its chains are aligned by whichever thread is free: the same lines at one
+expect_status 0 "$QUELMO" easy-search contig.fa far.fa contig_t1.m8 tmp_contig_t1 --search-type 3 -k 12 \
+    --format-output query,target,qstart,qend,tstart,tend,alnlen,qcov,tcov,fident --threads 1 -v 1
+expect_same contig.m8 contig_t1.m8
 
 # A database of pieces is no database of the sequences its headers name.
 expect_status 0 "$QUELMO" splitsequence ref ref_pieces -v 1
