@@ -4,8 +4,11 @@
 // overlap are joined, the joined span is aligned again on the whole
 // sequences (so score, e-value, identity and backtrace are those of one
 // alignment, against the search space of the unsplit databases), and an
-// alignment found in two overlapping pieces is kept once. Ungapped hits are
-// joined into the best ungapped segment of their diagonal.
+// alignment found in two overlapping pieces is kept once. Parts the joined
+// alignment does not hold (their diagonals drift apart by more than the
+// aligner's band) are extended over the whole sequences on their own, so no
+// alignment ends where a piece ended. Ungapped hits are joined into the best
+// ungapped segment of their diagonal.
 #ifndef QUELMO_PIECEJOIN_H
 #define QUELMO_PIECEJOIN_H
 
