@@ -10,17 +10,18 @@
 # join).
 #
 #   bench/workflow/nucleotide_pieces_bench.sh QUELMO [--threads N] [--workdir DIR]
-#       [--genome N] [--reads N] [--pair N]   (genome length, default 1000000;
-#       reads, default 20000; genome pair length, default 5000000)
+#       [--genome N] [--reads N] [--pair N] [--join-only]   (genome length, default
+#       1000000; reads, default 20000; genome pair length, default 5000000;
+#       --join-only: only the cost of the join)
 # Environment: BENCH_LOCK: a lock file every timed command waits for (flock;
 # the wait is not timed).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -ge 1 ] || { sed -n '2,16p' "$0"; exit 2; }
+[ $# -ge 1 ] || { sed -n '2,17p' "$0"; exit 2; }
 quelmo=$(readlink -f "$1"); shift
 . "$here/../lib/scope.sh"
-threads=8; workdir=""; genome=1000000; reads=20000; pair=5000000
-bench_options "threads workdir genome reads pair" "$@"
+threads=8; workdir=""; genome=1000000; reads=20000; pair=5000000; join_only=""
+bench_options "threads workdir genome reads pair join-only!" "$@"
 scope_workdir pieces-bench "$workdir"
 
 [ -f ref.fa ] || python3 - "$genome" "$reads" <<'PY'
@@ -57,6 +58,7 @@ row() {
     fi
 }
 for maxlen in 10000 1100000; do
+    [ -z "$join_only" ] || break
     row reads "$maxlen"
     row mut "$maxlen"
 done
