@@ -166,6 +166,19 @@ BandedNucleotideAligner::Seed BandedNucleotideAligner::chooseSeed(const char *qu
     return seed;
 }
 
+void BandedNucleotideAligner::reverseTargetPrefix(const Sequence *targetSeqObj, int n) {
+    const uint8_t *tCodes = targetSeqObj->codes;
+    const int Lt = targetSeqObj->length;
+    const int A = matrix->alphabetSize;
+    if (Lt >= targetCapacity) {
+        targetRev = (uint8_t *)realloc(targetRev, (size_t)Lt + 1);
+        targetCapacity = Lt;
+    }
+    for (int i = 0; i < n; ++i) {
+        targetRev[Lt - 1 - i] = (uint8_t)std::min<int>(tCodes[i], A - 1);
+    }
+}
+
 s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, bool reverse, std::string &backtrace,
                                        EvalueComputation *evaluer, bool wrappedScoring) {
     const char *queryLetters = reverse ? queryRevCompLetters : query->sourceText;
@@ -174,14 +187,7 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
     const char *targetLetters = targetSeqObj->sourceText;
     const uint8_t *tCodes = targetSeqObj->codes;
     const int Lt = targetSeqObj->length;
-    const int A = matrix->alphabetSize;
-    if (Lt >= targetCapacity) {
-        targetRev = (uint8_t *)realloc(targetRev, (size_t)Lt + 1);
-        targetCapacity = Lt;
-    }
-    for (int i = 0; i < Lt; ++i) {
-        targetRev[Lt - 1 - i] = (uint8_t)std::min<int>(tCodes[i], A - 1);
-    }
+    reverseTargetPrefix(targetSeqObj, Lt);
     const int Lq = query->length;
     const int F = wrappedScoring ? Lq / 2 : Lq;
     const Seed seed = chooseSeed(queryLetters, targetLetters, Lt, diagonal, wrappedScoring);
@@ -277,15 +283,8 @@ s_align BandedNucleotideAligner::alignFrom(Sequence *targetSeqObj, int qEnd, int
                                            EvalueComputation *evaluer) {
     const uint8_t *tCodes = targetSeqObj->codes;
     const int Lt = targetSeqObj->length;
-    const int A = matrix->alphabetSize;
-    if (Lt >= targetCapacity) {
-        targetRev = (uint8_t *)realloc(targetRev, (size_t)Lt + 1);
-        targetCapacity = Lt;
-    }
     // only the reversed prefix the start side reads
-    for (int i = 0; i <= tEnd; ++i) {
-        targetRev[Lt - 1 - i] = (uint8_t)std::min<int>(tCodes[i], A - 1);
-    }
+    reverseTargetPrefix(targetSeqObj, tEnd + 1);
     return extend(queryCodes, queryRev, tCodes, Lt, query->length, false, qEnd, tEnd, backtrace, evaluer);
 }
 
@@ -319,14 +318,7 @@ s_align BandedNucleotideAligner::alignAround(Sequence *targetSeqObj, const std::
     const uint8_t *tCodes = targetSeqObj->codes;
     const int Lt = targetSeqObj->length;
     const int Lq = query->length;
-    const int A = matrix->alphabetSize;
-    if (Lt >= targetCapacity) {
-        targetRev = (uint8_t *)realloc(targetRev, (size_t)Lt + 1);
-        targetCapacity = Lt;
-    }
-    for (int i = 0; i < tStart; ++i) {
-        targetRev[Lt - 1 - i] = (uint8_t)std::min<int>(tCodes[i], A - 1);
-    }
+    reverseTargetPrefix(targetSeqObj, tStart);
     // towards the start: the reversed prefixes ending before (qStart, tStart)
     ksw_extz_t back;
     ksw_extz2_sse(nullptr, qStart, queryRev + (Lq - qStart), tStart, targetRev + (Lt - tStart), 5, codeScores,
@@ -363,22 +355,14 @@ s_align BandedNucleotideAligner::alignAround(Sequence *targetSeqObj, const std::
 
 bool BandedNucleotideAligner::extensionStart(Sequence *targetSeqObj, int diagonal, int &qStart, int &tStart, int &qEnd,
                                              int &tEnd) {
-    const uint8_t *tCodes = targetSeqObj->codes;
     const int Lt = targetSeqObj->length;
-    const int A = matrix->alphabetSize;
     const Seed seed = chooseSeed(query->sourceText, targetSeqObj->sourceText, Lt, diagonal, false);
     const int Lq = query->length;
     if (seed.qEnd < 0 || (seed.qEnd - seed.qStart == Lq - 1 && seed.tStart == 0 && seed.tEnd == Lt - 1)) {
         return false;
     }
-    if (Lt >= targetCapacity) {
-        targetRev = (uint8_t *)realloc(targetRev, (size_t)Lt + 1);
-        targetCapacity = Lt;
-    }
     // only the reversed prefix the extension reads
-    for (int i = 0; i <= seed.tEnd; ++i) {
-        targetRev[Lt - 1 - i] = (uint8_t)std::min<int>(tCodes[i], A - 1);
-    }
+    reverseTargetPrefix(targetSeqObj, seed.tEnd + 1);
     qEnd = seed.qEnd;
     tEnd = seed.tEnd;
     ksw_extz_t ez1;

@@ -74,6 +74,10 @@ class BandedNucleotideAligner {
     Seed chooseSeed(const char *queryLetters, const char *targetLetters, int Lt, int diagonal,
                     bool wrappedScoring) const;
 
+    // targetRev[Lt - 1 - i] = the code of target letter i for i < n (the
+    // reversed prefix of n letters, in the last n bytes), grown to the target.
+    void reverseTargetPrefix(const Sequence *targetSeqObj, int n);
+
     // The two extensions from (qEnd, tEnd) on the query codes (qRevCodes
     // reversed) and the target; targetRev holds the reversed target prefix
     // up to tEnd. F: the query length aligned (half a wrapped query).
