@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "BandedExtension.h"
 #include "BaseMatrix.h"
@@ -165,6 +166,19 @@ BandedNucleotideAligner::Seed BandedNucleotideAligner::chooseSeed(const char *qu
     return seed;
 }
 
+void BandedNucleotideAligner::reverseTargetPrefix(const Sequence *targetSeqObj, int n) {
+    const uint8_t *tCodes = targetSeqObj->codes;
+    const int Lt = targetSeqObj->length;
+    const int A = matrix->alphabetSize;
+    if (Lt >= targetCapacity) {
+        targetRev = (uint8_t *)realloc(targetRev, (size_t)Lt + 1);
+        targetCapacity = Lt;
+    }
+    for (int i = 0; i < n; ++i) {
+        targetRev[Lt - 1 - i] = (uint8_t)std::min<int>(tCodes[i], A - 1);
+    }
+}
+
 s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, bool reverse, std::string &backtrace,
                                        EvalueComputation *evaluer, bool wrappedScoring) {
     const char *queryLetters = reverse ? queryRevCompLetters : query->sourceText;
@@ -173,14 +187,7 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
     const char *targetLetters = targetSeqObj->sourceText;
     const uint8_t *tCodes = targetSeqObj->codes;
     const int Lt = targetSeqObj->length;
-    const int A = matrix->alphabetSize;
-    if (Lt >= targetCapacity) {
-        targetRev = (uint8_t *)realloc(targetRev, (size_t)Lt + 1);
-        targetCapacity = Lt;
-    }
-    for (int i = 0; i < Lt; ++i) {
-        targetRev[Lt - 1 - i] = (uint8_t)std::min<int>(tCodes[i], A - 1);
-    }
+    reverseTargetPrefix(targetSeqObj, Lt);
     const int Lq = query->length;
     const int F = wrappedScoring ? Lq / 2 : Lq;
     const Seed seed = chooseSeed(queryLetters, targetLetters, Lt, diagonal, wrappedScoring);
@@ -216,15 +223,25 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
         return r;
     }
 
-    // start side, score only, on the reversed prefixes ending at the segment end
+    return extend(qCodes, qRevCodes, tCodes, Lt, F, wrappedScoring, qEnd, tEnd, backtrace, evaluer);
+}
+
+s_align BandedNucleotideAligner::extend(const uint8_t *qCodes, const uint8_t *qRevCodes, const uint8_t *tCodes, int Lt,
+                                        int F, bool wrappedScoring, int qEnd, int tEnd, std::string &backtrace,
+                                        EvalueComputation *evaluer) {
+    const int Lq = query->length;
+    s_align r;
+    r.secondScore = 0;
+    r.secondDbEndPos = 0;
+    // start side, score only, on the reversed prefixes ending at (qEnd, tEnd)
     int qlen1 = qEnd + 1;
     if (wrappedScoring) qlen1 = std::min(qlen1, F);
     const int tlen1 = tEnd + 1;
     ksw_extz_t ez1;
     ksw_extz2_sse(nullptr, qlen1, qRevCodes + (Lq - qEnd - 1), tlen1, targetRev + (Lt - tEnd - 1), 5, codeScores,
                   (int8_t)gapOpen, (int8_t)gapExtend, 64, zdrop, 0x41, &ez1);
-    qStart = qEnd - ez1.max_q;
-    tStart = tEnd - ez1.max_t;
+    const int qStart = qEnd - ez1.max_q;
+    const int tStart = tEnd - ez1.max_t;
 
     // end side with the path
     int qlen2 = Lq - qStart;
@@ -247,14 +264,13 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
     free(ez2.cigar);
     free(ez1.cigar);
     r.score = ez2.max;
-    qEnd = qStart + ez2.max_q;
-    tEnd = tStart + ez2.max_t;
     r.qStartPos = qStart;
-    r.qEndPos = qEnd;
+    r.qEndPos = qStart + ez2.max_q;
     r.dbStartPos = tStart;
-    r.dbEndPos = tEnd;
-    r.qCov = queryCov(qStart, qEnd);
-    r.tCov = SmithWaterman::computeCov((unsigned int)tStart, (unsigned int)tEnd, (unsigned int)Lt);
+    r.dbEndPos = tStart + ez2.max_t;
+    const float qCov = SmithWaterman::computeCov((unsigned int)r.qStartPos, (unsigned int)r.qEndPos, (unsigned int)Lq);
+    r.qCov = wrappedScoring ? std::min(1.0f, 2.0f * qCov) : qCov;
+    r.tCov = SmithWaterman::computeCov((unsigned int)r.dbStartPos, (unsigned int)r.dbEndPos, (unsigned int)Lt);
     r.evalue = evaluer->computeEvalue(r.score, F);
     int ids = 0;
     SmithWaterman::expandCigar(r.cigar, r.cigarLen, qStart, tStart, backtrace,
@@ -263,24 +279,90 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
     return r;
 }
 
-bool BandedNucleotideAligner::extensionStart(Sequence *targetSeqObj, int diagonal, int &qStart, int &tStart, int &qEnd,
-                                             int &tEnd) {
+s_align BandedNucleotideAligner::alignFrom(Sequence *targetSeqObj, int qEnd, int tEnd, std::string &backtrace,
+                                           EvalueComputation *evaluer) {
     const uint8_t *tCodes = targetSeqObj->codes;
     const int Lt = targetSeqObj->length;
-    const int A = matrix->alphabetSize;
+    // only the reversed prefix the start side reads
+    reverseTargetPrefix(targetSeqObj, tEnd + 1);
+    return extend(queryCodes, queryRev, tCodes, Lt, query->length, false, qEnd, tEnd, backtrace, evaluer);
+}
+
+s_align BandedNucleotideAligner::alignAround(Sequence *targetSeqObj, const std::string &path, int qStart, int tStart,
+                                             std::string &backtrace, EvalueComputation *evaluer) {
+    s_align r;
+    r.secondScore = 0;
+    r.secondDbEndPos = 0;
+    r.score = 0;
+    r.qStartPos = r.qEndPos = r.dbStartPos = r.dbEndPos = -1;
+    r.cigar = nullptr;
+    r.cigarLen = 0;
+    int32_t pathScore = 0;
+    int pathIdentical = 0;
+    if (path.empty() || !scorePath(targetSeqObj, path, qStart, tStart, pathScore, pathIdentical)) {
+        return r;
+    }
+    int qEnd = qStart - 1, tEnd = tStart - 1;
+    std::vector<uint32_t> runs;
+    for (size_t k = 0; k < path.size();) {
+        size_t n = 1;
+        while (k + n < path.size() && path[k + n] == path[k]) {
+            ++n;
+        }
+        const uint32_t op = path[k] == 'M' ? 0 : path[k] == 'I' ? 1 : 2;
+        runs.push_back((uint32_t)n << 4 | op);
+        qEnd += path[k] != 'D' ? (int)n : 0;
+        tEnd += path[k] != 'I' ? (int)n : 0;
+        k += n;
+    }
+    const uint8_t *tCodes = targetSeqObj->codes;
+    const int Lt = targetSeqObj->length;
+    const int Lq = query->length;
+    reverseTargetPrefix(targetSeqObj, tStart);
+    // towards the start: the reversed prefixes ending before (qStart, tStart)
+    ksw_extz_t back;
+    ksw_extz2_sse(nullptr, qStart, queryRev + (Lq - qStart), tStart, targetRev + (Lt - tStart), 5, codeScores,
+                  (int8_t)gapOpen, (int8_t)gapExtend, 64, zdrop, 0x40, &back);
+    // towards the ends: from the column after (qEnd, tEnd)
+    ksw_extz_t ahead;
+    ksw_extz2_sse(nullptr, Lq - qEnd - 1, queryCodes + qEnd + 1, Lt - tEnd - 1, tCodes + tEnd + 1, 5, codeScores,
+                  (int8_t)gapOpen, (int8_t)gapExtend, 64, zdrop, 0x40, &ahead);
+    std::vector<uint32_t> cigar;
+    for (int k = back.n_cigar - 1; k >= 0; --k) {
+        cigar.push_back(back.cigar[k]);
+    }
+    cigar.insert(cigar.end(), runs.begin(), runs.end());
+    cigar.insert(cigar.end(), ahead.cigar, ahead.cigar + ahead.n_cigar);
+    free(back.cigar);
+    free(ahead.cigar);
+    r.score = (uint32_t)(pathScore + (int32_t)back.max + (int32_t)ahead.max);
+    r.qStartPos = qStart - 1 - back.max_q;
+    r.dbStartPos = tStart - 1 - back.max_t;
+    r.qEndPos = qEnd + 1 + ahead.max_q;
+    r.dbEndPos = tEnd + 1 + ahead.max_t;
+    r.cigarLen = (int32_t)cigar.size();
+    r.cigar = new uint32_t[std::max<size_t>(cigar.size(), 1)];
+    std::copy(cigar.begin(), cigar.end(), r.cigar);
+    r.qCov = SmithWaterman::computeCov((unsigned int)r.qStartPos, (unsigned int)r.qEndPos, (unsigned int)Lq);
+    r.tCov = SmithWaterman::computeCov((unsigned int)r.dbStartPos, (unsigned int)r.dbEndPos, (unsigned int)Lt);
+    r.evalue = evaluer->computeEvalue(r.score, Lq);
+    int ids = 0;
+    SmithWaterman::expandCigar(r.cigar, r.cigarLen, r.qStartPos, r.dbStartPos, backtrace,
+                               [&](int32_t q, int32_t t) { ids += (queryCodes[q] == tCodes[t]); });
+    r.identicalCount = ids;
+    return r;
+}
+
+bool BandedNucleotideAligner::extensionStart(Sequence *targetSeqObj, int diagonal, int &qStart, int &tStart, int &qEnd,
+                                             int &tEnd) {
+    const int Lt = targetSeqObj->length;
     const Seed seed = chooseSeed(query->sourceText, targetSeqObj->sourceText, Lt, diagonal, false);
     const int Lq = query->length;
     if (seed.qEnd < 0 || (seed.qEnd - seed.qStart == Lq - 1 && seed.tStart == 0 && seed.tEnd == Lt - 1)) {
         return false;
     }
-    if (Lt >= targetCapacity) {
-        targetRev = (uint8_t *)realloc(targetRev, (size_t)Lt + 1);
-        targetCapacity = Lt;
-    }
     // only the reversed prefix the extension reads
-    for (int i = 0; i <= seed.tEnd; ++i) {
-        targetRev[Lt - 1 - i] = (uint8_t)std::min<int>(tCodes[i], A - 1);
-    }
+    reverseTargetPrefix(targetSeqObj, seed.tEnd + 1);
     qEnd = seed.qEnd;
     tEnd = seed.tEnd;
     ksw_extz_t ez1;

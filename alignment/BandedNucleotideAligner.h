@@ -28,6 +28,21 @@ class BandedNucleotideAligner {
     s_align align(Sequence *targetSeqObj, int diagonal, bool reverse, std::string &backtrace,
                   EvalueComputation *evaluer, bool wrappedScoring = false);
 
+    // The forward, unwrapped alignment whose start-side extension starts
+    // from (qEnd, tEnd), as align() extends from the end of its seed
+    // segment: for a seed known to lie on the alignment.
+    s_align alignFrom(Sequence *targetSeqObj, int qEnd, int tEnd, std::string &backtrace, EvalueComputation *evaluer);
+
+    // A known forward alignment `path` ('M', 'I' query letter, 'D' target
+    // letter) from (qStart, tStart), extended with the two banded extensions
+    // from its ends: towards the start from the column before its first, on
+    // the reversed prefixes, and towards the ends from the column after its
+    // last. Each band lies about the diagonal of its own end, so the path in
+    // between may drift by any number of diagonals. Score 0 when the path
+    // leaves the sequences.
+    s_align alignAround(Sequence *targetSeqObj, const std::string &path, int qStart, int tStart,
+                        std::string &backtrace, EvalueComputation *evaluer);
+
     // For a forward, unwrapped alignment: the end of the seed segment and the
     // start the start-side extension picks from it, as align() finds them;
     // false when align() needs no extension (no segment, or one that spans
@@ -58,6 +73,16 @@ class BandedNucleotideAligner {
     };
     Seed chooseSeed(const char *queryLetters, const char *targetLetters, int Lt, int diagonal,
                     bool wrappedScoring) const;
+
+    // targetRev[Lt - 1 - i] = the code of target letter i for i < n (the
+    // reversed prefix of n letters, in the last n bytes), grown to the target.
+    void reverseTargetPrefix(const Sequence *targetSeqObj, int n);
+
+    // The two extensions from (qEnd, tEnd) on the query codes (qRevCodes
+    // reversed) and the target; targetRev holds the reversed target prefix
+    // up to tEnd. F: the query length aligned (half a wrapped query).
+    s_align extend(const uint8_t *qCodes, const uint8_t *qRevCodes, const uint8_t *tCodes, int Lt, int F,
+                   bool wrappedScoring, int qEnd, int tEnd, std::string &backtrace, EvalueComputation *evaluer);
 
     int8_t **letterScores;
     uint8_t *targetRev;

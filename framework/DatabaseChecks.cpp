@@ -326,7 +326,9 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                         if (FileUtil::makeDir(arg.c_str(), 0700)) {
                             Debug(Debug::INFO) << "Create directory " << arg << "\n";
                         } else {
-                            failCheck(*this, command, argc, argv, "Cannot create temporary directory " + arg + "\n");
+                            const int err = errno;
+                            failCheck(*this, command, argc, argv,
+                                      "Cannot create temporary directory " + arg + ": " + strerror(err) + "\n");
                         }
                     }
                 } else {

@@ -18,8 +18,13 @@ std::string markName(const std::string &name);
 bool marked(const std::string &name);
 // Ends the process with the half-replaced message when `name` is marked.
 void refuseMarked(const std::string &name);
-// The same message for a database found marked by a caller of its own.
+// The same message for a database found marked by a caller of its own. It
+// tells a replacement under way (another process holds NAME.lock) from one
+// that a stopped run left, and what to do in each case.
 [[noreturn]] void failMarked(const std::string &name);
+// Whether this process holds the output lock of a name itself; set by the
+// output lock, so that a hold of its own is not taken for another writer's.
+void setHeldHere(bool (*heldHere)(const std::string &name));
 } // namespace ReplaceMarker
 
 #endif

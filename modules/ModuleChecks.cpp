@@ -1,5 +1,6 @@
 #include "ModuleChecks.h"
 
+#include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -58,6 +59,16 @@ bool wholeKey(const std::string &field, unsigned int &key) {
     }
     key = static_cast<unsigned int>(value);
     return true;
+}
+
+size_t partnerId(DBReader<unsigned int> &other, unsigned int key, const std::string &driver) {
+    const size_t id = other.getId(key);
+    if (id == UINT_MAX) {
+        Debug(Debug::ERROR) << other.getDataFileName() << " does not match " << driver << ": key " << key << " of "
+                            << driver << " has no entry in " << other.getDataFileName()
+                            << ". Use the database and its header database as one step wrote them\n";
+    }
+    return id;
 }
 
 } // namespace ModuleChecks

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "DBReader.h"
+
 namespace ModuleChecks {
 // Ends the process when the output names one of the inputs (the same name,
 // or data or index files that are the same file): writing would destroy
@@ -26,6 +28,11 @@ bool wholeKey(const std::string &field, unsigned int &key);
 inline size_t withoutNul(size_t storedLength) {
     return storedLength > 0 ? storedLength - 1 : 0;
 }
+// The id of key in other, a database that goes with driver (its header
+// database, say). A key that other lacks means the two do not belong
+// together: that is said first, then the reader's own out-of-range error
+// ends the process at the first use of the id.
+size_t partnerId(DBReader<unsigned int> &other, unsigned int key, const std::string &driver);
 // Makes each thread's text buffer for ParallelEntries::run, with room
 // reserved up front.
 struct TextBuffer {

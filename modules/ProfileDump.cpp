@@ -77,10 +77,11 @@ int runWith(const Parameters &par, const OutputKind &kind, BlockWriter writeBloc
                                  });
     }
     writer.close(kind.merge, true);
-    reader.close();
+    // Linked while the input is open: its headers must be those of the version read.
     if (kind.linkCompanions) {
         DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::Companions);
     }
+    reader.close();
     return EXIT_SUCCESS;
 }
 } // namespace

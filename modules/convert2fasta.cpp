@@ -7,6 +7,7 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "FlatOutputFile.h"
+#include "ModuleChecks.h"
 #include "Parameters.h"
 
 #include <cerrno>
@@ -52,14 +53,14 @@ int convert2fasta(int argc, const char **argv, const Command &command) {
     for (size_t id = 0; id < driver.getSize(); id++) {
         const unsigned int key = driver.getDbKey(id);
 
-        const size_t headerId = headers.getId(key);
+        const size_t headerId = ModuleChecks::partnerId(headers, key, driver.getDataFileName());
         const size_t headerLength = bodyLength(headers.getEntryLen(headerId));
         const char *header = headers.getData(headerId, 0);
         writeOrDie(out, &start, 1, outPath);
         writeOrDie(out, header, headerLength, outPath);
         writeOrDie(out, &newline, 1, outPath);
 
-        const size_t sequenceId = sequences.getId(key);
+        const size_t sequenceId = ModuleChecks::partnerId(sequences, key, driver.getDataFileName());
         const size_t sequenceLength = bodyLength(sequences.getEntryLen(sequenceId));
         const char *sequence = sequences.getData(sequenceId, 0);
         writeOrDie(out, sequence, sequenceLength, outPath);

@@ -66,17 +66,13 @@ int db2tar(int argc, const char **argv, const Command &command) {
 
     const std::string &archive = par.db2.path;
     FlatOutputFile output(archive);
-    // The staged file is made (and noted as this run's) here; the archive
-    // writer opens it again by name.
+    // Opened once, and the archive writer takes the descriptor: a FIFO
+    // opened a second time by name may have lost its reader for good.
     const int made = output.openDescriptor();
-    if (made != -1) {
-        close(made);
-    }
-    const char *written = output.writtenName().c_str();
     mtar_t tar;
     int err = made == -1                                                ? MTAR_EOPENFAIL
-              : (endsWith(archive, ".gz") || endsWith(archive, ".tgz")) ? mtar_gzopenw(&tar, written)
-                                                                        : mtar_open(&tar, written, "w");
+              : (endsWith(archive, ".gz") || endsWith(archive, ".tgz")) ? mtar_gzfdopenw(&tar, made)
+                                                                        : mtar_fdopenw(&tar, made);
     if (err != MTAR_ESUCCESS) {
         Debug(Debug::ERROR) << "Could not open tar file " << archive << " for writing: " << strerror(errno) << "\n";
         return EXIT_FAILURE;

@@ -179,21 +179,21 @@ bool anyPieces(DBReader<unsigned int> &targetPieceLengths, DBReader<unsigned int
 }
 
 // The scoring and thresholds the search aligned with, for the hits to be
-// aligned again over whole sequences.
+// aligned again over whole sequences. The gapped statistics are fitted when
+// the first hit is aligned anew.
 struct JoinScoring {
     NucleotideMatrix matrix;
-    EvalueComputation evaluer;
     NucleotideMatrix ungappedMatrix;
     EvalueComputation ungappedEvaluer;
     JoinSettings settings{};
     JoinScoring(const Parameters &par, size_t targetResidues)
         : matrix(par.subMat.values.nucleotides().c_str(), 1.0f, par.scoreBias),
-          evaluer(targetResidues, &matrix, par.gapOpen.values.nucleotides(), par.gapExtend.values.nucleotides()),
           ungappedMatrix(par.subMat.values.nucleotides().c_str(), 1.0f, 0.0f),
           ungappedEvaluer(targetResidues, &ungappedMatrix) {
         settings.gapped = par.alignmentMode != 4;
         settings.matrix = &matrix;
-        settings.evaluer = &evaluer;
+        settings.evaluer = JoinEvaluer(targetResidues, &matrix, par.gapOpen.values.nucleotides(),
+                                       par.gapExtend.values.nucleotides());
         settings.ungappedMatrix = &ungappedMatrix;
         settings.ungappedEvaluer = &ungappedEvaluer;
         settings.gapOpen = par.gapOpen.values.nucleotides();
@@ -327,6 +327,12 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
                                                                 queryPieceLength, *queryLengths->sequenceReader);
     }
 
+    // one for all threads: the chains of a long query are shared out
+    std::unique_ptr<PieceJoiner> joiner;
+    if (joinScoring != nullptr) {
+        joiner.reset(new PieceJoiner(joinScoring->settings, static_cast<int>(threads)));
+    }
+
     Debug(Debug::INFO) << "Writing results to: " << par.db6.path << "\n";
     DBWriter writer(par.db6.path.c_str(), par.db6.indexPath.c_str(), threads, static_cast<size_t>(par.compressed),
                     Dbtype::Alignment);
@@ -346,10 +352,6 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
         std::string text;
         std::string line;
         std::vector<char> joinable;
-        std::unique_ptr<PieceJoiner> joiner;
-        if (joinScoring != nullptr) {
-            joiner.reset(new PieceJoiner(joinScoring->settings));
-        }
         text.reserve(1024);
 #pragma omp for schedule(dynamic, 10)
         for (size_t item = 0; item < items; ++item) {

@@ -204,13 +204,14 @@ int runResult2profile(int argc, const char **argv, const Command &command, bool 
     } else {
         writer.close(!filterResult, true);
     }
+    // Linked while the input is open: its headers must be those of the version read.
+    if (!filterResult) {
+        DBReader<unsigned int>::softlinkDb(par.db1.path, par.db4.path, DBFiles::Companions);
+    }
     resultReader.close();
     if (!sameDatabase) {
         queryReader->close();
         delete queryReader;
-    }
-    if (!filterResult) {
-        DBReader<unsigned int>::softlinkDb(par.db1.path, par.db4.path, DBFiles::Companions);
     }
     return EXIT_SUCCESS;
 }

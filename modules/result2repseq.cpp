@@ -106,8 +106,9 @@ int result2repseq(int argc, const char **argv, const Command &command) {
             });
     }
     writer.close(true, true);
+    // Linked while the input is open: its headers must be those of the version read.
+    DBReader<unsigned int>::softlinkDb(par.db1.path, par.db3.path, DBFiles::Companions);
     results.close();
     sequences.close();
-    DBReader<unsigned int>::softlinkDb(par.db1.path, par.db3.path, DBFiles::Companions);
     return EXIT_SUCCESS;
 }

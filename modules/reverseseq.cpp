@@ -58,7 +58,8 @@ int reverseseq(int argc, const char **argv, const Command &command) {
         }
     }
     writer.close(true, true);
-    reader.close();
+    // Linked while the input is open: its headers must be those of the version read.
     DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::Companions);
+    reader.close();
     return EXIT_SUCCESS;
 }

@@ -43,7 +43,7 @@ bool writeStaged(const std::string &path, const std::string &staged, const char 
     if (endsWith(path, ".gz")) {
         gzFile gz = gzopen(staged.c_str(), "w");
         if (gz == NULL) {
-            Debug(Debug::ERROR) << "Cannot not open " << path << " for writing: " << strerror(errno) << "\n";
+            Debug(Debug::ERROR) << "Cannot open " << path << " for writing: " << strerror(errno) << "\n";
             return false;
         }
         // gzwrite takes an int-sized count: hand over large entries in pieces.
@@ -55,28 +55,34 @@ bool writeStaged(const std::string &path, const std::string &staged, const char 
             done += piece;
         }
         if (!ok) {
-            Debug(Debug::ERROR) << "Cannot not write " << path << "\n";
+            int code = Z_OK;
+            const char *cause = gzerror(gz, &code);
+            Debug(Debug::ERROR) << "Cannot write " << path << ": " << (code == Z_ERRNO ? strerror(errno) : cause)
+                                << "\n";
             gzclose(gz);
             return false;
         }
-        if (gzclose(gz) != Z_OK) {
-            Debug(Debug::ERROR) << "Cannot not close " << path << "\n";
+        const int closed = gzclose(gz);
+        if (closed != Z_OK) {
+            Debug(Debug::ERROR) << "Cannot close " << path << ": "
+                                << (closed == Z_ERRNO ? strerror(errno) : "the compressed stream was not finished")
+                                << "\n";
             return false;
         }
         return true;
     }
     FILE *file = fopen(staged.c_str(), "w");
     if (file == NULL) {
-        Debug(Debug::ERROR) << "Cannot not open " << path << " for writing: " << strerror(errno) << "\n";
+        Debug(Debug::ERROR) << "Cannot open " << path << " for writing: " << strerror(errno) << "\n";
         return false;
     }
     if (length > 0 && fwrite(data, 1, length, file) != length) {
-        Debug(Debug::ERROR) << "Cannot not write " << path << "\n";
+        Debug(Debug::ERROR) << "Cannot write " << path << ": " << strerror(errno) << "\n";
         fclose(file);
         return false;
     }
     if (fclose(file) != 0) {
-        Debug(Debug::ERROR) << "Cannot not close " << path << "\n";
+        Debug(Debug::ERROR) << "Cannot close " << path << ": " << strerror(errno) << "\n";
         return false;
     }
     return true;
@@ -92,7 +98,7 @@ bool writeEntryFile(const std::string &path, const char *data, size_t length, in
     OutputLock::noteUnfinished(staged);
     bool written = writeStaged(path, staged, data, length);
     if (written && rename(staged.c_str(), path.c_str()) != 0) {
-        Debug(Debug::ERROR) << "Cannot not write " << path << ": " << strerror(errno) << "\n";
+        Debug(Debug::ERROR) << "Cannot write " << path << ": " << strerror(errno) << "\n";
         written = false;
     }
     if (!written) {

@@ -4,9 +4,12 @@
 #include "DBReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "DBReplace.h"
 #include "Debug.h"
@@ -248,17 +251,39 @@ namespace {
 
 // A database made anew by links (lndb, aliasdb) over one that a stopped
 // replacement left marked is whole now: its marks go, and a marked header
-// database the links did not replace goes with them.
+// database the links did not replace goes with them. A header database
+// linked beside an output (the companions of its input) is whole as well.
 void clearLinkedMarks(const std::string &name, bool data, bool headerData) {
+    if (headerData) {
+        DBReplace::unmark(name + "_h");
+    }
     if (!data) {
         return;
     }
-    if (headerData) {
-        DBReplace::unmark(name + "_h");
-    } else if (ReplaceMarker::marked(name)) {
+    if (!headerData && ReplaceMarker::marked(name)) {
         DBReplace::dropHeaderRemnant(name);
     }
     DBReplace::unmark(name);
+}
+
+// The files of a source that is a link (lndb) lie in another folder, and
+// so does the alias: a database of the alias's name beside the source's
+// link is not replaced. When a stopped run left that one half replaced, its
+// readers refuse it still: say so.
+void warnAliasElsewhere(const std::string &db, const std::string &alias, const std::string &folder) {
+    char *real = realpath(FileUtil::dirName(db).c_str(), nullptr);
+    if (real == nullptr) {
+        return;
+    }
+    const std::string sourceFolder(real);
+    free(real);
+    const std::string beside = FileUtil::dirName(db) + "/" + alias;
+    if (sourceFolder != folder && ReplaceMarker::marked(beside)) {
+        Debug(Debug::WARNING) << "The alias " << alias << " of " << db << " is made in " << folder
+                              << ", the folder that holds its files; " << beside
+                              << " is not replaced and stays only partly replaced. Run the step that writes it "
+                              << "again, or rmdb " << beside << "\n";
+    }
 }
 
 // Copies the files of db (pairs, as filesOf gives them) under the staging
@@ -276,6 +301,11 @@ std::vector<std::string> copyStaged(const FilePairs &pairs, const std::string &d
         if (!FileUtil::symlinkExists(file.second)) {
             created.push_back(file.second);
         }
+    }
+    // Copied by name after a run of this process read db: the copy holds the
+    // version read, or nothing replaces the destination.
+    if (!DBReaderVersions::stillAsRead(db)) {
+        DBReaderVersions::failReplaced(db);
     }
     // A copy is the whole database: companions the source lacks do not
     // survive from whatever was stored under the destination name before.
@@ -348,6 +378,16 @@ void DBReader<T>::softlinkDb(const std::string &db, const std::string &outDb, DB
     if (headerData) {
         removeStaleSplitFiles(outDb + "_h", headerSplits);
     }
+    // Linked by name after a run of this process read db (its header
+    // database beside the output made from its entries): the links are of
+    // the version read, or the run stops, the links go and so does the
+    // output's type file, so that nothing takes the output for finished.
+    if (!DBReaderVersions::stillAsRead(db)) {
+        if (!(files & DBFiles::DbtypeFile)) {
+            removeIfPresent(outDb + ".dbtype");
+        }
+        DBReaderVersions::failReplaced(db);
+    }
     clearLinkedMarks(outDb, data, headerData);
 }
 
@@ -366,6 +406,7 @@ template <typename T> void DBReader<T>::aliasDb(const std::string &db, const std
             const std::string folder = FileUtil::dirName(real);
             free(real);
             clearLinkedMarks(folder + "/" + alias, data, headerData);
+            warnAliasElsewhere(db, alias, folder);
         }
     }
 }
@@ -435,6 +476,31 @@ void refuseRemnant(const std::string &src, const std::string &dst) {
     }
 }
 
+// A move opens every file it moves (and the destination's folder) even
+// where it renames them: one that cannot be opened would stop it after the
+// destination was marked and its type file removed. All are opened first,
+// so that such a refusal changes nothing.
+void refuseUnreadable(const FilePairs &pairs, const std::string &src, const std::string &dst) {
+    std::vector<std::string> names;
+    for (const std::pair<std::string, std::string> &file : pairs) {
+        names.push_back(file.first);
+    }
+    if (!pairs.empty()) {
+        const std::string folder = FileUtil::dirName(dst);
+        names.push_back(folder.empty() ? "/" : folder);
+    }
+    for (const std::string &name : names) {
+        const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            const int err = errno;
+            Debug(Debug::ERROR) << "Cannot move " << src << " to " << dst << ": " << name << " cannot be read ("
+                                << strerror(err) << "). Nothing was moved and " << dst << " stays as it is\n";
+            EXIT(EXIT_FAILURE);
+        }
+        close(fd);
+    }
+}
+
 } // namespace
 
 template <typename T> void DBReader<T>::moveDb(const std::string &src, const std::string &dst) {
@@ -475,6 +541,7 @@ template <typename T> void DBReader<T>::moveDb(const std::string &src, const std
     size_t splits, headerSplits;
     bool data, headerData;
     FilePairs pairs = filesOf(src, dst, moved, splits, data, headerSplits, headerData);
+    refuseUnreadable(pairs, src, dst);
     if (!renamesAll(pairs, dst)) {
         copyStaged(pairs, src, dst, moved);
         DBReplace::markMovedOut(src, dst);

@@ -89,12 +89,6 @@ FileIdentities fileIdentities(const char *data, const char *index) {
     return ids;
 }
 
-[[noreturn]] void failReplaced(const std::string &data) {
-    Debug(Debug::ERROR) << "Database " << data
-                        << " was replaced by another process while it was opened; run the step again\n";
-    EXIT(EXIT_FAILURE);
-}
-
 struct OpenedVersion {
     const void *reader;
     std::string data;
@@ -121,7 +115,7 @@ void noteOpened(const void *reader, const char *data, const char *index, const F
         if (other.reader != reader && pairedWith(other.data, data)) {
             ReplaceMarker::refuseMarked(other.data);
             if (fileIdentities(other.data.c_str(), other.index.c_str()) != other.ids) {
-                failReplaced(other.data);
+                DBReaderVersions::failReplaced(other.data);
             }
         }
     }
@@ -144,6 +138,31 @@ void DBReaderVersions::closed(const void *reader) {
             return;
         }
     }
+}
+
+void DBReaderVersions::failReplaced(const std::string &data) {
+    Debug(Debug::ERROR) << "Database " << data
+                        << " was replaced by another process while it was opened; run the step again\n";
+    EXIT(EXIT_FAILURE);
+}
+
+bool DBReaderVersions::stillAsRead(const std::string &data) {
+    std::vector<OpenedVersion> read;
+    {
+        std::lock_guard<std::mutex> guard(openedMutex);
+        for (const OpenedVersion &version : openedVersions) {
+            if (version.data == data) {
+                read.push_back(version);
+            }
+        }
+    }
+    for (const OpenedVersion &version : read) {
+        if (ReplaceMarker::marked(version.data) ||
+            fileIdentities(version.data.c_str(), version.index.c_str()) != version.ids) {
+            return false;
+        }
+    }
+    return true;
 }
 
 template <typename T> int DBReader<T>::open(int accessType) {
@@ -195,7 +214,7 @@ template <typename T> int DBReader<T>::open(int accessType) {
         if (watched) {
             ReplaceMarker::refuseMarked(dataFileName);
             if (fileIdentities(dataFileName, indexFileName) != before) {
-                failReplaced(dataFileName);
+                DBReaderVersions::failReplaced(dataFileName);
             }
         }
         indexData.close();
@@ -257,7 +276,7 @@ template <typename T> void DBReader<T>::loadDataFiles() {
         FILE *file = fopen(dataFileNames[j].c_str(), "r");
         if (file == nullptr) {
             const int err = errno;
-            Debug(Debug::ERROR) << "Cannot open data file " << dataFileNames[j] << ": " << strerror(err) << "\n";
+            Debug(Debug::ERROR) << "Cannot open data file " << dataFileNames[j] << "! (" << strerror(err) << ")\n";
             EXIT(EXIT_FAILURE);
         }
         size_t fileSize = 0;

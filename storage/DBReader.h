@@ -22,6 +22,13 @@ typedef struct ZSTD_DCtx_s ZSTD_DStream;
 // each; close and the destructor drop it).
 namespace DBReaderVersions {
 void closed(const void *reader);
+// Whether every reader of data open in this process still reads what its
+// names stand for (and data is not being replaced). Files taken from data by
+// name after it was read (its header database linked or copied beside an
+// output) belong to the version read only if this holds afterwards.
+bool stillAsRead(const std::string &data);
+// Ends the process as for a database replaced while it was opened.
+[[noreturn]] void failReplaced(const std::string &data);
 } // namespace DBReaderVersions
 
 // Selection of the files of a database for copy, link and alias operations.

@@ -522,7 +522,7 @@ template <typename T> void DBReader<T>::remapData() {
         FILE *file = fopen(dataFileNames[j].c_str(), "r");
         if (file == nullptr) {
             const int err = errno;
-            Debug(Debug::ERROR) << "Cannot open data file " << dataFileNames[j] << ": " << strerror(err) << "\n";
+            Debug(Debug::ERROR) << "Cannot open data file " << dataFileNames[j] << "! (" << strerror(err) << ")\n";
             EXIT(EXIT_FAILURE);
         }
         size_t fileSize = 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Debug.h"
+#include "ReplaceMarker.h"
 #include "Parameters.h"
 
 namespace {
@@ -153,7 +154,15 @@ int lockFile(const std::string &dataFile, const std::string &lockName) {
 }
 } // namespace
 
+namespace {
+bool heldHere(const std::string &dataFile) {
+    std::lock_guard<std::mutex> guard(holdsMutex);
+    return holds.count(dataFile) > 0;
+}
+} // namespace
+
 void OutputLock::acquire(const std::string &dataFile) {
+    ReplaceMarker::setHeldHere(heldHere);
     std::lock_guard<std::mutex> guard(holdsMutex);
     auto it = holds.find(dataFile);
     if (it != holds.end()) {

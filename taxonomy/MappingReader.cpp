@@ -2,8 +2,11 @@
 #include "MappingReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 #include "Debug.h"
@@ -39,7 +42,19 @@ MappingReader::MappingReader(const std::string &name, bool addSuffix) : mapped(n
     const std::string path = addSuffix ? name + "_mapping" : name;
     mapped = new MemoryMapped(path, 0, MemoryMapped::HintSequential);
     if (!mapped->isValid()) {
-        Debug(Debug::ERROR) << name << "_mapping does not exist. Please create the taxonomy mapping!\n";
+        // The cause, as the open gives it: a mapping there but not readable
+        // needs other permissions, not a new mapping.
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int err = errno;
+        if (fd != -1) {
+            close(fd);
+        }
+        if (fd == -1 && err == ENOENT) {
+            Debug(Debug::ERROR) << path << " does not exist. Please create the taxonomy mapping!\n";
+        } else {
+            Debug(Debug::ERROR) << path << " cannot be read: " << (fd == -1 ? strerror(err) : "it cannot be mapped")
+                                << "\n";
+        }
         EXIT(EXIT_FAILURE);
     }
     const char *data = reinterpret_cast<const char *>(mapped->getData());

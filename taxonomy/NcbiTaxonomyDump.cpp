@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #include "Debug.h"
@@ -19,7 +20,12 @@ class DumpFile {
   public:
     explicit DumpFile(const std::string &path) : path(path), file(fopen(path.c_str(), "r")) {
         if (file == nullptr) {
-            Debug(Debug::ERROR) << "File " << path << " not found!\n";
+            const int err = errno;
+            if (err == ENOENT) {
+                Debug(Debug::ERROR) << "File " << path << " not found!\n";
+            } else {
+                Debug(Debug::ERROR) << "File " << path << " cannot be read: " << strerror(err) << "\n";
+            }
             EXIT(EXIT_FAILURE);
         }
     }

@@ -2,7 +2,10 @@
 // (indexdb) or linear-search index <db>.linidx (kmerindexdb) of a database.
 // For nucleotide databases the indexed sequences are made first: translated
 // reading frames for translated searches, pieces for nucleotide searches.
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 #include "CommandCaller.h"
 #include "Dbtype.h"
@@ -37,6 +40,20 @@ const char *indexFlag(Parameters &par, const char *nucleotideFlag) {
     return (par.searchType == 2 || par.searchType == 4) ? "TRANSLATED" : nucleotideFlag;
 }
 
+// The index is written beside the database (db.idx, db.linidx): a folder
+// it may not write is refused before the first step runs, as the easy
+// workflows refuse their outputs.
+void refuseUnwritableIndexFolder(const std::string &db, const std::string &indexer) {
+    const std::string index = db + (indexer == "kmerindexdb" ? ".linidx" : ".idx");
+    const std::string folder = FileUtil::dirName(index);
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        const int err = errno;
+        Debug(Debug::ERROR) << "Cannot open " << index << " for writing: output directory " << folder
+                            << " is not writable (" << strerror(err) << ")\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
 bool isNucleotideSearch(Parameters &par) {
     return Dbtype::base(FileUtil::parseDbType(par.db1.path.c_str())) == Dbtype::Nucleotide && par.searchType == 3;
 }
@@ -58,6 +75,7 @@ int createindex(Parameters &par, const Command &command, const std::string &inde
         return EXIT_FAILURE;
     }
 
+    refuseUnwritableIndexFolder(par.db1.path, indexer);
     CommandCaller caller;
     const std::string runDir = WorkflowRun::prepareRunDirectoryLast(par, command, par.createindex);
     caller.addVariable("INDEXER", indexer);

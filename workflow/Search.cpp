@@ -68,9 +68,13 @@ int search(int argc, const char **argv, const Command &command) {
     const int flags = searchModeOf(par, target);
     const bool nucleotideSearch = (flags & QUERY_NUCLEOTIDE) && (flags & TARGET_NUCLEOTIDE);
     if (nucleotideSearch) {
-        refusePieceDatabase(par.db1.path, par.threads);
         refusePieceDatabase(par.db2.path, par.threads);
         setNuclSearchDefaults(&par);
+        // Taken apart into its strands (--strand 0 or 2), the query gets
+        // headers of its own entries before it is cut.
+        if (par.strand == 1) {
+            refusePieceDatabase(par.db1.path, par.threads);
+        }
     } else {
         par.PARAM_STRAND.addCategory(Parameters::CAT_EXPERT);
     }

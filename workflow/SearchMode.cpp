@@ -5,6 +5,10 @@
 #include <climits>
 #include <cstdlib>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 #include "DBReader.h"
 #include "Dbtype.h"
 #include "Debug.h"
@@ -185,15 +189,24 @@ void setNuclSearchDefaults(Parameters *p) {
 }
 
 namespace {
-// A piece header: "<key>\t<from>+<length>" (or "-" counting down), as
-// splitsequence writes it; the key a number, so that a free-text header
-// such as "chr1 1-1000" is none.
-bool isPieceHeader(const char *header) {
+// Whether a header places its entry on another sequence, as splitsequence
+// and offsetalignment read it (Orf::parseOrfHeader). The first word must be
+// digits followed by a blank for that: most headers are rejected there.
+bool placesEntry(const char *header) {
     const char *p = header;
     while (*p >= '0' && *p <= '9') {
         ++p;
     }
     return p != header && (*p == '\t' || *p == ' ') && Orf::parseOrfHeader(header).id != UINT32_MAX;
+}
+
+// The text of a header up to its line end.
+std::string headerLine(const char *header) {
+    const char *end = header;
+    while (*end != '\0' && *end != '\n') {
+        ++end;
+    }
+    return std::string(header, end);
 }
 } // namespace
 
@@ -205,19 +218,36 @@ void refusePieceDatabase(const std::string &db, int threads) {
     DBReader<unsigned int> reader(headers.c_str(), (headers + ".index").c_str(), threads,
                                   DBReader<unsigned int>::LoadData);
     reader.open(DBReader<unsigned int>::OrderNatural);
-    const bool pieces = reader.getSize() > 0 && isPieceHeader(reader.getData(0, 0));
-    reader.close();
-    if (pieces) {
-        Debug(Debug::ERROR) << db
-                            << " holds pieces of other sequences (its headers place each entry on the sequence it "
-                               "was cut from, as splitsequence writes them): a nucleotide search would map its "
-                               "hits onto sequences that "
+    // Every entry's header counts: the first one that places its entry.
+    const long entries = static_cast<long>(reader.getSize());
+    long first = entries;
+#pragma omp parallel for schedule(static) reduction(min : first) num_threads(std::max(1, threads))
+    for (long id = 0; id < entries; ++id) {
+        int thread = 0;
+#ifdef _OPENMP
+        thread = omp_get_thread_num();
+#endif
+        if (id < first && placesEntry(reader.getData(static_cast<size_t>(id), thread))) {
+            first = id;
+        }
+    }
+    if (first < entries) {
+        const char *header = reader.getData(static_cast<size_t>(first), 0);
+        const unsigned int key = reader.getDbKey(static_cast<size_t>(first));
+        const unsigned int placed = Orf::parseOrfHeader(header).id;
+        Debug(Debug::ERROR) << db << " holds pieces of other sequences: the header of its entry " << key << " ('"
+                            << headerLine(header) << "') places it on sequence " << placed
+                            << ", as the pieces of splitsequence and the ORFs of extractorfs are placed on the "
+                               "sequence they were cut from, and a nucleotide search maps its hits through "
+                               "such headers onto sequences that "
                             << db
-                            << " does not hold. Please search the database the pieces were cut from: the search "
-                               "cuts long sequences into overlapping pieces itself (--max-seq-len, "
-                               "--sequence-overlap) and joins the alignments\n";
+                            << " does not hold. Please search the database the pieces were cut from (the search "
+                               "cuts long sequences into overlapping pieces itself: --max-seq-len, "
+                               "--sequence-overlap, and joins the alignments), or give "
+                            << db << " headers of its own\n";
         EXIT(EXIT_FAILURE);
     }
+    reader.close();
 }
 
 void setNuclPieceDefaults(Parameters *p) {

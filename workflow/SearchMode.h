@@ -77,10 +77,16 @@ void setNuclSearchDefaults(Parameters *p);
 // lies whole in one piece; the hits on pieces are joined afterwards.
 void setNuclPieceDefaults(Parameters *p);
 
-// A nucleotide search maps its hits through the piece headers it writes; a
-// database whose entries are themselves pieces (splitsequence's output, whose
-// headers place each entry on the sequence it was cut from) would be mapped
-// onto sequences it does not hold, so it is refused before the run.
+// A nucleotide search maps its hits through the headers of the pieces it
+// searches, which its own splitsequence derives from the headers of the
+// database: an entry whose header is an ORF header line (a piece that
+// splitsequence cut, an ORF of extractorfs, any header of that shape) is
+// placed on the sequence that line names, which the database does not hold.
+// That happens to the target always and to a query that the search does not
+// take apart into its strands first (--strand 1, linsearch); such a database
+// is refused before the run, naming its first such entry. A query taken
+// apart into strands gets headers of its own entries and is searched as it
+// is, whatever its headers.
 void refusePieceDatabase(const std::string &db, int threads);
 
 #endif

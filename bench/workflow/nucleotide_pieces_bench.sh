@@ -3,19 +3,25 @@
 # hits across piece ends: wall time, peak memory and what was found, for
 # reads (250 nt, both strands) and a 3% mutated copy of a random genome
 # (seeded) against it, at --max-seq-len 10000 (pieces, joined) and 1100000
-# (no cuts).
+# (no cuts). Then the cost of the join (offsetalignment) beside the
+# prefilter and align steps it follows: a pair of related synthetic genomes
+# (make_genome_pair.py: shuffled, inverted blocks with indels and repeat
+# families), and reads against sequences shorter than a piece (nothing to
+# join).
 #
 #   bench/workflow/nucleotide_pieces_bench.sh QUELMO [--threads N] [--workdir DIR]
-#       [--genome N] [--reads N]   (genome length, default 1000000; reads, default 20000)
+#       [--genome N] [--reads N] [--pair N] [--join-only]   (genome length, default
+#       1000000; reads, default 20000; genome pair length, default 5000000;
+#       --join-only: only the cost of the join)
 # Environment: BENCH_LOCK: a lock file every timed command waits for (flock;
 # the wait is not timed).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -ge 1 ] || { sed -n '2,11p' "$0"; exit 2; }
+[ $# -ge 1 ] || { sed -n '2,17p' "$0"; exit 2; }
 quelmo=$(readlink -f "$1"); shift
 . "$here/../lib/scope.sh"
-threads=8; workdir=""; genome=1000000; reads=20000
-bench_options "threads workdir genome reads" "$@"
+threads=8; workdir=""; genome=1000000; reads=20000; pair=5000000; join_only=""
+bench_options "threads workdir genome reads pair join-only!" "$@"
 scope_workdir pieces-bench "$workdir"
 
 [ -f ref.fa ] || python3 - "$genome" "$reads" <<'PY'
@@ -52,6 +58,32 @@ row() {
     fi
 }
 for maxlen in 10000 1100000; do
+    [ -z "$join_only" ] || break
     row reads "$maxlen"
     row mut "$maxlen"
 done
+
+# steps NAME: the seconds of the prefilter, align and offsetalignment steps
+# in NAME.log (-v 3).
+steps() {
+    awk '/^(prefilter|align|offsetalignment) / { step = $1 }
+        /^Time for processing/ && step != "" {
+            split($0, f, " "); s = 0
+            for (i = 4; i <= NF; ++i) {
+                v = f[i] + 0; u = f[i]; sub(/^[0-9]+/, "", u)
+                s += u == "h" ? 3600 * v : u == "m" ? 60 * v : u == "s" ? v : v / 1000
+            }
+            t[step] += s; step = ""
+        }
+        END { printf "prefilter %.2f s, align %.2f s, offsetalignment %.2f s", t["prefilter"], t["align"], t["offsetalignment"] }' "$1.log"
+}
+[ -f pairA.fa ] || python3 "$here/make_genome_pair.py" "$pair" pairA.fa pairB.fa
+rm -rf tmp
+timed pair "$quelmo" easy-search pairB.fa pairA.fa pair.m8 tmp --search-type 3 -k 12 --threads "$threads" -v 3
+echo "genome pair of $pair nt: $(secs pair) s, $(mb pair) MB: $(steps pair), $(wc -l < pair.m8) lines"
+# nothing to join: the reads against the genome cut into sequences of 5,000
+[ -f short.fa ] || awk '!/^>/ { for (i = 1; i + 4999 <= length($0); i += 5000) print ">s" i "\n" substr($0, i, 5000) }' \
+    ref.fa > short.fa
+rm -rf tmp
+timed short "$quelmo" easy-search reads.fa short.fa short.m8 tmp --search-type 3 -k 12 --threads "$threads" -v 3
+echo "reads against sequences of 5000 nt (nothing to join): $(secs short) s: $(steps short)"

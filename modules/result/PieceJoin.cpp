@@ -17,7 +17,11 @@
 #include <cfloat>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <numeric>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 namespace {
 // How far apart two hits' diagonals and spans may lie and still be parts of
@@ -66,12 +70,69 @@ bool accepted(Matcher::result_t &r, const JoinSettings &s) {
            r.seqId >= s.seqIdThr - FLT_EPSILON && r.eval <= s.evalThr;
 }
 
-bool overlaps(const Placed &a, const Placed &b) {
+// Whether a's spans hold b's (give or take the band), on one target and
+// strand.
+bool contains(const Placed &a, const Placed &b) {
+    return a.target == b.target && a.minus == b.minus && b.qa >= a.qa - kNear && b.qb <= a.qb + kNear &&
+           b.ta >= a.ta - kNear && b.tb <= a.tb + kNear;
+}
+
+// Whether b is an alignment a holds already (a found from another piece, or
+// from another part of one chain): b lies within a, or shares with a, on a
+// near diagonal, all but a tenth of its query span. Alignments that only
+// overlap (one ends where the band ends it, the next goes on) are both kept.
+bool duplicateOf(const Placed &b, const Placed &a) {
+    if (contains(a, b)) {
+        return true;
+    }
+    const int shared = std::min(a.qb, b.qb) - std::max(a.qa, b.qa) + 1;
     return a.target == b.target && a.minus == b.minus && std::abs(a.diagonal() - b.diagonal()) <= kNear &&
-           a.qa <= b.qb && b.qa <= a.qb && a.ta <= b.tb && b.ta <= a.tb;
+           a.ta <= b.tb && b.ta <= a.tb && 10 * static_cast<long>(shared) >= 9L * (b.qb - b.qa + 1);
 }
 
 } // namespace
+
+// The query contig as the search aligned it: forward letters and the
+// reverse complement of the minus strand.
+struct QueryStrands {
+    std::string forward;
+    std::string reverse;
+    // whether the frames the search cut read the reverse complement as
+    // `reverse` does (IUPAC complements): else no minus-strand hit is taken
+    // as found
+    bool reverseAsSearched = true;
+
+    QueryStrands(const char *letters, unsigned int length, const BaseMatrix *matrix) : forward(letters, length) {
+        reverse.resize(length);
+        const NucleotideMatrix *m = static_cast<const NucleotideMatrix *>(matrix);
+        for (unsigned int i = 0; i < length; ++i) {
+            const int code = m->letterToCode[static_cast<unsigned char>(letters[i])];
+            reverse[length - 1 - i] = m->codeToLetter[m->reverseResidue(std::min(code, m->alphabetSize - 1))];
+        }
+        for (unsigned int i = 0; i < length && reverseAsSearched; ++i) {
+            const unsigned char c =
+                Orf::iupacReverseComplementTable[static_cast<unsigned char>(letters[length - 1 - i])];
+            reverseAsSearched = extensionCode(matrix, c == '.' ? 'N' : c) == extensionCode(matrix, reverse[i]);
+        }
+    }
+    const std::string &strand(bool minus) const { return minus ? reverse : forward; }
+
+    static int extensionCode(const BaseMatrix *matrix, char c) {
+        const unsigned int code = matrix->letterToCode[static_cast<unsigned char>(c)];
+        const unsigned int x = matrix->letterToCode[static_cast<unsigned char>('X')];
+        const unsigned int known = code < static_cast<unsigned int>(matrix->alphabetSize) ? code : x;
+        return static_cast<int>(std::min(known, 4u));
+    }
+};
+
+// Where the aligner starts: as the search seeds it, on a diagonal; extended
+// from the end of a span that is one alignment (fromEnd); or extended from
+// both ends of a known alignment path of the span.
+struct Seed {
+    int diagonal;
+    bool fromEnd;
+    const std::string *path;
+};
 
 class PieceRealigner {
   public:
@@ -90,32 +151,13 @@ class PieceRealigner {
         }
     }
 
-    void setQuery(const char *letters, unsigned int length) {
-        forward.assign(letters, length);
-        reverse.resize(length);
-        const NucleotideMatrix *m = static_cast<const NucleotideMatrix *>(settings.matrix);
-        for (unsigned int i = 0; i < length; ++i) {
-            const int code = m->letterToCode[static_cast<unsigned char>(letters[i])];
-            reverse[length - 1 - i] = m->codeToLetter[m->reverseResidue(std::min(code, m->alphabetSize - 1))];
-        }
-        // The search aligned the minus strand on the query's reverse
-        // complement as the frames are cut (IUPAC complements); where that
-        // reads other codes than this one, no hit of that strand is taken as
-        // found.
-        reverseAsSearched = true;
-        for (unsigned int i = 0; i < length && reverseAsSearched; ++i) {
-            const unsigned char c =
-                Orf::iupacReverseComplementTable[static_cast<unsigned char>(letters[length - 1 - i])];
-            reverseAsSearched = extensionCode(c == '.' ? 'N' : c) == extensionCode(reverse[i]);
-        }
-    }
-
     // The alignment of the span of `part` (its template for key and ORF
-    // columns), seeded on `diagonal`; false when there is none.
-    bool align(const Placed &span, int diagonal, const Matcher::result_t &part, const char *target, int targetLength,
-               bool backtraceWanted, Matcher::result_t &out) {
-        const int queryLength = static_cast<int>(forward.size());
-        const std::string &q = span.minus ? reverse : forward;
+    // columns) on the whole sequences, with the window about the span grown
+    // until the alignment does not reach its edge; false when there is none.
+    bool align(const QueryStrands &query, const Placed &span, const Seed &seed, const Matcher::result_t &part,
+               const char *target, int targetLength, bool backtraceWanted, Matcher::result_t &out) {
+        const int queryLength = static_cast<int>(query.forward.size());
+        const std::string &q = query.strand(span.minus);
         for (long margin = kMargin;; margin *= 4) {
             const int q0 = static_cast<int>(std::max<long>(0, span.qa - margin));
             const int q1 = static_cast<int>(std::min<long>(queryLength - 1, span.qb + margin));
@@ -125,9 +167,15 @@ class PieceRealigner {
             targetSeq.mapSequence(0, part.dbKey, target + t0, static_cast<unsigned int>(t1 - t0 + 1));
             aligner.initQuery(&querySeq);
             backtrace.clear();
-            const int seed = diagonal - q0 + t0;
-            s_align a = aligner.align(&targetSeq, seed, false, backtrace,
-                                      const_cast<EvalueComputation *>(settings.evaluer), false);
+            EvalueComputation *evaluer = const_cast<EvalueComputation *>(settings.evaluer.get());
+            s_align a;
+            if (seed.path != nullptr) {
+                a = aligner.alignAround(&targetSeq, *seed.path, span.qa - q0, span.ta - t0, backtrace, evaluer);
+            } else if (seed.fromEnd) {
+                a = aligner.alignFrom(&targetSeq, span.qb - q0, span.tb - t0, backtrace, evaluer);
+            } else {
+                a = aligner.align(&targetSeq, seed.diagonal - q0 + t0, false, backtrace, evaluer, false);
+            }
             delete[] a.cigar;
             if (a.qStartPos < 0 || a.dbStartPos < 0 || a.score == 0) {
                 return false;
@@ -168,10 +216,10 @@ class PieceRealigner {
     // The best ungapped segment of the diagonal about the span (the best local run
     // of letter scores, reset at 0), as the ungapped rescoring finds it on
     // the whole sequences; false when there is none.
-    bool alignUngapped(const Placed &span, int diagonal, const Matcher::result_t &part, const char *target,
-                       int targetLength, bool backtraceWanted, Matcher::result_t &out) const {
-        const int queryLength = static_cast<int>(forward.size());
-        const std::string &q = span.minus ? reverse : forward;
+    bool alignUngapped(const QueryStrands &query, const Placed &span, int diagonal, const Matcher::result_t &part,
+                       const char *target, int targetLength, bool backtraceWanted, Matcher::result_t &out) const {
+        const int queryLength = static_cast<int>(query.forward.size());
+        const std::string &q = query.strand(span.minus);
         const long d = diagonal;
         // target positions t whose query position t + d lies on the query
         const long first = std::max(0L, -d);
@@ -236,10 +284,10 @@ class PieceRealigner {
     // reads the same letters on both); only score and e-value change, to
     // those of the whole target database. False when that cannot be shown:
     // the hit is aligned again.
-    bool unchanged(const Placed &span, const Matcher::result_t &hit, const char *target, int targetLength,
-                   Matcher::result_t &out) {
-        const int queryLength = static_cast<int>(forward.size());
-        if (hit.backtrace.empty() || (span.minus && !reverseAsSearched) || hit.queryOrfStartPos < 0 ||
+    bool unchanged(const QueryStrands &query, const Placed &span, const Matcher::result_t &hit, const char *target,
+                   int targetLength, Matcher::result_t &out) {
+        const int queryLength = static_cast<int>(query.forward.size());
+        if (hit.backtrace.empty() || (span.minus && !query.reverseAsSearched) || hit.queryOrfStartPos < 0 ||
             hit.queryOrfEndPos < 0 || std::abs(hit.queryOrfEndPos - hit.queryOrfStartPos) + 1 != queryLength ||
             hit.dbOrfStartPos < 0 || hit.dbOrfEndPos < 0) {
             return false;
@@ -264,7 +312,7 @@ class PieceRealigner {
         if (std::min(t1, endReach) != std::min(p1, endReach) || std::max(t0, startReach) != std::max(p0, startReach)) {
             return false;
         }
-        const std::string &q = span.minus ? reverse : forward;
+        const std::string &q = query.strand(span.minus);
         querySeq.mapSequence(0, 0, q.data(), static_cast<unsigned int>(queryLength));
         targetSeq.mapSequence(0, hit.dbKey, target + t0, static_cast<unsigned int>(t1 - t0 + 1));
         aligner.initQuery(&querySeq);
@@ -311,13 +359,6 @@ class PieceRealigner {
     }
 
   private:
-    int extensionCode(char c) const {
-        const unsigned int code = settings.matrix->letterToCode[static_cast<unsigned char>(c)];
-        const unsigned int x = settings.matrix->letterToCode[static_cast<unsigned char>('X')];
-        const unsigned int known = code < static_cast<unsigned int>(settings.matrix->alphabetSize) ? code : x;
-        return static_cast<int>(std::min(known, 4u));
-    }
-
     static unsigned int letter(char c) {
         const unsigned char u = static_cast<unsigned char>(c);
         return u < 123 ? u : static_cast<unsigned int>('X');
@@ -327,11 +368,8 @@ class PieceRealigner {
     BandedNucleotideAligner aligner;
     Sequence querySeq;
     Sequence targetSeq;
-    std::string forward;
-    std::string reverse;
     std::string backtrace;
     std::vector<int8_t> letterScores;
-    bool reverseAsSearched = false;
 };
 
 bool joinsPieceHits(const Parameters &par) {
@@ -350,10 +388,161 @@ void PieceJoiner::keepCovered(std::vector<Matcher::result_t> &hits, const std::v
     hits.resize(kept);
 }
 
-PieceJoiner::PieceJoiner(const JoinSettings &s) : settings(s), realigner(new PieceRealigner(s)) {}
+
+struct JoinEvaluer::Fit {
+    size_t targetResidues;
+    BaseMatrix *matrix;
+    int gapOpen;
+    int gapExtend;
+    std::once_flag once;
+    std::unique_ptr<EvalueComputation> evaluer;
+};
+
+JoinEvaluer::JoinEvaluer(const EvalueComputation *ready) : ready(ready) {}
+
+JoinEvaluer::JoinEvaluer(size_t targetResidues, BaseMatrix *matrix, int gapOpen, int gapExtend)
+    : ready(nullptr), fit(std::make_shared<Fit>()) {
+    fit->targetResidues = targetResidues;
+    fit->matrix = matrix;
+    fit->gapOpen = gapOpen;
+    fit->gapExtend = gapExtend;
+}
+
+const EvalueComputation *JoinEvaluer::get() const {
+    if (fit == nullptr) {
+        return ready;
+    }
+    Fit &f = *fit;
+    std::call_once(f.once, [&f] {
+        f.evaluer.reset(new EvalueComputation(f.targetResidues, f.matrix, f.gapOpen, f.gapExtend));
+    });
+    return f.evaluer.get();
+}
+
+namespace {
+// Chains of a query whose spans add up to this many query letters are
+// aligned as tasks that other threads may take.
+const long kTaskWork = 20000;
+
+int currentThread() {
+#ifdef _OPENMP
+    return omp_get_thread_num();
+#else
+    return 0;
+#endif
+}
+
+int teamSize() {
+#ifdef _OPENMP
+    return omp_get_num_threads();
+#else
+    return 1;
+#endif
+}
+
+// Hits (indices into the placed hits, in query order) that continue one
+// another within the band: one alignment cut at piece ends, or parts of one.
+struct Chain {
+    std::vector<size_t> parts;
+    size_t best; // the part of the best score
+    Placed span;
+    bool backtraceWanted;
+
+    // Whether p (placed after the parts, on their target and strand)
+    // continues the last part's diagonal within the band, where the span ends.
+    bool continuedBy(const Placed &p, const std::vector<Placed> &placed) const {
+        const Placed &last = placed[parts.back()];
+        return std::abs(p.diagonal() - last.diagonal()) <= kNear && p.qa <= span.qb + kNear &&
+               p.ta <= span.tb + kNear && p.tb >= span.ta - kNear;
+    }
+};
+
+// A part the aligner cannot place again, kept as found, but with its
+// coverage on the whole sequences and the e-value of the whole target
+// database (from its score).
+Matcher::result_t asFound(const Matcher::result_t &h, const Placed &p, int queryLength, int targetLength,
+                          const JoinSettings &s) {
+    Matcher::result_t r = h;
+    const EvalueComputation *e = s.gapped ? s.evaluer.get() : s.ungappedEvaluer;
+    r.eval = e->computeEvalue(e->computeRawScoreFromBitScore(h.score), queryLength);
+    r.qcov = SmithWaterman::computeCov(static_cast<unsigned int>(p.qa), static_cast<unsigned int>(p.qb),
+                                       static_cast<unsigned int>(queryLength));
+    r.dbcov = SmithWaterman::computeCov(static_cast<unsigned int>(p.ta), static_cast<unsigned int>(p.tb),
+                                        static_cast<unsigned int>(targetLength));
+    return r;
+}
+
+// The alignments of one chain on the whole sequences: the chain aligned as
+// one, seeded as the search seeds it. Parts it does not hold (it scores below
+// the chain's best part, or the parts drift apart by more than the band) are
+// aligned on their own, in query order and passing by parts an alignment made
+// before holds: a part with its path is extended from both its ends over the
+// whole sequences, one without from its end; so no alignment stops where a
+// piece stopped it.
+void alignChain(const Chain &chain, const std::vector<Placed> &placed, const std::vector<Matcher::result_t> &hits,
+                const QueryStrands &query, PieceRealigner &realigner, DBReader<unsigned int> &targets, int thread,
+                const JoinSettings &settings, std::vector<Matcher::result_t> &out) {
+    const Matcher::result_t &part = hits[placed[chain.best].hit];
+    const size_t targetId = targets.getId(part.dbKey);
+    const char *target = targets.getData(targetId, thread);
+    const int targetLength = static_cast<int>(targets.getSeqLen(targetId));
+    const int queryLength = static_cast<int>(query.forward.size());
+    const bool single = chain.parts.size() == 1;
+    const int diagonal = placed[chain.best].diagonal();
+    Matcher::result_t aligned;
+    bool found = false;
+    if (settings.gapped) {
+        found = !settings.realignAll && single &&
+                realigner.unchanged(query, chain.span, part, target, targetLength, aligned);
+        found = found || realigner.align(query, chain.span, Seed{diagonal, false, nullptr}, part, target,
+                                         targetLength, chain.backtraceWanted, aligned);
+    } else {
+        found = realigner.alignUngapped(query, chain.span, diagonal, part, target, targetLength,
+                                        chain.backtraceWanted, aligned);
+    }
+    std::vector<Placed> made;
+    if (found && (settings.realignAll || aligned.score >= part.score)) {
+        out.push_back(aligned);
+        made.push_back(place(aligned, 0, static_cast<unsigned int>(queryLength)));
+    }
+    for (size_t k : chain.parts) {
+        const Placed &p = placed[k];
+        bool held = false;
+        for (const Placed &m : made) {
+            held = held || contains(m, p);
+        }
+        if (held) {
+            continue;
+        }
+        const Matcher::result_t &h = hits[p.hit];
+        bool own = false;
+        if (!settings.gapped) {
+            own = !single && realigner.alignUngapped(query, p, p.diagonal(), h, target, targetLength,
+                                                     !h.backtrace.empty(), aligned);
+        } else if (!h.backtrace.empty()) {
+            const std::string path = Matcher::uncompressAlignment(h.backtrace);
+            own = realigner.align(query, p, Seed{p.diagonal(), false, &path}, h, target, targetLength, true, aligned);
+        }
+        if (settings.gapped && !own) {
+            own = realigner.align(query, p, Seed{p.diagonal(), true, nullptr}, h, target, targetLength,
+                                  !h.backtrace.empty(), aligned);
+        }
+        out.push_back(own ? aligned : asFound(h, p, queryLength, targetLength, settings));
+        made.push_back(place(out.back(), 0, static_cast<unsigned int>(queryLength)));
+    }
+}
+} // namespace
+
+PieceJoiner::PieceJoiner(const JoinSettings &s, int threads) : settings(s) {
+    for (int t = 0; t < std::max(1, threads); ++t) {
+        realigners.push_back(new PieceRealigner(s));
+    }
+}
 
 PieceJoiner::~PieceJoiner() {
-    delete realigner;
+    for (PieceRealigner *r : realigners) {
+        delete r;
+    }
 }
 
 void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<char> &joinable, const char *query,
@@ -380,64 +569,81 @@ void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<c
         if (a.qa != b.qa) return a.qa < b.qa;
         return a.ta < b.ta;
     });
-    realigner->setQuery(query, queryLength);
-    std::vector<Matcher::result_t> joined;
-    for (size_t first = 0; first < placed.size();) {
-        // A chain: hits that continue the span within the band.
-        Placed span = placed[first];
-        size_t best = first;
-        size_t last = first;
-        bool backtraceWanted = !hits[placed[first].hit].backtrace.empty();
-        size_t next = first + 1;
-        for (; next < placed.size(); ++next) {
-            const Placed &p = placed[next];
-            const Placed &prev = placed[last];
-            const bool continues = p.target == span.target && p.minus == span.minus &&
-                                   std::abs(p.diagonal() - prev.diagonal()) <= kNear && p.qa <= span.qb + kNear &&
-                                   p.ta <= span.tb + kNear && p.tb >= span.ta - kNear;
-            if (!continues) {
-                break;
+    // Each hit continues the open chain of its target and strand whose last
+    // part lies nearest its diagonal (the first made of equals), so that hits
+    // on other diagonals in between (repeats) do not cut an alignment apart;
+    // a chain whose span ends before the hit's start is closed.
+    std::vector<Chain> chains;
+    std::vector<size_t> open;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const Placed &p = placed[i];
+        size_t kept = 0;
+        size_t into = SIZE_MAX;
+        int nearest = INT_MAX;
+        for (size_t c : open) {
+            const Chain &chain = chains[c];
+            if (chain.span.target != p.target || chain.span.minus != p.minus || chain.span.qb + kNear < p.qa) {
+                continue;
             }
-            span.qb = std::max(span.qb, p.qb);
-            span.ta = std::min(span.ta, p.ta);
-            span.tb = std::max(span.tb, p.tb);
-            if (hits[p.hit].score > hits[placed[best].hit].score) {
-                best = next;
-            }
-            backtraceWanted = backtraceWanted || !hits[p.hit].backtrace.empty();
-            last = next;
-        }
-        const Matcher::result_t &part = hits[placed[best].hit];
-        const size_t targetId = targets.getId(part.dbKey);
-        const char *target = targets.getData(targetId, thread);
-        const int targetLength = static_cast<int>(targets.getSeqLen(targetId));
-        // A joined alignment scores at least as its best part; one that does
-        // not is no continuation of the parts (they may not lie where their
-        // records say), and the parts stay as they were found.
-        Matcher::result_t aligned;
-        bool found = false;
-        if (settings.gapped) {
-            found = !settings.realignAll && next == first + 1 &&
-                    realigner->unchanged(span, part, target, targetLength, aligned);
-            found = found ||
-                realigner->align(span, placed[best].diagonal(), part, target, targetLength, backtraceWanted, aligned);
-        } else {
-            found = realigner->alignUngapped(span, placed[best].diagonal(), part, target, targetLength, backtraceWanted,
-                                             aligned);
-        }
-        if (found && (settings.realignAll || aligned.score >= part.score)) {
-            if (accepted(aligned, settings)) {
-                joined.push_back(aligned);
-            }
-        } else {
-            for (size_t k = first; k < next; ++k) {
-                joined.push_back(hits[placed[k].hit]);
+            open[kept++] = c;
+            const int off = std::abs(p.diagonal() - placed[chain.parts.back()].diagonal());
+            if (chain.continuedBy(p, placed) && off < nearest) {
+                nearest = off;
+                into = c;
             }
         }
-        first = next;
+        open.resize(kept);
+        if (into == SIZE_MAX) {
+            open.push_back(chains.size());
+            chains.push_back(Chain{{i}, i, p, !hits[p.hit].backtrace.empty()});
+            continue;
+        }
+        Chain &c = chains[into];
+        c.parts.push_back(i);
+        c.span.qb = std::max(c.span.qb, p.qb);
+        c.span.ta = std::min(c.span.ta, p.ta);
+        c.span.tb = std::max(c.span.tb, p.tb);
+        if (hits[p.hit].score > hits[placed[c.best].hit].score) {
+            c.best = i;
+        }
+        c.backtraceWanted = c.backtraceWanted || !hits[p.hit].backtrace.empty();
     }
-    // An alignment found from two pieces (or two parts that aligned into one)
-    // is kept once: the better of overlapping ones on one diagonal.
+    long work = 0;
+    for (const Chain &c : chains) {
+        work += c.span.qb - c.span.qa + 1;
+    }
+    const QueryStrands strands(query, queryLength, settings.matrix);
+    // With an aligner for every thread of the team, the chains of a long
+    // query go to whichever threads are free, the longest first; each writes
+    // its own slot, so the result does not depend on who aligned what.
+    const bool everyThread = teamSize() <= static_cast<int>(realigners.size());
+    const bool tasks = everyThread && chains.size() > 1 && work >= kTaskWork;
+    std::vector<size_t> longestFirst(chains.size());
+    std::iota(longestFirst.begin(), longestFirst.end(), 0);
+    std::stable_sort(longestFirst.begin(), longestFirst.end(), [&](size_t a, size_t b) {
+        return chains[a].span.qb - chains[a].span.qa > chains[b].span.qb - chains[b].span.qa;
+    });
+    std::vector<std::vector<Matcher::result_t>> aligned(chains.size());
+    for (size_t c : longestFirst) {
+#pragma omp task if (tasks) default(shared) firstprivate(c)
+        {
+            const int t = everyThread ? currentThread() : thread;
+            alignChain(chains[c], placed, hits, strands, *realigners[everyThread ? t : 0], targets, t, settings,
+                       aligned[c]);
+        }
+    }
+#pragma omp taskwait
+    // Every record is held to the search's thresholds on the whole sequences;
+    // an alignment found from two pieces (or two parts that aligned into
+    // one) is kept once: the better of the two.
+    std::vector<Matcher::result_t> joined;
+    for (std::vector<Matcher::result_t> &a : aligned) {
+        for (Matcher::result_t &r : a) {
+            if (accepted(r, settings)) {
+                joined.push_back(r);
+            }
+        }
+    }
     std::vector<size_t> order(joined.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
@@ -448,7 +654,7 @@ void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<c
         const Placed p = place(joined[i], i, queryLength);
         bool duplicate = false;
         for (const Placed &t : taken) {
-            duplicate = duplicate || overlaps(p, t);
+            duplicate = duplicate || duplicateOf(p, t);
         }
         if (!duplicate) {
             taken.push_back(p);

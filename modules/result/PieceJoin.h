@@ -4,11 +4,16 @@
 // overlap are joined, the joined span is aligned again on the whole
 // sequences (so score, e-value, identity and backtrace are those of one
 // alignment, against the search space of the unsplit databases), and an
-// alignment found in two overlapping pieces is kept once. Ungapped hits are
-// joined into the best ungapped segment of their diagonal.
+// alignment found in two overlapping pieces is kept once. Parts the joined
+// alignment does not hold (their diagonals drift apart by more than the
+// aligner's band) are extended over the whole sequences on their own, so no
+// alignment ends where a piece ended. Ungapped hits are joined into the best
+// ungapped segment of their diagonal.
 #ifndef QUELMO_PIECEJOIN_H
 #define QUELMO_PIECEJOIN_H
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,12 +30,29 @@ template <typename T> class DBReader;
 // wrapped scoring.
 bool joinsPieceHits(const Parameters &par);
 
+// The gapped statistics over the whole target database: given ready, or
+// fitted on first use (a scoring without a built-in row is fitted by
+// simulated alignments, which costs far more than a join with nothing to
+// align again). Copies share one fit; safe to use from all threads.
+class JoinEvaluer {
+  public:
+    JoinEvaluer(const EvalueComputation *ready = nullptr);
+    JoinEvaluer(size_t targetResidues, BaseMatrix *matrix, int gapOpen, int gapExtend);
+    const EvalueComputation *get() const;
+    const EvalueComputation *operator->() const { return get(); }
+
+  private:
+    struct Fit;
+    const EvalueComputation *ready;
+    std::shared_ptr<Fit> fit;
+};
+
 // What the search aligned with and accepted.
 struct JoinSettings {
     bool gapped; // false: ungapped hits (--alignment-mode 4), local segments of a diagonal as map
                  // and linsearch rescore them
     BaseMatrix *matrix;
-    const EvalueComputation *evaluer; // over the whole target database
+    JoinEvaluer evaluer;              // over the whole target database
     BaseMatrix *ungappedMatrix;       // the ungapped scores: no score bias
     const EvalueComputation *ungappedEvaluer;
     int gapOpen;
@@ -50,10 +72,13 @@ struct JoinSettings {
 
 class PieceRealigner;
 
-// One per thread: holds the aligner and its buffers.
+// One for all threads: holds an aligner with its buffers per thread (the
+// OpenMP thread number; `threads` of them). The chains of one query are
+// aligned as OpenMP tasks, so that threads without queries of their own
+// help with a query of many long chains (a genome).
 class PieceJoiner {
   public:
-    explicit PieceJoiner(const JoinSettings &settings);
+    explicit PieceJoiner(const JoinSettings &settings, int threads = 1);
     ~PieceJoiner();
     PieceJoiner(const PieceJoiner &) = delete;
     PieceJoiner &operator=(const PieceJoiner &) = delete;
@@ -64,7 +89,10 @@ class PieceJoiner {
     // pass) stay as they are, and so do records that run into the second
     // copy of a wrapped query. query is the contig's letters; targets the
     // target contigs (with data). A joined alignment that the search's
-    // thresholds reject is dropped, as the search drops it.
+    // thresholds reject is dropped, as the search drops it; so is any other
+    // record this writes: every one is held to the thresholds on the whole
+    // sequences, with the e-value of the whole target database. thread: the
+    // caller's OpenMP thread number.
     void join(std::vector<Matcher::result_t> &hits, const std::vector<char> &joinable, const char *query,
               unsigned int queryLength, DBReader<unsigned int> &targets, int thread);
 
@@ -74,7 +102,7 @@ class PieceJoiner {
 
   private:
     const JoinSettings &settings;
-    PieceRealigner *realigner;
+    std::vector<PieceRealigner *> realigners;
 };
 
 #endif

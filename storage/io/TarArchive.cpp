@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -213,13 +214,35 @@ int mtar_gzopen(mtar_t *tar, const char *filename) {
 }
 
 int mtar_gzopenw(mtar_t *tar, const char *filename) {
+    const int fd = FileUtil::openFlatOutputDescriptor(filename);
+    if (fd == -1) {
+        clear(tar);
+        return MTAR_EOPENFAIL;
+    }
+    return mtar_gzfdopenw(tar, fd);
+}
+
+int mtar_fdopenw(mtar_t *tar, int fd) {
+    clear(tar);
+    tar->read = file_read;
+    tar->write = file_write;
+    tar->seek = file_seek;
+    tar->close = file_close;
+    FILE *file = fdopen(fd, "wb");
+    if (file == NULL) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return MTAR_EOPENFAIL;
+    }
+    tar->stream = file;
+    return MTAR_ESUCCESS;
+}
+
+int mtar_gzfdopenw(mtar_t *tar, int fd) {
     clear(tar);
     tar->write = file_gzwrite;
     tar->close = file_gzclose;
-    const int fd = FileUtil::openFlatOutputDescriptor(filename);
-    if (fd == -1) {
-        return MTAR_EOPENFAIL;
-    }
     gzFile gz = gzdopen(fd, "wb");
     if (gz == NULL) {
         close(fd);

@@ -71,6 +71,12 @@ const char *mtar_strerror(int err);
 int mtar_open(mtar_t *tar, const char *filename, const char *mode);
 int mtar_gzopen(mtar_t *tar, const char *filename);
 int mtar_gzopenw(mtar_t *tar, const char *filename);
+// Writers on a descriptor the caller opened, plain or gzip-compressed: an
+// output is opened once, since a FIFO opened again by name may have lost its
+// reader and wait for another for good. The archive owns fd from here on,
+// also when the call fails.
+int mtar_fdopenw(mtar_t *tar, int fd);
+int mtar_gzfdopenw(mtar_t *tar, int fd);
 int mtar_close(mtar_t *tar);
 
 int mtar_read_header(mtar_t *tar, mtar_member_header *header);

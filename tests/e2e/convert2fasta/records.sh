@@ -20,10 +20,12 @@ expect_same blank.fa want_blank.fa
 printf '0\t0\t2\n1\t0\t2\n' > db_h.index
 expect_status 1 "$QUELMO" convert2fasta db missing.fa
 expect_contains err "Invalid database read for id="
+expect_contains err "db_h does not match db: key 2 of db has no entry in db_h"
 # ... and with the header keys driving, the sequence database lacks key 7.
 printf '0\t0\t2\n7\t0\t2\n' > db_h.index
 expect_status 1 "$QUELMO" convert2fasta db missing2.fa --use-header-file 1
 expect_contains err "getEntryLen: local id ("
+expect_contains err "db does not match db_h: key 7 of db_h has no entry in db"
 
 # An empty database gives an empty file.
 : > e; : > e.index; : > e_h; : > e_h.index; printf '\0\0\0\0' > e.dbtype; printf '\014\0\0\0' > e_h.dbtype

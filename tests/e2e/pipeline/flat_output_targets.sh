@@ -66,6 +66,40 @@ result2stats|result2stats ex ex aln --stat linecount --tsv 1
 CASES
 [ "$(readlink /dev/stdout)" = "$stdout_before" ] || fail "/dev/stdout is no longer the link it was"
 
+# A FIFO whose reader shares the writer's CPU sees end-of-file as soon as the
+# writer closes it: a writer that opened its output twice would then wait for
+# a reader for good. Each writer opens it once; both are bounded by timeout.
+if command -v taskset >/dev/null 2>&1 && taskset -c 0 true 2>/dev/null; then
+    # name | command line without its output | suffix of the output name
+    while IFS='|' read -r name cmd suffix; do
+        # shellcheck disable=SC2086
+        "$QUELMO" $cmd "$name.whole$suffix" -v 1 >/dev/null 2>&1 || { fail "$name into a file failed"; continue; }
+        for n in 1 2 3 4 5; do
+            rm -f "pinned$suffix" pinned.got; mkfifo "pinned$suffix"
+            timeout 60 taskset -c 0 cat "pinned$suffix" > pinned.got &
+            reader=$!
+            # shellcheck disable=SC2086
+            timeout 60 taskset -c 0 "$QUELMO" $cmd "pinned$suffix" -v 1 > "$T/out" 2> "$T/err"
+            rc=$?
+            wait "$reader"
+            read_rc=$?
+            [ "$rc" -eq 0 ] && [ "$read_rc" -eq 0 ] ||
+                fail "$name into a FIFO on one CPU, trial $n: exit $rc (reader $read_rc), $(tail -1 "$T/err")"
+            cmp -s pinned.got "$name.whole$suffix" || fail "$name into a FIFO on one CPU, trial $n: the output is not whole"
+        done
+    done <<CASES
+db2tar|db2tar ex|.tar
+db2tar.gz|db2tar ex|.tar.gz
+convert2fasta|convert2fasta ex|.fa
+result2flat|result2flat ex ex aln|.fa
+convertalis|convertalis ex ex aln|.m8
+createtsv|createtsv ex ex aln|.tsv
+taxonomyreport|taxonomyreport ext res|.txt
+createbintaxonomy|createbintaxonomy ext_names.dmp ext_nodes.dmp ext_merged.dmp|.bin
+CASES
+    rm -f pinned.*
+fi
+
 # The easy workflows write their tables and FASTA files through links too.
 : > hits.real; ln -s hits.real hits.link
 expect_status 0 "$QUELMO" easy-search "$PROTEINS" "$PROTEINS" hits.link tmp -v 1

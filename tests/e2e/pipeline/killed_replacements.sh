@@ -259,6 +259,42 @@ pair_reader_row() {
     [ "$refused" = 1 ] || fail "no switch fell between the opens of the database and its headers"
 }
 
+# A module that writes entries of c and links c's headers (and other
+# companions) beside them: c replaced just before the K-th look at c_h, for
+# every K. The output is one version's sequences under that version's
+# headers, or the run stops as for a database replaced while it was opened.
+linked_header_rows() {
+    printf '3\n5\n' > list
+    while IFS='|' read -r cmd; do
+        for n in 1 2; do
+            # shellcheck disable=SC2086
+            (cd v/$n && rm -rf s* && $QUELMO ${cmd//cur\//} && "$QUELMO" convert2fasta s ../want$n) >/dev/null 2>&1 ||
+                { fail "'$cmd' on version $n failed"; continue 2; }
+        done
+        refused=0
+        for k in $(seq 1 8); do
+            rm -rf v/cur v/next v/s v/s.* v/s_h* v/o.fa; ln -s 1 v/cur; ln -s 2 v/next
+            # shellcheck disable=SC2086
+            (cd v && env LD_PRELOAD="$QUELMO_KILLSHIM" KILLSHIM_SWAP_LOOK="c_h next cur $k" $QUELMO $cmd) > "$T/out" 2> "$T/err"
+            rc=$?
+            [ "$(readlink v/cur)" = 2 ] || break
+            if [ "$rc" -eq 0 ]; then
+                (cd v && "$QUELMO" convert2fasta s o.fa) >/dev/null 2>&1
+                cmp -s v/o.fa v/want1 || cmp -s v/o.fa v/want2 || fail "'$cmd' switched at look $k wrote a mix"
+            else
+                refused=1
+                [ "$rc" -eq 1 ] && grep -qF 'was replaced by another process while it was opened' "$T/err" ||
+                    fail "'$cmd' switched at look $k: exit $rc, $(grep -av '^ ' "$T/err" | tail -1)"
+                [ -e v/s.dbtype ] && fail "'$cmd' switched at look $k left s finished"
+            fi
+        done
+        [ "$refused" = 1 ] || fail "no switch fell between '$cmd' reading c and linking its headers"
+    done <<ROWS
+createsubdb $T/list cur/c s
+reverseseq cur/c s
+ROWS
+}
+
 # An output folder that cannot be written: every flat writer, and the easy
 # workflows before their first step, refuse with the cause. Root is not
 # refused by permissions: the rows then run as nobody, when setpriv can.
@@ -289,11 +325,59 @@ easy-taxonomy tax.fa tdb ro/tax wtmp/t5
 easy-rbh seqs.fa seqs.fa ro/rbh.m8 wtmp/t6
 ROWS
     [ -z "$(ls -A wtmp)" ] || fail "an easy workflow into a read-only folder began its run: $(ls -A wtmp)"
-    chmod 755 ro
-    rm -rf ro wtmp
+    # Inputs it may not read, a folder it may not create: each refusal says
+    # the cause, of the file it names. (The files are copies, made unreadable.)
+    mkdir unr wout && chmod 777 wout
+    (cd unr && "$QUELMO" cpdb ../ex db && "$QUELMO" cpdb ../tdb tdb) >/dev/null 2>&1 &&
+        cp tdb_names.dmp tdb_nodes.dmp tdb_merged.dmp tdb_mapping unr/ && chmod 000 unr/db unr/tdb_names.dmp unr/tdb_mapping ||
+        fail "could not make the unreadable inputs"
+    while IFS='|' read -r cmd want; do
+        # shellcheck disable=SC2086
+        $as $QUELMO $cmd > "$T/out" 2> "$T/err"
+        rc=$?
+        [ "$rc" -eq 1 ] && grep -qF "$want" "$T/err" || fail "'$cmd': exit $rc, $(grep -av '^ ' "$T/err" | tail -1)"
+    done <<ROWS
+convert2fasta unr/db wout/c.fa|Cannot open data file unr/db! (Permission denied)
+db2tar unr/db wout/a.tar|Cannot open data file unr/db! (Permission denied)
+unpackdb unr/db wout/u|Cannot open data file unr/db! (Permission denied)
+unpackdb ex ro/u|Cannot create temporary directory ro/u: Permission denied
+createbintaxonomy unr/tdb_names.dmp unr/tdb_nodes.dmp unr/tdb_merged.dmp wout/t|File unr/tdb_names.dmp cannot be read: Permission denied
+createbintaxmapping unr/tdb_mapping wout/m|unr/tdb_mapping cannot be read: Permission denied
+ROWS
+    chmod -R 755 unr
+    rm -rf unr wout
+    # createindex writes its index beside the database: refused before its
+    # first step.
+    mkdir rodb && "$QUELMO" cpdb ex rodb/db >/dev/null 2>&1 && chmod 555 rodb
+    for cmd in "createindex rodb/db wtmp/t7|rodb/db.idx" "createlinindex rodb/db wtmp/t8|rodb/db.linidx"; do
+        # shellcheck disable=SC2086
+        $as $QUELMO ${cmd%|*} > "$T/out" 2> "$T/err"
+        rc=$?
+        [ "$rc" -eq 1 ] && grep -qF "Cannot open ${cmd#*|} for writing: output directory rodb is not writable (Permission denied)" "$T/err" ||
+            fail "'${cmd%|*}' beside a read-only database: exit $rc, $(grep -av '^ ' "$T/err" | tail -1)"
+    done
+    [ -z "$(find wtmp/t7 wtmp/t8 -mindepth 1 2>/dev/null)" ] || fail "createindex beside a read-only database began its run"
+    chmod 755 ro rodb
+    rm -rf ro wtmp rodb
+    # mvdb of a source with a file it may not read (in one folder, so that
+    # every file is renamed): refused before the destination is touched.
+    for f in MV MV.index MV.dbtype MV.lookup; do
+        rm -rf mv; mkdir mv && chmod 777 mv
+        (cd mv && "$QUELMO" cpdb ../aln D && "$QUELMO" cpdb ../ex MV) >/dev/null 2>&1 || { fail "could not make D and MV"; continue; }
+        chmod 000 "mv/$f"
+        ls -l mv > .mv.before
+        (cd mv && $as "$QUELMO" mvdb MV D) > "$T/out" 2> "$T/err"
+        rc=$?
+        [ "$rc" -eq 1 ] && grep -qF "$f cannot be read (Permission denied). Nothing was moved and D stays as it is" "$T/err" ||
+            fail "mvdb with $f unreadable: exit $rc, $(grep -av '^ ' "$T/err" | tail -1)"
+        ls -l mv | cmp -s - .mv.before || fail "mvdb with $f unreadable changed D or MV: $(ls -l mv | diff .mv.before - | head -5)"
+        chmod 644 "mv/$f"
+    done
+    rm -rf mv .mv.before
 }
 
 flat_writer_rows
 pair_reader_row
+linked_header_rows
 read_only_rows
 finish

@@ -166,4 +166,38 @@ filterresult A A $T/aln O --threads 1|createtsv A A O O.tsv
 concatdbs A A2 O --threads 1|cpdb O copy
 rmdb O|
 CASES
+
+# aliasdb of a link (lndb) makes its alias where the linked files lie: a
+# marked O there is cleared; a marked O beside the link is not replaced,
+# which aliasdb says, and it stays marked.
+d="$T/marked.alias"; mkdir -p "$d/sub"
+(cd "$d" && "$QUELMO" cpdb "$T/ex" A && "$QUELMO" convert2fasta A A.fa && "$QUELMO" lndb A sub/L) >/dev/null 2>&1 ||
+    fail "could not make the inputs of aliasdb through a link"
+for o in O sub/O; do
+    (cd "$d" && "$QUELMO" createdb "$T/seqs.fa" "$o" && env LD_PRELOAD="$QUELMO_KILLSHIM" \
+        KILLSHIM_MARK=O.unfinished.replacing KILLSHIM_AT=4 "$QUELMO" createdb "$T/q6.fa" "$o") >/dev/null 2>&1
+    [ -e "$d/$o.unfinished.replacing" ] || fail "the killed createdb left $o unmarked"
+done
+(cd "$d" && "$QUELMO" aliasdb sub/L O) > "$d.out" 2>&1 || fail "aliasdb through a link: $(grep -a rror "$d.out" | tail -1)"
+no_marks "$d"
+(cd "$d" && "$QUELMO" convert2fasta O O.fa) >/dev/null 2>&1 && cmp -s "$d/O.fa" "$d/A.fa" ||
+    fail "aliasdb through a link over a marked O: O does not read as A"
+grep -qF "sub/O is not replaced and stays only partly replaced" "$d.out" ||
+    fail "aliasdb through a link does not say that sub/O stays marked: $(grep -a 'sub/O' "$d.out" | tail -1)"
+[ -e "$d/sub/O.unfinished.replacing" ] || fail "aliasdb through a link cleared the mark of sub/O, which it did not replace"
+
+# A reader of a marked database: told whether a writer holds its lock now
+# (flock plays that writer) or a stopped run left it, and what to do.
+if command -v flock >/dev/null 2>&1; then
+    while IFS='|' read -r lock want; do
+        # shellcheck disable=SC2086
+        (cd "$d" && $lock "$QUELMO" convert2fasta sub/O x.fa) > "$d.out" 2>&1
+        rc=$?
+        [ "$rc" -eq 1 ] && grep -qF "Database sub/O is only partly replaced (sub/O.unfinished.replacing exists): $want" "$d.out" ||
+            fail "reader of a marked database${lock:+ under its lock}: exit $rc, $(grep -a 'sub/O' "$d.out" | tail -1)"
+    done <<ROWS
+flock sub/O.lock|another process is replacing it now (it holds sub/O.lock). Wait until that run has finished, then run this step again
+|the run that replaced it stopped before all its files were in place. Run the step that writes sub/O again to finish it
+ROWS
+fi
 finish

@@ -145,8 +145,8 @@ unreadable_rows() {
         [ -z "$(leftovers "$w")" ] || fail "'$write' of an unreadable input left $(leftovers "$w")"
     done <<UNREADABLE
 kb|convertkb U.dat K --kb-columns ${COLUMNS// /,}|File U.dat cannot be read: Permission denied
-rekey|renamedbkeys $T/map2 U R|Cannot open data file U: Permission denied
-padded|makepaddedseqdb U P --threads 1|Cannot open data file U: Permission denied
+rekey|renamedbkeys $T/map2 U R|Cannot open data file U! (Permission denied)
+padded|makepaddedseqdb U P --threads 1|Cannot open data file U! (Permission denied)
 UNREADABLE
 }
 unreadable_rows

@@ -9,15 +9,27 @@
       complement; exact.fa: gapless reads of 180 and 600 nt at the same places;
       ends.fa: reads of 150-3000 nt with substitutions and a gap near one end. A read
       is named r<i>_<start>_<end>_<strand>, its 1-based span on ref.
-  pieces.py reads TABLE [FILE]
+  pieces.py reads TABLE [FILE [TARGET]]
       TABLE (BLAST tab: query target pident alnlen mismatch gapopen qstart qend
       tstart tend ...) places every read of reads.fa once: one line on ref, on
       its strand, over its planted span, and that line covers the whole read
       and its target span within 5 nt of the planted one. FILE: the reads
-      (reads.fa).
+      (reads.fa); TARGET: the name of their target (ref).
   pieces.py genomes TABLE [swap]
       mut_fw and mut_rc each aligned once with ref over the whole genome (swap:
       ref is the query side); mut_rc on the minus strand.
+  pieces.py far
+      writes far.fa: "far", 80,000 random nt (longer than a piece of 65,535);
+      contig.fa: "contig", far 20,001..62,900 with 9% substitutions and 1%
+      indels of 1-10 nt (the diagonal drifts: the aligner's band ends some
+      alignments inside the homology); cross.fa: reads of 4,000 nt of far
+      with 4% substitutions across the piece starts of 10,000 (9,701) and of
+      65,535 (65,236), and of 250 nt with 8% (e-values above 0) across those
+      starts and ends, named as in reads.fa.
+  pieces.py ends TABLE QLEN TLEN COLUMNS
+      no line of TABLE (query, target, then qstart qend tstart tend at the
+      0-based COLUMNS, e.g. 6,7,8,9) starts or ends at the start or end of a
+      piece of 10,000 (overlap 300) inside its sequences (QLEN, TLEN long).
 """
 import random
 import sys
@@ -97,6 +109,69 @@ def make():
     write('ends.fa', ends)
 
 
+def mutate(seq, sub, indel, longest, rng):
+    out = []
+    i = 0
+    while i < len(seq):
+        r = rng.random()
+        if r < indel / 2:
+            out.append(''.join(rng.choice('ACGT') for _ in range(rng.randint(1, longest))))
+        elif r < indel:
+            i += rng.randint(1, longest)
+            continue
+        c = seq[i]
+        if rng.random() < sub:
+            c = rng.choice([b for b in 'ACGT' if b != c])
+        out.append(c)
+        i += 1
+    return ''.join(out)
+
+
+def make_far():
+    rng = random.Random(7)
+    far = ''.join(rng.choice('ACGT') for _ in range(80000))
+    write('far.fa', [('far', far)])
+    write('contig.fa', [('contig', mutate(far[20000:62900], 0.09, 0.01, 10, rng))])
+    rng = random.Random(55)
+    reads = []
+    for start, length, sub in ((8000, 4000, 0.04), (9000, 4000, 0.04), (63500, 4000, 0.04), (64500, 4000, 0.04),
+                               (9600, 250, 0.08), (9880, 250, 0.08), (65150, 250, 0.08), (65420, 250, 0.08)):
+        # exact ends, so that a local alignment reaches them
+        seq = far[start:start + 10] + mutate(far[start + 10:start + length - 10], sub, 0, 1, rng) + \
+            far[start + length - 10:start + length]
+        name = 'r%d_%d_%d_plus' % (len(reads), start + 1, start + length)
+        reads.append((name, seq))
+    write('cross.fa', reads)
+
+
+def piece_ends(length, size=10000, step=9700):
+    """1-based starts and ends of the pieces inside a sequence of length."""
+    starts, ends = set(), set()
+    for s in range(0, length, step):
+        if s > 0:
+            starts.add(s + 1)
+        if s + size < length:
+            ends.add(s + size)
+        if s + size >= length:
+            break
+    return starts, ends
+
+
+def check_ends(table, qlen, tlen, columns):
+    faults = []
+    cols = [int(c) for c in columns.split(',')]
+    qs_, qe_ = piece_ends(qlen)
+    ts_, te_ = piece_ends(tlen)
+    for line in open(table):
+        c = line.rstrip('\n').split('\t')
+        q0, q1, t0, t1 = (int(c[k]) for k in cols)
+        q0, q1 = min(q0, q1), max(q0, q1)
+        t0, t1 = min(t0, t1), max(t0, t1)
+        if q0 in qs_ or q1 in qe_ or t0 in ts_ or t1 in te_:
+            faults.append('ends at a piece end: ' + line.strip())
+    return faults
+
+
 def rows(path):
     out = []
     for line in open(path):
@@ -109,7 +184,7 @@ def near(a, b):
     return abs(a - b) <= SLACK
 
 
-def check_reads(table, path):
+def check_reads(table, path, target='ref'):
     faults = []
     seen = {}
     for q, t, qs, qe, ts, te in rows(table):
@@ -126,14 +201,14 @@ def check_reads(table, path):
         start, end, n = int(start), int(end), lengths[name]
         # Lines of other places (a chance match of a few dozen nt) are no
         # fault; two lines of the planted place are.
-        hits = [h for h in seen.get(name, []) if h[0] == 'ref' and (h[1] > h[2]) == (strand == 'minus') and
+        hits = [h for h in seen.get(name, []) if h[0] == target and (h[1] > h[2]) == (strand == 'minus') and
                 min(h[3], h[4]) <= end and max(h[3], h[4]) >= start]
         if len(hits) != 1:
             faults.append('%s: %d lines %s' % (name, len(hits), hits))
             continue
         t, qs, qe, ts, te = hits[0]
         want = (1, n, start, end) if strand == 'plus' else (n, 1, start, end)
-        if t != 'ref' or not (near(qs, want[0]) and near(qe, want[1]) and
+        if t != target or not (near(qs, want[0]) and near(qe, want[1]) and
                               near(min(ts, te), start) and near(max(ts, te), end)):
             faults.append('%s: %s %d %d %d %d' % (name, t, qs, qe, ts, te))
     return faults
@@ -166,8 +241,13 @@ def main():
     if sys.argv[1] == 'make':
         make()
         return 0
-    if sys.argv[1] == 'reads':
-        faults = check_reads(sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else 'reads.fa')
+    if sys.argv[1] == 'far':
+        make_far()
+        return 0
+    if sys.argv[1] == 'ends':
+        faults = check_ends(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5])
+    elif sys.argv[1] == 'reads':
+        faults = check_reads(sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else 'reads.fa', *sys.argv[4:5])
     else:
         faults = check_genomes(sys.argv[2], len(sys.argv) > 3 and sys.argv[3] == 'swap')
     for f in faults:

@@ -4,8 +4,11 @@
 # on both strands, a 40 kb genome against a 3% mutated copy and its reverse
 # complement) are found whole and once by every nucleotide workflow
 # (easy-taxonomy: in its top-hit alignments), and a search or linsearch at
-# --max-seq-len 10000 writes what one at 65535 (no cuts) writes.
-# Coverage thresholds count on the whole sequences, not on the pieces. A
+# --max-seq-len 10000 writes what one at 65535 (no cuts) writes,
+# e-values included, also where both cut the target; pieces that touch
+# without overlap (--sequence-overlap 0) give the same. Thresholds count on
+# the whole sequences, not on the pieces, for every line; a divergent contig
+# longer than several pieces has no alignment that ends at a piece end. A
 # database of pieces (splitsequence's output) is refused with the reason.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
@@ -63,6 +66,8 @@ linsearch_exact10k|easy-linsearch exact.fa ref.fa O TMP --search-type 3|m8|reads
 map_touch|map exact ref O TMP --search-type 3 -k 12 --sequence-overlap 0|db|reads|exact.fa
 linsearch_touch|easy-linsearch ends.fa ref.fa O TMP --search-type 3 --sequence-overlap 0 --remove-tmp-files 0|m8|reads|ends.fa
 linsearch_wide|easy-linsearch ends.fa ref.fa O TMP --search-type 3 --sequence-overlap 1000 --remove-tmp-files 0|m8|reads|ends.fa
+overlap0|easy-search reads.fa ref.fa O TMP --search-type 3 -k 11 --sequence-overlap 0|m8|reads
+overlap0_genomes|easy-search mut.fa ref.fa O TMP --search-type 3 -k 11 --sequence-overlap 0|m8|genomes
 EOF
 
 # Where the pieces are cut changes nothing: the same lines, e-values included.
@@ -87,6 +92,8 @@ done
 expect_same map.m8 map_touch.m8
 expect_same linsearch_ends10k.out linsearch_touch.out
 expect_same linsearch_ends10k.out linsearch_wide.out
+expect_same reads10k.out overlap0.out
+expect_same genomes10k.out overlap0_genomes.out
 expect_status 0 "$QUELMO" map exact ref map64k.out tmp_map64k --search-type 3 -k 12 --max-seq-len 65535 --threads 2 -v 1
 expect_status 0 "$QUELMO" convertalis exact ref map64k.out map64k.m8 -v 1
 expect_same map.m8 map64k.m8
@@ -110,9 +117,55 @@ awk -F'\t' '{
 expect_status 0 "$QUELMO" easy-search reads.fa ref.fa threads1.m8 tmp_t1 --search-type 3 -k 11 --threads 1 -v 1
 expect_same reads10k.out threads1.m8
 
-# A database of pieces is no database of the sequences its headers name.
+# far (80 kb) is cut at both --max-seq-len 10000 and 65535: reads across the
+# piece starts of both come out whole and with the same e-values (the whole
+# target database's, once per sequence).
+python3 "$HERE/pieces.py" far || fail "pieces.py far"
+for cut in 10000 65535; do
+    expect_status 0 "$QUELMO" easy-search cross.fa far.fa "cross$cut.m8" "tmp_cross$cut" --search-type 3 -k 12 \
+        --max-seq-len "$cut" --threads 2 -v 1
+    check "cross$cut" reads "cross$cut.m8" cross.fa far
+done
+expect_same cross10000.m8 cross65535.m8
+
+# The divergent contig: where the drift of its diagonal beyond the aligner's
+# band ends an alignment, the next one goes on, and none ends at a piece end;
+# the lines cover the contig. Every line passes the thresholds asked for.
+contig_length=$(grep -v '>' contig.fa | tr -d '\n' | wc -c)
+# name|options|awk condition of a line below them
+while IFS='|' read -r name args below; do
+    # shellcheck disable=SC2086
+    expect_status 0 "$QUELMO" easy-search contig.fa far.fa "$name.m8" "tmp_$name" --search-type 3 -k 12 \
+        --format-output query,target,qstart,qend,tstart,tend,alnlen,qcov,tcov,fident $args --threads 2 -v 1
+    python3 "$HERE/pieces.py" ends "$name.m8" "$contig_length" 80000 2,3,4,5 > "$name.faults" ||
+        { fail "$name: an alignment ends at a piece end"; head -3 "$name.faults" >&2; }
+    awk -F'\t' "$below { print }" "$name.m8" > "$name.below"
+    [ ! -s "$name.below" ] || { fail "$name: lines below the thresholds"; head -3 "$name.below" >&2; }
+done <<'EOF'
+contig||0
+contig_qcov|-c 0.5 --cov-mode 2|$8 < 0.5
+contig_tcov|-c 0.2 --cov-mode 1|$9 < 0.2
+contig_length|--min-aln-len 9000|$7 < 9000
+contig_id|--min-seq-id 0.865|$10 < 0.865
+EOF
+covered=$(sort -n -k3,3 contig.m8 | awk -F'\t' '
+    NR == 1 { start = $3; end = $4; n = 0; next }
+    $3 > end + 1 { n += end - start + 1; start = $3; end = $4; next }
+    $4 > end { end = $4 }
+    END { print n + end - start + 1 }')
+[ "$covered" -ge $((contig_length * 97 / 100)) ] || fail "the contig's lines cover $covered of $contig_length"
+for name in contig_qcov contig_tcov contig_length contig_id; do
+    [ -s "$name.m8" ] || fail "$name: no line passes"
+done
+# its chains are aligned by whichever thread is free: the same lines at one
+expect_status 0 "$QUELMO" easy-search contig.fa far.fa contig_t1.m8 tmp_contig_t1 --search-type 3 -k 12 \
+    --format-output query,target,qstart,qend,tstart,tend,alnlen,qcov,tcov,fident --threads 1 -v 1
+expect_same contig.m8 contig_t1.m8
+
+# A database of pieces is no database of the sequences its headers name: a
+# target, or a query the search does not take apart into strands first.
 expect_status 0 "$QUELMO" splitsequence ref ref_pieces -v 1
-for args in "reads ref_pieces" "ref_pieces reads"; do
+for args in "reads ref_pieces" "ref_pieces reads --strand 1"; do
     # shellcheck disable=SC2086
     expect_status 1 "$QUELMO" search $args res_pieces tmp_pieces --search-type 3 -k 12 -v 1
     expect_contains err "holds pieces of other sequences"

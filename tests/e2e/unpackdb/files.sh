@@ -70,7 +70,7 @@ expect_status 0 "$QUELMO" createdb big.fa bigdb --shuffle 0
 mkdir limited
 (trap '' XFSZ; ulimit -f 2; "$QUELMO" unpackdb bigdb limited --unpack-name-mode 0 > out 2> err)
 [ $? -eq 1 ] || fail "unpackdb ended with status 0 after a failed write"
-expect_contains err "Cannot not write limited/0"
+expect_contains err "Cannot write limited/0: File too large"
 [ -e limited/0 ] && fail "partial file left behind"
 [ -s limited/1 ] || fail "the other entry was not written"
 # An older file of the entry's name stays whole, and nothing is left beside it.

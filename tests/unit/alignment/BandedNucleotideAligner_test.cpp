@@ -207,3 +207,43 @@ TEST(BandedNucleotideAligner, DiagonalIsReadModulo65536) {
     EXPECT_EQ(bt, std::string(300, 'M'));
     delete[] r.cigar;
 }
+
+// A known path whose diagonal drifts by more than the band (a deletion of
+// 100 target letters in its middle) is extended from both its ends: the
+// flanks the path leaves out are aligned, the path is kept as it is, and
+// the score is the path's plus the two extensions'. Seeded on the diagonal
+// of its start, align() stops where the band ends.
+TEST(BandedNucleotideAligner, AlignAroundExtendsAPathFromBothEnds) {
+    NuclFixture f;
+    std::mt19937 rng(6);
+    const std::string left = letters(randomCodes(rng, 400, 4));
+    const std::string gap = letters(randomCodes(rng, 100, 4));
+    const std::string right = letters(randomCodes(rng, 400, 4));
+    const std::string t = letters(randomCodes(rng, 50, 4)) + left + gap + right + letters(randomCodes(rng, 50, 4));
+    const std::string q = left + right;
+    f.qs.mapSequence(0, 1, q.c_str(), (unsigned int)q.size());
+    f.ts.mapSequence(1, 2, t.c_str(), (unsigned int)t.size());
+    f.aligner.initQuery(&f.qs);
+    // the path covers left[300..] through right[..99]
+    const std::string path = std::string(100, 'M') + std::string(100, 'D') + std::string(100, 'M');
+    std::string bt;
+    s_align r = f.aligner.alignAround(&f.ts, path, 300, 350, bt, &f.evaluer);
+    EXPECT_EQ(r.qStartPos, 0);
+    EXPECT_EQ(r.dbStartPos, 50);
+    EXPECT_EQ(r.qEndPos, 799);
+    EXPECT_EQ(r.dbEndPos, 949);
+    EXPECT_EQ(bt, std::string(400, 'M') + std::string(100, 'D') + std::string(400, 'M'));
+    EXPECT_EQ(r.identicalCount, 800);
+    EXPECT_EQ(r.score, (uint32_t)(800 * 2 - (5 + 100 * 2)));
+    delete[] r.cigar;
+    // a path that leaves the sequences is no alignment
+    std::string none;
+    s_align off = f.aligner.alignAround(&f.ts, std::string(900, 'M'), 300, 350, none, &f.evaluer);
+    EXPECT_EQ(off.score, 0u);
+    EXPECT_TRUE(none.empty());
+    delete[] off.cigar;
+    std::string seeded;
+    s_align banded = f.run(q, t, -50, false, seeded);
+    EXPECT_LT(banded.qEndPos - banded.qStartPos, 799);
+    delete[] banded.cigar;
+}

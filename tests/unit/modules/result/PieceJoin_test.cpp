@@ -267,24 +267,111 @@ TEST(PieceJoin, HitFoundWholeOnItsPieceIsItsRealignment) {
     }
 }
 
+// Every record the join writes is held to the search's thresholds on the
+// whole sequences, the records it cannot align again too; those keep their
+// place but get the whole sequences' coverage and the e-value of the whole
+// target database.
+TEST(PieceJoin, EveryRecordPassesTheThresholds) {
+    Fixture f;
+    const auto joinWith = [&](float covThr, int covMode, int alnLenThr) {
+        JoinSettings settings = f.settings(true);
+        settings.covThr = covThr;
+        settings.covMode = covMode;
+        settings.alnLenThr = alnLenThr;
+        PieceJoiner joiner(settings);
+        std::vector<Matcher::result_t> hits = {hit(0, 299, 1000, 1299, "300M"), hit(300, 596, 1303, 1599, "297M"),
+                                               hit(0, 99, 2500, 2599, "", 150)};
+        for (Matcher::result_t &h : hits) {
+            h.qLen = 597;
+            h.qcov = 1.0f;
+        }
+        joiner.join(hits, {1, 1, 1}, f.read.data(), static_cast<unsigned int>(f.read.size()), *f.targets, 0);
+        return hits;
+    };
+    const std::vector<Matcher::result_t> all = joinWith(0.0f, 0, 0);
+    ASSERT_EQ(all.size(), 2u);
+    const Matcher::result_t &asFound = all[1].qStartPos == 0 && all[1].qEndPos == 99 ? all[1] : all[0];
+    EXPECT_EQ(asFound.dbStartPos, 2500);
+    EXPECT_FLOAT_EQ(asFound.qcov, 100.0f / 597.0f);
+    EXPECT_FLOAT_EQ(asFound.dbcov, 100.0f / 3000.0f);
+    EXPECT_DOUBLE_EQ(asFound.eval, f.evaluer.computeEvalue(f.evaluer.computeRawScoreFromBitScore(150), 597));
+    // query coverage 0.5: the record of 100 of 597 letters goes
+    const std::vector<Matcher::result_t> covered = joinWith(0.5f, 2, 0);
+    ASSERT_EQ(covered.size(), 1u);
+    EXPECT_EQ(covered[0].qEndPos, 596);
+    // the joined alignment is 600 columns long
+    EXPECT_TRUE(joinWith(0.0f, 0, 601).empty());
+}
+
+// Parts whose diagonals drift by more than the band over the chain (five
+// stretches of 300 bases with 60 target bases left out between them): what
+// the chain aligned as one does not hold is aligned from the parts' own
+// paths, so the whole read is covered and no alignment ends where a part
+// ended, in a gap between two stretches.
+TEST(PieceJoin, PartsTheChainDoesNotHoldAreAlignedOnTheirOwn) {
+    Fixture f;
+    std::string read;
+    std::vector<Matcher::result_t> hits;
+    for (int k = 0; k < 5; ++k) {
+        const int t = 200 + 360 * k;
+        read += f.target.substr(t, 300);
+        hits.push_back(hit(300 * k, 300 * k + 299, t, t + 299, "300M", k == 2 ? 500 : 400));
+    }
+    for (Matcher::result_t &h : hits) {
+        h.qLen = static_cast<int>(read.size());
+    }
+    const JoinSettings settings = f.settings(true);
+    PieceJoiner joiner(settings);
+    joiner.join(hits, std::vector<char>(5, 1), read.data(), static_cast<unsigned int>(read.size()), *f.targets, 0);
+    ASSERT_GE(hits.size(), 2u);
+    std::vector<char> covered(read.size(), 0);
+    for (const Matcher::result_t &h : hits) {
+        const std::string path = Matcher::uncompressAlignment(h.backtrace);
+        EXPECT_EQ(static_cast<int>(std::count(path.begin(), path.end(), 'M')) +
+                      static_cast<int>(std::count(path.begin(), path.end(), 'I')),
+                  h.qEndPos - h.qStartPos + 1);
+        EXPECT_EQ(static_cast<int>(path.size()) - static_cast<int>(std::count(path.begin(), path.end(), 'I')),
+                  h.dbEndPos - h.dbStartPos + 1);
+        // no alignment starts or ends inside a left-out stretch (chance
+        // matches may carry it a few bases into one)
+        for (const int end : {h.dbStartPos, h.dbEndPos}) {
+            const int offset = (end - 200 + 5) % 360;
+            EXPECT_TRUE(offset < 310) << end;
+        }
+        std::fill(covered.begin() + h.qStartPos, covered.begin() + h.qEndPos + 1, 1);
+    }
+    EXPECT_EQ(std::count(covered.begin(), covered.end(), 1), static_cast<long>(read.size()));
+}
+
+// The statistics fitted on first use are those fitted at once, and copies
+// share one fit.
+TEST(PieceJoin, LazyStatisticsAreTheEagerOnes) {
+    Fixture f;
+    const JoinEvaluer lazy(3000, &f.matrix, 5, 2);
+    const JoinEvaluer copy = lazy;
+    EXPECT_EQ(copy.get(), lazy.get());
+    EXPECT_DOUBLE_EQ(lazy->getLambda(), f.evaluer.getLambda());
+    EXPECT_DOUBLE_EQ(lazy->computeEvalue(300, 597), f.evaluer.computeEvalue(300, 597));
+    const JoinEvaluer ready(&f.evaluer);
+    EXPECT_EQ(ready.get(), &f.evaluer);
+}
+
 // linsearch's hits are seeds: an ungapped segment of the gapped read, scored
-// higher than any gapped alignment (as the ungapped step scores it), stays
-// as found unless every hit is to be aligned again; then it becomes the one
-// gapped alignment of the whole read.
+// higher than any gapped alignment (as the ungapped step scores it), becomes
+// the one gapped alignment of the whole read, with its own score.
 TEST(PieceJoin, SeedsAreAlignedAgainWhateverTheyScored) {
     Fixture f;
-    for (const bool realignAll : {false, true}) {
-        JoinSettings settings = f.settings(true);
-        settings.realignAll = realignAll;
-        PieceJoiner joiner(settings);
-        std::vector<Matcher::result_t> hits = {hit(300, 596, 1303, 1599, "297M", 5000)};
-        hits[0].qLen = static_cast<int>(f.read.size());
-        joiner.join(hits, {1}, f.read.data(), static_cast<unsigned int>(f.read.size()), *f.targets, 0);
-        ASSERT_EQ(hits.size(), 1u);
-        EXPECT_EQ(hits[0].qStartPos, realignAll ? 0 : 300);
-        EXPECT_EQ(hits[0].dbStartPos, realignAll ? 1000 : 1303);
-        EXPECT_EQ(hits[0].qEndPos, 596);
-        EXPECT_EQ(hits[0].dbEndPos, 1599);
-        EXPECT_EQ(hits[0].alnLength, realignAll ? 600 : 297);
-    }
+    JoinSettings settings = f.settings(true);
+    settings.realignAll = true;
+    PieceJoiner joiner(settings);
+    std::vector<Matcher::result_t> hits = {hit(300, 596, 1303, 1599, "297M", 5000)};
+    hits[0].qLen = static_cast<int>(f.read.size());
+    joiner.join(hits, {1}, f.read.data(), static_cast<unsigned int>(f.read.size()), *f.targets, 0);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].qStartPos, 0);
+    EXPECT_EQ(hits[0].dbStartPos, 1000);
+    EXPECT_EQ(hits[0].qEndPos, 596);
+    EXPECT_EQ(hits[0].dbEndPos, 1599);
+    EXPECT_EQ(hits[0].alnLength, 600);
+    EXPECT_EQ(hits[0].score, static_cast<int>(f.evaluer.computeBitScore(597 * 2 - (5 + 3 * 2)) + 0.5));
 }
