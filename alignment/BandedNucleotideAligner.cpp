@@ -82,23 +82,32 @@ void BandedNucleotideAligner::initQuery(Sequence *q) {
     }
 }
 
-// Best run with reset at 0 along one diagonal of n positions.
+// Best run with reset at 0 along one diagonal of n positions, with the
+// deepest fall of the running score below its peak inside that run.
 BandedNucleotideAligner::Segment BandedNucleotideAligner::scanSegment(const char *ql, const char *tl, int a, int b,
                                                                       int n) const {
-    Segment s = {0, -1, -1};
+    Segment s = {0, -1, -1, 0};
     int32_t running = 0;
     int32_t reset = -1;
+    int32_t peak = 0;
+    int32_t drop = 0;
     for (int l = 0; l < n; ++l) {
         const int32_t x =
             running + letterScores[letterIndex((unsigned char)ql[a + l])][letterIndex((unsigned char)tl[b + l])];
         running = std::max(x, 0);
         if (x <= 0) {
             reset = l;
+            peak = 0;
+            drop = 0;
         }
+        peak = std::max(peak, running);
+        drop = std::max(drop, peak - running);
+        // a new best is the peak of its run, so `drop` is the fall inside it
         if (running > s.best) {
             s.best = running;
             s.end = l;
             s.start = reset + 1;
+            s.drop = drop;
         }
     }
     return s;
@@ -112,7 +121,7 @@ BandedNucleotideAligner::Seed BandedNucleotideAligner::chooseSeed(const char *qu
 
     int32_t bestScore = 0;
     int32_t bestDiag = 0;
-    Segment chosen = {0, -1, -1};
+    Segment chosen = {0, -1, -1, 0};
     auto consider = [&](int32_t c, int a, int b, int n) {
         if (n <= 0) return;
         Segment s = scanSegment(queryLetters, targetLetters, a, b, n);
@@ -147,6 +156,7 @@ BandedNucleotideAligner::Seed BandedNucleotideAligner::chooseSeed(const char *qu
 
     Seed seed;
     seed.score = bestScore;
+    seed.drop = chosen.drop;
     int &qStart = seed.qStart, &qEnd = seed.qEnd, &tStart = seed.tStart, &tEnd = seed.tEnd;
     if (chosen.end >= 0) {
         const int mag = std::abs(bestDiag);
@@ -164,6 +174,15 @@ BandedNucleotideAligner::Seed BandedNucleotideAligner::chooseSeed(const char *qu
     }
 
     return seed;
+}
+
+// A segment over the whole query length and the whole target is the
+// alignment as it stands only when its score never falls more than the
+// z-drop below its peak: the extension stops any path at such a fall, and
+// across it the diagonal may have run off the true one (an insertion and a
+// deletion) so that a gapped path scores far higher.
+bool BandedNucleotideAligner::isWholeAlignment(const Seed &seed, int F, int Lt) const {
+    return seed.qEnd - seed.qStart == F - 1 && seed.tStart == 0 && seed.tEnd == Lt - 1 && seed.drop <= zdrop;
 }
 
 void BandedNucleotideAligner::reverseTargetPrefix(const Sequence *targetSeqObj, int n) {
@@ -202,7 +221,7 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
         float c = SmithWaterman::computeCov((unsigned int)s, (unsigned int)e, (unsigned int)Lq);
         return wrappedScoring ? std::min(1.0f, 2.0f * c) : c;
     };
-    if (segmentFound && qEnd - qStart == F - 1 && tStart == 0 && tEnd == Lt - 1) {
+    if (segmentFound && isWholeAlignment(seed, F, Lt)) {
         r.score = (uint32_t)bestScore;
         r.qStartPos = qStart;
         r.qEndPos = qEnd;
@@ -358,7 +377,7 @@ bool BandedNucleotideAligner::extensionStart(Sequence *targetSeqObj, int diagona
     const int Lt = targetSeqObj->length;
     const Seed seed = chooseSeed(query->sourceText, targetSeqObj->sourceText, Lt, diagonal, false);
     const int Lq = query->length;
-    if (seed.qEnd < 0 || (seed.qEnd - seed.qStart == Lq - 1 && seed.tStart == 0 && seed.tEnd == Lt - 1)) {
+    if (seed.qEnd < 0 || isWholeAlignment(seed, Lq, Lt)) {
         return false;
     }
     // only the reversed prefix the extension reads

@@ -65,14 +65,19 @@ class BandedNucleotideAligner {
         int32_t best;
         int32_t start;
         int32_t end;
+        int32_t drop; // deepest fall of the running score below its peak
     };
     Segment scanSegment(const char *queryLetters, const char *targetLetters, int a, int b, int n) const;
     struct Seed {
         int32_t score = 0;
         int qStart = -1, qEnd = -1, tStart = -1, tEnd = -1;
+        int32_t drop = 0;
     };
     Seed chooseSeed(const char *queryLetters, const char *targetLetters, int Lt, int diagonal,
                     bool wrappedScoring) const;
+    // The seed needs no extension: it spans F query letters and the whole
+    // target, with no fall deeper than the z-drop.
+    bool isWholeAlignment(const Seed &seed, int F, int Lt) const;
 
     // targetRev[Lt - 1 - i] = the code of target letter i for i < n (the
     // reversed prefix of n letters, in the last n bytes), grown to the target.
