@@ -2,9 +2,9 @@
 #define QUELMO_BANDED_NUCLEOTIDE_ALIGNER_H
 // Aligner for nucleotide pairs around the prefilter diagonal: the best
 // ungapped segment among the diagonals the 16-bit prefilter diagonal can stand
-// for, then (unless it already spans both sequences) a banded affine-gap
-// extension towards the start on reversed sequences and one towards the ends
-// for the path. Forward strand or reverse complement of the query; wrapped
+// for, then (unless it already spans both sequences without falling deeper
+// than the z-drop) a banded affine-gap extension towards the start on
+// reversed sequences and one towards the ends for the path. Forward strand or reverse complement of the query; wrapped
 // scoring of a doubled (circular) query.
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +46,7 @@ class BandedNucleotideAligner {
     // For a forward, unwrapped alignment: the end of the seed segment and the
     // start the start-side extension picks from it, as align() finds them;
     // false when align() needs no extension (no segment, or one that spans
-    // both sequences).
+    // both sequences as it stands).
     bool extensionStart(Sequence *targetSeqObj, int diagonal, int &qStart, int &tStart, int &qEnd, int &tEnd);
 
     // Walks an alignment path ('M', 'I' query letter, 'D' target letter) from

@@ -182,6 +182,58 @@ TEST(BandedNucleotideAligner, MutatedPairsGiveValidPaths) {
     }
 }
 
+// Pairs of equal length whose diagonal-0 segment spans both: scattered
+// substitutions keep it as the alignment, one run of M; a 2-letter insertion
+// and, 300 letters on, a 2-letter deletion put the middle two diagonals off,
+// and the diagonal's run crosses it (the flanks outweigh its chance score)
+// but falls far deeper than the z-drop there: the extension aligns the pair
+// with the two gaps instead, on either strand.
+TEST(BandedNucleotideAligner, WholeLengthSegmentIsTheAlignmentOnlyWithoutADeepFall) {
+    struct Case {
+        const char *name;
+        bool shifted;
+        bool reverse;
+    } cases[] = {{"substitutions", false, false}, {"shifted", true, false}, {"shifted, reverse", true, true}};
+    std::mt19937 rng(8);
+    const std::string a = letters(randomCodes(rng, 500, 4)), b = letters(randomCodes(rng, 300, 4));
+    const std::string c = letters(randomCodes(rng, 500, 4));
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        std::string ref = a + b + c, mut = ref;
+        int mismatches = 0;
+        if (k.shifted) {
+            ref = a + b + "GT" + c;
+            mut = a + "CA" + b + c;
+        } else {
+            for (size_t i = 25; i + 25 < mut.size(); i += 50, ++mismatches) {
+                mut[i] = mut[i] == 'A' ? 'C' : 'A';
+            }
+        }
+        NuclFixture f;
+        std::string bt;
+        s_align r = f.run(k.reverse ? revComp(mut) : mut, ref, 0, k.reverse, bt);
+        const int L = (int)ref.size();
+        EXPECT_EQ(r.qStartPos, 0);
+        EXPECT_EQ(r.dbStartPos, 0);
+        EXPECT_EQ(r.qEndPos, L - 1);
+        EXPECT_EQ(r.dbEndPos, L - 1);
+        if (k.shifted) {
+            EXPECT_EQ(std::count(bt.begin(), bt.end(), 'I'), 2);
+            EXPECT_EQ(std::count(bt.begin(), bt.end(), 'D'), 2);
+            EXPECT_NE(bt.find("II"), std::string::npos);
+            EXPECT_NE(bt.find("DD"), std::string::npos);
+            EXPECT_EQ(r.identicalCount, L - 2);
+            EXPECT_EQ(r.score, (uint32_t)((L - 2) * 2 - 2 * (5 + 2 * 2)));
+        } else {
+            EXPECT_EQ(bt, std::string((size_t)L, 'M'));
+            EXPECT_EQ(r.cigarLen, 1);
+            EXPECT_EQ(r.identicalCount, L - mismatches);
+            EXPECT_EQ(r.score, (uint32_t)((L - mismatches) * 2 - 3 * mismatches));
+        }
+        delete[] r.cigar;
+    }
+}
+
 TEST(BandedNucleotideAligner, NoPositiveSegmentExtendsFromTheStart) {
     NuclFixture f;
     std::string bt;
