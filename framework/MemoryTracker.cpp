@@ -1,4 +1,4 @@
 // Storage of the process-wide reader/writer byte counter.
 #include "MemoryTracker.h"
 
-uint64_t MemoryTracker::totalMemorySizeInst = 0;
+std::atomic<uint64_t> MemoryTracker::totalMemorySizeInst{0};

@@ -140,7 +140,7 @@ size_t Util::computeMemory(size_t limit) {
     if (limit == 0) {
         limit = static_cast<size_t>(0.9 * static_cast<double>(getTotalSystemMemory()));
     }
-    const size_t tracked = MemoryTracker::totalMemorySizeInst;
+    const size_t tracked = MemoryTracker::getSize();
     if (limit < tracked) {
         Debug(Debug::ERROR) << "Not enough memory to keep dbreader/write in memory!\n";
         Debug(Debug::ERROR) << "Memory limit: " << limit << " dbreader/writer need: " << tracked << "\n";

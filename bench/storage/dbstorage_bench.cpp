@@ -71,7 +71,7 @@ int openIndex(const std::string &name, int threads, int dataMode) {
     getrusage(RUSAGE_SELF, &usage);
     printf("  open %zu entries on %d threads: %.3f s, peak RSS %.1f MiB, tracked %.1f MiB\n", size, threads, seconds,
            static_cast<double>(usage.ru_maxrss) / 1024.0,
-           static_cast<double>(MemoryTracker::totalMemorySizeInst) / 1048576.0);
+           static_cast<double>(MemoryTracker::getSize()) / 1048576.0);
     reader.close();
     return 0;
 }

@@ -108,7 +108,7 @@ TEST(DecomposeDomain, moreWorkersThanItemsOrNoneAtAll) {
 
 class ComputeMemory : public testing::Test {
   protected:
-    void SetUp() override { saved = MemoryTracker::totalMemorySizeInst; }
+    void SetUp() override { saved = MemoryTracker::getSize(); }
     void TearDown() override { MemoryTracker::totalMemorySizeInst = saved; }
     uint64_t saved = 0;
 };

@@ -525,15 +525,15 @@ TEST_F(DBReaderDataTest, memory_counter_returns_to_its_start) {
     writeFile(db + ".index", "3\t0\t5\n");
     writeFile(db + ".lookup", "3\tacc\t0\n");
     writeDbtype(db, 0x80000000u);
-    uint64_t before = MemoryTracker::totalMemorySizeInst;
+    uint64_t before = MemoryTracker::getSize();
     int mode =
         DBReader<unsigned int>::LoadData | DBReader<unsigned int>::LoadByRead | DBReader<unsigned int>::LoadLookupByKey;
     DBReader<unsigned int> reader(db.c_str(), (db + ".index").c_str(), 3, mode);
     reader.open(DBReader<unsigned int>::OrderByLength);
-    EXPECT_GT(MemoryTracker::totalMemorySizeInst, before);
+    EXPECT_GT(MemoryTracker::getSize(), before);
     EXPECT_STREQ(reader.getData(0, 2), "ABC\n");
     float weights[] = {1.0f};
     reader.sortIndex(weights);
     reader.close();
-    EXPECT_EQ(MemoryTracker::totalMemorySizeInst, before);
+    EXPECT_EQ(MemoryTracker::getSize(), before);
 }

@@ -523,13 +523,13 @@ TEST_F(DBWriterTest, file_operations_move_whole_databases) {
 
 TEST_F(DBWriterTest, memory_counter_returns_to_its_start) {
     std::string out = db("counted");
-    uint64_t before = MemoryTracker::totalMemorySizeInst;
+    uint64_t before = MemoryTracker::getSize();
     DBWriter writer(out.c_str(), (out + ".index").c_str(), 3, DBWriter::ModeCompressed, Dbtype::Generic);
     writer.open(1 << 16);
-    EXPECT_EQ(MemoryTracker::totalMemorySizeInst, before + 3 * ((1 << 16) + 2 * 2097152));
+    EXPECT_EQ(MemoryTracker::getSize(), before + 3 * ((1 << 16) + 2 * 2097152));
     writer.writeData("x", 1, 1, 2);
     writer.close();
-    EXPECT_EQ(MemoryTracker::totalMemorySizeInst, before);
+    EXPECT_EQ(MemoryTracker::getSize(), before);
 }
 
 // A step of a killed run whose run directory was removed and made anew by a
