@@ -242,21 +242,34 @@ pair_reader_row() {
         { fail "could not make the two versions"; return; }
     refused=0
     for k in $(seq 1 20); do
-        rm -f v/cur v/next v/o.fa; ln -s 1 v/cur; ln -s 2 v/next
-        (cd v && env LD_PRELOAD="$QUELMO_KILLSHIM" KILLSHIM_SWAP_LOOK="c_h.unfinished.replacing next cur $k" \
-            "$QUELMO" convert2fasta cur/c o.fa) > "$T/out" 2> "$T/err"
-        rc=$?
-        [ "$(readlink v/cur)" = 2 ] || break
-        if [ "$rc" -eq 0 ]; then
-            cmp -s v/o.fa v/want1 || cmp -s v/o.fa v/want2 || fail "convert2fasta switched at look $k wrote a mix"
-        else
-            refused=1
-            [ "$rc" -eq 1 ] && grep -qF 'was replaced by another process while it was opened' "$T/err" ||
-                fail "convert2fasta switched at look $k: exit $rc, $(grep -av '^ ' "$T/err" | tail -1)"
-            [ -e v/o.fa ] && fail "convert2fasta switched at look $k wrote o.fa"
-        fi
+        rm -f v/o.fa
+        switched c_h.unfinished.replacing "$k" convert2fasta o.fa "" "$QUELMO" convert2fasta cur/c o.fa || break
     done
     [ "$refused" = 1 ] || fail "no switch fell between the opens of the database and its headers"
+}
+
+# switched LOOK K NAME LEFT READ CMD...: CMD run in v/ with cur/ switched from
+# version 1 to 2 just before the K-th look at LOOK; false when no switch fell
+# in the run. A finished run wrote one version whole (o.fa, or what READ, run
+# in v/, makes of the output); a refused one says why, leaves no LEFT and sets
+# refused=1.
+switched() {
+    look=$1 k=$2 name=$3 left=$4 read=$5; shift 5
+    rm -f v/cur v/next; ln -s 1 v/cur; ln -s 2 v/next
+    (cd v && env LD_PRELOAD="$QUELMO_KILLSHIM" KILLSHIM_SWAP_LOOK="$look next cur $k" "$@") > "$T/out" 2> "$T/err"
+    rc=$?
+    [ "$(readlink v/cur)" = 2 ] || return 1
+    if [ "$rc" -eq 0 ]; then
+        # shellcheck disable=SC2086
+        [ -z "$read" ] || (cd v && $read) >/dev/null 2>&1
+        cmp -s v/o.fa v/want1 || cmp -s v/o.fa v/want2 || fail "'$name' switched at look $k wrote a mix"
+    else
+        refused=1
+        [ "$rc" -eq 1 ] && grep -qF 'was replaced by another process while it was opened' "$T/err" ||
+            fail "'$name' switched at look $k: exit $rc, $(grep -av '^ ' "$T/err" | tail -1)"
+        [ -e "v/$left" ] && fail "'$name' switched at look $k left $left"
+    fi
+    return 0
 }
 
 # A module that writes entries of c and links c's headers (and other
@@ -273,20 +286,9 @@ linked_header_rows() {
         done
         refused=0
         for k in $(seq 1 8); do
-            rm -rf v/cur v/next v/s v/s.* v/s_h* v/o.fa; ln -s 1 v/cur; ln -s 2 v/next
+            rm -rf v/s v/s.* v/s_h* v/o.fa
             # shellcheck disable=SC2086
-            (cd v && env LD_PRELOAD="$QUELMO_KILLSHIM" KILLSHIM_SWAP_LOOK="c_h next cur $k" $QUELMO $cmd) > "$T/out" 2> "$T/err"
-            rc=$?
-            [ "$(readlink v/cur)" = 2 ] || break
-            if [ "$rc" -eq 0 ]; then
-                (cd v && "$QUELMO" convert2fasta s o.fa) >/dev/null 2>&1
-                cmp -s v/o.fa v/want1 || cmp -s v/o.fa v/want2 || fail "'$cmd' switched at look $k wrote a mix"
-            else
-                refused=1
-                [ "$rc" -eq 1 ] && grep -qF 'was replaced by another process while it was opened' "$T/err" ||
-                    fail "'$cmd' switched at look $k: exit $rc, $(grep -av '^ ' "$T/err" | tail -1)"
-                [ -e v/s.dbtype ] && fail "'$cmd' switched at look $k left s finished"
-            fi
+            switched c_h "$k" "$cmd" s.dbtype "$QUELMO convert2fasta s o.fa" $QUELMO $cmd || break
         done
         [ "$refused" = 1 ] || fail "no switch fell between '$cmd' reading c and linking its headers"
     done <<ROWS
