@@ -121,6 +121,17 @@ void appendTargetRow(const ConvertRun &run, const TargetView &target, const Matc
               run.targetNucl && run.translated, false, plainBacktrace, out);
 }
 
+namespace {
+// The residues the aligner gave a translated side: the codons of the ORF the
+// search cut from it (its span on the sequence), else of the whole sequence.
+size_t orfResidues(int orfStart, int orfEnd, size_t length) {
+    if (orfStart < 0 || orfEnd < 0) {
+        return length / 3;
+    }
+    return static_cast<size_t>(std::abs(orfEnd - orfStart) + 1) / 3;
+}
+} // namespace
+
 HitCounts measureHit(const ConvertRun &run, const QueryView &query, const TargetView &target,
                      const Matcher::result_t &r) {
     HitCounts h = countHit(r);
@@ -155,6 +166,12 @@ HitCounts measureHit(const ConvertRun &run, const QueryView &query, const Target
         q.translate = true;
         t.translate = true;
         codes.matrix = run.codonMatrix;
+    }
+    if (q.translate) {
+        q.residues = orfResidues(r.queryOrfStartPos, r.queryOrfEndPos, q.length);
+    }
+    if (t.translate) {
+        t.residues = orfResidues(r.dbOrfStartPos, r.dbOrfEndPos, t.length);
     }
     countIdentities(r, q, t, codes, codons, h);
     return h;

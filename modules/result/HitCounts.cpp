@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -77,6 +78,7 @@ AlignedSide alignedSide(const char *letters, size_t length, int start, int end, 
     side.reverse = start > end;
     side.translate = translate;
     side.wrapped = wrapped;
+    side.residues = translate ? length / 3 : length;
     return side;
 }
 
@@ -124,14 +126,35 @@ class SideCodes {
     const long wrap;
 };
 
-// identical / columns cut (not rounded) to three decimals, as a result line
+// identical / length in thousandths, cut (not rounded) as a result line
 // stores an identity; in whole numbers, so an exact thousandth such as
 // 29 / 100 stays 0.290 (a float product would cut it to 0.289).
-float cutIdentity(unsigned int identical, unsigned int columns) {
-    const uint64_t thousandths = static_cast<uint64_t>(identical) * 1000 / columns;
-    return thousandths >= 1000 ? 1.0f : static_cast<float>(static_cast<double>(thousandths) / 1000.0);
+long thousandthsOf(unsigned int identical, size_t length) {
+    const uint64_t t = static_cast<uint64_t>(identical) * 1000 / length;
+    return t >= 1000 ? 1000 : static_cast<long>(t);
 }
 } // namespace
+
+float modeIdentity(unsigned int identical, unsigned int columns, size_t queryLength, size_t targetLength,
+                   float stored) {
+    if (columns == 0) {
+        return stored;
+    }
+    const size_t lengths[3] = {columns, std::min(queryLength, targetLength), std::max(queryLength, targetLength)};
+    const long held = std::lround(static_cast<double>(stored) * 1000.0);
+    long chosen = thousandthsOf(identical, columns);
+    bool found = false;
+    for (long slack = 0; slack <= 1 && !found; ++slack) {
+        for (size_t length : lengths) {
+            if (length > 0 && std::labs(thousandthsOf(identical, length) - held) <= slack) {
+                chosen = thousandthsOf(identical, length);
+                found = true;
+                break;
+            }
+        }
+    }
+    return static_cast<float>(static_cast<double>(chosen) / 1000.0);
+}
 
 void countIdentities(const Matcher::result_t &r, const AlignedSide &query, const AlignedSide &target,
                      const LetterCodes &codes, bool codons, HitCounts &h) {
@@ -159,7 +182,8 @@ void countIdentities(const Matcher::result_t &r, const AlignedSide &query, const
     });
     h.identical = codons ? 3 * identical : identical;
     h.mismatch = h.matched - h.identical;
-    h.identity = h.alnLength == 0 ? r.seqId : cutIdentity(h.identical, h.alnLength);
+    const size_t scale = codons ? 3 : 1;
+    h.identity = modeIdentity(h.identical, h.alnLength, scale * query.residues, scale * target.residues, r.seqId);
     h.counted = true;
 }
 

@@ -26,8 +26,9 @@ struct HitCounts {
     unsigned int inserted;
     unsigned int deleted;
     // The identity the columns fident and pident and the fixed layouts show:
-    // counted, identical / alnLength cut to three decimals as a result line
-    // stores it; else the record's seqId.
+    // counted, identical over the length --seq-id-mode divides by
+    // (modeIdentity), cut to three decimals as a result line stores it; else
+    // the record's seqId.
     float identity;
     // Whether identical and mismatch were counted on the aligned letters.
     bool counted;
@@ -60,10 +61,24 @@ struct AlignedSide {
     bool reverse = false;
     bool translate = false;
     bool wrapped = false;
+    // The length the aligner gave this side, in its residues: a translated
+    // side is the ORF it aligned, as amino acids.
+    size_t residues = 0;
 };
 
-// The side of a hit aligned from `start` to `end`: reverse when start > end.
+// The side of a hit aligned from `start` to `end`: reverse when start > end;
+// a translated side of length / 3 residues.
 AlignedSide alignedSide(const char *letters, size_t length, int start, int end, bool translate, bool wrapped);
+
+// The identity of `identical` columns as the aligner computes it under
+// --seq-id-mode: over the alignment's `columns` (0), the shorter (1) or the
+// longer (2) of the two sequence lengths, cut to three decimals. A record
+// does not name its mode; its stored identity does: the first of the three
+// lengths, in that order, whose quotient is the stored one, else one whose
+// quotient is a thousandth off (the stored one divides the aligner's single
+// precision quotient), else the alignment's columns.
+float modeIdentity(unsigned int identical, unsigned int columns, size_t queryLength, size_t targetLength,
+                   float stored);
 
 // Letter codes of the aligner: the matrix's letter-to-code table (codes
 // beyond the alphabet read as its last, X or N), for a complemented
@@ -78,8 +93,9 @@ struct LetterCodes {
 // Counts the identities of h's backtrace (h from countHit(r)) on the letters
 // of both sides, in one walk over its columns: identical = M columns whose
 // two codes are equal, as the aligner counts them for the identity;
-// mismatch = the other M columns; identity = identical / alnLength, cut to
-// three decimals. With `codons` the backtrace of two nucleotide sides counts
+// mismatch = the other M columns; identity = modeIdentity over alnLength
+// and the sides' residues (three columns each with `codons`) against the
+// stored seqId. With `codons` the backtrace of two nucleotide sides counts
 // the nucleotides of codons aligned as amino acids (--search-type 4), every
 // run whole codons: each three columns are one codon pair, compared as
 // their amino acids (both sides translate), and an identical pair counts

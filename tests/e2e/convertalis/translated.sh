@@ -45,6 +45,17 @@ for type in 2 4; do
     awk -F'\t' '$9 != $7' c$type.m8 | grep -q . || fail "fixture: no --search-type $type hit with mismatches"
     $COUNT c$type.m8 c$type.m8 1,2,3,4,5,6 nident=9 mismatch=10 fident=11 > c$type.cmp ||
         { fail "--search-type $type counts differ"; cat c$type.cmp >&2; }
+    # --seq-id-mode 1 and 2: over the shorter and the longer of the protein
+    # and the ORF of the genome it was aligned with (its span, in codons)
+    for mode in 1 2; do
+        expect_status 0 "$QUELMO" easy-search prot.fa genome.fa m$type$mode.m8 tmp --search-type $type \
+            --seq-id-mode $mode --format-output "$counted,qlen,torfstart,torfend"
+        awk -F'\t' -v OFS='\t' '{ d = $14 - $13; print $0, int(((d < 0 ? -d : d) + 1) / 3) }' m$type$mode.m8 > m.tsv
+        $COUNT c$type.m8 m.tsv 1,2,3,4,5,6 --seq-id-mode $mode qlen=12 tlen=15 nident=9 fident=11 > m.cmp ||
+            { fail "--search-type $type --seq-id-mode $mode identities differ"; cat m.cmp >&2; }
+    done
+    [ "$(awk -F'\t' '$1 == "geneA" && $9 == 110 { print $11 }' m${type}2.m8)" != 1.000 ] ||
+        fail "fixture: geneA's ORF is no longer than geneA"
 done
 # every reader of a --search-type 4 result with alignments; its cigar
 # counts nucleotides

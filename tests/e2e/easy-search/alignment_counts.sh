@@ -38,7 +38,18 @@ default||1,2,7,8,9,10|alnlen=4 mismatch=5 gapopen=6 fident=3
 nident|--format-output query,target,qstart,qend,tstart,tend,nident,gapopen|1,2,3,4,5,6|nident=7 gapopen=8
 identity|--format-output query,target,qstart,qend,tstart,tend,fident,pident,nident|1,2,3,4,5,6|fident=7 pident=8 nident=9
 mode2|--format-mode 2|1,2,7,8,9,10|alnlen=4 mismatch=5 gapopen=6 fident=3
+idshorter|--seq-id-mode 1 --min-seq-id 0.35 --format-output query,target,qstart,qend,tstart,tend,fident,pident,nident,qlen,tlen,alnlen|1,2,3,4,5,6|--seq-id-mode 1 qlen=10 tlen=11 fident=7 pident=8 nident=9
+idfixed|--seq-id-mode 1 --format-mode 2|1,2,7,8,9,10|--seq-id-mode 1 qlen=13 tlen=14 alnlen=4 mismatch=5 gapopen=6 fident=3
+idlonger|--seq-id-mode 2 --min-seq-id 0.3 --format-output query,target,qstart,qend,tstart,tend,fident,pident,nident,qlen,tlen,alnlen|1,2,3,4,5,6|--seq-id-mode 2 qlen=10 tlen=11 fident=7 pident=8 nident=9
 CASES
+# every line shows the identity it passed --min-seq-id with, and some of
+# them differ from nident / alnlen
+passes_min_seq_id() {
+    awk -F'\t' -v min="$2" '$7 < min { low++ } int($9 * 1000 / $12) != int($7 * 1000 + 0.5) { other++ }
+        END { exit !(low == 0 && other > 0) }' "$1" || fail "$1: an identity below $2, or none by its mode"
+}
+passes_min_seq_id idshorter.m8 0.35
+passes_min_seq_id idlonger.m8 0.3
 
 # Long reads of a 9,999-nt genome (one piece): 3,000 nt with 7 planted
 # substitutions, with 1, on the reverse strand with 7, and 4,496 nt with 5
@@ -81,7 +92,11 @@ check_counts reads.fa genome.fa nrows.m8 "$NUCL --threads 2" <<'CASES'
 ndefault||1,2,7,8,9,10|alnlen=4 mismatch=5 gapopen=6 fident=3
 ncolumns|--format-output query,target,qstart,qend,tstart,tend,nident,mismatch,fident,pident|1,2,3,4,5,6|nident=7 mismatch=8 fident=9 pident=10
 nmode2|--format-mode 2|1,2,7,8,9,10|alnlen=4 mismatch=5 gapopen=6 fident=3
+nshorter|--seq-id-mode 1 --min-seq-id 0.9 --format-output query,target,qstart,qend,tstart,tend,fident,pident,nident,qlen,tlen,alnlen|1,2,3,4,5,6|--seq-id-mode 1 qlen=10 tlen=11 fident=7 pident=8 nident=9
+nlonger|--seq-id-mode 2 --min-seq-id 0.25 --format-output query,target,qstart,qend,tstart,tend,fident,pident,nident,qlen,tlen,alnlen|1,2,3,4,5,6|--seq-id-mode 2 qlen=10 tlen=11 fident=7 pident=8 nident=9
 CASES
+[ "$(cut -f1 nshorter.m8 | sort | tr '\n' ' ')" = "indels minus7 sub1 sub7 " ] || fail "--seq-id-mode 1: $(cat nshorter.m8)"
+passes_min_seq_id nlonger.m8 0.25
 # the same counts at one thread
 # shellcheck disable=SC2086
 expect_status 0 "$QUELMO" easy-search reads.fa genome.fa one.m8 tmp $NUCL --threads 1

@@ -7,12 +7,15 @@ ROWS is a table of query, target, qstart, qend, tstart, tend, qaln, taln (as
 --format-output writes them). TABLE is the table under test; KEY names its six
 columns that hold the same six fields (1-based, comma-separated) and each
 COLUMN=N names the column N of TABLE that holds one of the counts alnlen,
-mismatch, gapopen, nident, fident, pident or edits. The counts are recounted
+mismatch, gapopen, nident, fident, pident or edits (qlen=N and tlen=N name
+the columns of the sequence lengths, in residues, that --seq-id-mode 1 and 2
+divide by). The counts are recounted
 from qaln and taln: a column with a gap in the target row is an insertion,
 one with a gap in the query row a deletion, every other column a match
 (identical when the letters are equal, case aside); every run of insertions
-or deletions opens one gap. fident is nident / alnlen cut to three decimals
-and pident 100 times that, both as "%.3f" text; edits is SAM's edit distance
+or deletions opens one gap. fident is nident / alnlen (with --seq-id-mode 1
+or 2: over the shorter or the longer sequence) cut to three decimals and
+pident 100 times that, both as "%.3f" text; edits is SAM's edit distance
 NM (mismatches plus inserted and deleted columns), in the table as a number
 or an "NM:i:" tag. A count may differ by up to --slack (default 0; mismatch
 and nident only).
@@ -35,11 +38,14 @@ def recount(qaln, taln):
         elif kind != previous:
             openings += 1
         previous = kind
-    thousandths = identical * 1000 // len(qaln)
     gaps = len(qaln) - identical - mismatch
     return {"alnlen": len(qaln), "mismatch": mismatch, "gapopen": openings, "nident": identical,
-            "fident": "%.3f" % (thousandths / 1000.0), "pident": "%.3f" % (thousandths / 10.0),
             "edits": mismatch + gaps}
+
+
+def identity(counts, name, length):
+    thousandths = min(1000, counts["nident"] * 1000 // length)
+    return "%.3f" % (thousandths / (1000.0 if name == "fident" else 10.0))
 
 
 def main(argv):
@@ -47,6 +53,11 @@ def main(argv):
     if "--slack" in argv:
         i = argv.index("--slack")
         slack = int(argv[i + 1])
+        del argv[i:i + 2]
+    mode = 0
+    if "--seq-id-mode" in argv:
+        i = argv.index("--seq-id-mode")
+        mode = int(argv[i + 1])
         del argv[i:i + 2]
     rows_file, table_file, key_spec = argv[1:4]
     key_columns = [int(c) - 1 for c in key_spec.split(",")]
@@ -71,11 +82,16 @@ def main(argv):
             if want is None:
                 wrong.append("no aligned rows for this hit")
             else:
+                lengths = [int(f[count_columns[n]]) for n in ("qlen", "tlen") if n in count_columns]
+                length = want["alnlen"] if mode == 0 else min(lengths) if mode == 1 else max(lengths)
                 for name, column in count_columns.items():
                     got = f[column]
+                    if name in ("qlen", "tlen"):
+                        continue
                     if name in ("fident", "pident"):
-                        if got != want[name]:
-                            wrong.append("%s %s, counted %s" % (name, got, want[name]))
+                        counted = identity(want, name, length)
+                        if got != counted:
+                            wrong.append("%s %s, counted %s" % (name, got, counted))
                         continue
                     allowed = slack if name in ("mismatch", "nident") else 0
                     if abs(int(got.replace("NM:i:", "")) - want[name]) > allowed:

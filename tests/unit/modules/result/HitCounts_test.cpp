@@ -147,6 +147,55 @@ TEST(HitCounts, CountsIdentitiesOnTheAlignedLetters) {
     }
 }
 
+struct ModeCase {
+    const char *name;
+    unsigned int identical, columns;
+    size_t queryLength, targetLength;
+    float stored, identity;
+};
+
+TEST(HitCounts, IdentityOverTheLengthTheStoredOneWasDividedBy) {
+    const ModeCase cases[] = {
+        // 49 identical in 142 columns of a 141 and a 136 long sequence
+        {"alignment_length", 49, 142, 141, 136, 0.345f, 0.345f},
+        {"shorter_sequence", 49, 142, 141, 136, 0.360f, 0.360f},
+        {"longer_sequence", 49, 142, 136, 141, 0.347f, 0.347f},
+        // the stored quotient a thousandth low: the count's exact value
+        {"thousandth_off", 29, 100, 120, 130, 0.289f, 0.290f},
+        {"thousandth_off_shorter", 290, 1200, 1000, 1100, 0.289f, 0.290f},
+        // an exact match wins over the alignment's length a thousandth off
+        {"exact_before_near", 350, 1001, 1000, 1200, 0.350f, 0.350f},
+        // no length gives the stored one: the alignment's columns
+        {"none_matches", 8, 10, 10, 10, 0.0f, 0.8f},
+        {"identical_pair", 100, 100, 100, 100, 1.0f, 1.0f},
+        {"no_columns", 0, 0, 10, 10, 0.5f, 0.5f},
+    };
+    for (const ModeCase &c : cases) {
+        EXPECT_FLOAT_EQ(modeIdentity(c.identical, c.columns, c.queryLength, c.targetLength, c.stored), c.identity)
+            << c.name;
+    }
+}
+
+TEST(HitCounts, CountedIdentityKeepsTheStoredMode) {
+    // 10 columns, 8 identical, of a 16 and a 12 long sequence: stored as
+    // 8 / 12 under --seq-id-mode 1, 8 / 16 under 2
+    const std::string query = "ACGTACGTAAGGCCTT";
+    const std::string target = "ACGAACGTTATT";
+    const TranslateNucl translate(TranslateNucl::CANONICAL);
+    LetterCodes codes;
+    codes.matrix = &nucleotides();
+    codes.complementCodes = nucleotides().complementCodes;
+    codes.translateNucl = &translate;
+    for (const float stored : {0.8f, 0.666f, 0.5f}) {
+        Matcher::result_t r = hit("10M", stored, 0, 9, 0, 9);
+        HitCounts h = countHit(r);
+        countIdentities(r, alignedSide(query.c_str(), query.size(), 0, 9, false, false),
+                        alignedSide(target.c_str(), target.size(), 0, 9, false, false), codes, false, h);
+        EXPECT_EQ(h.identical, 8u);
+        EXPECT_FLOAT_EQ(h.identity, stored);
+    }
+}
+
 TEST(HitCounts, ReadingFrames) {
     // forward: ((start - 1) rem 3) + 1, so start 0 is frame 0
     EXPECT_EQ(readingFrame(0, 10, 100), 0);
