@@ -31,11 +31,13 @@ void mapOntoContig(int &start, int &end, int from, bool plus, int scale, int ext
 
 // A wrapped record of a minus-strand piece counts down from the contig's
 // first copy into the copy before it; it is moved one contig length up, so
-// that it lies on the doubled contig like a wrapped plus-strand record.
-void keepOnDoubledContig(int &start, int &end, size_t contigLength) {
-    const int low = start == -1 ? end : std::min(start, end);
+// that it lies on the doubled contig like a wrapped plus-strand record. Its
+// start is known to be computed or not from the piece's record: the first
+// letter of the piece's second copy maps to -1, which is a position here.
+void keepOnDoubledContig(int &start, int &end, bool startComputed, size_t contigLength) {
+    const int low = startComputed ? std::min(start, end) : end;
     if (contigLength != ResultEntry::UnknownLength && contigLength <= INT_MAX / 2 && low < 0) {
-        start += start == -1 ? 0 : static_cast<int>(contigLength);
+        start += startComputed ? static_cast<int>(contigLength) : 0;
         end += static_cast<int>(contigLength);
     }
 }
@@ -91,12 +93,13 @@ void updateOffset(const PieceEntry &entry, std::vector<Matcher::result_t> &resul
         } else if (qloc != nullptr) {
             // Wrapped scoring aligns a nucleotide query piece doubled.
             const bool wrapped = nucleotideSearch && std::max(r.qStartPos, r.qEndPos) >= r.qLen;
+            const bool startComputed = r.qStartPos != -1;
             const int from = static_cast<int>(qloc->from);
             r.queryOrfStartPos = from;
             r.queryOrfEndPos = static_cast<int>(qloc->to);
             mapOntoContig(r.qStartPos, r.qEndPos, from, qloc->strand == Orf::STRAND_PLUS, scale, endExtra);
             if (wrapped) {
-                keepOnDoubledContig(r.qStartPos, r.qEndPos, entry.queryContigLength);
+                keepOnDoubledContig(r.qStartPos, r.qEndPos, startComputed, entry.queryContigLength);
             }
             if (!insideContig(r.qStartPos, r.qEndPos, entry.queryContigLength, wrapped)) {
                 ResultEntry::refuse(line, entry.key, entry.dbName,

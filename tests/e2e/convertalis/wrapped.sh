@@ -56,4 +56,33 @@ expect_status 0 "$QUELMO" convertalis circ rot wr w.sam --search-type 3 --format
 grep -v '^@' w.sam | cut -f 3,10 | sort > got
 awk '/^>/ { n = substr($0, 2); next } { print n "\t" $0 }' rot.fa | sort > want
 expect_same got want
+
+# A reverse-strand hit that the wrapped minus-strand piece holds from the
+# first letter of its second copy on: that letter is the contig's last
+# (position 2,000), not position 0, and every reader takes the record.
+# The target is 1,200 nt of the contig's reverse complement, after 300 nt
+# that mismatch the complement's end on that diagonal.
+python3 -c "
+import random
+random.seed(7)
+q = ''.join(random.choice('ACGT') for _ in range(2000))
+r = q[::-1].translate(str.maketrans('ACGT', 'TGCA'))
+swap = {'A': 'C', 'C': 'G', 'G': 'T', 'T': 'A'}
+open('edge.fa', 'w').write('>edge\n' + q + '\n')
+open('edget.fa', 'w').write('>edget\n' + ''.join(swap[c] for c in r[1700:]) + r[:1200] + '\n')
+"
+expect_status 0 "$QUELMO" createdb edge.fa edge
+expect_status 0 "$QUELMO" createdb edget.fa edget
+expect_status 0 "$QUELMO" search edge edget ew tmp --search-type 3 -k 12 -a --wrapped-scoring 1
+expect_status 0 "$QUELMO" convertalis edge edget ew e.m8 --search-type 3 \
+    --format-output qstart,qend,tstart,tend,cigar,qaln,taln
+awk -F'\t' '{ print $1, $2, $3, $4, $5, $6 == $7 }' e.m8 > got
+printf '2000 801 301 1500 1200M 1\n' > want
+expect_same got want
+expect_status 0 "$QUELMO" convertalis edge edget ew e.sam --search-type 3 --format-mode 1
+expect_status 0 "$QUELMO" sortresult ew esorted
+expect_status 0 "$QUELMO" swapresults edge edget ew eswapped
+expect_status 0 "$QUELMO" convertalis edget edge eswapped es.m8 --search-type 3 --format-output tstart,tend,qstart,qend
+printf '2000\t801\t301\t1500\n' > want
+expect_same es.m8 want
 finish
