@@ -12,6 +12,7 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "Parameters.h"
+#include "ReplaceMarker.h"
 #include "StagedSet.h"
 #include "UniprotKB.h"
 #include "Util.h"
@@ -137,14 +138,17 @@ int convertkb(int argc, const char **argv, const Command &command) {
         files.push_back(".lookup");
     }
     // The older output's columns that this run does not write go with the
-    // set: no column of another version stays beside the new ones.
+    // set: no column of another version stays beside the new ones. So does
+    // what a run stopped while removing them left (a mark, a lock).
     std::vector<std::string> written = columns;
     for (unsigned int column = 0; column < UniprotKB::COLUMN_COUNT; column++) {
         const std::string suffix = std::string("_") + UniprotKB::columnNames[column];
         const std::string old = outBase + suffix;
-        if (std::find(written.begin(), written.end(), suffix) == written.end() &&
-            (FileUtil::symlinkExists(old) || FileUtil::symlinkExists(old + ".0") ||
-             FileUtil::symlinkExists(old + ".index") || FileUtil::symlinkExists(old + ".dbtype"))) {
+        bool present = ReplaceMarker::marked(old);
+        for (const char *file : {"", ".0", ".index", ".dbtype", ".lock"}) {
+            present = present || FileUtil::symlinkExists(old + file);
+        }
+        if (present && std::find(written.begin(), written.end(), suffix) == written.end()) {
             columns.push_back(suffix);
             files.push_back(suffix + ".index");
             files.push_back(suffix + ".dbtype");
