@@ -50,8 +50,7 @@ unsigned int parseKey(const char *p, const char *which, const std::string &path,
             end++;
         }
         Debug(Debug::ERROR) << "Line " << lineNumber << " of " << path << ": the " << which << " key \""
-                            << std::string(start, end) << "\" is not a decimal number from 0 to " << UINT32_MAX
-                            << "\n";
+                            << std::string(start, end) << "\" is not a decimal number from 0 to " << UINT32_MAX << "\n";
         EXIT(EXIT_FAILURE);
     }
     return static_cast<unsigned int>(value);

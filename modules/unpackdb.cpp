@@ -163,8 +163,7 @@ int unpackdb(int argc, const char **argv, const Command &command) {
         std::unordered_map<std::string, long> firstOf;
         for (long id = 0; id < entries; id++) {
             const unsigned int key = reader.getDbKey(id);
-            const std::string name =
-                nameMode == 1 ? FileUtil::sanitizeFilename(entryName(reader, key)) : SSTR(key);
+            const std::string name = nameMode == 1 ? FileUtil::sanitizeFilename(entryName(reader, key)) : SSTR(key);
             fileNames[id] = name + par.unpackSuffix;
             if (!usableName(fileNames[id])) {
                 continue;

@@ -98,5 +98,5 @@ expect_contains err "missing.dat"
 mkdir adir
 expect_status 1 "$QUELMO" convertkb adir nothing
 expect_contains err "Input adir is a directory; a file is expected here"
-ls nothing* 2>/dev/null | grep -q . && fail "convertkb of a directory wrote $(ls nothing*)"
+[ -z "$(find . -maxdepth 1 -name 'nothing*')" ] || fail "convertkb of a directory wrote $(find . -maxdepth 1 -name 'nothing*')"
 finish

@@ -110,9 +110,9 @@ TEST_F(DBReplaceTest, directoryInTheWayChangesNothing) {
         make({"s.0", "s.1", "s.index", "s.dbtype", "s_h", "s_h.index"});
         unlink(path(directory).c_str());
         ASSERT_EQ(mkdir(path(directory).c_str(), 0755), 0);
-        EXPECT_EXIT(DBReplace::replace(path("s"), path("d"), {"", ".index", ".lookup", "_h", "_h.index", ".dbtype"},
-                                       true),
-                    ::testing::ExitedWithCode(1), std::string("Output .*/") + directory + " is a directory");
+        EXPECT_EXIT(
+            DBReplace::replace(path("s"), path("d"), {"", ".index", ".lookup", "_h", "_h.index", ".dbtype"}, true),
+            ::testing::ExitedWithCode(1), std::string("Output .*/") + directory + " is a directory");
         rmdir(path(directory).c_str());
         for (const std::string &name : older) {
             if (name != directory) {
