@@ -314,6 +314,10 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                     for (int code : *descriptor.validator) {
                         Debug(Debug::ERROR) << "- " << Dbtype::name(code & 0xFFFF) << "\n";
                     }
+                    // The type list alone does not say why a directory is refused.
+                    if (FileUtil::directoryExists(arg.c_str())) {
+                        Debug(Debug::ERROR) << "Input " << arg << " is a directory; a file is expected here\n";
+                    }
                     EXIT(EXIT_FAILURE);
                 }
             }

@@ -12,10 +12,12 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "Parameters.h"
+#include "ReplaceMarker.h"
 #include "StagedSet.h"
 #include "UniprotKB.h"
 #include "Util.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -66,6 +68,12 @@ std::vector<unsigned int> getEnabledColumns(const std::string &columns, const ch
         if (selected[i]) {
             enabled.push_back(static_cast<unsigned int>(i));
         }
+    }
+    // A list that names no column would give an output of a lookup alone.
+    if (enabled.empty()) {
+        Debug(Debug::ERROR) << "Invalid selected column: " << (columns.empty() ? "(empty list)" : columns)
+                            << "! No item is a column number below " << columnCount << " or a column name\n";
+        EXIT(EXIT_FAILURE);
     }
     return enabled;
 }
@@ -129,9 +137,26 @@ int convertkb(int argc, const char **argv, const Command &command) {
     if (!useMapping) {
         files.push_back(".lookup");
     }
+    // The older output's columns that this run does not write go with the
+    // set: no column of another version stays beside the new ones. So does
+    // what a run stopped while removing them left (a mark, a lock).
+    std::vector<std::string> written = columns;
+    for (unsigned int column = 0; column < UniprotKB::COLUMN_COUNT; column++) {
+        const std::string suffix = std::string("_") + UniprotKB::columnNames[column];
+        const std::string old = outBase + suffix;
+        bool present = ReplaceMarker::marked(old);
+        for (const char *file : {"", ".0", ".index", ".dbtype", ".lock"}) {
+            present = present || FileUtil::symlinkExists(old + file);
+        }
+        if (present && std::find(written.begin(), written.end(), suffix) == written.end()) {
+            columns.push_back(suffix);
+            files.push_back(suffix + ".index");
+            files.push_back(suffix + ".dbtype");
+        }
+    }
     StagedSet output(outBase, columns, files);
     std::vector<std::unique_ptr<DBWriter>> writers;
-    for (const std::string &suffix : columns) {
+    for (const std::string &suffix : written) {
         const std::string data = output.staged(suffix);
         const std::string index = data + ".index";
         writers.emplace_back(new DBWriter(data.c_str(), index.c_str(), 1,

@@ -27,14 +27,31 @@
 namespace {
 typedef std::pair<unsigned int, unsigned int> KeyPair;
 
-unsigned int leadingDigits(const char *p) {
+bool fieldEnd(char c) {
+    return c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The key at p, a decimal number within 32 bits that ends the field; the
+// line is refused otherwise, by its place in the map: a key read from its
+// leading digits only would rename the wrong entry or give a wrong key.
+unsigned int parseKey(const char *p, const char *which, const std::string &path, size_t lineNumber) {
+    const char *start = p;
     unsigned long long value = 0;
-    while (*p >= '0' && *p <= '9') {
-        value = value * 10 + static_cast<unsigned int>(*p - '0');
-        if (value > UINT32_MAX) {
-            return UINT32_MAX;
+    bool fits = true;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        if (fits) {
+            value = value * 10 + static_cast<unsigned int>(*p - '0');
+            fits = value <= UINT32_MAX;
         }
-        p++;
+    }
+    if (p == start || !fieldEnd(*p) || !fits) {
+        const char *end = start;
+        while (!fieldEnd(*end)) {
+            end++;
+        }
+        Debug(Debug::ERROR) << "Line " << lineNumber << " of " << path << ": the " << which << " key \""
+                            << std::string(start, end) << "\" is not a decimal number from 0 to " << UINT32_MAX << "\n";
+        EXIT(EXIT_FAILURE);
     }
     return static_cast<unsigned int>(value);
 }
@@ -52,23 +69,31 @@ std::vector<KeyPair> readKeyMap(const std::string &path) {
     std::unordered_set<unsigned int> seen;
     char *line = nullptr;
     size_t capacity = 0;
-    while (getline(&line, &capacity, file) != -1) {
+    size_t lineNumber = 0;
+    ssize_t length;
+    while ((length = getline(&line, &capacity, file)) != -1) {
+        lineNumber++;
+        // A NUL would end the line early for the parsing below.
+        if (memchr(line, '\0', static_cast<size_t>(length)) != nullptr) {
+            Debug(Debug::ERROR) << "Line " << lineNumber << " of " << path << " holds a NUL byte\n";
+            EXIT(EXIT_FAILURE);
+        }
         const char *p = line;
         while (*p == ' ' || *p == '\t') {
             p++;
         }
         const char *first = p;
-        while (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\n') {
+        while (!fieldEnd(*p)) {
             p++;
         }
-        if (*p != ' ' && *p != '\t') {
+        while (*p == ' ' || *p == '\t' || *p == '\r') {
+            p++;
+        }
+        if (p == first || *p == '\0' || *p == '\n') {
             Debug(Debug::WARNING) << "Not enough columns in mapping file\n";
             continue;
         }
-        while (*p == ' ' || *p == '\t') {
-            p++;
-        }
-        const KeyPair pair(leadingDigits(first), leadingDigits(p));
+        const KeyPair pair(parseKey(first, "old", path, lineNumber), parseKey(p, "new", path, lineNumber));
         if (!seen.insert(pair.second).second) {
             Debug(Debug::ERROR) << "New key " << pair.second << " is given twice in " << path << "\n";
             EXIT(EXIT_FAILURE);

@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 #include <unistd.h>
 
 #ifdef _OPENMP
@@ -108,6 +110,25 @@ bool writeEntryFile(const std::string &path, const char *data, size_t length, in
     return written;
 }
 
+// Names that would point at the output folder itself or its parent.
+bool usableName(const std::string &fileName) {
+    return !fileName.empty() && fileName != "." && fileName != "..";
+}
+
+std::string entryName(DBReader<unsigned int> &reader, unsigned int key) {
+    return reader.getLookupEntryName(reader.getLookupIdByKey(key));
+}
+
+// An entry as a message names it: its key, and its accession when the files
+// are named by accession.
+std::string describe(DBReader<unsigned int> &reader, unsigned int key, int nameMode) {
+    std::string text = SSTR(key);
+    if (nameMode == 1) {
+        text += " (\"" + entryName(reader, key) + "\")";
+    }
+    return text;
+}
+
 } // namespace
 
 int unpackdb(int argc, const char **argv, const Command &command) {
@@ -130,17 +151,40 @@ int unpackdb(int argc, const char **argv, const Command &command) {
     DBReader<unsigned int> reader(db.c_str(), par.db1.indexPath.c_str(), par.threads, mode);
     reader.open(DBReader<unsigned int>::OrderByOffset);
 
-    if (!FileUtil::directoryExists(outDir.c_str()) && !FileUtil::makeDir(outDir.c_str(), 0777)) {
-        Debug(Debug::ERROR) << "Cannot create output folder " << outDir << ": " << strerror(errno) << "\n";
-        EXIT(EXIT_FAILURE);
-    }
+    const std::string folder = outDir;
     if (outDir.empty() || outDir.back() != '/') {
         outDir.push_back('/');
+    }
+    // Every file name is worked out before anything is written: of two
+    // entries under one name only the one written last would be left.
+    const long entries = static_cast<long>(reader.getSize());
+    std::vector<std::string> fileNames(reader.getSize());
+    {
+        std::unordered_map<std::string, long> firstOf;
+        for (long id = 0; id < entries; id++) {
+            const unsigned int key = reader.getDbKey(id);
+            const std::string name = nameMode == 1 ? FileUtil::sanitizeFilename(entryName(reader, key)) : SSTR(key);
+            fileNames[id] = name + par.unpackSuffix;
+            if (!usableName(fileNames[id])) {
+                continue;
+            }
+            const auto first = firstOf.emplace(fileNames[id], id);
+            if (!first.second) {
+                const unsigned int firstKey = reader.getDbKey(first.first->second);
+                Debug(Debug::ERROR) << "Entries " << describe(reader, firstKey, nameMode) << " and "
+                                    << describe(reader, key, nameMode) << " would both be written to " << outDir
+                                    << fileNames[id] << ": nothing was written. Give them distinct names\n";
+                EXIT(EXIT_FAILURE);
+            }
+        }
+    }
+    if (!FileUtil::directoryExists(folder.c_str()) && !FileUtil::makeDir(folder.c_str(), 0777)) {
+        Debug(Debug::ERROR) << "Cannot create output folder " << folder << ": " << strerror(errno) << "\n";
+        EXIT(EXIT_FAILURE);
     }
 
     std::atomic<size_t> failures(0);
     Debug::Progress progress(reader.getSize());
-    const long entries = static_cast<long>(reader.getSize());
 #pragma omp parallel num_threads(par.threads)
     {
         int thread = 0;
@@ -151,14 +195,8 @@ int unpackdb(int argc, const char **argv, const Command &command) {
         for (long id = 0; id < entries; id++) {
             progress.updateProgress();
             const unsigned int key = reader.getDbKey(id);
-            std::string name;
-            if (nameMode == 1) {
-                name = FileUtil::sanitizeFilename(reader.getLookupEntryName(reader.getLookupIdByKey(key)));
-            } else {
-                name = SSTR(key);
-            }
-            const std::string fileName = name + par.unpackSuffix;
-            if (fileName.empty() || fileName == "." || fileName == "..") {
+            const std::string &fileName = fileNames[id];
+            if (!usableName(fileName)) {
                 Debug(Debug::ERROR) << "Cannot use the name of entry " << key << " (\"" << fileName
                                     << "\") as a file name\n";
                 failures++;

@@ -241,6 +241,48 @@ void checkAll(const FilePairs &pairs, void (*check)(const std::string &, const s
     }
 }
 
+// What a file operation does at its destination, for its messages.
+struct Action {
+    const char *verb;
+    const char *done;
+};
+const Action moveAction = {"move", "moved"};
+const Action copyAction = {"copy", "copied"};
+const Action linkAction = {"link", "linked"};
+const Action aliasAction = {"alias", "aliased"};
+
+// A directory where a file of the destination goes stops a rename, link or
+// removal half way, after older files were already replaced or removed:
+// every name the operation may touch (the files of pairs, the destination
+// under each of suffixes, the split files of its data suffixes) is checked
+// before the first file changes.
+void refuseDirectoryDestinations(const FilePairs &pairs, const std::string &dst,
+                                 const std::vector<std::string> &suffixes, const std::string &src,
+                                 const Action &action) {
+    std::vector<std::string> names;
+    for (const std::pair<std::string, std::string> &file : pairs) {
+        names.push_back(file.second);
+    }
+    for (const std::string &suffix : suffixes) {
+        names.push_back(dst + suffix);
+        if (suffix.empty() || suffix == "_h") {
+            struct stat st;
+            for (size_t k = 0; lstat((dst + suffix + "." + std::to_string(k)).c_str(), &st) == 0; ++k) {
+                names.push_back(dst + suffix + "." + std::to_string(k));
+            }
+        }
+    }
+    for (const std::string &name : names) {
+        struct stat st;
+        if (lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            Debug(Debug::ERROR) << "Cannot " << action.verb << " " << src << " to " << dst << ": " << name
+                                << " is a directory. Nothing was " << action.done << " and " << dst
+                                << " stays as it is\n";
+            EXIT(EXIT_FAILURE);
+        }
+    }
+}
+
 bool sourceExists(const std::string &db) {
     return !FileUtil::findDatafiles(db.c_str()).empty() || FileUtil::fileExists((db + ".index").c_str());
 }
@@ -340,6 +382,7 @@ template <typename T> void DBReader<T>::copyDb(const std::string &db, const std:
     bool data, headerData;
     const FilePairs pairs = filesOf(db, outDb, files, splits, data, headerSplits, headerData);
     checkAll(pairs, checkCopyOp);
+    refuseDirectoryDestinations(pairs, outDb, suffixesOf(files), db, copyAction);
     const std::vector<std::string> created = copyStaged(pairs, db, outDb, files);
     // What the copy added belongs to the run's output: a run that fails
     // afterwards removes it.
@@ -356,6 +399,14 @@ void DBReader<T>::softlinkDb(const std::string &db, const std::string &outDb, DB
     bool data, headerData;
     FilePairs pairs = filesOf(db, outDb, files, splits, data, headerSplits, headerData);
     checkAll(pairs, checkLinkOp);
+    std::vector<std::string> splitSuffixes;
+    if (data) {
+        splitSuffixes.emplace_back("");
+    }
+    if (headerData) {
+        splitSuffixes.emplace_back("_h");
+    }
+    refuseDirectoryDestinations(pairs, outDb, splitSuffixes, db, linkAction);
     // The type files last, the database's own at the very end: a run stopped
     // on the way leaves a link that no step takes for a whole database.
     const auto rank = [&outDb](const std::pair<std::string, std::string> &file) {
@@ -396,6 +447,16 @@ template <typename T> void DBReader<T>::aliasDb(const std::string &db, const std
     bool data, headerData;
     const FilePairs pairs = filesOf(db, alias, files, splits, data, headerSplits, headerData);
     checkAll(pairs, checkAliasOp);
+    // Each alias is made in the folder that really holds its file.
+    FilePairs aliases;
+    for (const std::pair<std::string, std::string> &file : pairs) {
+        char *real = realpath(file.first.c_str(), nullptr);
+        if (real != nullptr) {
+            aliases.emplace_back(file.first, FileUtil::dirName(real) + "/" + file.second);
+            free(real);
+        }
+    }
+    refuseDirectoryDestinations(aliases, alias, {}, db, aliasAction);
     for (const std::pair<std::string, std::string> &file : pairs) {
         FileUtil::symlinkAlias(file.first, file.second);
     }
@@ -542,6 +603,10 @@ template <typename T> void DBReader<T>::moveDb(const std::string &src, const std
     bool data, headerData;
     FilePairs pairs = filesOf(src, dst, moved, splits, data, headerSplits, headerData);
     refuseUnreadable(pairs, src, dst);
+    // A source that is not there moves nothing: the destination is not looked at.
+    if (!pairs.empty() || resume) {
+        refuseDirectoryDestinations(pairs, dst, suffixesOf(moved), src, moveAction);
+    }
     if (!renamesAll(pairs, dst)) {
         copyStaged(pairs, src, dst, moved);
         DBReplace::markMovedOut(src, dst);

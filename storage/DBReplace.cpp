@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,6 +122,38 @@ std::string DBReplace::stagedIndexName(const std::string &data, const std::strin
 }
 
 namespace {
+bool isDirectory(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A directory at a name of the final output would stop the replacement half
+// way, the older output already partly replaced: refused before anything
+// changes.
+void refuseDirectories(const std::string &staged, const std::string &final, const std::vector<std::string> &names,
+                       const std::function<bool(const std::string &)> &isData,
+                       const std::vector<std::pair<std::string, std::string>> &extra) {
+    std::vector<std::string> paths;
+    for (const std::string &suffix : names) {
+        paths.push_back(final + suffix);
+        if (isData(suffix)) {
+            const size_t splits = std::max(splitCount(staged + suffix), splitCount(final + suffix));
+            for (size_t k = 0; k < splits; ++k) {
+                paths.push_back(final + suffix + "." + std::to_string(k));
+            }
+        }
+    }
+    for (const std::pair<std::string, std::string> &file : extra) {
+        paths.push_back(file.second);
+    }
+    for (const std::string &path : paths) {
+        if (isDirectory(path)) {
+            Debug(Debug::ERROR) << "Output " << path << " is a directory; choose another output name\n";
+            EXIT(EXIT_FAILURE);
+        }
+    }
+}
+
 // replace() and replaceSet(): the data suffixes name the databases of the
 // output, each marked for the whole step.
 void replaceMarked(const std::string &staged, const std::string &final, const std::vector<std::string> &suffixes,
@@ -129,6 +162,7 @@ void replaceMarked(const std::string &staged, const std::string &final, const st
     const auto isData = [&databases](const std::string &suffix) {
         return std::find(databases.begin(), databases.end(), suffix) != databases.end();
     };
+    refuseDirectories(staged, final, suffixes, isData, extra);
     // Every database of the output (its own and its header's) is marked
     // before anything of it changes: no reader takes the mix of old and new
     // files on the way, or what a killed run leaves.

@@ -29,14 +29,30 @@ expect_contains out "Extracting data from tiny.dat.gz"
 expect_status 0 "$QUELMO" convertkb "$F/uniprot_tiny.dat" sel --kb-columns AC,1,SEQ,16
 ls sel_* | grep -v '\.index$\|\.dbtype$' > got; printf 'sel_AC\nsel_SEQ\n' > want
 expect_same got want
-# Unknown or lower-case names select nothing; the lookup is still written.
-expect_status 0 "$QUELMO" convertkb "$F/uniprot_tiny.dat" none --kb-columns ac,XYZ
-ls none_* 2>/dev/null | grep -q . && fail "columns written for unknown names"
-[ -s none.lookup ] || fail "lookup missing"
-expect_status 1 "$QUELMO" convertkb "$F/uniprot_tiny.dat" bad --kb-columns 17
-expect_contains err "Invalid selected column: 17!"
-expect_status 1 "$QUELMO" convertkb "$F/uniprot_tiny.dat" bad --kb-columns 99999999999999999999
-expect_contains err "Invalid selected column: 99999999999999999999!"
+# A list that selects no column (unknown or lower-case names only), or a
+# number out of range, is refused, and the older output kb stays as it is.
+# One case per line: the list | message.
+state() { for f in kb.* kb_*; do printf '%s ' "$f"; md5sum < "$f"; done; }
+state > before
+while IFS="|" read -r list message; do
+  expect_status 1 "$QUELMO" convertkb "$F/uniprot_tiny.dat" kb --kb-columns "$list"
+  expect_contains err "$message"
+  state | cmp -s - before || fail "--kb-columns '$list' changed the older output"
+done <<'CASES'
+abc|Invalid selected column: abc! No item is a column number below 17 or a column name
+-1|Invalid selected column: -1!
+|Invalid selected column: (empty list)!
+ac,XYZ|Invalid selected column: ac,XYZ!
+17|Invalid selected column: 17!
+99999999999999999999|Invalid selected column: 99999999999999999999!
+CASES
+# A run writing fewer columns over an older output: the older columns it
+# does not write go with the set, none of another version stays.
+expect_status 0 "$QUELMO" convertkb "$F/uniprot_tiny.dat" kb --kb-columns 0
+ls kb kb.* kb_* 2>/dev/null > got; printf 'kb.lookup\nkb_ID\nkb_ID.dbtype\nkb_ID.index\n' > want
+expect_same got want
+expect_status 1 "$QUELMO" view kb_AC
+printf '0\tS00001\n' > want.lookup; expect_same kb.lookup want.lookup
 
 # A mapping database gives the keys; entries it lacks are skipped with a warning.
 printf '>P79748 x\nMK\n>S00001 y\nAC\n' > map.fa
@@ -79,4 +95,8 @@ grep -q "left out" out && fail "a whole file was reported as cut"
 
 expect_status 1 "$QUELMO" convertkb missing.dat nothing
 expect_contains err "missing.dat"
+mkdir adir
+expect_status 1 "$QUELMO" convertkb adir nothing
+expect_contains err "Input adir is a directory; a file is expected here"
+[ -z "$(find . -maxdepth 1 -name 'nothing*')" ] || fail "convertkb of a directory wrote $(find . -maxdepth 1 -name 'nothing*')"
 finish

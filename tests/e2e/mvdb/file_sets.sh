@@ -55,6 +55,39 @@ R.index|moved to\nelsewhere/D\n|Database R was moved to elsewhere/D already and 
 CASES
 rm -f R R.* R_*
 
+# A directory where a file of the destination goes (one the command would
+# replace, link or clear) is refused before anything changes: the older
+# destination and the source stay whole. One case per line: command | the
+# directory | message.
+mkseqdb S0 1 MKS s; echo ls > S0.lookup
+mkseqdb D0 0 4 'MKD\n' d; echo ld > D0.lookup; printf '4\t9606\n' > D0_mapping
+snapshot() { find . -path ./out -prune -o -path ./err -prune -o \( -name 'S*' -o -name 'D*' \) -print | LC_ALL=C sort |
+    while read -r f; do if [ -d "$f" ]; then echo "$f/"; else printf '%s ' "$f"; md5sum < "$f"; fi; done; }
+while IFS="|" read -r cmd dir message; do
+  rm -rf S S.* S_* D D.* D_*
+  for f in S0*; do cp "$f" "S${f#S0}"; done
+  for f in D0*; do cp "$f" "D${f#D0}"; done
+  rm -f "$dir"; mkdir "$dir"; touch "$dir/keep"
+  snapshot > "$T/.before"
+  # shellcheck disable=SC2086
+  expect_status 1 "$QUELMO" $cmd
+  expect_contains "$T/err" "$message"
+  snapshot > "$T/.after"
+  cmp -s "$T/.before" "$T/.after" || { fail "'$cmd' onto the directory $dir changed files:"; diff "$T/.before" "$T/.after" >&2; }
+done <<'CASES'
+mvdb S D|D.index|Cannot move S to D: D.index is a directory. Nothing was moved and D stays as it is
+mvdb S D|D.dbtype|Cannot move S to D: D.dbtype is a directory.
+mvdb S D|D.lookup|Cannot move S to D: D.lookup is a directory.
+mvdb S D|D_mapping|Cannot move S to D: D_mapping is a directory.
+mvdb S D|D.0|Cannot move S to D: D.0 is a directory.
+cpdb S D|D.index|Cannot copy S to D: D.index is a directory. Nothing was copied and D stays as it is
+cpdb S D|D_h.index|Cannot copy S to D: D_h.index is a directory.
+lndb S D|D.index|Cannot link S to D: D.index is a directory. Nothing was linked and D stays as it is
+lndb S D|D_h|Cannot link S to D: D_h is a directory.
+aliasdb S D|D.dbtype|D.dbtype is a directory. Nothing was aliased and D stays as it is
+CASES
+rm -rf S S.* S_* D D.* D_* S0 S0.* S0_* D0 D0.* D0_*
+
 # Across file systems (/dev/shm is a tmpfs) a move is a copy: made under the
 # staging name, it replaces the older destination only when complete. With
 # the disk full half way (a file size limit) the run fails, the older

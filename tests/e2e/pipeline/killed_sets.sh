@@ -1,7 +1,8 @@
 # Outputs of several files, each killed at every file operation of its run
 # (SIGKILL just before operation N, counted by a preloaded shim; no timing):
 # a database with its header database and companions (renamedbkeys in both
-# modes, makepaddedseqdb), convertkb's column databases with their lookup and
+# modes, makepaddedseqdb), convertkb's column databases with their lookup
+# (also over an older set of more columns, whose others go with it) and
 # diffseqdbs's three key lists. After each kill the part of the set that no
 # mark covers is all older or all newer, and a reader of a marked part
 # refuses it with the half-replaced message; a rerun of the same command
@@ -94,6 +95,7 @@ rekey|$QUELMO renamedbkeys $T/map1 $T/A R|renamedbkeys $T/map2 $T/B R|R R_h|conv
 rekey_links|$QUELMO renamedbkeys $T/map1 $T/A R --subdb-mode 1|renamedbkeys $T/map2 $T/B R --subdb-mode 1|R R_h|convert2fasta R r.fa|0
 padded|$QUELMO makepaddedseqdb $T/A P --threads 1|makepaddedseqdb $T/B P --threads 1|P P_h|convert2fasta P p.fa|1
 kb|$QUELMO convertkb $KB/uniprot_tiny.dat K --kb-columns ${COLUMNS// /,}|convertkb $KB/uniprot_excerpt.dat K --kb-columns ${COLUMNS// /,}|$(for c in $COLUMNS; do printf 'K_%s ' "$c"; done)|cpdb @ copy|1
+kb_fewer|$QUELMO convertkb $KB/uniprot_tiny.dat K --kb-columns ${COLUMNS// /,}|convertkb $KB/uniprot_excerpt.dat K --kb-columns ID,CC|$(for c in $COLUMNS; do printf 'K_%s ' "$c"; done)|cpdb @ copy|1
 diff|$QUELMO diffseqdbs $T/A $T/B rm kept new|diffseqdbs $T/many $T/many2 rm kept new|rm kept new|renamedbkeys @ $T/A x|1
 ROWS
 while IFS='|' read -r ROW_NAME make ROW_WRITE ROW_DBS ROW_READER full; do

@@ -36,4 +36,30 @@ expect_status 1 "$QUELMO" renamedbkeys unknown IN UNK
 expect_contains err "Key 4 not found in database"
 expect_status 1 "$QUELMO" renamedbkeys nomap IN NOMAP
 expect_contains err "nomap does not exist"
+
+# The largest 32-bit key is a key.
+printf '5\t4294967295\n' > top
+expect_status 0 "$QUELMO" renamedbkeys top IN TOP
+[ "$(cut -f1 TOP.index)" = 4294967295 ] || fail "TOP keys: $(cut -f1 TOP.index)"
+
+# A line whose old or new key is not a decimal number within 32 bits is
+# refused, by its line, and the older output stays as it is. One case per
+# line: the map (printf %b) | message.
+expect_status 0 "$QUELMO" renamedbkeys map IN KEEP
+state() { for f in KEEP*; do printf '%s ' "$f"; md5sum < "$f"; done; }
+state > before
+while IFS="|" read -r map message; do
+  printf '%b' "$map" > bad
+  expect_status 1 "$QUELMO" renamedbkeys bad IN KEEP
+  expect_contains err "$message"
+  state | cmp -s - before || fail "the map '$map' changed the older output"
+done <<'CASES'
+abc\t77\n|Line 1 of bad: the old key "abc" is not a decimal number from 0 to 4294967295
+1\t2\n11\t-5\n|Line 2 of bad: the new key "-5" is not a decimal number from 0 to 4294967295
+1\t99999999999\n|Line 1 of bad: the new key "99999999999" is not a decimal number
+4294967296\t3\n|Line 1 of bad: the old key "4294967296" is not a decimal number
+5x 9\n|Line 1 of bad: the old key "5x" is not a decimal number
+7 a\n|Line 1 of bad: the new key "a" is not a decimal number
+1\t2\n2\t1\000 9\n|Line 2 of bad holds a NUL byte
+CASES
 finish

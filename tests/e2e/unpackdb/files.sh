@@ -51,7 +51,26 @@ expect_status 0 "$QUELMO" unpackdb db rep
 [ "$(cat target)" = keep ] || fail "wrote through a link"
 expect_same rep/link_target want1
 
-# No lookup: key names, with a message.
+# Two entries that would be written under one name are refused before
+# anything is written, naming both, and an older file of that name stays.
+# One case per line: the lookup (printf %b) | message.
+mkdir -p same && printf 'older' > same/x.fa
+while IFS="|" read -r lookup message; do
+  printf '%b' "$lookup" > db.lookup
+  expect_status 1 "$QUELMO" unpackdb db same
+  expect_contains err "$message"
+  [ "$(ls same)" = x.fa ] && [ "$(cat same/x.fa)" = older ] || fail "the lookup '$lookup' changed same/: $(ls same)"
+done <<'CASES'
+0\tx.fa\t0\n1\tx.fa\t0\n|Entries 0 ("x.fa") and 1 ("x.fa") would both be written to same/x.fa: nothing was written
+0\ta/x.fa\t0\n1\ta@x.fa\t0\n|Entries 0 ("a/x.fa") and 1 ("a@x.fa") would both be written to same/a@x.fa
+CASES
+# The same from an archive with a/x.fa and b/x.fa, into a new folder.
+mkdir -p a b && printf '>s\nAC\n' > a/x.fa && printf '>t\nKL\n' > b/x.fa && tar cf dup.tar a/x.fa b/x.fa
+expect_status 0 "$QUELMO" tar2db dup.tar dupdb
+expect_status 1 "$QUELMO" unpackdb dupdb dupout
+expect_contains err 'Entries 0 ("x.fa") and 1 ("x.fa") would both be written to dupout/x.fa'
+[ -z "$(ls -A dupout 2>/dev/null)" ] || fail "unpackdb of two entries named x.fa wrote $(ls -A dupout)"
+
 rm db.lookup
 expect_status 0 "$QUELMO" unpackdb db nolookup
 expect_contains out "No lookup file for db found, using key-based file naming"

@@ -107,7 +107,8 @@ TEST_F(DatabaseChecks, FlatFilesDirectoriesAndOutputs) {
     std::string fa2 = file("q2.fa");
     std::string tmp = dir + "tmp";
     EXPECT_EXIT(check(easySearch, {fa, dir, dir + "res", tmp}), ::testing::ExitedWithCode(1),
-                "has the wrong type \\(Generic\\)\nAllowed input:\n- Flatfile\n");
+                "has the wrong type \\(Generic\\)\nAllowed input:\n- Flatfile\nInput .*/ is a directory; a file is "
+                "expected here\n");
     // Several query files and stdin, then exactly three more.
     check(easySearch, {fa, "stdin", fa2, fa, dir + "res", tmp});
     struct stat st;

@@ -4,6 +4,7 @@
 // and nothing of the staging name may remain.
 #include <algorithm>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,34 @@ TEST_F(DBReplaceTest, layouts) {
         std::vector<std::string> want = c.after;
         std::sort(want.begin(), want.end());
         EXPECT_EQ(listing(), want);
+    }
+}
+
+// A directory at a name of the final output (one a file is renamed onto, a
+// companion the staged output lacks, a split file) is refused before
+// anything changes: the older files keep their contents and no mark is left.
+TEST_F(DBReplaceTest, directoryInTheWayChangesNothing) {
+    const std::vector<std::string> older = {"d", "d.index", "d.dbtype", "d.lookup"};
+    for (const char *directory : {"d.index", "d.dbtype", "d.lookup", "d.1", "d_h.index"}) {
+        SCOPED_TRACE(directory);
+        for (const std::string &file : listing()) {
+            unlink(path(file.substr(0, file.find('='))).c_str());
+        }
+        make(older);
+        make({"s.0", "s.1", "s.index", "s.dbtype", "s_h", "s_h.index"});
+        unlink(path(directory).c_str());
+        ASSERT_EQ(mkdir(path(directory).c_str(), 0755), 0);
+        EXPECT_EXIT(
+            DBReplace::replace(path("s"), path("d"), {"", ".index", ".lookup", "_h", "_h.index", ".dbtype"}, true),
+            ::testing::ExitedWithCode(1), std::string("Output .*/") + directory + " is a directory");
+        rmdir(path(directory).c_str());
+        for (const std::string &name : older) {
+            if (name != directory) {
+                EXPECT_EQ(readFile(path(name)), name);
+            }
+        }
+        EXPECT_FALSE(exists(path("d.unfinished.replacing")));
+        EXPECT_FALSE(exists(path("d.0")));
     }
 }
 
