@@ -69,24 +69,27 @@ static long sharedCount(const char *file) {
 }
 
 static void step(const char *op, const char *a, const char *b) {
+    /* The number is this call's own: threads of one process step at once,
+     * and a number read back from the static could be another thread's. */
+    long n;
     const char *shared = getenv("KILLSHIM_COUNT");
     if (shared != NULL) {
-        counted = sharedCount(shared);
+        n = sharedCount(shared);
     } else if (!started) {
         return;
     } else {
-        ++counted;
+        n = __atomic_add_fetch(&counted, 1, __ATOMIC_SEQ_CST);
     }
     const char *log = getenv("KILLSHIM_LOG");
     if (log != NULL) {
         FILE *f = fopen(log, "a");
         if (f != NULL) {
-            fprintf(f, "%ld %s %s%s%s\n", counted, op, a, b ? " " : "", b ? b : "");
+            fprintf(f, "%ld %s %s%s%s\n", n, op, a, b ? " " : "", b ? b : "");
             fclose(f);
         }
     }
     const char *at = getenv("KILLSHIM_AT");
-    if (at != NULL && atol(at) == counted) {
+    if (at != NULL && atol(at) == n) {
         kill(getpid(), SIGKILL);
         pause();
     }
