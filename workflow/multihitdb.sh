@@ -34,13 +34,15 @@ fi
 if notExists "${OUTDB}_nucl_contig_to_set.dbtype"; then
     awk 'BEGIN { OFS = "\t" } { print $1, $3 }' "${OUTDB}_nucl.lookup" | sort -k1,1n -k2,2n \
         > "${OUTDB}_nucl_contig_to_set.tsv"
-    "$QUELMO" tsv2db "${OUTDB}_nucl_contig_to_set.tsv" "${OUTDB}_nucl_contig_to_set" || fail "tsv2db failed"
+    # shellcheck disable=SC2086
+    "$QUELMO" tsv2db "${OUTDB}_nucl_contig_to_set.tsv" "${OUTDB}_nucl_contig_to_set" ${VERBOSITY_PAR} || fail "tsv2db failed"
 fi
 
 if notExists "${OUTDB}_nucl_set_to_contig.dbtype"; then
     awk 'BEGIN { OFS = "\t" } { print $3, $1 }' "${OUTDB}_nucl.lookup" | sort -k1,1n -k2,2n \
         > "${OUTDB}_nucl_set_to_contig.tsv"
-    "$QUELMO" tsv2db "${OUTDB}_nucl_set_to_contig.tsv" "${OUTDB}_nucl_set_to_contig" || fail "tsv2db failed"
+    # shellcheck disable=SC2086
+    "$QUELMO" tsv2db "${OUTDB}_nucl_set_to_contig.tsv" "${OUTDB}_nucl_set_to_contig" ${VERBOSITY_PAR} || fail "tsv2db failed"
 fi
 
 if notExists "${OUTDB}_nucl_orf.dbtype"; then
@@ -54,7 +56,8 @@ if notExists "${OUTDB}.dbtype"; then
 fi
 
 if notExists "${OUTDB}_nucl_orf_aligned_to_contig.dbtype"; then
-    "$QUELMO" orftocontig "${OUTDB}_nucl" "${OUTDB}_nucl_orf" "${OUTDB}_nucl_orf_aligned_to_contig" \
+    # shellcheck disable=SC2086
+    "$QUELMO" orftocontig "${OUTDB}_nucl" "${OUTDB}_nucl_orf" "${OUTDB}_nucl_orf_aligned_to_contig" ${THREADS_PAR} \
         || fail "orftocontig step died"
 fi
 
