@@ -385,7 +385,7 @@ template <typename T> void DBReader<T>::copyDb(const std::string &db, const std:
     bool data, headerData;
     const FilePairs pairs = filesOf(db, outDb, files, splits, data, headerSplits, headerData);
     checkAll(pairs, checkCopyOp);
-    refuseDirectoryDestinations(pairs, outDb, suffixesOf(files), db, copyAction);
+    refuseDirectoryDestinations(pairs, outDb, dbFileSuffixes(files), db, copyAction);
     const std::vector<std::string> created = copyStaged(pairs, db, outDb, files);
     // What the copy added belongs to the run's output: a run that fails
     // afterwards removes it.
@@ -608,7 +608,7 @@ template <typename T> void DBReader<T>::moveDb(const std::string &src, const std
     refuseUnreadable(pairs, src, dst);
     // A source that is not there moves nothing: the destination is not looked at.
     if (!pairs.empty() || resume) {
-        refuseDirectoryDestinations(pairs, dst, suffixesOf(moved), src, moveAction);
+        refuseDirectoryDestinations(pairs, dst, dbFileSuffixes(moved), src, moveAction);
     }
     if (!renamesAll(pairs, dst)) {
         copyStaged(pairs, src, dst, moved);
