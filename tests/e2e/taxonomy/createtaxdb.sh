@@ -20,6 +20,26 @@ expect_same db_mapping want
 printf '0\t1\n0\t0\n' | result_db res 5
 expect_status 0 "$QUELMO" lca db res taxa
 entries taxa | grep -qP '^0\t314146\tsuperorder\tEuarchontoglires$' || fail "lca on the new taxonomy: $(entries taxa)"
+# A companion left marked by a stopped replacement: every reader of the
+# taxonomy, and every command that would pass it on, refuses the database.
+printf '0\t9606\tx\tx\n' | result_db taxres 8
+for mark in db_taxonomy db_mapping; do
+    : > "$mark.unfinished.replacing"
+    while read -r reader; do
+        # shellcheck disable=SC2086
+        expect_status 1 "$QUELMO" $reader
+        expect_contains err "Database $mark is only partly replaced"
+    done <<'READERS'
+lca db res refused
+filtertaxseqdb db refused --taxon-list 9606
+taxonomyreport db taxres refused
+addtaxonomy db res refused
+cpdb db refused
+mvdb db refused
+READERS
+    [ -z "$(find . -maxdepth 1 -name 'refused*')" ] || fail "a refused reader wrote $(find . -maxdepth 1 -name 'refused*')"
+    rm "$mark.unfinished.replacing"
+done
 # A rerun finds both companions and leaves them alone.
 touch -d '2000-01-01' db_taxonomy db_mapping
 expect_status 0 "$QUELMO" createtaxdb db tmp --ncbi-tax-dump "$DUMP" --tax-mapping-file map.tsv
@@ -44,7 +64,6 @@ for f in names nodes merged delnodes; do [ -f "flat_$f.dmp" ] || fail "flat_$f.d
 # and a run with room puts the newer dump in place.
 emboss_dumps dumpO dumpN || fail "emboss-data is not installed"
 printf 'P1\t9606\n' > mapfull
-printf '0\t9606\tx\tx\n' | result_db taxres 8
 names=$(($(stat -c %s dumpN/names.dmp) / 1024))
 [ "$names" -ge 40 ] && [ "$(stat -c %s dumpN/nodes.dmp)" -gt $(((names + 1) * 1024)) ] ||
     fail "the newer dump no longer has names.dmp over 40 KiB and a larger nodes.dmp"
@@ -109,7 +128,6 @@ if [ "$(id -u)" = 0 ] && unshare -m true 2> /dev/null; then
     sed 's/\thuman\t/\tHuman\t/' dumpO/names.dmp > dumpS/names.dmp
     cmp -s dumpO/names.dmp dumpS/names.dmp && fail "dumpS/names.dmp is the older one"
     for row in "dumpN mapone" "dumpS mapall"; do
-        # shellcheck disable=SC2086
         T="$T" unshare -m bash -uc "$(declare -f fail expect_status expect_same small_disk); FAILED=0; small_disk $row; exit \$FAILED" ||
             fail "the small disk row with $row failed"
     done
