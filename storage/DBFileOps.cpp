@@ -203,7 +203,8 @@ FilePairs filesOf(const std::string &db, const std::string &outDb, DBFiles::File
     }
     // Nor one whose taxonomy files are half replaced: passed on without
     // their marks they would be an unmarked mix.
-    if (files & (DBFiles::TaxonomyMapping | DBFiles::TaxonomyNames | DBFiles::TaxonomyNodes | DBFiles::TaxonomyMerged)) {
+    if (files &
+        (DBFiles::TaxonomyMapping | DBFiles::TaxonomyNames | DBFiles::TaxonomyNodes | DBFiles::TaxonomyMerged)) {
         Parameters::refuseMarkedTaxDb(db);
     }
     if (files & DBFiles::DataFiles) {

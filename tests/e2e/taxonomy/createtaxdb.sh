@@ -148,6 +148,11 @@ if command -v python3 > /dev/null && { command -v curl || command -v wget; } > /
     export QUELMO_TAXDUMP_URL="http://127.0.0.1:$port/taxdump.tar.gz"
     expect_status 0 "$QUELMO" createtaxdb dl tmp3 --tax-mapping-file map.tsv
     [ -s dl_taxonomy ] && [ -f tmp3/ncbi_download.complete ] || fail "downloaded dump not used: $(cat out)"
+    # A taxonomy that a stopped run left marked is put in place again from
+    # the downloaded dump, although it exists.
+    : > dl_taxonomy.unfinished.replacing
+    expect_status 0 "$QUELMO" createtaxdb dl tmp3 --tax-mapping-file map.tsv
+    [ ! -e dl_taxonomy.unfinished.replacing ] && [ -s dl_taxonomy ] || fail "the marked taxonomy was not put in place again"
     printf '0000\n' > www/taxdump.tar.gz.md5
     expect_status 0 "$QUELMO" createdb db.fa dl2
     expect_status 1 "$QUELMO" createtaxdb dl2 tmp4 --tax-mapping-file map.tsv
