@@ -35,6 +35,17 @@ const int kMargin = 256;
 // The aligner's band (BandedNucleotideAligner's extensions).
 const int kBand = 64;
 
+// Whether an alignment [s, e] of a window [w0, w1] of a sequence of `length`
+// letters may have been stopped by the window: an extension runs on past its
+// best cell until the score falls more than the z-drop below it, and its band
+// reads kBand letters ahead, so an end that close to an edge beyond which the
+// sequence goes on may be the edge's doing (a mismatch in the edge column
+// ends a local alignment just inside it).
+bool nearEdge(long s, long e, long w0, long w1, long length, int zdrop) {
+    const long reach = kBand + std::max(zdrop, 0);
+    return (s - w0 < reach && w0 > 0) || (w1 - e < reach && w1 < length - 1);
+}
+
 // A hit in the query's search orientation: the minus strand counts on the
 // reverse complement of the query, where the search aligned it.
 struct Placed {
@@ -180,9 +191,8 @@ class PieceRealigner {
             if (a.qStartPos < 0 || a.dbStartPos < 0 || a.score == 0) {
                 return false;
             }
-            const bool cut = (a.qStartPos == 0 && q0 > 0) || (a.qEndPos == q1 - q0 && q1 < queryLength - 1) ||
-                             (a.dbStartPos == 0 && t0 > 0) || (a.dbEndPos == t1 - t0 && t1 < targetLength - 1);
-            if (cut) {
+            if (nearEdge(q0 + a.qStartPos, q0 + a.qEndPos, q0, q1, queryLength, settings.zdrop) ||
+                nearEdge(t0 + a.dbStartPos, t0 + a.dbEndPos, t0, t1, targetLength, settings.zdrop)) {
                 continue;
             }
             const int qs = q0 + a.qStartPos;
@@ -321,8 +331,8 @@ class PieceRealigner {
             qs != span.qa || ts + t0 != span.ta || qe != span.qb || te + t0 != span.tb) {
             return false;
         }
-        // the window's ends bound the alignment: the realignment would widen it
-        if ((span.ta == t0 && t0 > 0) || (span.tb == t1 && t1 < targetLength - 1)) {
+        // the window's ends may bound the alignment: the realignment would widen it
+        if (nearEdge(span.ta, span.tb, t0, t1, targetLength, settings.zdrop)) {
             return false;
         }
         const std::string path = Matcher::uncompressAlignment(hit.backtrace);

@@ -25,7 +25,13 @@
       alignments inside the homology); cross.fa: reads of 4,000 nt of far
       with 4% substitutions across the piece starts of 10,000 (9,701) and of
       65,535 (65,236), and of 250 nt with 8% (e-values above 0) across those
-      starts and ends, named as in reads.fa.
+      starts and ends, named as in reads.fa; across.fa: regions of far
+      8,001..12,000 at 2-10% substitutions across the piece start of 10,000,
+      alone and followed by another, exact region of far on the piece before
+      or after (a<i>_<percent>_alone|before|after).
+  pieces.py across TABLE
+      every region of across.fa has one line on far, from its first letter
+      (target 8,001) to its last (to within 10 nt where a random tail follows).
   pieces.py ends TABLE QLEN TLEN COLUMNS
       no line of TABLE (query, target, then qstart qend tstart tend at the
       0-based COLUMNS, e.g. 6,7,8,9) starts or ends at the start or end of a
@@ -142,6 +148,21 @@ def make_far():
         name = 'r%d_%d_%d_plus' % (len(reads), start + 1, start + length)
         reads.append((name, seq))
     write('cross.fa', reads)
+    # Regions of far 8,001..12,000 (across the piece start at 9,701) at 2-10%
+    # substitutions, exact at both ends: alone, and followed by 50 random nt
+    # and an exact 4 kb region of the piece before (2,001..6,000) or of the
+    # next piece (14,001..18,000). A piece's one alignment with the query goes
+    # to that exact region, so the region is found only on the other piece,
+    # up to its piece end or from its piece start.
+    rng = random.Random(3)
+    regions = []
+    for i in range(15):
+        sub = 0.02 * (1 + i % 5)
+        seq = far[8000:8010] + mutate(far[8010:11990], sub, 0, 1, rng) + far[11990:12000]
+        for kind, other in (('alone', ''), ('before', far[2000:6000]), ('after', far[14000:18000])):
+            tail = ''.join(rng.choice('ACGT') for _ in range(50)) + other if other else ''
+            regions.append(('a%d_%d_%s' % (i, round(100 * sub), kind), seq + tail))
+    write('across.fa', regions)
 
 
 def piece_ends(length, size=10000, step=9700):
@@ -237,6 +258,27 @@ def check_genomes(table, swap):
     return faults
 
 
+def check_across(table):
+    """Every region of across.fa has one line on far 8,001..12,000, which
+    starts where the region starts and, for a region alone, ends where it
+    ends (else within 2 SLACK of it: chance matches in the random tail)."""
+    faults = []
+    lines = {}
+    for q, t, qs, qe, ts, te in rows(table):
+        if t == 'far' and ts <= 12000 and te >= 8001:
+            lines.setdefault(q, []).append((qs, qe, ts, te))
+    for name in read_names('across.fa'):
+        got = lines.get(name, [])
+        if len(got) != 1:
+            faults.append('%s: %d lines %s' % (name, len(got), got))
+            continue
+        qs, qe, ts, te = got[0]
+        slack = 0 if name.endswith('alone') else 2 * SLACK
+        if (qs, ts) != (1, 8001) or abs(qe - 4000) > slack or abs(te - 12000) > slack:
+            faults.append('%s: %d %d %d %d' % (name, qs, qe, ts, te))
+    return faults
+
+
 def main():
     if sys.argv[1] == 'make':
         make()
@@ -246,6 +288,8 @@ def main():
         return 0
     if sys.argv[1] == 'ends':
         faults = check_ends(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5])
+    elif sys.argv[1] == 'across':
+        faults = check_across(sys.argv[2])
     elif sys.argv[1] == 'reads':
         faults = check_reads(sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else 'reads.fa', *sys.argv[4:5])
     else:

@@ -127,6 +127,13 @@ for cut in 10000 65535; do
     check "cross$cut" reads "cross$cut.m8" cross.fa far
 done
 expect_same cross10000.m8 cross65535.m8
+# Regions across a piece start at several divergences, alone and with an
+# exact region of the piece before or after in the query (which takes that
+# piece's one alignment): each starts at its first letter and ends at its
+# last, found from the other piece alone, as the region alone does.
+expect_status 0 "$QUELMO" easy-search across.fa far.fa across.m8 tmp_across --search-type 3 -k 12 --threads 2 -v 1
+python3 "$HERE/pieces.py" across across.m8 > across.faults ||
+    { fail "regions across a piece start are cut"; head -5 across.faults >&2; }
 
 # The divergent contig: where the drift of its diagonal beyond the aligner's
 # band ends an alignment, the next one goes on, and none ends at a piece end;
