@@ -29,6 +29,10 @@
       8,001..12,000 at 2-10% substitutions across the piece start of 10,000,
       alone and followed by another, exact region of far on the piece before
       or after (a<i>_<percent>_alone|before|after).
+  pieces.py twice TABLE COLUMNS
+      no two lines of TABLE (COLUMNS as for ends) of one query, target and
+      strand share more than 64 query letters on diagonals within 64 of each
+      other: one alignment written twice.
   pieces.py across TABLE
       every region of across.fa has one line on far, from its first letter
       (target 8,001) to its last (to within 10 nt where a random tail follows).
@@ -193,6 +197,33 @@ def check_ends(table, qlen, tlen, columns):
     return faults
 
 
+def check_twice(table, columns):
+    """No two lines of one query, target and strand share more than a band
+    (64) of query letters on diagonals within the band of each other (the
+    target positions of the shared stretch's middle, taken along each line
+    from its ends)."""
+    faults = []
+    cols = [int(c) for c in columns.split(',')]
+    lines = {}
+    for line in open(table):
+        c = line.rstrip('\n').split('\t')
+        q0, q1, t0, t1 = (int(c[k]) for k in cols)
+        lines.setdefault((c[0], c[1], q0 > q1), []).append((min(q0, q1), max(q0, q1), q0, q1, t0, t1))
+
+    def target_at(h, q):
+        _, _, q0, q1, t0, t1 = h
+        return t0 + (t1 - t0) * abs(q - q0) / max(1, abs(q1 - q0))
+
+    for key, hits in lines.items():
+        for i, a in enumerate(hits):
+            for b in hits[i + 1:]:
+                lo, hi = max(a[0], b[0]), min(a[1], b[1])
+                middle = (lo + hi) // 2
+                if hi - lo + 1 > 64 and abs(target_at(a, middle) - target_at(b, middle)) <= 64:
+                    faults.append('%s: written twice: %s %s' % (key[0], a[2:], b[2:]))
+    return faults
+
+
 def rows(path):
     out = []
     for line in open(path):
@@ -288,6 +319,8 @@ def main():
         return 0
     if sys.argv[1] == 'ends':
         faults = check_ends(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5])
+    elif sys.argv[1] == 'twice':
+        faults = check_twice(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == 'across':
         faults = check_across(sys.argv[2])
     elif sys.argv[1] == 'reads':

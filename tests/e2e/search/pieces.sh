@@ -161,6 +161,10 @@ covered=$(sort -n -k3,3 contig.m8 | awk -F'\t' '
     $4 > end { end = $4 }
     END { print n + end - start + 1 }')
 [ "$covered" -ge $((contig_length * 97 / 100)) ] || fail "the contig's lines cover $covered of $contig_length"
+# and no stretch of it is written twice on one diagonal: alignments that the
+# band ended where another one goes on are aligned as one
+python3 "$HERE/pieces.py" twice contig.m8 2,3,4,5 > contig.twice ||
+    { fail "the contig has lines over one stretch on one diagonal"; head -3 contig.twice >&2; }
 for name in contig_qcov contig_tcov contig_length contig_id; do
     [ -s "$name.m8" ] || fail "$name: no line passes"
 done
