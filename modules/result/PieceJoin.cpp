@@ -91,7 +91,8 @@ bool contains(const Placed &a, const Placed &b) {
 // Whether b is an alignment a holds already (a found from another piece, or
 // from another part of one chain): b lies within a, or shares with a, on a
 // near diagonal, all but a tenth of its query span. Alignments that only
-// overlap (one ends where the band ends it, the next goes on) are both kept.
+// overlap (one ends where the band ends it, the next goes on) are aligned as
+// one where they cross (see join).
 bool duplicateOf(const Placed &b, const Placed &a) {
     if (contains(a, b)) {
         return true;

@@ -8,7 +8,9 @@
 # e-values included, also where both cut the target; pieces that touch
 # without overlap (--sequence-overlap 0) give the same. Thresholds count on
 # the whole sequences, not on the pieces, for every line; a divergent contig
-# longer than several pieces has no alignment that ends at a piece end. A
+# longer than several pieces has no alignment that ends at a piece end and
+# no stretch written twice on one diagonal; regions across a piece start
+# found from one piece alone start and end where they do whole. A
 # database of pieces (splitsequence's output) is refused with the reason.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
