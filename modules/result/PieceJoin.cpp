@@ -644,6 +644,9 @@ Overlap overlap(const Placed &a, const Matcher::result_t &ra, const Placed &b, c
             break;
         }
     }
+    if (k == g.path.size()) {
+        return Overlap::Twice;
+    }
     path.append(g.path, k + 1, std::string::npos);
     span = first;
     span.qb = second.qb;
