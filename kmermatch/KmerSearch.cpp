@@ -123,17 +123,22 @@ template <int TYPE> void writeResult(DBWriter &writer, const KmerPosition<short>
         buffer.clear();
         while (i < n && entryKey(array[i].kmer) == key) {
             const unsigned int listed = array[i].id;
-            size_t run = 0;
+            // a line per strand (the count of its matches and the diagonal of
+            // its last), as a search of both query strands finds each: one
+            // line for the pair would give the other strand's copy no seed
+            int runs[2] = {0, 0};
+            short diagonals[2] = {0, 0};
             while (i < n && entryKey(array[i].kmer) == key && array[i].id == listed) {
-                run++;
+                const int reverse = TYPE == 1 && (array[i].kmer & KMER_STRAND_BIT) == 0 ? 1 : 0;
+                runs[reverse]++;
+                diagonals[reverse] = array[i].pos;
                 i++;
             }
-            const KmerPosition<short> &last = array[i - 1];
-            int score = static_cast<int>(run);
-            if (TYPE == 1 && (last.kmer & KMER_STRAND_BIT) == 0) {
-                score = -score;
+            for (int reverse = 0; reverse < 2; ++reverse) {
+                if (runs[reverse] > 0) {
+                    appendHitLine(buffer, listed, reverse != 0 ? -runs[reverse] : runs[reverse], diagonals[reverse]);
+                }
             }
-            appendHitLine(buffer, listed, score, last.pos);
         }
         writer.writeData(buffer.data(), buffer.size(), key, 0);
     }

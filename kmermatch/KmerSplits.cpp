@@ -343,6 +343,23 @@ void mergeKmerFilesAndOutput(DBWriter &writer, const std::vector<std::string> &f
             }
             queue.pop();
         }
+        if (!withCentres) {
+            // the k-mer search reports a line per strand with the diagonal of
+            // its last hit, as its single-pass writer does
+            int totals[2] = {0, 0};
+            short diagonals[2] = {0, 0};
+            for (const FileKmerPosition &r : run) {
+                totals[r.reverse != 0 ? 1 : 0] += r.score;
+                diagonals[r.reverse != 0 ? 1 : 0] = r.diagonal;
+            }
+            for (int reverse = 0; reverse < 2; ++reverse) {
+                if (totals[reverse] > 0) {
+                    appendHitLine(text, e.id, reverse != 0 ? -totals[reverse] : totals[reverse], diagonals[reverse]);
+                }
+            }
+            hasLines = true;
+            continue;
+        }
         int total = 0;
         int streak = 0;
         int best = 0;
@@ -356,12 +373,6 @@ void mergeKmerFilesAndOutput(DBWriter &writer, const std::vector<std::string> &f
                 bestDiagonal = run[j].diagonal;
                 bestReverse = run[j].reverse;
             }
-        }
-        if (!withCentres) {
-            // the k-mer search reports the diagonal and strand of the last hit,
-            // as its single-pass writer does
-            bestDiagonal = run.back().diagonal;
-            bestReverse = run.back().reverse;
         }
         appendHitLine(text, e.id, bestReverse != 0 ? -total : total, bestDiagonal);
         hasLines = true;

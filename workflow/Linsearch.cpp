@@ -107,7 +107,12 @@ int linsearch(int argc, const char **argv, const Command &command) {
     std::vector<std::string> args = par.positionalArgs;
     args[1] = index;
 
-    caller.addVariable("FILTER", "1");
+    // The ungapped step takes the pairs it accepts out of the gapped step by
+    // query alone: a nucleotide query would lose its hits on the other strand
+    // (and on other targets), and each of its hits is aligned again over the
+    // whole sequences anyway, so all of them go to the gapped step.
+    const bool nucleotide = queryNucl && targetNucl && !translated;
+    caller.addVariable("FILTER", nucleotide ? nullptr : "1");
     par.rescoreMode = 2;
     const int covMode = par.covMode;
     const float covThr = par.covThr;
@@ -137,7 +142,7 @@ int linsearch(int argc, const char **argv, const Command &command) {
     par.covThr = wholeCovThr;
     par.minAlnLen = minAlnLen;
     caller.addVariable("SWAPRESULT_PAR", par.createParameterString(par.swapresults));
-    caller.addVariable("NUCL", queryNucl && targetNucl && !translated ? "1" : nullptr);
+    caller.addVariable("NUCL", nucleotide ? "1" : nullptr);
     caller.addSwitch("REMOVE_TMP", par.removeTmpFiles);
     caller.addVariable("RUNNER", par.mpiRunner);
     caller.addVariable("VERBOSITY", par.createParameterString(par.onlyVerbosity));

@@ -35,6 +35,17 @@ const int kMargin = 256;
 // The aligner's band (BandedNucleotideAligner's extensions).
 const int kBand = 64;
 
+// Whether an alignment [s, e] of a window [w0, w1] of a sequence of `length`
+// letters may have been stopped by the window: an extension runs on past its
+// best cell until the score falls more than the z-drop below it, and its band
+// reads kBand letters ahead, so an end that close to an edge beyond which the
+// sequence goes on may be the edge's doing (a mismatch in the edge column
+// ends a local alignment just inside it).
+bool nearEdge(long s, long e, long w0, long w1, long length, int zdrop) {
+    const long reach = kBand + std::max(zdrop, 0);
+    return (s - w0 < reach && w0 > 0) || (w1 - e < reach && w1 < length - 1);
+}
+
 // A hit in the query's search orientation: the minus strand counts on the
 // reverse complement of the query, where the search aligned it.
 struct Placed {
@@ -80,7 +91,8 @@ bool contains(const Placed &a, const Placed &b) {
 // Whether b is an alignment a holds already (a found from another piece, or
 // from another part of one chain): b lies within a, or shares with a, on a
 // near diagonal, all but a tenth of its query span. Alignments that only
-// overlap (one ends where the band ends it, the next goes on) are both kept.
+// overlap (one ends where the band ends it, the next goes on) are aligned as
+// one where they cross (see join).
 bool duplicateOf(const Placed &b, const Placed &a) {
     if (contains(a, b)) {
         return true;
@@ -180,9 +192,8 @@ class PieceRealigner {
             if (a.qStartPos < 0 || a.dbStartPos < 0 || a.score == 0) {
                 return false;
             }
-            const bool cut = (a.qStartPos == 0 && q0 > 0) || (a.qEndPos == q1 - q0 && q1 < queryLength - 1) ||
-                             (a.dbStartPos == 0 && t0 > 0) || (a.dbEndPos == t1 - t0 && t1 < targetLength - 1);
-            if (cut) {
+            if (nearEdge(q0 + a.qStartPos, q0 + a.qEndPos, q0, q1, queryLength, settings.zdrop) ||
+                nearEdge(t0 + a.dbStartPos, t0 + a.dbEndPos, t0, t1, targetLength, settings.zdrop)) {
                 continue;
             }
             const int qs = q0 + a.qStartPos;
@@ -321,8 +332,8 @@ class PieceRealigner {
             qs != span.qa || ts + t0 != span.ta || qe != span.qb || te + t0 != span.tb) {
             return false;
         }
-        // the window's ends bound the alignment: the realignment would widen it
-        if ((span.ta == t0 && t0 > 0) || (span.tb == t1 && t1 < targetLength - 1)) {
+        // the window's ends may bound the alignment: the realignment would widen it
+        if (nearEdge(span.ta, span.tb, t0, t1, targetLength, settings.zdrop)) {
             return false;
         }
         const std::string path = Matcher::uncompressAlignment(hit.backtrace);
@@ -481,7 +492,7 @@ Matcher::result_t asFound(const Matcher::result_t &h, const Placed &p, int query
 // piece stopped it.
 void alignChain(const Chain &chain, const std::vector<Placed> &placed, const std::vector<Matcher::result_t> &hits,
                 const QueryStrands &query, PieceRealigner &realigner, DBReader<unsigned int> &targets, int thread,
-                const JoinSettings &settings, std::vector<Matcher::result_t> &out) {
+                const JoinSettings &settings, std::vector<Matcher::result_t> &out, std::vector<char> &wanted) {
     const Matcher::result_t &part = hits[placed[chain.best].hit];
     const size_t targetId = targets.getId(part.dbKey);
     const char *target = targets.getData(targetId, thread);
@@ -494,8 +505,10 @@ void alignChain(const Chain &chain, const std::vector<Placed> &placed, const std
     if (settings.gapped) {
         found = !settings.realignAll && single &&
                 realigner.unchanged(query, chain.span, part, target, targetLength, aligned);
+        // gapped alignments keep their paths until the join has compared
+        // them (see join), then only those wanted
         found = found || realigner.align(query, chain.span, Seed{diagonal, false, nullptr}, part, target,
-                                         targetLength, chain.backtraceWanted, aligned);
+                                         targetLength, true, aligned);
     } else {
         found = realigner.alignUngapped(query, chain.span, diagonal, part, target, targetLength,
                                         chain.backtraceWanted, aligned);
@@ -503,6 +516,7 @@ void alignChain(const Chain &chain, const std::vector<Placed> &placed, const std
     std::vector<Placed> made;
     if (found && (settings.realignAll || aligned.score >= part.score)) {
         out.push_back(aligned);
+        wanted.push_back(chain.backtraceWanted);
         made.push_back(place(aligned, 0, static_cast<unsigned int>(queryLength)));
     }
     for (size_t k : chain.parts) {
@@ -524,12 +538,120 @@ void alignChain(const Chain &chain, const std::vector<Placed> &placed, const std
             own = realigner.align(query, p, Seed{p.diagonal(), false, &path}, h, target, targetLength, true, aligned);
         }
         if (settings.gapped && !own) {
-            own = realigner.align(query, p, Seed{p.diagonal(), true, nullptr}, h, target, targetLength,
-                                  !h.backtrace.empty(), aligned);
+            own = realigner.align(query, p, Seed{p.diagonal(), true, nullptr}, h, target, targetLength, true,
+                                  aligned);
         }
         out.push_back(own ? aligned : asFound(h, p, queryLength, targetLength, settings));
+        wanted.push_back(!own || !h.backtrace.empty() || !settings.gapped);
         made.push_back(place(out.back(), 0, static_cast<unsigned int>(queryLength)));
     }
+}
+
+// The target position of every query position of a gapped alignment (the
+// last target letter passed at a query letter against a gap), and whether
+// the query letter is aligned to that target letter.
+struct Trace {
+    std::vector<int> target;
+    std::vector<char> matched;
+    std::string path;
+};
+
+bool trace(const Placed &p, const Matcher::result_t &r, Trace &out) {
+    if (r.backtrace.empty()) {
+        return false;
+    }
+    out.path = Matcher::uncompressAlignment(r.backtrace);
+    out.target.assign(static_cast<size_t>(p.qb - p.qa + 1), -1);
+    out.matched.assign(out.target.size(), 0);
+    int q = p.qa, t = p.ta;
+    for (char c : out.path) {
+        if (c != 'D' && (q < p.qa || q > p.qb)) {
+            return false;
+        }
+        if (c == 'M') {
+            out.target[q - p.qa] = t;
+            out.matched[q - p.qa] = 1;
+        } else if (c == 'I') {
+            out.target[q - p.qa] = t - 1;
+        }
+        q += c != 'D';
+        t += c != 'I';
+    }
+    return q == p.qb + 1 && t == p.tb + 1;
+}
+
+// How alignment b (placed, with its record) stands to a, on one target and
+// strand: apart (on other diagonals, sharing no more query letters than the
+// band is wide, or crossing nowhere: repeats); over one stretch of the query
+// within the band of each other and crossing in a column both align, so one
+// alignment written twice (Twice); or so, and where `path` (from first's
+// start, `span`) follows the one that starts first up to that column and the
+// other after it, the two aligned as one (Crossing).
+enum class Overlap { Apart, Twice, Crossing };
+
+Overlap overlap(const Placed &a, const Matcher::result_t &ra, const Placed &b, const Matcher::result_t &rb,
+                std::string &path, Placed &span) {
+    const int lo = std::max(a.qa, b.qa);
+    const int hi = std::min(a.qb, b.qb);
+    if (a.target != b.target || a.minus != b.minus || hi < lo || a.ta > b.tb + kNear || b.ta > a.tb + kNear) {
+        return Overlap::Apart;
+    }
+    Trace ta, tb;
+    if (!trace(a, ra, ta) || !trace(b, rb, tb)) {
+        return Overlap::Apart;
+    }
+    int near = 0;
+    int cross = -1;
+    const int middle = lo + (hi - lo) / 2;
+    for (int q = lo; q <= hi; ++q) {
+        const int x = ta.target[q - a.qa];
+        const int y = tb.target[q - b.qa];
+        near += std::abs(x - y) <= kNear;
+        if (x == y && ta.matched[q - a.qa] && tb.matched[q - b.qa] &&
+            (cross < 0 || std::abs(q - middle) < std::abs(cross - middle))) {
+            cross = q;
+        }
+    }
+    if (near <= kNear || cross < 0) {
+        return Overlap::Apart;
+    }
+    // one holding the other's query span keeps its own path
+    const bool aFirst = a.qa < b.qa || (a.qa == b.qa && a.ta <= b.ta);
+    const Placed &first = aFirst ? a : b;
+    const Placed &second = aFirst ? b : a;
+    if (second.qb <= first.qb) {
+        return Overlap::Twice;
+    }
+    // first's columns up to the crossing column, second's after it
+    const Trace &f = aFirst ? ta : tb;
+    const Trace &g = aFirst ? tb : ta;
+    path.clear();
+    int q = first.qa;
+    size_t k = 0;
+    for (; k < f.path.size(); ++k) {
+        path += f.path[k];
+        const bool done = f.path[k] == 'M' && q == cross;
+        q += f.path[k] != 'D';
+        if (done) {
+            break;
+        }
+    }
+    q = second.qa;
+    for (k = 0; k < g.path.size(); ++k) {
+        const bool done = g.path[k] == 'M' && q == cross;
+        q += g.path[k] != 'D';
+        if (done) {
+            break;
+        }
+    }
+    if (k == g.path.size()) {
+        return Overlap::Twice;
+    }
+    path.append(g.path, k + 1, std::string::npos);
+    span = first;
+    span.qb = second.qb;
+    span.tb = second.tb;
+    return Overlap::Crossing;
 }
 } // namespace
 
@@ -624,12 +746,13 @@ void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<c
         return chains[a].span.qb - chains[a].span.qa > chains[b].span.qb - chains[b].span.qa;
     });
     std::vector<std::vector<Matcher::result_t>> aligned(chains.size());
+    std::vector<std::vector<char>> wanted(chains.size());
     for (size_t c : longestFirst) {
 #pragma omp task if (tasks) default(shared) firstprivate(c)
         {
             const int t = everyThread ? currentThread() : thread;
             alignChain(chains[c], placed, hits, strands, *realigners[everyThread ? t : 0], targets, t, settings,
-                       aligned[c]);
+                       aligned[c], wanted[c]);
         }
     }
 #pragma omp taskwait
@@ -637,10 +760,12 @@ void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<c
     // an alignment found from two pieces (or two parts that aligned into
     // one) is kept once: the better of the two.
     std::vector<Matcher::result_t> joined;
-    for (std::vector<Matcher::result_t> &a : aligned) {
-        for (Matcher::result_t &r : a) {
-            if (accepted(r, settings)) {
-                joined.push_back(r);
+    std::vector<char> joinedWanted;
+    for (size_t c = 0; c < aligned.size(); ++c) {
+        for (size_t k = 0; k < aligned[c].size(); ++k) {
+            if (accepted(aligned[c][k], settings)) {
+                joined.push_back(aligned[c][k]);
+                joinedWanted.push_back(wanted[c][k]);
             }
         }
     }
@@ -648,17 +773,49 @@ void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<c
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return Matcher::compareHits(joined[a], joined[b]); });
+    // Two alignments that cross over one stretch of the query within the
+    // band of each other are one alignment written twice (the band ended
+    // each where the other goes on): they are aligned as one through that
+    // column, or the better one is kept when that scores lower.
     std::vector<Placed> taken;
+    std::vector<char> takenWanted;
     hits.swap(kept);
+    const size_t first = hits.size();
+    PieceRealigner &realigner = *realigners[everyThread ? currentThread() : 0];
+    std::string path;
     for (size_t i : order) {
         const Placed p = place(joined[i], i, queryLength);
         bool duplicate = false;
-        for (const Placed &t : taken) {
-            duplicate = duplicate || duplicateOf(p, t);
+        for (size_t k = 0; k < taken.size() && !duplicate; ++k) {
+            duplicate = duplicateOf(p, taken[k]);
+            Placed span;
+            const Overlap o = duplicate || !settings.gapped
+                                  ? Overlap::Apart
+                                  : overlap(p, joined[i], taken[k], hits[first + k], path, span);
+            if (o == Overlap::Apart) {
+                continue;
+            }
+            duplicate = true;
+            Matcher::result_t one;
+            const size_t id = targets.getId(hits[first + k].dbKey);
+            if (o == Overlap::Crossing &&
+                realigner.align(strands, span, Seed{span.diagonal(), false, &path}, hits[first + k],
+                                targets.getData(id, thread), static_cast<int>(targets.getSeqLen(id)), true, one) &&
+                one.score >= hits[first + k].score && accepted(one, settings)) {
+                hits[first + k] = one;
+                taken[k] = place(one, taken[k].hit, queryLength);
+                takenWanted[k] = takenWanted[k] || joinedWanted[i];
+            }
         }
         if (!duplicate) {
             taken.push_back(p);
+            takenWanted.push_back(joinedWanted[i]);
             hits.push_back(joined[i]);
+        }
+    }
+    for (size_t k = 0; k < taken.size(); ++k) {
+        if (!takenWanted[k]) {
+            hits[first + k].backtrace.clear();
         }
     }
 }

@@ -7,8 +7,9 @@
 // alignment found in two overlapping pieces is kept once. Parts the joined
 // alignment does not hold (their diagonals drift apart by more than the
 // aligner's band) are extended over the whole sequences on their own, so no
-// alignment ends where a piece ended. Ungapped hits are joined into the best
-// ungapped segment of their diagonal.
+// alignment ends where a piece ended; two alignments that cross over one
+// stretch of the query on one diagonal are aligned as one. Ungapped hits are
+// joined into the best ungapped segment of their diagonal.
 #ifndef QUELMO_PIECEJOIN_H
 #define QUELMO_PIECEJOIN_H
 

@@ -7,6 +7,9 @@
                             both strands, with insertions, deletions, both or
                             neither and some with 1% substitutions; each lies
                             inside one 10 kb piece, in first and later pieces.
+                            copies.fa: long exact copies of g8k and g25k
+                            with a 40 nt copy of another part on the other
+                            strand.
   strands.py place TABLE    TABLE (query,target,qstart,qend,tstart,tend,cigar):
                             every read's first line names its genome and its
                             span within 3 nt at each end, on its strand in the
@@ -74,6 +77,15 @@ def make():
             read = 'r%03d_%s' % (i, kind)
             f.write('>%s\n%s\n' % (read, r if strand == '+' else rc(r)))
             w.write('%s\t%s\t%d\t%d\t%s\n' % (read, name, start + 1, start + length, strand))
+    # Long exact copies with a short copy of another part on the other
+    # strand: 5 kb of g8k reversed and 40 nt forward, the mirror image, and
+    # 12 kb of g25k (a query of two pieces) reversed with 40 nt forward.
+    g8, g25 = seqs['g8k'], seqs['g25k']
+    with open('copies.fa', 'w') as f:
+        for name, seq in (('c5k_minus', rc(g8[1000:6000]) + g8[7500:7540]),
+                          ('c5k_plus', g8[1000:6000] + rc(g8[7000:7040])),
+                          ('c12k_minus', rc(g25[2000:14000]) + g25[20000:20040])):
+            f.write('>%s\n%s\n' % (name, seq))
 
 
 def want():

@@ -3,7 +3,8 @@
 # every read at its place, on its strand, and write the coordinates, the
 # strand convention and the gaps that easy-search writes for the same pair (a
 # minus-strand read runs backwards on the query, the genome forwards).
-# The same table at one thread and many. --search-type 4 (translated
+# The same table at one thread and many. A long copy with a short one on the
+# other strand gets both lines, as in easy-search. --search-type 4 (translated
 # nucleotide alignment, offered by the help) runs, through easy-linsearch and
 # through linsearch on an index of reading frames, and counts its runs in
 # whole codons.
@@ -23,6 +24,13 @@ python3 "$HERE/strands.py" same search.m8 lin.m8 || fail "easy-linsearch and eas
 expect_status 0 "$QUELMO" easy-linsearch reads.fa genomes.fa lin1.m8 tmpl --search-type 3 --format-output "$cols" \
     --threads 1
 expect_same lin.m8 lin1.m8
+# A long copy and a short one of another part on the other strand (a query of
+# one piece and one of two): easy-linsearch writes both, as easy-search does.
+expect_status 0 "$QUELMO" easy-search copies.fa genomes.fa copies_search.m8 tmpcs --search-type 3 -k 11 \
+    --format-output "$cols"
+expect_status 0 "$QUELMO" easy-linsearch copies.fa genomes.fa copies_lin.m8 tmpcl --search-type 3 --format-output "$cols"
+[ "$(wc -l < copies_search.m8)" -eq 6 ] || fail "easy-search misses copies: $(cat copies_search.m8)"
+expect_same copies_search.m8 copies_lin.m8
 
 expect_status 0 "$QUELMO" createdb reads.fa r -v 1
 expect_status 0 "$QUELMO" createdb genomes.fa g -v 1

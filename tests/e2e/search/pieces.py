@@ -25,7 +25,17 @@
       alignments inside the homology); cross.fa: reads of 4,000 nt of far
       with 4% substitutions across the piece starts of 10,000 (9,701) and of
       65,535 (65,236), and of 250 nt with 8% (e-values above 0) across those
-      starts and ends, named as in reads.fa.
+      starts and ends, named as in reads.fa; across.fa: regions of far
+      8,001..12,000 at 2-10% substitutions across the piece start of 10,000,
+      alone and followed by another, exact region of far on the piece before
+      or after (a<i>_<percent>_alone|before|after).
+  pieces.py twice TABLE COLUMNS
+      no two lines of TABLE (COLUMNS as for ends) of one query, target and
+      strand share more than 64 query letters on diagonals within 64 of each
+      other: one alignment written twice.
+  pieces.py across TABLE
+      every region of across.fa has one line on far, from its first letter
+      (target 8,001) to its last (to within 10 nt where a random tail follows).
   pieces.py ends TABLE QLEN TLEN COLUMNS
       no line of TABLE (query, target, then qstart qend tstart tend at the
       0-based COLUMNS, e.g. 6,7,8,9) starts or ends at the start or end of a
@@ -142,6 +152,21 @@ def make_far():
         name = 'r%d_%d_%d_plus' % (len(reads), start + 1, start + length)
         reads.append((name, seq))
     write('cross.fa', reads)
+    # Regions of far 8,001..12,000 (across the piece start at 9,701) at 2-10%
+    # substitutions, exact at both ends: alone, and followed by 50 random nt
+    # and an exact 4 kb region of the piece before (2,001..6,000) or of the
+    # next piece (14,001..18,000). A piece's one alignment with the query goes
+    # to that exact region, so the region is found only on the other piece,
+    # up to its piece end or from its piece start.
+    rng = random.Random(3)
+    regions = []
+    for i in range(15):
+        sub = 0.02 * (1 + i % 5)
+        seq = far[8000:8010] + mutate(far[8010:11990], sub, 0, 1, rng) + far[11990:12000]
+        for kind, other in (('alone', ''), ('before', far[2000:6000]), ('after', far[14000:18000])):
+            tail = ''.join(rng.choice('ACGT') for _ in range(50)) + other if other else ''
+            regions.append(('a%d_%d_%s' % (i, round(100 * sub), kind), seq + tail))
+    write('across.fa', regions)
 
 
 def piece_ends(length, size=10000, step=9700):
@@ -169,6 +194,33 @@ def check_ends(table, qlen, tlen, columns):
         t0, t1 = min(t0, t1), max(t0, t1)
         if q0 in qs_ or q1 in qe_ or t0 in ts_ or t1 in te_:
             faults.append('ends at a piece end: ' + line.strip())
+    return faults
+
+
+def check_twice(table, columns):
+    """No two lines of one query, target and strand share more than a band
+    (64) of query letters on diagonals within the band of each other (the
+    target positions of the shared stretch's middle, taken along each line
+    from its ends)."""
+    faults = []
+    cols = [int(c) for c in columns.split(',')]
+    lines = {}
+    for line in open(table):
+        c = line.rstrip('\n').split('\t')
+        q0, q1, t0, t1 = (int(c[k]) for k in cols)
+        lines.setdefault((c[0], c[1], q0 > q1), []).append((min(q0, q1), max(q0, q1), q0, q1, t0, t1))
+
+    def target_at(h, q):
+        _, _, q0, q1, t0, t1 = h
+        return t0 + (t1 - t0) * abs(q - q0) / max(1, abs(q1 - q0))
+
+    for key, hits in lines.items():
+        for i, a in enumerate(hits):
+            for b in hits[i + 1:]:
+                lo, hi = max(a[0], b[0]), min(a[1], b[1])
+                middle = (lo + hi) // 2
+                if hi - lo + 1 > 64 and abs(target_at(a, middle) - target_at(b, middle)) <= 64:
+                    faults.append('%s: written twice: %s %s' % (key[0], a[2:], b[2:]))
     return faults
 
 
@@ -237,6 +289,27 @@ def check_genomes(table, swap):
     return faults
 
 
+def check_across(table):
+    """Every region of across.fa has one line on far 8,001..12,000, which
+    starts where the region starts and, for a region alone, ends where it
+    ends (else within 2 SLACK of it: chance matches in the random tail)."""
+    faults = []
+    lines = {}
+    for q, t, qs, qe, ts, te in rows(table):
+        if t == 'far' and ts <= 12000 and te >= 8001:
+            lines.setdefault(q, []).append((qs, qe, ts, te))
+    for name in read_names('across.fa'):
+        got = lines.get(name, [])
+        if len(got) != 1:
+            faults.append('%s: %d lines %s' % (name, len(got), got))
+            continue
+        qs, qe, ts, te = got[0]
+        slack = 0 if name.endswith('alone') else 2 * SLACK
+        if (qs, ts) != (1, 8001) or abs(qe - 4000) > slack or abs(te - 12000) > slack:
+            faults.append('%s: %d %d %d %d' % (name, qs, qe, ts, te))
+    return faults
+
+
 def main():
     if sys.argv[1] == 'make':
         make()
@@ -246,6 +319,10 @@ def main():
         return 0
     if sys.argv[1] == 'ends':
         faults = check_ends(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5])
+    elif sys.argv[1] == 'twice':
+        faults = check_twice(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == 'across':
+        faults = check_across(sys.argv[2])
     elif sys.argv[1] == 'reads':
         faults = check_reads(sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else 'reads.fa', *sys.argv[4:5])
     else:

@@ -8,7 +8,9 @@
 # e-values included, also where both cut the target; pieces that touch
 # without overlap (--sequence-overlap 0) give the same. Thresholds count on
 # the whole sequences, not on the pieces, for every line; a divergent contig
-# longer than several pieces has no alignment that ends at a piece end. A
+# longer than several pieces has no alignment that ends at a piece end and
+# no stretch written twice on one diagonal; regions across a piece start
+# found from one piece alone start and end where they do whole. A
 # database of pieces (splitsequence's output) is refused with the reason.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
@@ -127,6 +129,13 @@ for cut in 10000 65535; do
     check "cross$cut" reads "cross$cut.m8" cross.fa far
 done
 expect_same cross10000.m8 cross65535.m8
+# Regions across a piece start at several divergences, alone and with an
+# exact region of the piece before or after in the query (which takes that
+# piece's one alignment): each starts at its first letter and ends at its
+# last, found from the other piece alone, as the region alone does.
+expect_status 0 "$QUELMO" easy-search across.fa far.fa across.m8 tmp_across --search-type 3 -k 12 --threads 2 -v 1
+python3 "$HERE/pieces.py" across across.m8 > across.faults ||
+    { fail "regions across a piece start are cut"; head -5 across.faults >&2; }
 
 # The divergent contig: where the drift of its diagonal beyond the aligner's
 # band ends an alignment, the next one goes on, and none ends at a piece end;
@@ -154,6 +163,10 @@ covered=$(sort -n -k3,3 contig.m8 | awk -F'\t' '
     $4 > end { end = $4 }
     END { print n + end - start + 1 }')
 [ "$covered" -ge $((contig_length * 97 / 100)) ] || fail "the contig's lines cover $covered of $contig_length"
+# and no stretch of it is written twice on one diagonal: alignments that the
+# band ended where another one goes on are aligned as one
+python3 "$HERE/pieces.py" twice contig.m8 2,3,4,5 > contig.twice ||
+    { fail "the contig has lines over one stretch on one diagonal"; head -3 contig.twice >&2; }
 for name in contig_qcov contig_tcov contig_length contig_id; do
     [ -s "$name.m8" ] || fail "$name: no line passes"
 done

@@ -375,3 +375,39 @@ TEST(PieceJoin, SeedsAreAlignedAgainWhateverTheyScored) {
     EXPECT_EQ(hits[0].alnLength, 600);
     EXPECT_EQ(hits[0].score, static_cast<int>(f.evaluer.computeBitScore(597 * 2 - (5 + 3 * 2)) + 0.5));
 }
+
+// A local alignment whose window edge column is a mismatch ends just inside
+// the window: the window grows all the same, at either end, until the
+// alignment is that of the whole sequences. Each query holds a substitution
+// in the edge column of the windows the hit opens at one end (margins 256
+// and 1024; the next holds the query), and ends inside the first window at
+// the other.
+TEST(PieceJoin, WindowGrowsPastAMismatchAtItsEdge) {
+    Fixture f;
+    const JoinSettings settings = f.settings(true);
+    struct EdgeCase {
+        const char *name;
+        int from, length; // the query: target from..from + length - 1
+        int qs, qe;       // the hit on the query (target qs + from ..)
+        std::vector<int> substituted;
+    };
+    const EdgeCase cases[] = {
+        {"start", 200, 1600, 1200, 1399, {1200 - 256, 1200 - 1024}},
+        {"end", 1000, 2000, 200, 399, {399 + 256, 399 + 1024}},
+    };
+    for (const EdgeCase &c : cases) {
+        std::string query = f.target.substr(c.from, c.length);
+        for (const int edge : c.substituted) {
+            query[edge] = query[edge] == 'A' ? 'C' : 'A';
+        }
+        PieceJoiner joiner(settings);
+        std::vector<Matcher::result_t> hits = {
+            hit(c.qs, c.qe, c.qs + c.from, c.qe + c.from, std::to_string(c.qe - c.qs + 1) + "M")};
+        hits[0].qLen = c.length;
+        joiner.join(hits, {1}, query.data(), static_cast<unsigned int>(query.size()), *f.targets, 0);
+        ASSERT_EQ(hits.size(), 1u) << c.name;
+        EXPECT_EQ(std::vector<int>({hits[0].qStartPos, hits[0].qEndPos, hits[0].dbStartPos, hits[0].dbEndPos}),
+                  std::vector<int>({0, c.length - 1, c.from, c.from + c.length - 1}))
+            << c.name;
+    }
+}
