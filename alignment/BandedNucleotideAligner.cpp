@@ -283,12 +283,17 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
     // The segment falls deeper than the z-drop before its best (a block of
     // substitutions, a run of N, a stretch off the diagonal between an
     // insertion and a deletion), where the extension from its end stops: the
-    // stronger part may lie before the fall. So the better of that extension
-    // and the one from the end of the segment's best stretch is taken, and
-    // neither is kept when it scores below the gapless best stretch (the
-    // whole segment, where that spans both sequences).
+    // stronger part may lie before the fall. An extension that scores below
+    // the segment's gapless best stretch (the whole segment, where that spans
+    // both sequences) gives way to the better of the extension from the end
+    // of that stretch and the stretch itself.
     const Seed stretch = bestStretch(queryLetters, targetLetters, seed);
-    auto keepBetter = [&](s_align other, std::string &otherPath) {
+    const bool whole = qEnd - qStart == F - 1 && tStart == 0 && tEnd == Lt - 1;
+    const Seed &plain = whole ? seed : stretch;
+    if ((int64_t)r.score >= plain.score) {
+        return r;
+    }
+    auto keepBetter = [&](s_align other, const std::string &otherPath) {
         if (other.score > r.score) {
             std::swap(r, other);
             backtrace.resize(pathStart);
@@ -297,16 +302,12 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
         delete[] other.cigar;
     };
     std::string path;
-    if (stretch.qEnd >= 0 && (stretch.qEnd != qEnd || stretch.tEnd != tEnd)) {
+    if (stretch.qEnd != qEnd || stretch.tEnd != tEnd) {
         keepBetter(extend(qCodes, qRevCodes, tCodes, Lt, F, wrappedScoring, stretch.qEnd, stretch.tEnd, path, evaluer),
                    path);
-    }
-    const bool whole = qEnd - qStart == F - 1 && tStart == 0 && tEnd == Lt - 1;
-    const Seed &plain = whole ? seed : stretch;
-    if (plain.qEnd >= 0) {
         path.clear();
-        keepBetter(gapless(plain, qCodes, tCodes, Lt, F, wrappedScoring, path, evaluer), path);
     }
+    keepBetter(gapless(plain, qCodes, tCodes, Lt, F, wrappedScoring, path, evaluer), path);
     return r;
 }
 

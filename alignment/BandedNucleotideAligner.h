@@ -4,12 +4,13 @@
 // ungapped segment among the diagonals the 16-bit prefilter diagonal can stand
 // for, then (unless it already spans both sequences without falling deeper
 // than the z-drop) a banded affine-gap extension towards the start on
-// reversed sequences and one towards the ends for the path. A segment whose
-// score falls deeper than the z-drop before its best is also extended from
-// the end of its best stretch between such falls, and the alignment written
-// is the best of the two extensions and the segment's gapless stretch (the
-// whole segment where it spans both sequences). Forward strand or reverse
-// complement of the query; wrapped scoring of a doubled (circular) query.
+// reversed sequences and one towards the ends for the path. Where the
+// segment's score falls deeper than the z-drop before its best, an
+// extension that scores below the segment's best stretch between such falls
+// (below the whole segment, where that spans both sequences) gives way to the
+// better of the extension from that stretch's end and the gapless stretch
+// (whole segment). Forward strand or reverse complement of the query; wrapped
+// scoring of a doubled (circular) query.
 #include <cstddef>
 #include <cstdint>
 #include <string>
