@@ -185,6 +185,65 @@ bool BandedNucleotideAligner::isWholeAlignment(const Seed &seed, int F, int Lt) 
     return seed.qEnd - seed.qStart == F - 1 && seed.tStart == 0 && seed.tEnd == Lt - 1 && seed.drop <= zdrop;
 }
 
+// The segment's letters scored again with a restart wherever the running
+// score falls more than the z-drop below its peak, as at 0: the best run is
+// the stretch between such falls that scores highest.
+BandedNucleotideAligner::Seed BandedNucleotideAligner::bestStretch(const char *ql, const char *tl,
+                                                                  const Seed &seed) const {
+    Seed s;
+    int32_t running = 0, peak = 0;
+    int reset = -1;
+    for (int l = 0; l <= seed.qEnd - seed.qStart; ++l) {
+        const int32_t x = running + letterScores[letterIndex((unsigned char)ql[seed.qStart + l])]
+                                                [letterIndex((unsigned char)tl[seed.tStart + l])];
+        if (x <= 0 || peak - x > zdrop) {
+            running = 0;
+            peak = 0;
+            reset = l;
+            continue;
+        }
+        running = x;
+        peak = std::max(peak, x);
+        if (running > s.score) {
+            s.score = running;
+            s.qStart = seed.qStart + reset + 1;
+            s.qEnd = seed.qStart + l;
+            s.tStart = seed.tStart + reset + 1;
+            s.tEnd = seed.tStart + l;
+        }
+    }
+    return s;
+}
+
+s_align BandedNucleotideAligner::gapless(const Seed &seed, const uint8_t *qCodes, const uint8_t *tCodes, int Lt,
+                                         int F, bool wrappedScoring, std::string &backtrace,
+                                         EvalueComputation *evaluer) const {
+    const int Lq = query->length;
+    const int n = seed.qEnd - seed.qStart + 1;
+    s_align r;
+    r.secondScore = 0;
+    r.secondDbEndPos = 0;
+    r.score = (uint32_t)seed.score;
+    r.qStartPos = seed.qStart;
+    r.qEndPos = seed.qEnd;
+    r.dbStartPos = seed.tStart;
+    r.dbEndPos = seed.tEnd;
+    r.cigarLen = 1;
+    r.cigar = new uint32_t[1];
+    r.cigar[0] = (uint32_t)n << 4;
+    const float qCov = SmithWaterman::computeCov((unsigned int)seed.qStart, (unsigned int)seed.qEnd, (unsigned int)Lq);
+    r.qCov = wrappedScoring ? std::min(1.0f, 2.0f * qCov) : qCov;
+    r.tCov = SmithWaterman::computeCov((unsigned int)seed.tStart, (unsigned int)seed.tEnd, (unsigned int)Lt);
+    r.evalue = evaluer->computeEvalue(r.score, F);
+    int ids = 0;
+    for (int k = 0; k < n; ++k) {
+        ids += (qCodes[seed.qStart + k] == tCodes[seed.tStart + k]);
+    }
+    r.identicalCount = ids;
+    backtrace.append((size_t)n, 'M');
+    return r;
+}
+
 void BandedNucleotideAligner::reverseTargetPrefix(const Sequence *targetSeqObj, int n) {
     const uint8_t *tCodes = targetSeqObj->codes;
     const int Lt = targetSeqObj->length;
@@ -210,39 +269,46 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
     const int Lq = query->length;
     const int F = wrappedScoring ? Lq / 2 : Lq;
     const Seed seed = chooseSeed(queryLetters, targetLetters, Lt, diagonal, wrappedScoring);
-    const int32_t bestScore = seed.score;
-    int qStart = seed.qStart, qEnd = seed.qEnd, tStart = seed.tStart, tEnd = seed.tEnd;
+    const int qStart = seed.qStart, qEnd = seed.qEnd, tStart = seed.tStart, tEnd = seed.tEnd;
     const bool segmentFound = qEnd >= 0;
 
-    s_align r;
-    r.secondScore = 0;
-    r.secondDbEndPos = 0;
-    auto queryCov = [&](int s, int e) {
-        float c = SmithWaterman::computeCov((unsigned int)s, (unsigned int)e, (unsigned int)Lq);
-        return wrappedScoring ? std::min(1.0f, 2.0f * c) : c;
-    };
     if (segmentFound && isWholeAlignment(seed, F, Lt)) {
-        r.score = (uint32_t)bestScore;
-        r.qStartPos = qStart;
-        r.qEndPos = qEnd;
-        r.dbStartPos = tStart;
-        r.dbEndPos = tEnd;
-        r.cigarLen = 1;
-        r.cigar = new uint32_t[1];
-        r.cigar[0] = (uint32_t)F << 4;
-        r.qCov = queryCov(qStart, qEnd);
-        r.tCov = SmithWaterman::computeCov(0, (unsigned int)tEnd, (unsigned int)Lt);
-        r.evalue = evaluer->computeEvalue(r.score, F);
-        int ids = 0;
-        for (int k = qStart; k <= qEnd; ++k) {
-            ids += (qCodes[k] == tCodes[k - qStart]);
-        }
-        r.identicalCount = ids;
-        backtrace.append((size_t)F, 'M');
+        return gapless(seed, qCodes, tCodes, Lt, F, wrappedScoring, backtrace, evaluer);
+    }
+    const size_t pathStart = backtrace.size();
+    s_align r = extend(qCodes, qRevCodes, tCodes, Lt, F, wrappedScoring, qEnd, tEnd, backtrace, evaluer);
+    if (!segmentFound || seed.drop <= zdrop) {
         return r;
     }
-
-    return extend(qCodes, qRevCodes, tCodes, Lt, F, wrappedScoring, qEnd, tEnd, backtrace, evaluer);
+    // The segment falls deeper than the z-drop before its best (a block of
+    // substitutions, a run of N, a stretch off the diagonal between an
+    // insertion and a deletion), where the extension from its end stops: the
+    // stronger part may lie before the fall. An extension that scores below
+    // the segment's gapless best stretch (the whole segment, where that spans
+    // both sequences) gives way to the better of the extension from the end
+    // of that stretch and the stretch itself.
+    const Seed stretch = bestStretch(queryLetters, targetLetters, seed);
+    const bool whole = qEnd - qStart == F - 1 && tStart == 0 && tEnd == Lt - 1;
+    const Seed &plain = whole ? seed : stretch;
+    if ((int64_t)r.score >= plain.score) {
+        return r;
+    }
+    auto keepBetter = [&](s_align other, const std::string &otherPath) {
+        if (other.score > r.score) {
+            std::swap(r, other);
+            backtrace.resize(pathStart);
+            backtrace += otherPath;
+        }
+        delete[] other.cigar;
+    };
+    std::string path;
+    if (stretch.qEnd != qEnd || stretch.tEnd != tEnd) {
+        keepBetter(extend(qCodes, qRevCodes, tCodes, Lt, F, wrappedScoring, stretch.qEnd, stretch.tEnd, path, evaluer),
+                   path);
+        path.clear();
+    }
+    keepBetter(gapless(plain, qCodes, tCodes, Lt, F, wrappedScoring, path, evaluer), path);
+    return r;
 }
 
 s_align BandedNucleotideAligner::extend(const uint8_t *qCodes, const uint8_t *qRevCodes, const uint8_t *tCodes, int Lt,
@@ -377,7 +443,7 @@ bool BandedNucleotideAligner::extensionStart(Sequence *targetSeqObj, int diagona
     const int Lt = targetSeqObj->length;
     const Seed seed = chooseSeed(query->sourceText, targetSeqObj->sourceText, Lt, diagonal, false);
     const int Lq = query->length;
-    if (seed.qEnd < 0 || isWholeAlignment(seed, Lq, Lt)) {
+    if (seed.qEnd < 0 || isWholeAlignment(seed, Lq, Lt) || seed.drop > zdrop) {
         return false;
     }
     // only the reversed prefix the extension reads

@@ -4,7 +4,12 @@
 // ungapped segment among the diagonals the 16-bit prefilter diagonal can stand
 // for, then (unless it already spans both sequences without falling deeper
 // than the z-drop) a banded affine-gap extension towards the start on
-// reversed sequences and one towards the ends for the path. Forward strand or reverse complement of the query; wrapped
+// reversed sequences and one towards the ends for the path. Where the
+// segment's score falls deeper than the z-drop before its best, an
+// extension that scores below the segment's best stretch between such falls
+// (below the whole segment, where that spans both sequences) gives way to the
+// better of the extension from that stretch's end and the gapless stretch
+// (whole segment). Forward strand or reverse complement of the query; wrapped
 // scoring of a doubled (circular) query.
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +51,8 @@ class BandedNucleotideAligner {
     // For a forward, unwrapped alignment: the end of the seed segment and the
     // start the start-side extension picks from it, as align() finds them;
     // false when align() needs no extension (no segment, or one that spans
-    // both sequences as it stands).
+    // both sequences as it stands) or may take another alignment than this
+    // extension's (the segment falls deeper than the z-drop).
     bool extensionStart(Sequence *targetSeqObj, int diagonal, int &qStart, int &tStart, int &qEnd, int &tEnd);
 
     // Walks an alignment path ('M', 'I' query letter, 'D' target letter) from
@@ -75,6 +81,10 @@ class BandedNucleotideAligner {
     };
     Seed chooseSeed(const char *queryLetters, const char *targetLetters, int Lt, int diagonal,
                     bool wrappedScoring) const;
+    // The best stretch of the seed's segment that falls nowhere deeper than
+    // the z-drop below its own peak (the part an extension from its end
+    // holds), with its gapless score.
+    Seed bestStretch(const char *queryLetters, const char *targetLetters, const Seed &seed) const;
     // The seed needs no extension: it spans F query letters and the whole
     // target, with no fall deeper than the z-drop.
     bool isWholeAlignment(const Seed &seed, int F, int Lt) const;
@@ -82,6 +92,11 @@ class BandedNucleotideAligner {
     // targetRev[Lt - 1 - i] = the code of target letter i for i < n (the
     // reversed prefix of n letters, in the last n bytes), grown to the target.
     void reverseTargetPrefix(const Sequence *targetSeqObj, int n);
+
+    // The seed as a gapless alignment of its own score, its path appended to
+    // backtrace.
+    s_align gapless(const Seed &seed, const uint8_t *qCodes, const uint8_t *tCodes, int Lt, int F,
+                    bool wrappedScoring, std::string &backtrace, EvalueComputation *evaluer) const;
 
     // The two extensions from (qEnd, tEnd) on the query codes (qRevCodes
     // reversed) and the target; targetRev holds the reversed target prefix

@@ -135,8 +135,78 @@ std::string letters(const std::vector<uint8_t> &c) {
 std::string revComp(const std::string &s) {
     std::string r(s.rbegin(), s.rend());
     for (auto &c : r)
-        c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'C' ? 'G' : 'C';
+        c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'C' ? 'G' : c == 'G' ? 'C' : 'N';
     return r;
+}
+// Letter score of the nucleotide matrix: 2 for a match of A, C, G, T, else -3
+// (N against anything too).
+int letterScore(char a, char b) {
+    return a == b && a != 'N' ? 2 : -3;
+}
+// The score of a path ('M', 'I' query letter, 'D' target letter) from
+// (qi, ti), a gap of k letters costing 5 + 2k.
+int32_t pathScore(const std::string &q, const std::string &t, const std::string &bt, int qi, int ti) {
+    int32_t s = 0;
+    for (size_t k = 0; k < bt.size(); ++k) {
+        if (bt[k] == 'M') {
+            s += letterScore(q[qi++], t[ti++]);
+        } else {
+            s -= (k == 0 || bt[k - 1] != bt[k]) ? 7 : 2;
+            ++(bt[k] == 'I' ? qi : ti);
+        }
+    }
+    return s;
+}
+// On the diagonal where query letter j meets target letter j + offset: the
+// best run of letter scores reset at 0 (the aligner's seed), whether it spans
+// both sequences, and the best stretch of that run between falls of more
+// than zdrop below its running peak, with their scores.
+struct DiagonalRuns {
+    int32_t run = 0, stretch = 0;
+    int runStart = -1, runEnd = -1, stretchStart = -1, stretchEnd = -1;
+    bool whole = false;
+};
+DiagonalRuns diagonalRuns(const std::string &q, const std::string &t, int offset, int zdrop) {
+    DiagonalRuns d;
+    const int first = std::max(0, -offset), last = std::min((int)q.size(), (int)t.size() - offset) - 1;
+    int32_t running = 0;
+    int reset = first - 1;
+    for (int j = first; j <= last; ++j) {
+        running += letterScore(q[j], t[j + offset]);
+        if (running <= 0) {
+            running = 0;
+            reset = j;
+        } else if (running > d.run) {
+            d.run = running;
+            d.runStart = reset + 1;
+            d.runEnd = j;
+        }
+    }
+    d.whole = d.runStart == 0 && d.runEnd == (int)q.size() - 1 && d.runStart + offset == 0 &&
+              d.runEnd + offset == (int)t.size() - 1;
+    int32_t peak = 0;
+    running = 0;
+    reset = d.runStart - 1;
+    for (int j = d.runStart; j >= 0 && j <= d.runEnd; ++j) {
+        running += letterScore(q[j], t[j + offset]);
+        if (running <= 0 || peak - running > zdrop) {
+            running = peak = 0;
+            reset = j;
+            continue;
+        }
+        peak = std::max(peak, running);
+        if (running > d.stretch) {
+            d.stretch = running;
+            d.stretchStart = reset + 1;
+            d.stretchEnd = j;
+        }
+    }
+    return d;
+}
+std::string substituted(std::string s, size_t from, size_t n) {
+    for (size_t i = from; i < from + n; ++i)
+        s[i] = s[i] == 'A' ? 'C' : s[i] == 'C' ? 'G' : s[i] == 'G' ? 'T' : 'A';
+    return s;
 }
 } // namespace
 
@@ -187,13 +257,19 @@ TEST(BandedNucleotideAligner, MutatedPairsGiveValidPaths) {
 // and, 300 letters on, a 2-letter deletion put the middle two diagonals off,
 // and the diagonal's run crosses it (the flanks outweigh its chance score)
 // but falls far deeper than the z-drop there: the extension aligns the pair
-// with the two gaps instead, on either strand.
-TEST(BandedNucleotideAligner, WholeLengthSegmentIsTheAlignmentOnlyWithoutADeepFall) {
+// with the two gaps instead, on either strand. A block of 60 substitutions
+// or a run of 60 N in the middle falls as deep, yet no extension crosses it:
+// the pair is aligned whole as the segment, on either strand.
+TEST(BandedNucleotideAligner, WholeLengthPairsAreAlignedWhole) {
+    enum Kind { SCATTERED, SHIFTED, BLOCK, N_RUN };
     struct Case {
         const char *name;
-        bool shifted;
+        Kind kind;
         bool reverse;
-    } cases[] = {{"substitutions", false, false}, {"shifted", true, false}, {"shifted, reverse", true, true}};
+    } cases[] = {{"substitutions", SCATTERED, false}, {"shifted", SHIFTED, false},
+                 {"shifted, reverse", SHIFTED, true}, {"substitution block", BLOCK, false},
+                 {"substitution block, reverse", BLOCK, true}, {"run of N", N_RUN, false},
+                 {"run of N, reverse", N_RUN, true}};
     std::mt19937 rng(8);
     const std::string a = letters(randomCodes(rng, 500, 4)), b = letters(randomCodes(rng, 300, 4));
     const std::string c = letters(randomCodes(rng, 500, 4));
@@ -201,13 +277,17 @@ TEST(BandedNucleotideAligner, WholeLengthSegmentIsTheAlignmentOnlyWithoutADeepFa
         SCOPED_TRACE(k.name);
         std::string ref = a + b + c, mut = ref;
         int mismatches = 0;
-        if (k.shifted) {
+        if (k.kind == SHIFTED) {
             ref = a + b + "GT" + c;
             mut = a + "CA" + b + c;
-        } else {
+        } else if (k.kind == SCATTERED) {
             for (size_t i = 25; i + 25 < mut.size(); i += 50, ++mismatches) {
                 mut[i] = mut[i] == 'A' ? 'C' : 'A';
             }
+        } else if (k.kind == BLOCK) {
+            mut = substituted(mut, 620, 60);
+        } else {
+            mut.replace(620, 60, 60, 'N');
         }
         NuclFixture f;
         std::string bt;
@@ -217,21 +297,136 @@ TEST(BandedNucleotideAligner, WholeLengthSegmentIsTheAlignmentOnlyWithoutADeepFa
         EXPECT_EQ(r.dbStartPos, 0);
         EXPECT_EQ(r.qEndPos, L - 1);
         EXPECT_EQ(r.dbEndPos, L - 1);
-        if (k.shifted) {
+        EXPECT_EQ(pathScore(mut, ref, bt, 0, 0), (int32_t)r.score);
+        if (k.kind == SHIFTED) {
             EXPECT_EQ(std::count(bt.begin(), bt.end(), 'I'), 2);
             EXPECT_EQ(std::count(bt.begin(), bt.end(), 'D'), 2);
             EXPECT_NE(bt.find("II"), std::string::npos);
             EXPECT_NE(bt.find("DD"), std::string::npos);
             EXPECT_EQ(r.identicalCount, L - 2);
             EXPECT_EQ(r.score, (uint32_t)((L - 2) * 2 - 2 * (5 + 2 * 2)));
-        } else {
+        } else if (k.kind == SCATTERED) {
             EXPECT_EQ(bt, std::string((size_t)L, 'M'));
             EXPECT_EQ(r.cigarLen, 1);
             EXPECT_EQ(r.identicalCount, L - mismatches);
             EXPECT_EQ(r.score, (uint32_t)((L - mismatches) * 2 - 3 * mismatches));
+        } else {
+            EXPECT_GE(r.score, (uint32_t)((L - 60) * 2 - 3 * 60));
         }
         delete[] r.cigar;
     }
+}
+
+// One diagonal with a strong and a weak part and 100 or 150 random letters
+// between them: the diagonal's run goes through it all, and the stronger
+// part is written, whichever comes first and on either strand.
+TEST(BandedNucleotideAligner, TheStrongerPartOfADiagonalIsWritten) {
+    struct Case {
+        const char *name;
+        int firstLength;
+        double firstDivergence;
+        int randomLength;
+        int secondLength;
+        double secondDivergence;
+        bool reverse;
+    } cases[] = {
+        {"exact, then weak", 2000, 0, 100, 300, 0, false},  {"exact, then weak, reverse", 2000, 0, 100, 300, 0, true},
+        {"weak, then exact", 300, 0, 100, 2000, 0, false},  {"weak, then exact, reverse", 300, 0, 100, 2000, 0, true},
+        {"99%, then 85%", 1450, 0.01, 150, 400, 0.15, false}, {"99%, then 85%, reverse", 1450, 0.01, 150, 400, 0.15, true},
+        {"85%, then 99%", 400, 0.15, 150, 1450, 0.01, false}, {"85%, then 99%, reverse", 400, 0.15, 150, 1450, 0.01, true},
+    };
+    std::mt19937 rng(12);
+    std::uniform_real_distribution<double> u(0, 1);
+    auto diverged = [&](const std::string &s, double rate) {
+        std::string out = s;
+        for (size_t i = 0; i < out.size(); ++i)
+            if (u(rng) < rate) out = substituted(out, i, 1);
+        return out;
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const int n = k.firstLength + k.randomLength + k.secondLength;
+        const std::string t = letters(randomCodes(rng, n + 600, 4));
+        const std::string q = diverged(t.substr(300, k.firstLength), k.firstDivergence) +
+                              letters(randomCodes(rng, k.randomLength, 4)) +
+                              diverged(t.substr(300 + k.firstLength + k.randomLength, k.secondLength),
+                                       k.secondDivergence);
+        const bool strongFirst = k.firstLength > k.secondLength;
+        const int strongStart = strongFirst ? 0 : k.firstLength + k.randomLength;
+        const int strongEnd = strongFirst ? k.firstLength - 1 : n - 1;
+        NuclFixture f;
+        std::string bt;
+        s_align r = f.run(k.reverse ? revComp(q) : q, t, -300, k.reverse, bt);
+        // the fixture: the best stretch of the run is the strong part (but
+        // for disagreeing letters at its ends)
+        const DiagonalRuns d = diagonalRuns(q, t, 300, 40);
+        ASSERT_LT(d.stretch, d.run);
+        ASSERT_LE(std::abs(d.stretchStart - strongStart), 5);
+        ASSERT_LE(std::abs(d.stretchEnd - strongEnd), 5);
+        EXPECT_LE(r.qStartPos, d.stretchStart);
+        EXPECT_GE(r.qEndPos, d.stretchEnd);
+        EXPECT_EQ(r.dbStartPos - r.qStartPos, 300);
+        EXPECT_EQ(pathScore(q, t, bt, r.qStartPos, r.dbStartPos), (int32_t)r.score);
+        EXPECT_GE((int32_t)r.score, d.stretch);
+        delete[] r.cigar;
+    }
+}
+
+// Random pairs with blocks of substitutions, runs of N, random stretches,
+// scattered substitutions and an insertion with a deletion after it, with or
+// without unrelated flanks on the target: the alignment written scores at
+// least as well as the best stretch of the diagonal's run between falls
+// deeper than the z-drop, and as well as the whole run where that spans both
+// sequences; the score is that of its path.
+TEST(BandedNucleotideAligner, AlignmentOutscoresTheSeedsBestStretch) {
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int> pick(0, 1 << 30);
+    int fell = 0;
+    for (int it = 0; it < 150; ++it) {
+        SCOPED_TRACE(it);
+        const int L = 300 + pick(rng) % 1200;
+        const std::string ref = letters(randomCodes(rng, L, 4));
+        std::string mut = ref;
+        for (int e = 0, events = 1 + pick(rng) % 3; e < events; ++e) {
+            const int len = 10 + pick(rng) % 140;
+            const int at = pick(rng) % (L - len);
+            switch (pick(rng) % 5) {
+            case 0:
+                mut = substituted(mut, (size_t)at, (size_t)len);
+                break;
+            case 1:
+                mut.replace((size_t)at, (size_t)len, (size_t)len, 'N');
+                break;
+            case 2:
+                mut.replace((size_t)at, (size_t)len, letters(randomCodes(rng, len, 4)));
+                break;
+            case 3:
+                for (int i = 0; i < L; i += 10 + pick(rng) % 20)
+                    mut = substituted(mut, (size_t)i, 1);
+                break;
+            default:
+                mut.erase((size_t)at + (size_t)len - 1, 1);
+                mut.insert((size_t)at, 1, 'A');
+            }
+        }
+        const int flank = (it % 3 == 0) ? 100 : 0;
+        const std::string t = letters(randomCodes(rng, flank, 4)) + ref + letters(randomCodes(rng, flank, 4));
+        const bool reverse = it % 2 == 1;
+        NuclFixture f;
+        std::string bt;
+        s_align r = f.run(reverse ? revComp(mut) : mut, t, -flank, reverse, bt);
+        const DiagonalRuns d = diagonalRuns(mut, t, flank, 40);
+        fell += d.stretch < d.run;
+        EXPECT_GE((int32_t)r.score, d.stretch);
+        if (d.whole) {
+            EXPECT_GE((int32_t)r.score, d.run);
+        }
+        ASSERT_GE(r.qStartPos, 0);
+        EXPECT_EQ(pathScore(mut, t, bt, r.qStartPos, r.dbStartPos), (int32_t)r.score);
+        delete[] r.cigar;
+    }
+    // the fixture: most runs fall deeper than the z-drop somewhere
+    EXPECT_GT(fell, 75);
 }
 
 TEST(BandedNucleotideAligner, NoPositiveSegmentExtendsFromTheStart) {
