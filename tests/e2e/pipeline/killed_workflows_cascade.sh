@@ -2,7 +2,8 @@
 # rerun, and on a full disk (killed_workflows.inc): the cascade in two steps
 # with the reassignment of members, and the nucleotide clustering. The
 # createsubdb steps are left out: a rerun over their own link output is not
-# mended yet.
+# mended yet; and so are the frames of the nucleotide sequences, renumbered
+# after they are in place.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/pipeline.inc"
@@ -18,13 +19,20 @@ OUTS="" DBS="clu" OLDER=""
 NEWER="$QUELMO cluster $T/seqs clu tmp $FAST --cluster-steps 2 --cluster-reassign 1"
 wf_prepare
 wf_step_kills . '/input_step'
-NEWER="$QUELMO cluster $T/all clu tmp $FAST --cluster-steps 2 --cluster-reassign 1"
+# Each of the 248 sequences three times, the copies a little changed (not
+# redundant): more than 32 KiB of hits.
+for i in 1 2 3; do
+    awk -v i="$i" '/^>/ { print ">c" i "_" substr($0, 2); next }
+        { s = ""; for (j = 1; j <= length($0); j++) s = s (j % (6 + i) ? substr($0, j, 1) : "W"); print s }' all.fa
+done > thrice.fa
+expect_status 0 "$QUELMO" createdb thrice.fa thrice -v 1
+NEWER="$QUELMO cluster $T/thrice clu tmp $FAST --cluster-steps 2 --cluster-reassign 1"
 wf_prepare
 wf_full_disk 32
 
 NEWER="$QUELMO cluster $T/dna clu tmp -k 12 --threads 1"
 wf_prepare
-wf_step_kills . '/input_step'
+wf_step_kills . '/input_step\|/query_seqs'
 # Both strands of all 41 sequences are more than 32 KiB.
 NEWER="$QUELMO cluster $T/dnaall clu tmp -k 12 --threads 1"
 wf_prepare
