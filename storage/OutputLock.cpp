@@ -174,6 +174,19 @@ void OutputLock::acquire(const std::string &dataFile) {
     holds.emplace(dataFile, Hold{fd, 1});
 }
 
+void OutputLock::acquireForScript(const std::string &dataFile) {
+    acquire(dataFile);
+    int fd;
+    {
+        std::lock_guard<std::mutex> guard(holdsMutex);
+        fd = holds[dataFile].fd;
+    }
+    if (fd != -1 && fcntl(fd, F_SETFD, 0) != 0) {
+        Debug(Debug::ERROR) << "Could not keep the lock file " << dataFile << ".lock open for the workflow\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
 void OutputLock::release(const std::string &dataFile) {
     std::lock_guard<std::mutex> guard(holdsMutex);
     auto it = holds.find(dataFile);

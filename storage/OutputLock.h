@@ -16,6 +16,12 @@ namespace OutputLock {
 // that name belong to the other run). A place where NAME.lock cannot be
 // created is left to the writer's own open to report.
 void acquire(const std::string &dataFile);
+// acquire() for the outputs a workflow script puts in place: the lock's
+// descriptor is kept open across exec, so the script the process becomes (and
+// every step it starts) holds the lock until the last of them ends; the
+// script removes NAME.lock itself once the output is in place or the run
+// failed.
+void acquireForScript(const std::string &dataFile);
 // Drops one hold; the last one releases the lock and removes NAME.lock,
 // unless files of a killed run are left under the output's staging name.
 void release(const std::string &dataFile);

@@ -29,13 +29,17 @@ void markGiven(std::initializer_list<QuelmoParameter *> options) {
 [[noreturn]] void runEasyCluster(Parameters &par, const Command &command, const char *clusterModule,
                                  const std::vector<QuelmoParameter *> &clusterOptions) {
     CommandCaller caller;
-    const std::string runDir =
-        WorkflowRun::prepareRunDirectory(par, command, *command.options, par.positionalArgs.back());
     std::vector<std::string> inputs = par.positionalArgs;
     inputs.pop_back();
-    caller.addVariable("TMP_PATH", runDir);
-    caller.addVariable("RESULTS", inputs.back());
+    const std::string results = inputs.back();
     inputs.pop_back();
+    // The outputs of easycluster.sh's placeOutputs.
+    WorkflowRun::lockFlatOutputs(caller, {results + "_all_seqs.fasta", results + "_rep_seq.fasta",
+                                          results + "_cluster.tsv"});
+    const std::string runDir =
+        WorkflowRun::prepareRunDirectory(par, command, *command.options, par.positionalArgs.back());
+    caller.addVariable("TMP_PATH", runDir);
+    caller.addVariable("RESULTS", results);
     caller.addSwitch("REMOVE_TMP", par.removeTmpFiles);
     caller.addVariable("RUNNER", par.mpiRunner);
     caller.addVariable("CREATEDB_PAR", par.createParameterString(par.createdb));

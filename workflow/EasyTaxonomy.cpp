@@ -46,6 +46,10 @@ int easytaxonomy(int argc, const char **argv, const Command &command) {
     EasyArguments::prepareOutput(par);
 
     CommandCaller caller;
+    // The outputs of easy-taxonomy.sh's placeOutputs.
+    const std::string results = par.positionalArgs[par.positionalArgs.size() - 2];
+    WorkflowRun::lockFlatOutputs(caller, {results + "_lca.tsv", results + "_report", results + "_tophit_report",
+                                          results + "_tophit_aln"});
     // The taxonomy step checks the target's taxonomy files.
     const EasyArguments::Split split = EasyArguments::splitArguments(par, command, caller, false);
     caller.addSwitch("REMOVE_TMP", par.removeTmpFiles);

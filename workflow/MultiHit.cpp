@@ -44,6 +44,7 @@ int multihitdb(int argc, const char **argv, const Command &command) {
     par.stat = "linecount";
     caller.addVariable("RESULT2STATS_PAR", par.createParameterString(par.result2stats));
     caller.addVariable("THREADS_PAR", par.createParameterString(par.threadsAndVerbosity));
+    caller.addVariable("VERBOSITY_PAR", par.createParameterString(par.onlyVerbosity));
     WorkflowRun::runScript(caller, runDir, "multihitdb.sh", par.positionalArgs);
 }
 

@@ -12,6 +12,7 @@
 #include "Debug.h"
 #include "EmbeddedScripts.h"
 #include "FileUtil.h"
+#include "OutputLock.h"
 #include "Parameters.h"
 #include "RunOwnership.h"
 #include "Util.h"
@@ -121,6 +122,28 @@ std::string WorkflowRun::prepareRunDirectory(Parameters &par, const Command &com
     lockRunDirectory(runDir);
     RunOwnership::claim(runDir);
     return runDir;
+}
+
+void WorkflowRun::lockFlatOutputs(CommandCaller &caller, const std::vector<std::string> &outputs) {
+    std::string held;
+    for (const std::string &output : outputs) {
+        // Written through (a link, a device): not staged, so not locked. A
+        // directory or a file of the user's under the staging name is left
+        // to the script, which refuses it before its first step; a lock file
+        // made beside the user's file would pass it off as a killed run's.
+        if (FileUtil::writtenThrough(output.c_str()) ||
+            !Parameters::outputClash(output, std::vector<std::string>(), false, false).empty()) {
+            continue;
+        }
+        OutputLock::acquireForScript(output);
+        // The script reads the names one a line; one with a line break in
+        // it keeps its lock file after a failure rather than being misread.
+        if (output.find('\n') == std::string::npos) {
+            held += output + "\n";
+        }
+    }
+    caller.addVariable("LOCKED_OUTPUTS", held);
+    caller.addVariable("LOCKED_OUTPUTS_PID", SSTR(getpid()));
 }
 
 std::string WorkflowRun::prepareRunDirectoryLast(Parameters &par, const Command &command,

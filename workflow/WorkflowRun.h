@@ -25,6 +25,15 @@ namespace WorkflowRun {
 std::string prepareRunDirectory(Parameters &par, const Command &command, const std::vector<QuelmoParameter *> &options,
                                 const std::string &tmpBase);
 
+// Takes the locks (NAME.lock, as a module writing NAME takes it) of the flat
+// outputs that the script puts in place itself, before anything of the run is
+// made: a second run into the same outputs, or a module writing one of them,
+// stops at once. The script the process becomes holds them (LOCKED_OUTPUTS,
+// one name a line, and LOCKED_OUTPUTS_PID, its process id) and removes the
+// lock files when its outputs are in place or it fails; a kill leaves at most
+// stale, unlocked ones.
+void lockFlatOutputs(CommandCaller &caller, const std::vector<std::string> &outputs);
+
 // Replaces the last positional argument (the temporary directory) by the run
 // directory made for it.
 std::string prepareRunDirectoryLast(Parameters &par, const Command &command,

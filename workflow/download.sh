@@ -355,7 +355,7 @@ placedByThisRun() {
 }
 
 if ! placedByThisRun; then
-    if pathMissing "${BUILD}.dbtype"; then
+    if notExists "${BUILD}.dbtype"; then
         MSA="${TMP_PATH}/msa"
         # shellcheck disable=SC2086
         case "${INPUT_TYPE}" in

@@ -36,7 +36,6 @@ TMP_PATH="$6"
 # all of it.
 QUELMO_FORCE_MERGE=1
 export QUELMO_FORCE_MERGE
-set -x
 
 if notExists "${TMP_PATH}/search_slice.dbtype"; then
     # shellcheck disable=SC2086

@@ -13,7 +13,7 @@ checkArgs "<fastaFile1[.gz]> ... <fastaFileN[.gz]> <setDB> <tmpDir>" "- ..." "$@
 # lets a resumed run skip the first steps without mistaking those ORFs for a
 # protein input.
 if notExists "${TMP_PATH}/contigs.moved"; then
-    if notExists "${OUTDB}"; then
+    if notExists "${OUTDB}.dbtype"; then
         # shellcheck disable=SC2086
         "$QUELMO" createdb "$@" "${OUTDB}" ${CREATEDB_PAR} || fail "createdb failed"
     fi
@@ -31,52 +31,55 @@ if notExists "${TMP_PATH}/contigs.moved"; then
     touch "${TMP_PATH}/contigs.moved"
 fi
 
-if notExists "${OUTDB}_nucl_contig_to_set.index"; then
+if notExists "${OUTDB}_nucl_contig_to_set.dbtype"; then
     awk 'BEGIN { OFS = "\t" } { print $1, $3 }' "${OUTDB}_nucl.lookup" | sort -k1,1n -k2,2n \
         > "${OUTDB}_nucl_contig_to_set.tsv"
-    "$QUELMO" tsv2db "${OUTDB}_nucl_contig_to_set.tsv" "${OUTDB}_nucl_contig_to_set" || fail "tsv2db failed"
+    # shellcheck disable=SC2086
+    "$QUELMO" tsv2db "${OUTDB}_nucl_contig_to_set.tsv" "${OUTDB}_nucl_contig_to_set" ${VERBOSITY_PAR} || fail "tsv2db failed"
 fi
 
-if notExists "${OUTDB}_nucl_set_to_contig.index"; then
+if notExists "${OUTDB}_nucl_set_to_contig.dbtype"; then
     awk 'BEGIN { OFS = "\t" } { print $3, $1 }' "${OUTDB}_nucl.lookup" | sort -k1,1n -k2,2n \
         > "${OUTDB}_nucl_set_to_contig.tsv"
-    "$QUELMO" tsv2db "${OUTDB}_nucl_set_to_contig.tsv" "${OUTDB}_nucl_set_to_contig" || fail "tsv2db failed"
+    # shellcheck disable=SC2086
+    "$QUELMO" tsv2db "${OUTDB}_nucl_set_to_contig.tsv" "${OUTDB}_nucl_set_to_contig" ${VERBOSITY_PAR} || fail "tsv2db failed"
 fi
 
-if notExists "${OUTDB}_nucl_orf.index"; then
+if notExists "${OUTDB}_nucl_orf.dbtype"; then
     # shellcheck disable=SC2086
     "$QUELMO" extractorfs "${OUTDB}_nucl" "${OUTDB}_nucl_orf" ${EXTRACTORFS_PAR} || fail "extractorfs failed"
 fi
 
-if notExists "${OUTDB}.index"; then
+if notExists "${OUTDB}.dbtype"; then
     # shellcheck disable=SC2086
     "$QUELMO" translatenucs "${OUTDB}_nucl_orf" "${OUTDB}" ${TRANSLATENUCS_PAR} || fail "translatenucs failed"
 fi
 
-if notExists "${OUTDB}_nucl_orf_aligned_to_contig.index"; then
-    "$QUELMO" orftocontig "${OUTDB}_nucl" "${OUTDB}_nucl_orf" "${OUTDB}_nucl_orf_aligned_to_contig" \
+if notExists "${OUTDB}_nucl_orf_aligned_to_contig.dbtype"; then
+    # shellcheck disable=SC2086
+    "$QUELMO" orftocontig "${OUTDB}_nucl" "${OUTDB}_nucl_orf" "${OUTDB}_nucl_orf_aligned_to_contig" ${THREADS_PAR} \
         || fail "orftocontig step died"
 fi
 
-if notExists "${OUTDB}_nucl_orf_to_contig.index"; then
+if notExists "${OUTDB}_nucl_orf_to_contig.dbtype"; then
     # Only the first column, the contig key.
     # shellcheck disable=SC2086
     "$QUELMO" filterdb "${OUTDB}_nucl_orf_aligned_to_contig" "${OUTDB}_nucl_orf_to_contig" --trim-to-one-column \
         --filter-regex "^.*$" ${THREADS_PAR} || fail "filterdb failed"
 fi
 
-if notExists "${OUTDB}_member_to_set.index"; then
+if notExists "${OUTDB}_member_to_set.dbtype"; then
     # shellcheck disable=SC2086
     "$QUELMO" filterdb "${OUTDB}_nucl_orf_to_contig" "${OUTDB}_member_to_set" \
         --mapping-file "${OUTDB}_nucl_contig_to_set.tsv" ${THREADS_PAR} || fail "filterdb failed"
 fi
 
-if notExists "${OUTDB}_set_to_member.index"; then
+if notExists "${OUTDB}_set_to_member.dbtype"; then
     # shellcheck disable=SC2086
     "$QUELMO" swapdb "${OUTDB}_member_to_set" "${OUTDB}_set_to_member" ${SWAPDB_PAR} || fail "swapdb failed"
 fi
 
-if notExists "${OUTDB}_set_size.index"; then
+if notExists "${OUTDB}_set_size.dbtype"; then
     # shellcheck disable=SC2086
     "$QUELMO" result2stats "${OUTDB}_nucl" "${OUTDB}_nucl" "${OUTDB}_set_to_member" "${OUTDB}_set_size" \
         ${RESULT2STATS_PAR} || fail "result2stats failed"

@@ -12,13 +12,13 @@ TARGET="$2"
 OUTPUT="$3"
 TMP_PATH="$4"
 
-if notExists "${TMP_PATH}/result.index"; then
+if notExists "${TMP_PATH}/result.dbtype"; then
     # shellcheck disable=SC2086
     "$QUELMO" search "${QUERY}" "${TARGET}" "${TMP_PATH}/result" "${TMP_PATH}/search" ${SEARCH_PAR} \
         || fail "search failed"
 fi
 
-if notExists "${TMP_PATH}/aggregate.index"; then
+if notExists "${TMP_PATH}/aggregate.dbtype"; then
     # shellcheck disable=SC2086
     "$QUELMO" besthitperset "${QUERY}" "${TARGET}" "${TMP_PATH}/result" "${TMP_PATH}/aggregate" ${BESTHITBYSET_PAR} \
         || fail "aggregate best hit failed"

@@ -39,10 +39,52 @@ pathMissing() {
     [ ! -e "$1" ]
 }
 
+# The command may hold the locks (DST.lock, as modules take them) of the flat
+# outputs its script places, for the whole run: LOCKED_OUTPUTS names them one
+# a line for the process LOCKED_OUTPUTS_PID (the script it became; a script
+# the run starts holds none).
+
+# heldLock DST: this script holds DST's lock.
+heldLock() {
+    [ "${LOCKED_OUTPUTS_PID:-}" = "$$" ] &&
+        printf '%s\n' "${LOCKED_OUTPUTS:-}" | HL_NAME="$1" awk '$0 == ENVIRON["HL_NAME"] { found = 1 } END { exit !found }'
+}
+
+# unlockOutput DST: DST.lock goes, a held one while still held (as modules
+# do) and never again: the name may then be another run's lock. Kept beside
+# a staged DST.unfinished, which it marks as a killed run's.
+unlockOutput() {
+    if { [ -e "$1.unfinished" ] || [ -L "$1.unfinished" ]; }; then
+        return 0
+    fi
+    if heldLock "$1"; then
+        LOCKED_OUTPUTS="$(printf '%s\n' "${LOCKED_OUTPUTS}" | UO_NAME="$1" awk '$0 != ENVIRON["UO_NAME"]')"
+    elif [ "${LOCKED_OUTPUTS_PID:-}" = "$$" ]; then
+        return 0
+    fi
+    rm -f -- "$1.lock"
+}
+
+# releaseOutputs: at the script's end, the held locks it did not release;
+# not after a stop among the renames of a set: they mark the mix.
+releaseOutputs() {
+    [ "${LOCKED_OUTPUTS_PID:-}" = "$$" ] && [ -z "${PO_RENAMING:-}" ] || return 0
+    printf '%s\n' "${LOCKED_OUTPUTS:-}" | while IFS= read -r RO_OUTPUT; do
+        if [ -n "${RO_OUTPUT}" ] && [ ! -e "${RO_OUTPUT}.unfinished" ] && [ ! -L "${RO_OUTPUT}.unfinished" ]; then
+            rm -f -- "${RO_OUTPUT}.lock"
+        fi
+    done
+    LOCKED_OUTPUTS=""
+}
+
 # checkFlatOutput DST: before the first step, a flat output that is a
 # directory is refused, and so is a file of the user's under its staging name
 # DST.unfinished (a run killed while placing DST left DST.lock beside its own).
+# Held locks are released at the script's end from here on.
 checkFlatOutput() {
+    if [ "${LOCKED_OUTPUTS_PID:-}" = "$$" ]; then
+        trap releaseOutputs EXIT
+    fi
     if [ -d "$1" ]; then
         fail "Output $1 is a directory; choose another output name"
     fi
@@ -62,13 +104,15 @@ writtenThrough() {
 }
 
 # stageOutput SRC DST: the finished SRC as DST.unfinished beside DST (a hard
-# link, a copy when SRC is on another file system), under DST.lock; SRC
-# stays. Fails with both removed. DST passed checkFlatOutput.
+# link, a copy when SRC is on another file system), under DST.lock (held,
+# or made to mark the staged file as a run's); SRC stays. Fails with both
+# removed. DST passed checkFlatOutput.
 stageOutput() {
-    { : > "$2.lock" && rm -f -- "$2.unfinished" &&
+    { { heldLock "$2" || : > "$2.lock"; } && rm -f -- "$2.unfinished" &&
         { ln -f -- "$1" "$2.unfinished" 2>/dev/null || { [ "$?" -lt 128 ] && cp -f -- "$1" "$2.unfinished"; }; }; } &&
         return 0
-    rm -f -- "$2.unfinished" "$2.lock"
+    rm -f -- "$2.unfinished"
+    unlockOutput "$2"
     return 1
 }
 
@@ -94,7 +138,8 @@ placeOutput() {
     checkFlatOutput "$2"
     stageOutput "$1" "$2" || fail "Could not write $2"
     renameStaged "$2" || fail "Could not write $2"
-    rm -f -- "$2.lock" "$1"
+    unlockOutput "$2"
+    rm -f -- "$1"
 }
 
 # placeOutputs PREFIX NAME...: the finished outputs TMP_PATH/NAME take their
@@ -113,8 +158,10 @@ placeOutputs() {
         writtenThrough "${PO_PREFIX}_${PO_NAME}" || stageOutput "${TMP_PATH}/${PO_NAME}" "${PO_PREFIX}_${PO_NAME}" || {
             for PO_STAGED in "$@"; do
                 [ "${PO_STAGED}" = "${PO_NAME}" ] && break
-                writtenThrough "${PO_PREFIX}_${PO_STAGED}" ||
-                    rm -f -- "${PO_PREFIX}_${PO_STAGED}.unfinished" "${PO_PREFIX}_${PO_STAGED}.lock"
+                writtenThrough "${PO_PREFIX}_${PO_STAGED}" || {
+                    rm -f -- "${PO_PREFIX}_${PO_STAGED}.unfinished"
+                    unlockOutput "${PO_PREFIX}_${PO_STAGED}"
+                }
             done
             fail "Could not write ${PO_PREFIX}_${PO_NAME}"
         }
@@ -124,12 +171,15 @@ placeOutputs() {
             cat -- "${TMP_PATH}/${PO_NAME}" > "${PO_PREFIX}_${PO_NAME}" || fail "Could not write ${PO_PREFIX}_${PO_NAME}"
         fi
     done
+    PO_RENAMING=1
     for PO_NAME in "$@"; do
         writtenThrough "${PO_PREFIX}_${PO_NAME}" || renameStaged "${PO_PREFIX}_${PO_NAME}" ||
             fail "Could not write ${PO_PREFIX}_${PO_NAME}; run the command again to put all of its outputs in place"
     done
+    PO_RENAMING=""
     for PO_NAME in "$@"; do
-        rm -f -- "${PO_PREFIX}_${PO_NAME}.lock" "${TMP_PATH}/${PO_NAME}" "${TMP_PATH}/${PO_NAME}.lock"
+        writtenThrough "${PO_PREFIX}_${PO_NAME}" || unlockOutput "${PO_PREFIX}_${PO_NAME}"
+        rm -f -- "${TMP_PATH}/${PO_NAME}" "${TMP_PATH}/${PO_NAME}.lock"
     done
 }
 

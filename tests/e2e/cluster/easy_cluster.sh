@@ -78,9 +78,9 @@ OUTS="all_seqs.fasta rep_seq.fasta cluster.tsv"
 expect_status 0 "$QUELMO" easy-cluster "$PROTEINS" x "$FS2/tmp" --remove-tmp-files 0 -k 5
 run=$(run_dir "$FS2/tmp")
 # The rerun finds every step done: only the placing writes (the largest
-# output, all_seqs.fasta, is over 50 KiB; the script below 20 KiB).
+# output, all_seqs.fasta, is over 50 KiB; the script below 32 KiB).
 for f in $OUTS; do cp "x_$f" "ref_$f"; cp "x_$f" "$run/$f"; echo older > "x_$f"; cp "x_$f" "older_$f"; done
-expect_status 1 limited 20 "$QUELMO" easy-cluster "$PROTEINS" x "$FS2/tmp" --remove-tmp-files 0 -k 5
+expect_status 1 limited 32 "$QUELMO" easy-cluster "$PROTEINS" x "$FS2/tmp" --remove-tmp-files 0 -k 5
 expect_contains "$T/out" "Could not write x_all_seqs.fasta"
 for f in $OUTS; do expect_same "x_$f" "older_$f"; done
 ls -a | grep -e '^x_.*\.unfinished' -e '^x_.*\.lock' && fail "a failed placing left staged files"

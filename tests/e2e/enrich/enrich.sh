@@ -43,15 +43,24 @@ check_db one 5
 members=$(entries one | awk 'NR == FNR { rep[$1] = 1; next } !($2 in rep)' reps - | wc -l)
 [ "$members" -gt 0 ] || fail "no hit on a member sequence"
 
-# Three iterations: -e of the alignment and expansion steps per iteration.
-expect_status 0 "$QUELMO" enrich qdb tdb tprof tres three tmp3 -k 5 --e-profile 1e-40 -e 0.01
+# Three iterations: -e of the alignment and expansion steps per iteration,
+# from the command lines of every step (a stand-in binary logs them; only the
+# script's own alignments use the consensus). With -v 1 nothing but errors is
+# printed: no trace of the script's commands, no progress of its steps.
+cat > "$T/qargs" <<WRAPPER
+#!/bin/bash
+echo "\$*" >> "$T/args.log"
+exec -a "\$0" "$QUELMO" "\$@"
+WRAPPER
+chmod +x "$T/qargs"
+expect_status 0 "$T/qargs" enrich qdb tdb tprof tres three tmp3 -k 5 --e-profile 1e-40 -e 0.01 -v 1
 check_db three 5
-# (The script traces its commands; only its own alignments use the consensus.)
 for m in "align .*_consensus" "expandaln "; do
-    got=$(grep -E "^\+ [^ ]*quelmo $m" err | sed 's/.* -e \([^ ]*\).*/\1/' | tr '\n' ' ')
+    got=$(grep -E "^$m" "$T/args.log" | sed 's/.* -e \([^ ]*\).*/\1/' | tr '\n' ' ')
     [ "$got" = "1e-40 1e-40 0.01 " ] || fail "'$m' ran with -e '$got'"
 done
 [ -s three.index ] || fail "no result of three iterations"
+[ ! -s out ] && [ ! -s err ] || fail "enrich -v 1 printed more than errors: $(head -c 300 out err)"
 
 # Resume: killed at a module; the rerun starts there and repeats nothing.
 while IFS='|' read -r at nth rerun; do

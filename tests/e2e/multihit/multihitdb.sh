@@ -1,8 +1,9 @@
 # multihitdb: three genome files give the sets 0, 1 and 2; every ORF maps to
 # the set of the file its contig came from and each set's size is its number
-# of ORFs; a run killed after the translation resumes with the steps left
-# and ends with the same databases; protein input is refused after the
-# database was created, and a finished output is not taken for new inputs.
+# of ORFs; -v 1 prints nothing; a run killed after the translation resumes
+# with the steps left and ends with the same databases; protein input is
+# refused after the database was created, and a finished output is not taken
+# for new inputs.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/../workflow/workflow.inc"
@@ -12,6 +13,9 @@ make_genomes
 
 expect_status 0 "$QUELMO" multihitdb t0.fa t1.fa t2.fa tdb tmp --threads 2
 check_db tdb 0
+# -v 1 prints errors only: no step shows its progress.
+expect_status 0 "$QUELMO" multihitdb t0.fa t1.fa t2.fa quiet tmpquiet --threads 2 -v 1
+[ ! -s out ] && [ ! -s err ] || fail "multihitdb -v 1 printed more than errors: $(head -c 300 out err)"
 check_db tdb_nucl 1
 [ "$(awk '{ print $2 "\t" $3 }' tdb_nucl.lookup)" = "$(printf 'ta\t0\ntb\t1\ntc\t1\ntd\t2')" ] ||
     fail "contig lookup: $(tr '\n\t' '; ' < tdb_nucl.lookup)"

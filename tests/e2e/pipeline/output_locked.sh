@@ -57,6 +57,16 @@ refused_run flock km.lock "$QUELMO" kmermatcher db km --split-memory-limit 10K "
 ls | grep -q '^km_split_' && fail "kmermatcher wrote split files of an output it does not hold: $(ls | grep '^km_split_' | tr '\n' ' ')"
 rm other.lock flat.txt.lock flat.fa.lock flat.tar.lock km.lock
 
+# A workflow that puts flat outputs in place holds their locks for its whole
+# run: with one of them held it stops before it makes anything (no run
+# folder, nothing staged) and leaves the older outputs alone.
+for f in all_seqs.fasta rep_seq.fasta cluster.tsv; do echo old > "cl_$f"; done
+touch cl_rep_seq.fasta.lock
+refused_run flock cl_rep_seq.fasta.lock "$QUELMO" easy-cluster "$PROTEINS" cl tmpcl -k 5 "Output cl_rep_seq.fasta $BUSY"
+[ -z "$(ls -d tmpcl/* 2>/dev/null)" ] || fail "easy-cluster made a run folder though an output was locked: $(ls tmpcl)"
+rm cl_rep_seq.fasta.lock
+ls | grep -e '^cl_.*\.lock$' -e '^cl_.*\.unfinished' && fail "easy-cluster left files beside outputs it could not lock"
+
 # A stale lock file (its process is gone) does not block, and is removed.
 expect_status 0 "$QUELMO" align db db pref aln
 same_db aln aln_ref

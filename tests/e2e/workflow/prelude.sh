@@ -120,4 +120,34 @@ ln -f po/run/a po/o_a
 place o a b || fail "placeOutputs after a kill among its renames failed: $(cat "$T/po.out")"
 [ "$(cat po/o_a po/o_b)" = "$(printf 'newer\nnewer')" ] || fail "placeOutputs did not place both outputs"
 [ -z "$(ls po/run)" ] && [ -z "$(ls po | grep -v '^o_[ab]$\|^run$')" ] || fail "placeOutputs left $(ls po po/run)"
+
+# Locks the command holds for the script (LOCKED_OUTPUTS for the process
+# LOCKED_OUTPUTS_PID): placing the set removes its lock files; at its end
+# (a failed step, set -e, or success) the script removes those of the outputs
+# it did not place, never a lock it does not hold (another run's), nor one
+# beside a file staged under the output's name (a killed run's).
+held() {
+    (cd "$T/po" && LOCKED_OUTPUTS="$(printf 'o_a\no_b\no_c\n')" TMP_PATH=run dash -ec \
+        '. "$1"; shift; LOCKED_OUTPUTS_PID=$$; for o in a b c; do checkFlatOutput "o_$o"; done; eval "$1"' \
+        check "$PRELUDE" "$1") > "$T/po.out" 2>&1
+}
+locks() { (cd "$T/po" && ls ./*.lock 2>/dev/null | tr '\n' ' '); }
+# script body | status | lock files left
+while IFS='|' read -r body want left; do
+    rm -f po/*.lock po/*.unfinished
+    touch po/o_a.lock po/o_b.lock po/o_c.lock po/o_d.lock
+    echo newer > po/run/a; echo newer > po/run/b
+    held "$body"
+    got=$?
+    [ "$got" -eq "$want" ] || fail "'$body' with held locks: exit $got, expected $want: $(cat "$T/po.out")"
+    [ "$(locks)" = "$left" ] || fail "'$body' with held locks left lock files '$(locks)', expected '$left'"
+done <<CASES
+placeOutputs o a b|0|./o_d.lock 
+placeOutputs o a b; fail later|1|./o_d.lock 
+fail "a step died"|1|./o_d.lock 
+false|1|./o_d.lock 
+echo mine > o_b.unfinished; false|1|./o_b.lock ./o_d.lock 
+unlockOutput o_d; fail "a step died"|1|./o_d.lock 
+CASES
+rm -f po/*.lock po/*.unfinished
 finish
