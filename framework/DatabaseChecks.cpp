@@ -229,6 +229,22 @@ std::vector<std::string> Parameters::findMissingTaxDbFiles(const std::string &db
     return missing;
 }
 
+std::string Parameters::markedTaxDbFile(const std::string &db) {
+    for (const char *suffix : {"_mapping", "_taxonomy", "_names.dmp", "_nodes.dmp", "_merged.dmp", "_delnodes.dmp"}) {
+        if (ReplaceMarker::marked(db + suffix)) {
+            return db + suffix;
+        }
+    }
+    return std::string();
+}
+
+void Parameters::refuseMarkedTaxDb(const std::string &db) {
+    const std::string marked = markedTaxDbFile(db);
+    if (!marked.empty()) {
+        ReplaceMarker::failMarked(marked);
+    }
+}
+
 void Parameters::printTaxDbError(const std::string &db, const std::vector<std::string> &missing) {
     Debug(Debug::ERROR) << "Input taxonomy database \"" << db << "\" is missing files:\n";
     for (const std::string &file : missing) {
@@ -287,6 +303,12 @@ void Parameters::checkIfDatabaseIsValid(const Command &command, int argc, const 
                     failCheck(*this, command, argc, argv, "Database " + arg + " needs header information\n");
                 }
                 if (descriptor.needs & DbNeed::Taxonomy) {
+                    // A set whose replacement stopped may miss a file that
+                    // is only not in place yet.
+                    const std::string markedTaxonomy = markedTaxDbFile(arg);
+                    if (!markedTaxonomy.empty()) {
+                        refuseMarked(*this, command, argc, argv, markedTaxonomy);
+                    }
                     std::vector<std::string> missing = findMissingTaxDbFiles(arg);
                     if (!missing.empty()) {
                         refuseHalfReplaced();

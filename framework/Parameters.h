@@ -160,6 +160,13 @@ class Parameters {
     void checkIfDatabaseIsValid(const Command &command, int argc, const char **argv, bool firstVariadic,
                                 bool middleVariadic, bool lastVariadic);
     static std::vector<std::string> findMissingTaxDbFiles(const std::string &db);
+    // The taxonomy file of db (mapping, binary taxonomy, dump copies) that a
+    // stopped replacement left marked; empty when none is. createtaxdb puts
+    // them in place as one set, so a mark on one refuses them all.
+    static std::string markedTaxDbFile(const std::string &db);
+    // Ends the process with the half-replaced message when markedTaxDbFile
+    // names a file; for readers of a database's taxonomy.
+    static void refuseMarkedTaxDb(const std::string &db);
     // The input file (of the inputs, their header databases and companions:
     // lookup, source, taxonomy and cA3M files) that writing the output out
     // would overwrite (its files or those of its staging name), by name or as

@@ -15,6 +15,7 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "OutputLock.h"
+#include "Parameters.h"
 #include "ReplaceMarker.h"
 
 namespace {
@@ -199,6 +200,12 @@ FilePairs filesOf(const std::string &db, const std::string &outDb, DBFiles::File
     }
     if (files & DBFiles::HeaderData) {
         ReplaceMarker::refuseMarked(db + "_h");
+    }
+    // Nor one whose taxonomy files are half replaced: passed on without
+    // their marks they would be an unmarked mix.
+    if (files &
+        (DBFiles::TaxonomyMapping | DBFiles::TaxonomyNames | DBFiles::TaxonomyNodes | DBFiles::TaxonomyMerged)) {
+        Parameters::refuseMarkedTaxDb(db);
     }
     if (files & DBFiles::DataFiles) {
         splits = addDataFiles(db, outDb, pairs, data);

@@ -11,6 +11,8 @@
 
 #include "Debug.h"
 #include "MemoryMapped.h"
+#include "Parameters.h"
+#include "ReplaceMarker.h"
 
 const unsigned char MappingReader::magic[5] = {0x13, 0x00, 0x17, 0x0C, 0x00};
 
@@ -40,6 +42,11 @@ bool readNumber(const char *&p, const char *end, unsigned int &value) {
 
 MappingReader::MappingReader(const std::string &name, bool addSuffix) : mapped(nullptr), pairs(nullptr), pairCount(0) {
     const std::string path = addSuffix ? name + "_mapping" : name;
+    if (addSuffix) {
+        Parameters::refuseMarkedTaxDb(name);
+    } else {
+        ReplaceMarker::refuseMarked(path);
+    }
     mapped = new MemoryMapped(path, 0, MemoryMapped::HintSequential);
     if (!mapped->isValid()) {
         // The cause, as the open gives it: a mapping there but not readable

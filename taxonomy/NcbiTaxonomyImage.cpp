@@ -11,6 +11,7 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "NcbiTaxonomy.h"
+#include "Parameters.h"
 
 namespace {
 template <typename T> T readAt(const char *data, size_t offset) {
@@ -122,6 +123,9 @@ NcbiTaxonomy *NcbiTaxonomy::unserialize(const char *data, size_t size, const std
 }
 
 NcbiTaxonomy *NcbiTaxonomy::openTaxonomy(const std::string &database) {
+    // A half-replaced set may hold a new tree beside the older mapping, or
+    // lack a dump file that the fallback below would take from elsewhere.
+    Parameters::refuseMarkedTaxDb(database);
     const std::string path = database + "_taxonomy";
     if (FileUtil::fileExists(path.c_str())) {
         const int fd = open(path.c_str(), O_RDONLY);

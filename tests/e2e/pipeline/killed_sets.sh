@@ -1,8 +1,9 @@
 # Outputs of several files, each killed at every file operation of its run
 # (SIGKILL just before operation N, counted by a preloaded shim; no timing):
 # a database with its header database and companions (renamedbkeys in both
-# modes, makepaddedseqdb), convertkb's column databases with their lookup and
-# diffseqdbs's three key lists. After each kill the part of the set that no
+# modes, makepaddedseqdb), convertkb's column databases with their lookup,
+# diffseqdbs's three key lists and createtaxdb's taxonomy and mapping (the
+# binary taxonomy or the dump copies). After each kill the part of the set that no
 # mark covers is all older or all newer, and a reader of a marked part
 # refuses it with the half-replaced message; a rerun of the same command
 # finishes with the newer set whole and nothing left beside it. A full disk
@@ -12,6 +13,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/pipeline.inc"
 . "$HERE/kill.inc"
+. "$HERE/../taxonomy/taxdb.bash"
 
 require_killshim
 
@@ -34,6 +36,14 @@ expect_status 0 "$QUELMO" createdb many2.fa many2
 # Five of the seventeen columns keep the row short; the set is replaced the
 # same way whatever its size (K_CC is the one past 1 KiB).
 COLUMNS="ID AC DE CC SEQ"
+# Two taxonomies cut from emboss-data's NCBI dump and two mappings onto
+# them; each companion of the newer set differs from the older one.
+emboss_dumps dumpO dumpN || { fail "emboss-data is not installed"; finish; }
+printf '>P1 human\nMKV\n>P2 mouse\nMKI\n>P3 coli\nMKL\n' > tx.fa
+printf 'P1\t9606\n' > mapO
+printf 'P1\t10090\nP2\t562\n' > mapN
+TAXOLD="$QUELMO createdb $T/tx.fa X && $QUELMO createtaxdb X tmp --ncbi-tax-dump $T/dumpO --tax-mapping-file $T/mapO"
+TAXNEW="createtaxdb X tmp --ncbi-tax-dump $T/dumpN --tax-mapping-file $T/mapN --threads 1"
 
 # The files of the set in DIR (no lock, nothing staged, no mark), each with
 # its content, a link with its target, prefixed by the database it belongs
@@ -60,6 +70,7 @@ unmarked_part() { # STATE DIR DBS
     awk -v marked=" $(marked_dbs "$2" "$3" | tr '\n' ' ')" 'index(marked, " " $1 " ") == 0' "$1"
 }
 leftovers() { find "$1" -maxdepth 1 \( -name '*.unfinished*' -o -name '*.lock' \) | LC_ALL=C sort | tr '\n' ' '; }
+all_files() { (cd "$1" && find . -mindepth 1 | LC_ALL=C sort); }
 
 set_trial() { # N (the row in $ROW_*)
     w="$T/$ROW_NAME.$1"; cp -a "$T/$ROW_NAME.older" "$w"
@@ -82,6 +93,9 @@ set_trial() { # N (the row in $ROW_*)
     cmp -s "$w.state" "$T/$ROW_NAME.newer.state" ||
         fail "rerun of '$ROW_WRITE' stopped at operation $1 did not finish: $(diff "$T/$ROW_NAME.newer.state" "$w.state" | head -3)"
     [ -z "$(leftovers "$w")" ] || fail "rerun of '$ROW_WRITE' stopped at operation $1 left $(leftovers "$w")"
+    # Nor below it (a run folder).
+    all_files "$w" | cmp -s - "$T/$ROW_NAME.ref.files" ||
+        fail "rerun of '$ROW_WRITE' stopped at operation $1 left other files: $(all_files "$w" | diff - "$T/$ROW_NAME.ref.files" | grep '^[<>]' | head -3)"
     rm -rf "$w" "$w".*
 }
 
@@ -95,6 +109,8 @@ rekey_links|$QUELMO renamedbkeys $T/map1 $T/A R --subdb-mode 1|renamedbkeys $T/m
 padded|$QUELMO makepaddedseqdb $T/A P --threads 1|makepaddedseqdb $T/B P --threads 1|P P_h|convert2fasta P p.fa|1
 kb|$QUELMO convertkb $KB/uniprot_tiny.dat K --kb-columns ${COLUMNS// /,}|convertkb $KB/uniprot_excerpt.dat K --kb-columns ${COLUMNS// /,}|$(for c in $COLUMNS; do printf 'K_%s ' "$c"; done)|cpdb @ copy|1
 diff|$QUELMO diffseqdbs $T/A $T/B rm kept new|diffseqdbs $T/many $T/many2 rm kept new|rm kept new|renamedbkeys @ $T/A x|1
+taxdb|$TAXOLD && rm -r tmp|$TAXNEW|X_taxonomy X_mapping|filtertaxseqdb X f --taxon-list 9606|40
+taxdb_dumps|$TAXOLD --tax-db-mode 0 && rm -r tmp|$TAXNEW --tax-db-mode 0|X_names.dmp X_nodes.dmp X_merged.dmp X_delnodes.dmp X_mapping|filtertaxseqdb X f --taxon-list 9606|40
 ROWS
 while IFS='|' read -r ROW_NAME make ROW_WRITE ROW_DBS ROW_READER full; do
     o="$T/$ROW_NAME.older"; mkdir "$o"
@@ -103,6 +119,7 @@ while IFS='|' read -r ROW_NAME make ROW_WRITE ROW_DBS ROW_READER full; do
     # shellcheck disable=SC2086
     cp -a "$o" "$T/$ROW_NAME.ref" && ops_of "$T/$ROW_NAME.ref" $QUELMO $ROW_WRITE
     set_state "$T/$ROW_NAME.ref" "$ROW_DBS" > "$T/$ROW_NAME.newer.state"
+    all_files "$T/$ROW_NAME.ref" > "$T/$ROW_NAME.ref.files"
     cmp -s "$o.state" "$T/$ROW_NAME.newer.state" && fail "'$ROW_WRITE' made the older set again: the row shows nothing"
     # shellcheck disable=SC2046
     trials set_trial $(kill_points "$T/$ROW_NAME.ref.ops")

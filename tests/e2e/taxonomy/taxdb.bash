@@ -112,3 +112,31 @@ planted_rows() {
         END { for (r in row) if (!(r in found)) { print r; bad = 1 } exit bad }' "$1.names" planted "$1" > "$1.bad" ||
         fail "$1 misses the planted rows: $(cat "$1.bad")"
 }
+
+# emboss_dumps OLD NEW: two small dumps cut from the NCBI taxonomy dump that
+# Debian's emboss-data ships, in the folders OLD and NEW: OLD the lineage of
+# human with all its names, NEW the lineages of the taxa up to 1000 and of
+# human, mouse and E. coli with their scientific names only (its names.dmp
+# smaller than its nodes.dmp, both over 64 KiB); each with the merged lines
+# into its taxa and a delnodes.dmp of its own. Returns 1 without emboss-data.
+EMBOSS_DUMP=/usr/share/EMBOSS/data/TAXONOMY
+emboss_dumps() {
+    [ -f "$EMBOSS_DUMP/nodes.dmp" ] || return 1
+    mkdir -p "$1" "$2"
+    awk -F'\t[|]\t' -v old="$1" -v new="$2" '
+        FNR == 1 { f++ }
+        f == 1 { p[$1] = $2; if ($1 + 0 <= 1000) w[++n] = $1; next }
+        !done {
+            w[++n] = 9606; w[++n] = 10090; w[++n] = 562
+            for (i = 1; i <= n; i++) for (t = w[i]; !(t in b); t = p[t]) { b[t] = 1; if (t == 1) break }
+            for (t = 9606; !(t in a); t = p[t]) { a[t] = 1; if (t == 1) break }
+            done = 1
+        }
+        f == 2 { if ($1 in a) print > (old "/nodes.dmp"); if ($1 in b) print > (new "/nodes.dmp"); next }
+        f == 3 { if ($1 in a) print > (old "/names.dmp"); if ($1 in b && /scientific name/) print > (new "/names.dmp"); next }
+        { t = $2 + 0; if (t in a) print > (old "/merged.dmp"); if (t in b) print > (new "/merged.dmp") }' \
+        "$EMBOSS_DUMP/nodes.dmp" "$EMBOSS_DUMP/nodes.dmp" "$EMBOSS_DUMP/names.dmp" "$EMBOSS_DUMP/merged.dmp"
+    touch "$1/merged.dmp"
+    : > "$1/delnodes.dmp"
+    printf '2909\t|\n3021\t|\n' > "$2/delnodes.dmp"
+}

@@ -99,6 +99,19 @@ TEST_F(DatabaseChecks, TaxonomyFiles) {
         file(dump);
     }
     EXPECT_EQ(Parameters::findMissingTaxDbFiles(t).size(), 0u);
+    // A mark on any of the set (also on the copy of delnodes.dmp, which no
+    // reader takes) refuses all of it, before a file that is not in place
+    // yet is reported missing.
+    (void)remove((t + "_merged.dmp").c_str());
+    for (const char *suffix : {"_mapping", "_taxonomy", "_names.dmp", "_merged.dmp", "_delnodes.dmp"}) {
+        const std::string mark = file(std::string("t") + suffix + ".unfinished.replacing");
+        EXPECT_EQ(Parameters::markedTaxDbFile(t), t + suffix);
+        freshRegistry();
+        EXPECT_EXIT(check(tax, {t}), ::testing::ExitedWithCode(1),
+                    std::string("Database .*t") + suffix + " is only partly replaced");
+        (void)remove(mark.c_str());
+    }
+    EXPECT_EQ(Parameters::markedTaxDbFile(t), "");
 }
 
 TEST_F(DatabaseChecks, FlatFilesDirectoriesAndOutputs) {
