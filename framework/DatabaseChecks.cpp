@@ -168,12 +168,18 @@ std::string Parameters::overwrittenInput(const std::string &out, const std::vect
     // What writing out creates or replaces: its data, index and type files,
     // and what it builds under its staging name.
     std::vector<std::string> targets = {out, out + ".index", out + ".dbtype"};
+    const size_t ownNames = targets.size();
     const std::vector<std::string> staged = stagingFiles(out);
     targets.insert(targets.end(), staged.begin(), staged.end());
-    for (const std::string &target : targets) {
+    for (size_t t = 0; t < targets.size(); ++t) {
+        const std::string &target = targets[t];
+        // A link under the staging name is one a stopped run of out made (a
+        // companion linked beside its output, the data of index mode): every
+        // run removes or renames it before it writes there, none writes
+        // through it.
         struct stat outStat;
-        const bool replacedLink =
-            linksReplaced && ::lstat(target.c_str(), &outStat) == 0 && S_ISLNK(outStat.st_mode);
+        const bool replacedLink = (linksReplaced || t >= ownNames) && ::lstat(target.c_str(), &outStat) == 0 &&
+                                  S_ISLNK(outStat.st_mode);
         const bool exists = !replacedLink && ::stat(target.c_str(), &outStat) == 0;
         const std::string targetPath = entryPath(target);
         for (const std::string &file : inputFiles) {

@@ -487,7 +487,8 @@ std::vector<Command> buildBaseCommands() {
          "<i:sequenceDB> <o:sequenceDB>",
          0x40,
          {{"taxSequenceDB", DbAccess::Input, DbNeed::Taxonomy, &DbValidator::taxSequenceDb},
-          {"taxSequenceDB", DbAccess::Output, 0, &DbValidator::taxSequenceDb}}},
+          // index mode leaves links at the output's names
+          {"taxSequenceDB", DbAccess::Output, DbNeed::ReplacesLinks, &DbValidator::taxSequenceDb}}},
         {"aggregatetax",
          aggregatetax,
          &par.aggregatetax,
@@ -897,9 +898,10 @@ std::vector<Command> buildBaseCommands() {
          AUTHORS,
          "<i:subsetFile|DB> <i:DB> <o:DB>",
          0x1,
+         // index mode leaves links at the output's names
          {{"DB", DbAccess::Input, 0, &DbValidator::allDbAndFlat},
           {"DB", DbAccess::Input, 0, &DbValidator::allDb},
-          {"DB", DbAccess::Output, 0, &DbValidator::allDb}}},
+          {"DB", DbAccess::Output, DbNeed::ReplacesLinks, &DbValidator::allDb}}},
         {"concatdbs",
          concatdbs,
          &par.concatdbs,

@@ -76,11 +76,11 @@ int runWith(const Parameters &par, const OutputKind &kind, BlockWriter writeBloc
                                      out.clear();
                                  });
     }
-    writer.close(kind.merge, true);
     // Linked while the input is open: its headers must be those of the version read.
     if (kind.linkCompanions) {
-        DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::Companions);
+        writer.linkCompanions(par.db1.path, DBFiles::Companions);
     }
+    writer.close(kind.merge, true);
     reader.close();
     return EXIT_SUCCESS;
 }

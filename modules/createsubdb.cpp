@@ -8,8 +8,8 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "ModuleChecks.h"
-#include "OutputLock.h"
 #include "Parameters.h"
+#include "StagedSet.h"
 #include "SubsetEntries.h"
 
 #include <cstdio>
@@ -77,7 +77,15 @@ int createsubdb(int argc, const char **argv, const Command &command) {
         return EXIT_FAILURE;
     }
 
-    DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), 1, DBWriter::ModePlain, Dbtype::Omit);
+    // The data, index and type file with the links to the input's headers
+    // and companions are one output: built under the staging name, they
+    // replace the older ones together, so that no kill leaves the new entries
+    // under the older headers unmarked.
+    const std::string &out = par.db3.path;
+    StagedSet output(out, {"", "_h"}, StagedSet::databaseFiles());
+    const std::string staged = output.staged();
+    DBWriter writer(staged.c_str(), output.staged(".index").c_str(), 1, DBWriter::ModePlain, Dbtype::Omit);
+    writer.setOutputName(out);
     writer.open();
 
     bool ascending = true;
@@ -94,12 +102,9 @@ int createsubdb(int argc, const char **argv, const Command &command) {
         SubsetEntries::write(reader, id, writer, key, par.subdbMode);
     }
     writer.close(false, !ascending);
-    // The companions (headers, lookup) are linked before the type file marks
-    // the subset finished; a failure on the way removes what this run made.
-    OutputLock::noteUnfinished(par.db3.path);
-    OutputLock::noteUnfinished(par.db3.indexPath);
-    DBReader<unsigned int>::softlinkDb(par.db2.path, par.db3.path, DBFiles::Companions);
-    SubsetEntries::finish(reader, par.db2.path, par.db3.path, par.subdbMode);
+    SubsetEntries::finish(reader, par.db2.path, staged, par.subdbMode);
+    DBReader<unsigned int>::softlinkDb(par.db2.path, staged, DBFiles::Companions);
+    output.place();
     reader.close();
     return EXIT_SUCCESS;
 }

@@ -103,8 +103,9 @@ int extractalignedregion(int argc, const char **argv, const Command &command) {
             }
         }
     }
+    // Linked while the input is open: its headers must be those of the version read.
+    writer.linkCompanions(cutQuery ? par.db1.path : par.db2.path, DBFiles::Companions);
     writer.close(false, true);
-    DBReader<unsigned int>::softlinkDb(cutQuery ? par.db1.path : par.db2.path, par.db4.path, DBFiles::Companions);
     results->close();
     if (targetReader) {
         targetReader->close();

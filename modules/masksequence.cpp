@@ -64,8 +64,9 @@ int masksequence(int argc, const char **argv, const Command &command) {
             writer.writeData(reinterpret_cast<const char *>(letters.data()), length + 1, reader.getDbKey(id), thread);
         }
     }
+    // Linked while the input is open: its headers must be those of the version read.
+    writer.linkCompanions(par.db1.path, DBFiles::Companions);
     writer.close(true, true);
-    DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::Companions);
     reader.close();
     return EXIT_SUCCESS;
 }

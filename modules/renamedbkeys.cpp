@@ -92,13 +92,6 @@ void copyEntry(unsigned int oldKey, unsigned int newKey, DBReader<unsigned int> 
 const DBFiles::Files withoutKeys =
     DBFiles::SourceFile | DBFiles::TaxonomyNames | DBFiles::TaxonomyNodes | DBFiles::TaxonomyMerged;
 
-// Every file of the output besides its two data files: a companion that this
-// run does not write does not stay from an older output of the name.
-std::vector<std::string> outputFiles() {
-    return {".index",      ".lookup",   "_mapping", ".source",   "_names.dmp", "_nodes.dmp",
-            "_merged.dmp", "_taxonomy", "_h.index", "_h.dbtype", ".dbtype"};
-}
-
 FILE *openOutput(const std::string &path) {
     return FileUtil::openAndDelete(path.c_str(), "w");
 }
@@ -147,7 +140,7 @@ int renamedbkeys(int argc, const char **argv, const Command &command) {
 
     // The database, its header database and every companion are one output:
     // built under the staging name, they replace the older ones together.
-    StagedSet output(out, {"", "_h"}, outputFiles());
+    StagedSet output(out, {"", "_h"}, StagedSet::databaseFiles());
     const std::string staged = output.staged();
     const bool hasHeaders = FileUtil::fileExists(par.db2.headerDbtypePath.c_str());
     std::unique_ptr<DBReader<unsigned int>> headers;

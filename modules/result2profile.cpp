@@ -199,14 +199,19 @@ int runResult2profile(int argc, const char **argv, const Command &command, bool 
         delete calculator;
         delete masker;
     }
+    // Linked while the input is open: its headers must be those of the version read.
+    // A profile database is placed with them as one set; beside a flat
+    // file they are linked once it is written.
+    if (!filterResult && !textMode) {
+        writer.linkCompanions(par.db1.path, DBFiles::Companions);
+    }
     if (textMode) {
         writer.close(true, true);
+        if (!filterResult) {
+            DBReader<unsigned int>::softlinkDb(par.db1.path, par.db4.path, DBFiles::Companions);
+        }
     } else {
         writer.close(!filterResult, true);
-    }
-    // Linked while the input is open: its headers must be those of the version read.
-    if (!filterResult) {
-        DBReader<unsigned int>::softlinkDb(par.db1.path, par.db4.path, DBFiles::Companions);
     }
     resultReader.close();
     if (!sameDatabase) {

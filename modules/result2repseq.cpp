@@ -105,9 +105,9 @@ int result2repseq(int argc, const char **argv, const Command &command) {
                 }
             });
     }
-    writer.close(true, true);
     // Linked while the input is open: its headers must be those of the version read.
-    DBReader<unsigned int>::softlinkDb(par.db1.path, par.db3.path, DBFiles::Companions);
+    writer.linkCompanions(par.db1.path, DBFiles::Companions);
+    writer.close(true, true);
     results.close();
     sequences.close();
     return EXIT_SUCCESS;

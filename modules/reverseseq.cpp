@@ -57,9 +57,9 @@ int reverseseq(int argc, const char **argv, const Command &command) {
             writer.writeData(reversed.data(), reversed.size(), reader.getDbKey(id), thread);
         }
     }
-    writer.close(true, true);
     // Linked while the input is open: its headers must be those of the version read.
-    DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::Companions);
+    writer.linkCompanions(par.db1.path, DBFiles::Companions);
+    writer.close(true, true);
     reader.close();
     return EXIT_SUCCESS;
 }

@@ -43,8 +43,8 @@ int splitdb(int argc, const char **argv, const Command &command) {
             const size_t length = reader.getEntryLen(k);
             writer.writeData(reader.getData(k, 0), ModuleChecks::withoutNul(length), reader.getDbKey(k), 0);
         }
+        writer.linkCompanions(par.db1.path, DBFiles::Companions);
         writer.close(false, true);
-        DBReader<unsigned int>::softlinkDb(par.db1.path, name, DBFiles::Companions);
     }
     reader.close();
     return EXIT_SUCCESS;

@@ -95,8 +95,9 @@ int translatenucs(int argc, const char **argv, const Command &command) {
             writer.writeData(out, n, key, thread);
         }
     }
+    // Linked while the input is open: its headers must be those of the version read.
+    writer.linkCompanions(par.db1.path, DBFiles::Companions);
     writer.close(true, true);
-    DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::Companions);
     if (headers) {
         headers->close();
     }

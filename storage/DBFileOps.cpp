@@ -145,6 +145,19 @@ void checkAliasOp(const std::string &from, const std::string &to) {
 
 } // namespace
 
+std::vector<std::string> dbFileSuffixes(DBFiles::Files files) {
+    std::vector<std::string> suffixes;
+    if (files & DBFiles::DataFiles) {
+        suffixes.emplace_back("");
+    }
+    for (const CompanionRow &row : companionRows) {
+        if (files & row.bit) {
+            suffixes.emplace_back(row.suffix);
+        }
+    }
+    return suffixes;
+}
+
 void removeStaleSplitFiles(const std::string &name, size_t firstNumber) {
     size_t end = firstNumber;
     while (FileUtil::fileExists((name + "." + std::to_string(end)).c_str())) {
@@ -226,20 +239,6 @@ FilePairs filesOf(const std::string &db, const std::string &outDb, DBFiles::File
     return pairs;
 }
 
-// The suffixes of a database name that the mask selects ("" for the data).
-std::vector<std::string> suffixesOf(DBFiles::Files files) {
-    std::vector<std::string> suffixes;
-    if (files & DBFiles::DataFiles) {
-        suffixes.emplace_back("");
-    }
-    for (const CompanionRow &row : companionRows) {
-        if (files & row.bit) {
-            suffixes.emplace_back(row.suffix);
-        }
-    }
-    return suffixes;
-}
-
 // Every pair passes its check before the first file is made, so that a
 // refusal changes nothing.
 void checkAll(const FilePairs &pairs, void (*check)(const std::string &, const std::string &)) {
@@ -303,6 +302,10 @@ std::vector<std::string> copyStaged(const FilePairs &pairs, const std::string &d
     std::vector<std::string> created;
     for (const std::pair<std::string, std::string> &file : pairs) {
         const std::string to = staged + file.second.substr(outDb.size());
+        // A link a stopped run left there is replaced, not written through.
+        if (FileUtil::symlinkExists(to)) {
+            FileUtil::remove(to.c_str());
+        }
         OutputLock::noteUnfinished(to);
         FileUtil::copyFile(file.first, to);
         if (!FileUtil::symlinkExists(file.second)) {
@@ -316,7 +319,7 @@ std::vector<std::string> copyStaged(const FilePairs &pairs, const std::string &d
     }
     // A copy is the whole database: companions the source lacks do not
     // survive from whatever was stored under the destination name before.
-    DBReplace::replace(staged, outDb, suffixesOf(files), sourceExists(db));
+    DBReplace::replace(staged, outDb, dbFileSuffixes(files), sourceExists(db));
     for (const std::pair<std::string, std::string> &file : pairs) {
         OutputLock::forgetUnfinished(staged + file.second.substr(outDb.size()));
     }

@@ -62,6 +62,9 @@ struct DBFiles {
 void copyLinkDb(const std::string &db, const std::string &outDb, DBFiles::Files files,
                 void (*op)(const std::string &from, const std::string &to));
 
+// The suffixes of a database name that files selects ("" for the data).
+std::vector<std::string> dbFileSuffixes(DBFiles::Files files);
+
 // Deletes name.first, name.first+1, ... as long as they exist. Called after a
 // database was written or moved to name with fewer split files than an earlier
 // one there, so that leftover higher-numbered split files never join it.

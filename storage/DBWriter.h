@@ -52,6 +52,17 @@ class DBWriter {
     void enableBackgroundWrites() { backgroundWrites = true; }
     // merge: one data file instead of split files; needsSort: index in key order.
     void close(bool merge = false, bool needsSort = true);
+    // Before close: the output's companions are links to those of input (its
+    // header database, lookup, ...; files selects them, neither the data nor
+    // its index or type file). close() makes the
+    // links beside the new output under its staging name and replaces the
+    // older output with all of them as one set, both databases marked until
+    // every file is in place: no kill leaves the new entries beside the older
+    // headers unmarked, and no companion of an older output stays.
+    void linkCompanions(const std::string &input, DBFiles::Files files) {
+        linkedInput = input;
+        linkedFiles = files;
+    }
 
     char *getDataFileName() { return dataFileName; }
     char *getIndexFileName() { return indexFileName; }
@@ -129,6 +140,9 @@ class DBWriter {
     // collected in a private scratch directory and copied through at close.
     void chooseOutputPlace();
     void writeThroughTarget();
+    // The links of linkCompanions, made under the staging name: their
+    // suffixes, for the replacement of the older output.
+    std::vector<std::string> stageCompanionLinks();
 
     // Each slot buffers its data and index bytes itself and writes them with
     // write(2) in large blocks: per-entry stdio calls cost more than the copy.
@@ -173,6 +187,9 @@ class DBWriter {
     std::string flatTarget;
     std::string shownName;
     std::string scratchDir;
+    // Set by linkCompanions.
+    std::string linkedInput;
+    DBFiles::Files linkedFiles = 0;
 };
 
 // Appends the whole content of every file, in order, to out (raw descriptors).

@@ -59,6 +59,26 @@ void DBWriter::checkSlotFiles() {
     }
 }
 
+std::vector<std::string> DBWriter::stageCompanionLinks() {
+    if (linkedInput.empty()) {
+        return {};
+    }
+    const std::vector<std::string> suffixes = dbFileSuffixes(linkedFiles);
+    for (const std::string &suffix : suffixes) {
+        refuseDirectoryOutput((dataFileName + suffix).c_str());
+    }
+    // What a killed run left under these names is not this run's.
+    for (const std::string &suffix : suffixes) {
+        const std::string name = stagedData + suffix;
+        if (FileUtil::symlinkExists(name)) {
+            FileUtil::remove(name.c_str());
+        }
+        removeStaleSplitFiles(name, 0);
+    }
+    DBReader<unsigned int>::softlinkDb(linkedInput, stagedData, linkedFiles);
+    return suffixes;
+}
+
 void DBWriter::close(bool merge, bool needsSort) {
     if (threads > 1) {
         flushSlotsSideBySide();
@@ -124,7 +144,13 @@ void DBWriter::close(bool merge, bool needsSort) {
                                                   : std::vector<std::string>{"", ".dbtype"},
                            false);
     } else {
-        DBReplace::replace(stagedData, dataFileName, {"", ".dbtype"}, true, {{stagedIndex, indexFileName}});
+        std::vector<std::string> suffixes = {"", ".dbtype"};
+        const std::vector<std::string> linked = stageCompanionLinks();
+        suffixes.insert(suffixes.end(), linked.begin(), linked.end());
+        DBReplace::replace(stagedData, dataFileName, suffixes, true, {{stagedIndex, indexFileName}});
+        for (const std::string &suffix : suffixes) {
+            OutputLock::forgetUnfinished(stagedData + suffix);
+        }
     }
     // Everything is in place: nothing left for a failed run to remove.
     for (unsigned int t = 0; t < threads; ++t) {

@@ -37,6 +37,10 @@ StagedSet::StagedSet(const std::string &name, const std::vector<std::string> &da
     for (const std::string &suffix : databases) {
         refuseForeignOutput(name + suffix);
     }
+    // Found before anything is written, not when the set is put in place.
+    for (const std::string &suffix : files) {
+        DBWriter::refuseDirectoryOutput((name + suffix).c_str());
+    }
     // The lock of the name itself also stands for the set when no database
     // has that name (convertkb's columns): what a killed run leaves under
     // the staging name is known for its own by that lock file.
@@ -60,6 +64,11 @@ StagedSet::StagedSet(const std::string &name, const std::vector<std::string> &da
 }
 
 StagedSet::~StagedSet() = default;
+
+std::vector<std::string> StagedSet::databaseFiles() {
+    return {".index",      ".lookup",   "_mapping", ".source",   "_names.dmp", "_nodes.dmp",
+            "_merged.dmp", "_taxonomy", "_h.index", "_h.dbtype", ".dbtype"};
+}
 
 void StagedSet::place() {
     // A step of a workflow run that was given up and made anew leaves the

@@ -25,6 +25,10 @@ class StagedSet {
     StagedSet(const std::string &name, const std::vector<std::string> &databases,
               const std::vector<std::string> &files);
     ~StagedSet();
+    // The files of a database with its header database and companions
+    // besides the two data files ("" and "_h"): a companion that a run does
+    // not write does not stay from an older output of the name.
+    static std::vector<std::string> databaseFiles();
     StagedSet(const StagedSet &) = delete;
     StagedSet &operator=(const StagedSet &) = delete;
 

@@ -16,6 +16,7 @@
 #include "NcbiTaxonomy.h"
 #include "Parameters.h"
 #include "ResultEntry.h"
+#include "StagedSet.h"
 #include "TaxonomyExpression.h"
 #include "TaxonomyLines.h"
 
@@ -79,7 +80,13 @@ int filtertaxseqdb(int argc, const char **argv, const Command &command) {
                                   DBReader<unsigned int>::LoadData);
     reader.open(DBReader<unsigned int>::OrderByOffset);
     const bool compressed = reader.isCompressed();
-    DBWriter writer(par.db2.path.c_str(), par.db2.indexPath.c_str(), par.threads, 0, Dbtype::Omit);
+    // The entries, their type file and the links to the input's headers and
+    // companions replace an older output as one set (see createsubdb).
+    const std::string &out = par.db2.path;
+    StagedSet output(out, {"", "_h"}, StagedSet::databaseFiles());
+    const std::string staged = output.staged();
+    DBWriter writer(staged.c_str(), output.staged(".index").c_str(), par.threads, 0, Dbtype::Omit);
+    writer.setOutputName(out);
     writer.open();
 
     uint64_t unmapped = 0;
@@ -122,12 +129,13 @@ int filtertaxseqdb(int argc, const char **argv, const Command &command) {
     }
     writer.close(true);
     if (par.subdbMode != 1) {
-        DBWriter::writeDbtypeFile(par.db2.path.c_str(), reader.getDbtype(), compressed);
-        DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::Companions);
+        DBWriter::writeDbtypeFile(staged.c_str(), reader.getDbtype(), compressed);
+        DBReader<unsigned int>::softlinkDb(par.db1.path, staged, DBFiles::Companions);
     } else {
-        DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path,
+        DBReader<unsigned int>::softlinkDb(par.db1.path, staged,
                                            DBFiles::DataFiles | DBFiles::DbtypeFile | DBFiles::Companions);
     }
+    output.place();
     reader.close();
     delete mapping;
     delete taxonomy;

@@ -1,7 +1,8 @@
 #!/bin/bash
 # createsubdb in copy and index-only mode: the entries of the listed keys in
 # list order, the index sorted by key, the input's type word and absolute
-# links to the input's whole companions.
+# links to the input's whole companions; index mode runs again over its own
+# output.
 . "$QUELMO_E2E_LIB"
 . "$(dirname "$QUELMO_E2E_LIB")/dbutil.inc"
 
@@ -28,6 +29,16 @@ expect_same OUT0 want.data
 [ -L OUT0 ] && fail "copy mode linked the data"
 [ "$(readlink OUT1)" = "$T/IN" ] || [ "$(readlink -f OUT1)" = "$(readlink -f IN)" ] || fail "OUT1 not linked to IN"
 grep -q "^12	5	6$" OUT1.index || fail "index mode offsets: $(cat OUT1.index)"
+# Index mode again over its own output (a rerun, a workflow step resumed):
+# its links are replaced; a link of the user's at the output is refused.
+printf '7\n0\n' > keys2
+expect_status 0 "$QUELMO" createsubdb keys2 IN OUT1 --subdb-mode 1
+printf '0\tAAA\n\n7\tDD\n\n' > want; dump OUT1 > got; expect_same got want
+[ "$(readlink OUT1_h)" = "$(readlink OUT0_h)" ] || fail "OUT1_h not linked to IN_h again"
+ln -s IN MINE
+expect_status 1 "$QUELMO" createsubdb keys2 IN MINE --subdb-mode 1
+expect_contains err "Output MINE is a symbolic link or not a regular file"
+[ "$(readlink MINE)" = IN ] && [ ! -e MINE.index ] && [ ! -e MINE_h ] || fail "the refused run changed MINE"
 
 # A database as the subset file: its index supplies the keys.
 mkdb SEL 6 7 'anything' 0 'x'

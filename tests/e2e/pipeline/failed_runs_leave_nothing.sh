@@ -46,7 +46,7 @@ done <<CASES
 :|$QUELMO convertalis ex ex aln /dev/stdout --format-output query,target,cigar --threads 4|Backtrace cigar is missing
 :|$QUELMO convertalis ex ex badaln o/res.m8 --threads 2|Invalid database read
 :|$QUELMO createtsv ex ex badaln o/res.tsv --threads 2|Invalid database read
-ln -s /nonexistent o/sub_h.index|$QUELMO createsubdb keys ex o/sub|Could not create symlink of ex_h.index
+mkdir o/sub_h.index|$QUELMO createsubdb keys ex o/sub|Output o/sub_h.index is a directory
 :|$QUELMO_GPUEMU ungappedprefilter ex ex_pad o/gpu --gpu 1 --gpu-server 1 --gpu-server-wait-timeout 0 --threads 2|gpuserver for database ex_pad not found
 ln -s ../archive.real o/archive.tar|$QUELMO db2tar badnames o/archive.tar|cannot be used as a tar member name
 :|$QUELMO db2tar badnames o/archive.tar|cannot be used as a tar member name

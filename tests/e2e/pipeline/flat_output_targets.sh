@@ -131,5 +131,7 @@ done <<CASES
 align ex ex ex_pref
 createdb $PROTEINS
 prefilter ex ex -k 5
+createsubdb ex ex
+createsubdb --subdb-mode 1 ex ex
 CASES
 finish

@@ -1,9 +1,10 @@
 # Outputs of several files, each killed at every file operation of its run
 # (SIGKILL just before operation N, counted by a preloaded shim; no timing):
-# a database with its header database and companions (renamedbkeys in both
-# modes, makepaddedseqdb), convertkb's column databases with their lookup,
-# diffseqdbs's three key lists and createtaxdb's taxonomy and mapping (the
-# binary taxonomy or the dump copies). After each kill the part of the set that no
+# a database with its header database and companions (renamedbkeys and
+# createsubdb in both modes, makepaddedseqdb, masksequence), convertkb's
+# column databases with their lookup, diffseqdbs's three key lists and
+# createtaxdb's taxonomy and mapping (the binary taxonomy or the dump
+# copies). After each kill the part of the set that no
 # mark covers is all older or all newer, and a reader of a marked part
 # refuses it with the half-replaced message; a rerun of the same command
 # finishes with the newer set whole and nothing left beside it. A full disk
@@ -28,6 +29,8 @@ expect_status 0 "$QUELMO" createdb b.fa B
 printf '0\t5\n1\t6\n' > B_mapping
 awk 'BEGIN { for (i = 0; i < 12; i++) print i "\t" i + 100 }' > map1
 awk 'BEGIN { for (i = 0; i < 12; i++) print 11 - i "\t" i + 100 }' > map2
+# A subset, out of key order.
+printf '7\n2\n11\n0\n5\n' > subset
 # Key lists longer than 1 KiB, all three non-empty.
 awk 'BEGIN { for (i = 0; i < 400; i++) print ">m" i "\nMKV" }' > many.fa
 awk 'BEGIN { for (i = 0; i < 300; i++) print ">m" i "\nMKV"; for (i = 0; i < 100; i++) print ">n" i "\nMKI" }' > many2.fa
@@ -106,6 +109,9 @@ limited() { limit=$1; shift; (trap '' XFSZ; ulimit -f "$limit" && exec "$@"); }
 cat > "$T/.rows" <<ROWS
 rekey|$QUELMO renamedbkeys $T/map1 $T/A R|renamedbkeys $T/map2 $T/B R|R R_h|convert2fasta R r.fa|1
 rekey_links|$QUELMO renamedbkeys $T/map1 $T/A R --subdb-mode 1|renamedbkeys $T/map2 $T/B R --subdb-mode 1|R R_h|convert2fasta R r.fa|0
+subdb|$QUELMO createsubdb $T/subset $T/A S|createsubdb $T/subset $T/B S|S S_h|convert2fasta S s.fa|0
+subdb_links|$QUELMO createsubdb $T/subset $T/A S --subdb-mode 1|createsubdb $T/subset $T/B S --subdb-mode 1|S S_h|convert2fasta S s.fa|0
+masked|$QUELMO masksequence $T/A M --threads 1|masksequence $T/B M --threads 1|M M_h|convert2fasta M m.fa|1
 padded|$QUELMO makepaddedseqdb $T/A P --threads 1|makepaddedseqdb $T/B P --threads 1|P P_h|convert2fasta P p.fa|1
 kb|$QUELMO convertkb $KB/uniprot_tiny.dat K --kb-columns ${COLUMNS// /,}|convertkb $KB/uniprot_excerpt.dat K --kb-columns ${COLUMNS// /,}|$(for c in $COLUMNS; do printf 'K_%s ' "$c"; done)|cpdb @ copy|1
 diff|$QUELMO diffseqdbs $T/A $T/B rm kept new|diffseqdbs $T/many $T/many2 rm kept new|rm kept new|renamedbkeys @ $T/A x|1
@@ -164,6 +170,7 @@ unreadable_rows() {
 kb|convertkb U.dat K --kb-columns ${COLUMNS// /,}|File U.dat cannot be read: Permission denied
 rekey|renamedbkeys $T/map2 U R|Cannot open data file U! (Permission denied)
 padded|makepaddedseqdb U P --threads 1|Cannot open data file U! (Permission denied)
+subdb|createsubdb $T/subset U S|Cannot open data file U! (Permission denied)
 UNREADABLE
 }
 unreadable_rows

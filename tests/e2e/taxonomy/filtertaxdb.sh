@@ -49,6 +49,9 @@ expect_status 0 "$QUELMO" filtertaxseqdb tdb idx --taxon-list 20 --subdb-mode 1
 [ -L idx ] || fail "--subdb-mode 1 did not link the data"
 [ "$(awk '{print $1, $2, $3}' idx.index)" = "$(awk '$1 == 0 || $1 == 1 || $1 == 3 {print $1, $2, $3}' tdb.index)" ] ||
     fail "--subdb-mode 1 index differs from the input's lines"
+# Again over its own links (a rerun): they are replaced.
+expect_status 0 "$QUELMO" filtertaxseqdb tdb idx --taxon-list 21 --subdb-mode 1
+[ -L idx ] && [ "$(awk '{print $1}' idx.index | tr '\n' ' ')" = "0 3 " ] || fail "--subdb-mode 1 rerun: $(cat idx.index)"
 # Compressed input: entries are copied as stored and the flag is kept.
 expect_status 0 "$QUELMO" compress tdb ctdb
 for f in nodes names merged; do cp "tdb_$f.dmp" "ctdb_$f.dmp"; done
