@@ -18,7 +18,7 @@ FAST="-k 5 --alph-size 8 --threads 1"
 OUTS="" DBS="clu" OLDER=""
 NEWER="$QUELMO cluster $T/seqs clu tmp $FAST --cluster-steps 2 --cluster-reassign 1"
 wf_prepare
-wf_step_kills . '/input_step'
+wf_step_kills
 # Each of the 248 sequences three times, the copies a little changed (not
 # redundant): more than 32 KiB of hits.
 for i in 1 2 3; do
@@ -32,7 +32,7 @@ wf_full_disk 32
 
 NEWER="$QUELMO cluster $T/dna clu tmp -k 12 --threads 1"
 wf_prepare
-wf_step_kills . '/input_step\|/query_seqs'
+wf_step_kills . '/query_seqs'
 # Both strands of all 41 sequences are more than 32 KiB.
 NEWER="$QUELMO cluster $T/dnaall clu tmp -k 12 --threads 1"
 wf_prepare

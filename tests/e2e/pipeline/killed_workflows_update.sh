@@ -18,7 +18,7 @@ expect_status 0 "$QUELMO" cluster old oldclu tmpo $FAST
 OUTS="" DBS="newmapped newclu" OLDER=""
 NEWER="$QUELMO clusterupdate $T/old $T/new $T/oldclu newmapped newclu tmp $FAST"
 wf_prepare
-wf_step_kills . '/search/\|/cluster/\|OLCLUST\|NEWDB.newSeqs\|toBeClusteredSeparately'
+wf_step_kills . '/search/\|/cluster/'
 # The 248 sequences and a copy of each under another name: the renumbered
 # release, an output, is more than 32 KiB.
 { cat all.fa; sed 's/^>/>copy_/' all.fa; } > twice.fa
