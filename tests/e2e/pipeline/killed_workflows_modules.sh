@@ -35,7 +35,7 @@ wf_prepare
 wf_full_disk 32
 
 # Beside the database of the older outputs.
-older_index() { "$QUELMO" createdb "$T/$IDXFA" db && "$QUELMO" $1 db tmp -k 5 --alph-size 8 --threads 1; }
+older_index() { "$QUELMO" createdb "$T/$IDXFA" db && "$QUELMO" "$1" db tmp -k 5 --alph-size 8 --threads 1; }
 older_createindex() { older_index createindex; }
 older_createlinindex() { older_index createlinindex; }
 for kind in createindex createlinindex; do

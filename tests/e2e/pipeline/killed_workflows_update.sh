@@ -13,6 +13,7 @@ FAST="-k 5 --alph-size 8 --threads 1"
 awk '/^>/ { n++ } n <= 10' seqs.fa > old.fa
 awk '/^>/ { n++ } n > 1 && n <= 12' seqs.fa > new.fa
 for f in old new; do expect_status 0 "$QUELMO" createdb "$f.fa" "$f" -v 1; done
+# shellcheck disable=SC2086
 expect_status 0 "$QUELMO" cluster old oldclu tmpo $FAST
 
 OUTS="" DBS="newmapped newclu" OLDER=""
@@ -23,6 +24,7 @@ wf_step_kills . '/search/\|/cluster/'
 # release, an output, is more than 32 KiB.
 { cat all.fa; sed 's/^>/>copy_/' all.fa; } > twice.fa
 for f in all twice; do expect_status 0 "$QUELMO" createdb "$f.fa" "$f" -v 1; done
+# shellcheck disable=SC2086
 expect_status 0 "$QUELMO" cluster all allclu tmpo $FAST
 NEWER="$QUELMO clusterupdate $T/all $T/twice $T/allclu newmapped newclu tmp $FAST"
 wf_prepare
