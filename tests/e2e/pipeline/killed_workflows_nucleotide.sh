@@ -1,8 +1,8 @@
-# The nucleotide and the translated search killed at every file operation
-# of their run and rerun, and on a full disk (killed_workflows.inc), into a
-# database (a finished one is refused, as always). The steps that cut, frame
-# or translate the nucleotide sequences are left out: they renumber their
-# output after it is in place.
+# The nucleotide and the translated search and the nucleotide clustering
+# killed at every file operation of their run and rerun, and on a full disk
+# (killed_workflows.inc), into a database (a finished one is refused, as
+# always). The steps that cut, frame or translate the nucleotide sequences
+# are left out: they renumber their output after it is in place.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/pipeline.inc"
@@ -31,4 +31,12 @@ for NEWER in "$QUELMO search $T/dnaall $T/dnaall res tmp --search-type 3 -k 12 -
     wf_prepare
     wf_full_disk 32
 done
+DBS="clu"
+NEWER="$QUELMO cluster $T/dna clu tmp -k 12 --threads 1"
+wf_prepare
+wf_step_kills . '/query_seqs'
+# Both strands of all 41 sequences are more than 32 KiB.
+NEWER="$QUELMO cluster $T/dnaall clu tmp -k 12 --threads 1"
+wf_prepare
+wf_full_disk 32
 finish
