@@ -54,11 +54,11 @@ class DBWriter {
     void close(bool merge = false, bool needsSort = true);
     // Before close: the output's companions are links to those of input (its
     // header database, lookup, ...; files selects them, neither the data nor
-    // its index or type file). close() makes the
-    // links beside the new output under its staging name and replaces the
-    // older output with all of them as one set, both databases marked until
-    // every file is in place: no kill leaves the new entries beside the older
-    // headers unmarked, and no companion of an older output stays.
+    // its index or type file). close() makes the links under the staging name
+    // beside the new output and replaces the older output with all of them as
+    // one set, both databases marked until every file is in place: no kill
+    // leaves the new entries beside the older headers unmarked, and no
+    // companion of an older output stays.
     void linkCompanions(const std::string &input, DBFiles::Files files) {
         linkedInput = input;
         linkedFiles = files;
