@@ -57,26 +57,22 @@ while [ "$STEP" -lt "$STEPS" ]; do
             || fail "Alignment died"
     fi
 
-    if [ "$STEP" -gt 0 ] && notExists "${ALN}.hasmerged"; then
+    # Each step's merge is a database of its own, kept until the end: a
+    # rerun after a kill finds the earlier merges as they were.
+    if [ "$STEP" -gt 0 ]; then
         if [ "$STEP" -lt $((STEPS - 1)) ]; then
-            # shellcheck disable=SC2086
-            "$QUELMO" mergedbs "$1" "${TMP_PATH}/aln_merge_new" "${MERGED}" "${ALN}" ${VERB_COMP_PAR} \
-                || fail "Mergedbs died"
-            # shellcheck disable=SC2086
-            "$QUELMO" rmdb "${TMP_PATH}/aln_merge" ${VERBOSITY}
-            # shellcheck disable=SC2086
-            "$QUELMO" mvdb "${TMP_PATH}/aln_merge_new" "${TMP_PATH}/aln_merge" ${VERBOSITY}
-            touch "${ALN}.hasmerged"
+            if notExists "${TMP_PATH}/aln_merge_${STEP}.dbtype"; then
+                # shellcheck disable=SC2086
+                "$QUELMO" mergedbs "$1" "${TMP_PATH}/aln_merge_${STEP}" "${MERGED}" "${ALN}" ${VERB_COMP_PAR} \
+                    || fail "Mergedbs died"
+            fi
+            MERGED="${TMP_PATH}/aln_merge_${STEP}"
         else
             # shellcheck disable=SC2086
             "$QUELMO" mergedbs "$1" "$3" "${MERGED}" "${ALN}" ${VERB_COMP_PAR} \
                 || fail "Mergedbs died"
             break
         fi
-    fi
-
-    if [ "$STEP" -gt 0 ]; then
-        MERGED="${TMP_PATH}/aln_merge"
     fi
 
     if [ "$STEP" -lt $((STEPS - 1)) ]; then
@@ -106,10 +102,10 @@ if [ -n "${REMOVE_TMP}" ]; then
         "$QUELMO" rmdb "${TMP_PATH}/aln_${STEP}" ${VERBOSITY}
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP_PATH}/input_${STEP}" ${VERBOSITY}
+        # shellcheck disable=SC2086
+        "$QUELMO" rmdb "${TMP_PATH}/aln_merge_${STEP}" ${VERBOSITY}
         rm -f "${TMP_PATH}/order_${STEP}"
         STEP=$((STEP + 1))
     done
-    # shellcheck disable=SC2086
-    "$QUELMO" rmdb "${TMP_PATH}/aln_merge" ${VERBOSITY}
     rm -f "${TMP_PATH}/blastp.sh"
 fi

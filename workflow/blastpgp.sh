@@ -45,9 +45,13 @@ while [ "$STEP" -lt "$NUM_IT" ]; do
         # shellcheck disable=SC2086
         "$QUELMO" subtractdbs "${TMP_PATH}/pref_tmp_${STEP}" "${TMP_PATH}/aln_${PREV}" "${TMP_PATH}/pref_${STEP}" \
             ${SUBSTRACT_PAR} || fail "Substract died"
+        touch "${TMP_PATH}/pref_${STEP}.done"
+    fi
+    # The inputs of a finished step go after its record: a rerun after a
+    # kill between the two must not need them again.
+    if [ "$STEP" -ge 1 ]; then
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP_PATH}/pref_tmp_${STEP}" ${VERBOSITY}
-        touch "${TMP_PATH}/pref_${STEP}.done"
     fi
 
     if notExists "${TMP_PATH}/aln_tmp_${STEP}.done"; then
@@ -67,15 +71,18 @@ while [ "$STEP" -lt "$NUM_IT" ]; do
         # shellcheck disable=SC2086
         "$QUELMO" mergedbs "${QUERYDB}" "${MERGED}" "${TMP_PATH}/aln_${PREV}" "${TMP_PATH}/aln_tmp_${STEP}" \
             ${VERBOSITY} || fail "Alignment died"
+        touch "${TMP_PATH}/aln_${STEP}.done"
+    fi
+    if [ "$STEP" -ge 1 ]; then
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP_PATH}/aln_${PREV}" ${VERBOSITY}
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP_PATH}/aln_tmp_${STEP}" ${VERBOSITY}
-        touch "${TMP_PATH}/aln_${STEP}.done"
     fi
 
     if [ "$STEP" -lt $((NUM_IT - 1)) ]; then
-        if notExists "${TMP_PATH}/profile_${STEP}.dbtype"; then
+        # Its header links come after its data: done only with both.
+        if notExists "${TMP_PATH}/profile_${STEP}.dbtype" "${TMP_PATH}/profile_${STEP}_h.dbtype"; then
             PAR="$(valueOf "PROFILE_PAR_${STEP}")"
             # shellcheck disable=SC2086
             $RUNNER "$QUELMO" result2profile "${QUERYDB}" "$2" "${TMP_PATH}/aln_${STEP}" \

@@ -54,6 +54,9 @@ INPUT="${TMP_PATH}/prof_slice"
 # new database is complete before moving it, so a rerun finishes the move
 # instead of applying the step a second time.
 STEP=0
+if [ -e "${TMP_PATH}/aln_0.placing" ]; then
+    STEP="${NUM_IT}"
+fi
 while [ "$STEP" -lt "$NUM_IT" ]; do
     PREF="${TMP_PATH}/pref_${STEP}"
     ALN="${TMP_PATH}/aln_${STEP}"
@@ -117,7 +120,12 @@ while [ "$STEP" -lt "$NUM_IT" ]; do
     STEP=$((STEP + 1))
 done
 
-replaceDb "${TMP_PATH}/aln_0" "${OUTPUT}"
+# The result takes its place in one marked move, recorded first: a rerun
+# after a kill finishes the move instead of aligning into aln_0 again.
+touch "${TMP_PATH}/aln_0.placing"
+# shellcheck disable=SC2086
+"$QUELMO" mvdb "${TMP_PATH}/aln_0" "${OUTPUT}" ${VERBOSITY_PAR} || fail "mvdb died"
+rm -f "${TMP_PATH}/aln_0.placing"
 
 if [ -n "${REMOVE_TMP}" ]; then
     STEP=0

@@ -100,11 +100,12 @@ if notExists "${TMP}/newMappingSeqs"; then
     awk -v highest="${MAXID}" 'BEGIN { OFS = "\t" } { print $1, highest + NR }' "${TMP}/newSeqs" \
         > "${TMP}/newSeqs.mapped"
     awk 'BEGIN { OFS = "\t" } { print $2, $1 }' "${TMP}/mappingSeqs" > "${TMP}/mappingSeqs.reverse"
+    # The keys to place under their own name: diffseqdbs's newSeqs stays as
+    # it is, so that a rerun after a kill in this step maps the same keys.
     awk '{ print $2 }' "${TMP}/newSeqs.mapped" > "${TMP}/newSeqs.assigned"
     if [ -f "${TMP}/orphanSeqs" ]; then
         cat "${TMP}/orphanSeqs" >> "${TMP}/newSeqs.assigned"
     fi
-    mv -f "${TMP}/newSeqs.assigned" "${TMP}/newSeqs"
     cat "${TMP}/mappingSeqs.reverse" "${TMP}/newSeqs.mapped" > "${TMP}/newMappingSeqs.part"
     mv -f "${TMP}/newMappingSeqs.part" "${TMP}/newMappingSeqs"
 fi
@@ -118,15 +119,16 @@ NEWDB="${NEWMAPDB}"
 UPDATED="${OLDCLUST}"
 # Nothing new to place (an unchanged release): the old clustering without
 # the deleted sequences is the result.
-if [ -s "${TMP}/newSeqs" ]; then
+if [ -s "${TMP}/newSeqs.assigned" ]; then
     if notExists "${TMP}/NEWDB.newSeqs.dbtype"; then
         log "=== Filter out new from old sequences"
         # shellcheck disable=SC2086
-        "$QUELMO" createsubdb "${TMP}/newSeqs" "${NEWDB}" "${TMP}/NEWDB.newSeqs" ${VERBOSITY} --subdb-mode 1 \
+        "$QUELMO" createsubdb "${TMP}/newSeqs.assigned" "${NEWDB}" "${TMP}/NEWDB.newSeqs" ${VERBOSITY} --subdb-mode 1 \
             || fail "createsubdb died"
     fi
 
-    if notExists "${TMP}/OLDDB.repSeq.dbtype"; then
+    # Its header links come after its data: done only with both.
+    if notExists "${TMP}/OLDDB.repSeq.dbtype" "${TMP}/OLDDB.repSeq_h.dbtype"; then
         log "=== Extract representative sequences"
         # shellcheck disable=SC2086
         "$QUELMO" result2repseq "${OLDDB}" "${OLDCLUST}" "${TMP}/OLDDB.repSeq" ${RESULT2REPSEQ_PAR} \
@@ -151,8 +153,9 @@ if [ -s "${TMP}/newSeqs" ]; then
     if notExists "${TMP}/newSeqsHits.swapped.all.dbtype"; then
         # shellcheck disable=SC2086
         "$QUELMO" swapdb "${TMP}/newSeqsHits.best" "${TMP}/newSeqsHits.swapped.all" ${THREADS_PAR} || fail "swapdb died"
-        awk '$3 > 1 { print "1"; exit }' "${TMP}/newSeqsHits.swapped.all.index" > "${TMP}/newSeqsHits.swapped.hasHits"
     fi
+    # Every run: a kill right after the swap must not leave it unwritten.
+    awk '$3 > 1 { print "1"; exit }' "${TMP}/newSeqsHits.swapped.all.index" > "${TMP}/newSeqsHits.swapped.hasHits"
 
     if [ -s "${TMP}/newSeqsHits.swapped.hasHits" ] && notExists "${TMP}/newSeqsHits.swapped.dbtype"; then
         # shellcheck disable=SC2086
@@ -202,7 +205,7 @@ fi
 
 if [ -n "${REMOVE_TMP}" ]; then
     rm -f "${TMP}/newSeqs.mapped" "${TMP}/mappingSeqs.reverse" "${TMP}/newMappingSeqs" "${TMP}/noHitSeqList" \
-        "${TMP}/mappingSeqs" "${TMP}/newSeqs" "${TMP}/removedSeqs" "${TMP}/newSeqsHits.swapped.hasHits" \
+        "${TMP}/mappingSeqs" "${TMP}/newSeqs" "${TMP}/newSeqs.assigned" "${TMP}/removedSeqs" "${TMP}/newSeqsHits.swapped.hasHits" \
         "${TMP}/orphanSeqs"
     for DB in NEWDB.withOld NEWDB.withOld_h OLCLUST.withoutDeletedKeys OLCLUST.withoutDeleted newSeqsHits.swapped \
         newClusters newSeqsHits newSeqsHits.best toBeClusteredSeparately NEWDB.newSeqs newSeqsHits.swapped.all \
