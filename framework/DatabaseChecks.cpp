@@ -235,10 +235,18 @@ std::vector<std::string> Parameters::findMissingTaxDbFiles(const std::string &db
     return missing;
 }
 
-std::string Parameters::markedTaxDbFile(const std::string &db) {
+std::vector<std::string> Parameters::taxDbFiles(const std::string &db) {
+    std::vector<std::string> files;
     for (const char *suffix : {"_mapping", "_taxonomy", "_names.dmp", "_nodes.dmp", "_merged.dmp", "_delnodes.dmp"}) {
-        if (ReplaceMarker::marked(db + suffix)) {
-            return db + suffix;
+        files.push_back(db + suffix);
+    }
+    return files;
+}
+
+std::string Parameters::markedTaxDbFile(const std::string &db) {
+    for (const std::string &file : taxDbFiles(db)) {
+        if (ReplaceMarker::marked(file)) {
+            return file;
         }
     }
     return std::string();

@@ -160,6 +160,9 @@ class Parameters {
     void checkIfDatabaseIsValid(const Command &command, int argc, const char **argv, bool firstVariadic,
                                 bool middleVariadic, bool lastVariadic);
     static std::vector<std::string> findMissingTaxDbFiles(const std::string &db);
+    // The taxonomy files of db that createtaxdb writes as one set: the
+    // mapping, the binary taxonomy and the dump copies.
+    static std::vector<std::string> taxDbFiles(const std::string &db);
     // The taxonomy file of db (mapping, binary taxonomy, dump copies) that a
     // stopped replacement left marked; empty when none is. createtaxdb puts
     // them in place as one set, so a mark on one refuses them all.

@@ -16,6 +16,10 @@ int createtaxdb(int argc, const char **argv, const Command &command) {
     CommandCaller::refuseThreadBinding();
     par.parseParameters(argc, argv, command, true, 0, 0);
 
+    CommandCaller caller;
+    // Before anything is made: a second run on the same database, or a
+    // module writing one of its taxonomy files, stops here.
+    WorkflowRun::lockFlatOutputs(caller, Parameters::taxDbFiles(par.positionalArgs.front()));
     const std::string tmpDir = par.positionalArgs.back();
     if (!FileUtil::directoryExists(tmpDir.c_str())) {
         Debug(Debug::INFO) << "Tmp " << tmpDir << " folder does not exist or is not a directory.\n";
@@ -27,7 +31,6 @@ int createtaxdb(int argc, const char **argv, const Command &command) {
         Debug(Debug::INFO) << "Created dir " << tmpDir << "\n";
     }
 
-    CommandCaller caller;
     caller.addVariable("TMP_PATH", tmpDir);
     caller.addVariable("DOWNLOAD_MAPPING", par.taxMappingFile.empty() ? "1" : "0");
     caller.addVariable("MAPPINGFILE", par.taxMappingFile.empty() ? nullptr : par.taxMappingFile.c_str());

@@ -4,6 +4,9 @@
 # not provide, each once (markers), and checks the dump against NCBI's md5.
 # $1 sequence database, $2 temporary directory.
 set -f
+# The command holds the companions' locks (LOCKED_OUTPUTS); those of the
+# companions this run does not place go when it ends, whichever way.
+trap releaseOutputs EXIT
 # Download locations; a mirror (or a test server) can stand in for them.
 TAXDUMP_URL="${QUELMO_TAXDUMP_URL:-https://ftp.ncbi.nlm.nih.gov/pub/taxonomy/taxdump.tar.gz}"
 IDMAPPING_URL="${QUELMO_IDMAPPING_URL:-https://ftp.uniprot.org/pub/databases/uniprot/current_release/knowledgebase/idmapping/idmapping.dat.gz}"
@@ -36,12 +39,14 @@ pendingCompanion() {
 
 # keepCompanion SUFFIX: NEW/SUFFIX (without its "_") is to take the place of
 # the companion unless that already holds the same bytes and nothing of a
-# stopped run is left beside it; an unchanged companion is left untouched.
+# stopped run is left beside it (its mark, or its staged copy, which has the
+# lock file beside it; the lock file alone tells nothing: this run holds it);
+# an unchanged companion is left untouched.
 keepCompanion() {
     KC_DST="${TAXDBNAME}$1"
     KC_SRC="${NEW}/${1#_}"
     if [ -f "${KC_DST}" ] && cmp -s "${KC_SRC}" "${KC_DST}" && [ ! -e "${KC_DST}.unfinished.replacing" ] &&
-        [ ! -e "${KC_DST}.lock" ]; then
+        ! { { [ -e "${KC_DST}.unfinished" ] || [ -L "${KC_DST}.unfinished" ]; } && [ -e "${KC_DST}.lock" ]; }; then
         rm -f -- "${KC_SRC}"
     else
         PLACED="${PLACED} $1"
@@ -62,8 +67,10 @@ placeCompanions() {
         writtenThrough "${PC_DST}" || stageOutput "${NEW}/${PC_SUFFIX#_}" "${PC_DST}" || {
             for PC_STAGED in ${PLACED}; do
                 [ "${PC_STAGED}" = "${PC_SUFFIX}" ] && break
-                writtenThrough "${TAXDBNAME}${PC_STAGED}" ||
-                    rm -f -- "${TAXDBNAME}${PC_STAGED}.unfinished" "${TAXDBNAME}${PC_STAGED}.lock"
+                writtenThrough "${TAXDBNAME}${PC_STAGED}" || {
+                    rm -f -- "${TAXDBNAME}${PC_STAGED}.unfinished"
+                    unlockOutput "${TAXDBNAME}${PC_STAGED}"
+                }
             done
             rm -rf -- "${NEW}"
             fail "Could not write ${PC_DST}"
@@ -89,16 +96,19 @@ placeCompanions() {
                 fail "Could not write ${PC_DST}; run the command again to put all of its outputs in place"
         fi
     done
-    # The locks go before the marks: nothing is staged any more, and a mark
-    # left by a kill here makes the rerun place the set again. The marks go
-    # last to first, so that whenever one is left the first one is too.
+    # The marks go before the locks: once a lock is gone another run may
+    # place its own set, marks and all. A mark left by a kill here makes the
+    # rerun place the set again; the marks go last to first, so that
+    # whenever one is left the first one is too.
     PC_REVERSED=""
     for PC_SUFFIX in ${PLACED}; do
-        rm -f -- "${TAXDBNAME}${PC_SUFFIX}.lock"
         PC_REVERSED="${PC_SUFFIX} ${PC_REVERSED}"
     done
     for PC_SUFFIX in ${PC_REVERSED}; do
         rm -f -- "${TAXDBNAME}${PC_SUFFIX}.unfinished.replacing"
+    done
+    for PC_SUFFIX in ${PLACED}; do
+        unlockOutput "${TAXDBNAME}${PC_SUFFIX}"
     done
 }
 

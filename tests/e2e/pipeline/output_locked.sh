@@ -66,6 +66,15 @@ refused_run flock cl_rep_seq.fasta.lock "$QUELMO" easy-cluster "$PROTEINS" cl tm
 [ -z "$(ls -d tmpcl/* 2>/dev/null)" ] || fail "easy-cluster made a run folder though an output was locked: $(ls tmpcl)"
 rm cl_rep_seq.fasta.lock
 ls | grep -e '^cl_.*\.lock$' -e '^cl_.*\.unfinished' && fail "easy-cluster left files beside outputs it could not lock"
+# So does createtaxdb for the taxonomy files of its database (the mapping's
+# lock, taken before the held one, goes with it).
+printf 'P1\t9606\n' > tx.map
+touch db_taxonomy.lock
+refused_run flock db_taxonomy.lock "$QUELMO" createtaxdb db tmptx --ncbi-tax-dump "$QUELMO_FIXTURES/taxonomy" \
+    --tax-mapping-file tx.map "Output db_taxonomy $BUSY"
+[ -z "$(ls -A tmptx 2>/dev/null)" ] || fail "createtaxdb wrote to tmptx though a taxonomy file was locked: $(ls -A tmptx)"
+rm db_taxonomy.lock
+ls | grep -e '^db_[^h]' && fail "createtaxdb left files beside a database whose taxonomy it could not lock"
 
 # A stale lock file (its process is gone) does not block, and is removed.
 expect_status 0 "$QUELMO" align db db pref aln
