@@ -55,8 +55,8 @@ int extractorfs(int argc, const char **argv, const Command &command) {
                        SequencePieces::writerMode(par.compressed), outputType);
     sequences.setOutputName(par.db2.path);
     sequences.open();
-    DBWriter orfHeaders(output->staged("_h").c_str(), output->staged("_h.index").c_str(), threads,
-                        DBWriter::ModePlain, Dbtype::Generic);
+    DBWriter orfHeaders(output->staged("_h").c_str(), output->staged("_h.index").c_str(), threads, DBWriter::ModePlain,
+                        Dbtype::Generic);
     orfHeaders.setOutputName(par.db2.headerPath);
     orfHeaders.open();
 
