@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <thread>
+#include <unistd.h>
 
 namespace SequencePieces {
 
@@ -72,6 +73,13 @@ void placeRenumbered(StagedSet &output, const std::string &input, const std::str
     const std::string data = output.staged();
     const std::string headerData = output.staged("_h");
     const std::string lookupIndex = lookupSource.empty() ? "" : lookupSource + ".index";
+    // Found before the two renumberings start: the run would end while the
+    // header one still reads the staged files its end removes.
+    const std::string lookup = lookupSource + ".lookup";
+    if (!lookupSource.empty() && access(lookup.c_str(), R_OK) != 0) {
+        Debug(Debug::ERROR) << "Cannot open lookup file " << lookup << "!\n";
+        EXIT(EXIT_FAILURE);
+    }
     std::thread headers([&]() {
         DBWriter::createRenumberedDB(headerData, headerData + ".index", "", "",
                                      DBReader<unsigned int>::OrderByKeyAndOffset);
