@@ -11,9 +11,11 @@
 #include "Debug.h"
 #include "Orf.h"
 #include "Parameters.h"
+#include "StagedSet.h"
 #include "TranslateNucl.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -64,11 +66,16 @@ int extractframes(int argc, const char **argv, const Command &command) {
 
     const unsigned int threads = static_cast<unsigned int>(std::max(1, par.threads));
     const int outputType = par.translate ? Dbtype::Aminoacid : reader.getDbtype();
-    DBWriter sequences(par.db2.path.c_str(), par.db2.indexPath.c_str(), threads,
+    // Built under the staging names and renumbered there: the frames, their
+    // headers and companions replace an older output as one set.
+    std::unique_ptr<StagedSet> output = SequencePieces::stageOutput(par.db2.path);
+    DBWriter sequences(output->staged().c_str(), output->staged(".index").c_str(), threads,
                        SequencePieces::writerMode(par.compressed), outputType);
+    sequences.setOutputName(par.db2.path);
     sequences.open();
-    DBWriter headers(par.db2.headerPath.c_str(), par.db2.headerIndexPath.c_str(), threads, DBWriter::ModePlain,
+    DBWriter headers(output->staged("_h").c_str(), output->staged("_h.index").c_str(), threads, DBWriter::ModePlain,
                      Dbtype::Generic);
+    headers.setOutputName(par.db2.headerPath);
     headers.open();
 
     const unsigned int forwardFrames = SequencePieces::parseFrameSet(par.forwardFrames);
@@ -114,8 +121,6 @@ int extractframes(int argc, const char **argv, const Command &command) {
     sequences.close(true, true);
     reader.close();
 
-    SequencePieces::renumberWithHeaders(par.db2.path, par.db2.indexPath, par.db2.headerPath, par.db2.headerIndexPath,
-                                        par.createLookup ? par.db1.path : "");
-    DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::SourceFile);
+    SequencePieces::placeRenumbered(*output, par.db1.path, par.createLookup ? par.db1.path : "");
     return EXIT_SUCCESS;
 }

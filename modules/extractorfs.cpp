@@ -12,10 +12,12 @@
 #include "Debug.h"
 #include "Orf.h"
 #include "Parameters.h"
+#include "StagedSet.h"
 #include "TranslateNucl.h"
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -46,11 +48,16 @@ int extractorfs(int argc, const char **argv, const Command &command) {
 
     const unsigned int threads = static_cast<unsigned int>(std::max(1, par.threads));
     const int outputType = par.translate ? Dbtype::Aminoacid : Dbtype::Nucleotide;
-    DBWriter sequences(par.db2.path.c_str(), par.db2.indexPath.c_str(), threads,
+    // Built under the staging names and renumbered there: the ORFs, their
+    // headers and companions replace an older output as one set.
+    std::unique_ptr<StagedSet> output = SequencePieces::stageOutput(par.db2.path);
+    DBWriter sequences(output->staged().c_str(), output->staged(".index").c_str(), threads,
                        SequencePieces::writerMode(par.compressed), outputType);
+    sequences.setOutputName(par.db2.path);
     sequences.open();
-    DBWriter orfHeaders(par.db2.headerPath.c_str(), par.db2.headerIndexPath.c_str(), threads, DBWriter::ModePlain,
+    DBWriter orfHeaders(output->staged("_h").c_str(), output->staged("_h.index").c_str(), threads, DBWriter::ModePlain,
                         Dbtype::Generic);
+    orfHeaders.setOutputName(par.db2.headerPath);
     orfHeaders.open();
 
     if (par.orfStartMode == 1 && (par.contigStartMode == 0 || par.contigStartMode == 1)) {
@@ -133,8 +140,6 @@ int extractorfs(int argc, const char **argv, const Command &command) {
         Debug(Debug::WARNING) << skipped << " input sequences were shorter than 3 nucleotides\n";
     }
 
-    SequencePieces::renumberWithHeaders(par.db2.path, par.db2.indexPath, par.db2.headerPath, par.db2.headerIndexPath,
-                                        par.createLookup ? par.db1.path : "");
-    DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::SourceFile);
+    SequencePieces::placeRenumbered(*output, par.db1.path, par.createLookup ? par.db1.path : "");
     return EXIT_SUCCESS;
 }

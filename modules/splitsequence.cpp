@@ -12,14 +12,12 @@
 #include "Debug.h"
 #include "FileUtil.h"
 #include "Orf.h"
-#include "OutputLock.h"
 #include "Parameters.h"
-#include "ReplaceMarker.h"
-
-#include <sys/stat.h>
+#include "StagedSet.h"
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,13 +49,6 @@ size_t pieceHeader(char *buffer, const PieceHeader &source, size_t pos, size_t l
     }
     const size_t from = source.base + pos;
     return Orf::writeOrfHeader(buffer, source.key, from, from + length - 1, false, false);
-}
-
-// The type file of db, written beside it and renamed into place whole.
-void placeTypeFile(const std::string &db, int type, bool compressed) {
-    const std::string beside = db + ".type";
-    DBWriter::writeDbtypeFile(beside.c_str(), type, compressed);
-    FileUtil::move((beside + ".dbtype").c_str(), (db + ".dbtype").c_str());
 }
 
 } // namespace
@@ -114,21 +105,18 @@ int splitsequence(int argc, const char **argv, const Command &command) {
         par.compressed = 0;
     }
     const unsigned int threads = static_cast<unsigned int>(std::max(1, par.threads));
-    // A stopped run of link mode left its data link beside its index: the
-    // writer renames a new file into its place.
-    struct stat st;
-    if (lstat(par.db2.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-        (FileUtil::fileExists(par.db2.indexPath.c_str()) || ReplaceMarker::marked(par.db2.path))) {
-        FileUtil::remove(par.db2.path.c_str());
-    }
-    // The type files come last, once the data is linked and the index
-    // renumbered: before, the output is no database a step takes as done.
-    const int outputType = reader.getDbtype();
-    DBWriter sequences(par.db2.path.c_str(), par.db2.indexPath.c_str(), threads,
-                       SequencePieces::writerMode(par.compressed), Dbtype::Omit);
+    // Built under the staging names, linked and renumbered there: the pieces,
+    // their headers and companions replace an older output (whose data may
+    // be a link of link mode) as one set.
+    std::unique_ptr<StagedSet> output = SequencePieces::stageOutput(par.db2.path);
+    const std::string staged = output->staged();
+    DBWriter sequences(staged.c_str(), output->staged(".index").c_str(), threads,
+                       SequencePieces::writerMode(par.compressed), reader.getDbtype());
+    sequences.setOutputName(par.db2.path);
     sequences.open();
-    DBWriter pieceHeaders(par.db2.headerPath.c_str(), par.db2.headerIndexPath.c_str(), threads, DBWriter::ModePlain,
-                          Dbtype::Omit);
+    DBWriter pieceHeaders(output->staged("_h").c_str(), output->staged("_h.index").c_str(), threads,
+                          DBWriter::ModePlain, Dbtype::Generic);
+    pieceHeaders.setOutputName(par.db2.headerPath);
     pieceHeaders.open();
     Debug::Progress progress(reader.getSize());
 
@@ -179,18 +167,13 @@ int splitsequence(int argc, const char **argv, const Command &command) {
     reader.close();
 
     if (link) {
-        OutputLockGuard outputLock(par.db2.path);
         // The writer left an empty data file; the input's file(s) take its place.
         const std::vector<std::string> inputFiles = FileUtil::findDatafiles(par.db1.path.c_str());
         if (!inputFiles.empty() && inputFiles[0] != par.db1.path) {
-            FileUtil::remove(par.db2.path.c_str());
+            FileUtil::remove(staged.c_str());
         }
-        DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::DataFiles);
+        DBReader<unsigned int>::softlinkDb(par.db1.path, staged, DBFiles::DataFiles);
     }
-    SequencePieces::renumberWithHeaders(par.db2.path, par.db2.indexPath, par.db2.headerPath, par.db2.headerIndexPath,
-                                        par.createLookup ? par.db1.path : "");
-    DBReader<unsigned int>::softlinkDb(par.db1.path, par.db2.path, DBFiles::SourceFile);
-    placeTypeFile(par.db2.headerPath, Dbtype::Generic, false);
-    placeTypeFile(par.db2.path, outputType, par.compressed != 0);
+    SequencePieces::placeRenumbered(*output, par.db1.path, par.createLookup ? par.db1.path : "");
     return EXIT_SUCCESS;
 }

@@ -11,6 +11,7 @@
 
 #include "Debug.h"
 #include "FileUtil.h"
+#include "OutputLock.h"
 
 void DBWriter::createRenumberedDB(const std::string &dataFile, const std::string &indexFile,
                                   const std::string &origData, const std::string &origIndex, int sortMode) {
@@ -28,6 +29,8 @@ void DBWriter::createRenumberedDB(const std::string &dataFile, const std::string
     reader.open(sortMode);
     std::string tmpIndex = indexFile + "_tmp";
     FILE *out = FileUtil::openAndDelete(tmpIndex.c_str(), "w");
+    // A failed run (a full disk) leaves no half index beside the output.
+    OutputLock::noteUnfinished(tmpIndex);
     char buffer[64];
     std::string lookupLine;
     size_t n = reader.getSize();
@@ -65,6 +68,7 @@ void DBWriter::createRenumberedDB(const std::string &dataFile, const std::string
         Debug(Debug::ERROR) << "Could not move " << tmpIndex << " to " << indexFile << ". Error " << err << "\n";
         EXIT(EXIT_FAILURE);
     }
+    OutputLock::forgetUnfinished(tmpIndex);
     if (lookupFile != nullptr) {
         if (fclose(lookupFile) != 0) {
             Debug(Debug::ERROR) << "Cannot close file " << lookupName << "\n";

@@ -6,6 +6,7 @@
 #include "Debug.h"
 #include "Orf.h"
 #include "Parameters.h"
+#include "StagedSet.h"
 #include "TranslateNucl.h"
 #include "Util.h"
 
@@ -13,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <thread>
+#include <unistd.h>
 
 namespace SequencePieces {
 
@@ -61,14 +63,32 @@ void threadBlock(DBReader<unsigned int> &reader, unsigned int thread, unsigned i
     reader.decomposeDomainByAminoAcid(thread, parts, start, count);
 }
 
-void renumberWithHeaders(const std::string &data, const std::string &index, const std::string &headerData,
-                         const std::string &headerIndex, const std::string &lookupSource) {
+std::unique_ptr<StagedSet> stageOutput(const std::string &name) {
+    // Every companion of an older output of the name goes with it: a
+    // mapping or taxonomy beside the pieces would describe other entries.
+    return std::unique_ptr<StagedSet>(new StagedSet(name, {"", "_h"}, StagedSet::databaseFiles()));
+}
+
+void placeRenumbered(StagedSet &output, const std::string &input, const std::string &lookupSource) {
+    const std::string data = output.staged();
+    const std::string headerData = output.staged("_h");
     const std::string lookupIndex = lookupSource.empty() ? "" : lookupSource + ".index";
+    // Found before the two renumberings start: the run would end while the
+    // header one still reads the staged files its end removes.
+    const std::string lookup = lookupSource + ".lookup";
+    if (!lookupSource.empty() && access(lookup.c_str(), R_OK) != 0) {
+        Debug(Debug::ERROR) << "Cannot open lookup file " << lookup << "!\n";
+        EXIT(EXIT_FAILURE);
+    }
     std::thread headers([&]() {
-        DBWriter::createRenumberedDB(headerData, headerIndex, "", "", DBReader<unsigned int>::OrderByKeyAndOffset);
+        DBWriter::createRenumberedDB(headerData, headerData + ".index", "", "",
+                                     DBReader<unsigned int>::OrderByKeyAndOffset);
     });
-    DBWriter::createRenumberedDB(data, index, lookupSource, lookupIndex, DBReader<unsigned int>::OrderByKeyAndOffset);
+    DBWriter::createRenumberedDB(data, data + ".index", lookupSource, lookupIndex,
+                                 DBReader<unsigned int>::OrderByKeyAndOffset);
     headers.join();
+    DBReader<unsigned int>::softlinkDb(input, data, DBFiles::SourceFile);
+    output.place();
 }
 
 void writeLine(DBWriter &writer, const char *data, size_t length, unsigned int key, unsigned int thread) {

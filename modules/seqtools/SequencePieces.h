@@ -19,6 +19,7 @@
 
 class Command;
 class DBWriter;
+class StagedSet;
 class TranslateNucl;
 
 namespace SequencePieces {
@@ -53,11 +54,19 @@ unsigned int parseFrameSet(const std::string &value);
 void threadBlock(DBReader<unsigned int> &reader, unsigned int thread, unsigned int threads, size_t *start,
                  size_t *count);
 
-// Gives the entries of a piece database and of its header database the keys
-// 0..n-1 in source-key then write order, both at once. With lookupSource set,
-// the piece database gets a .lookup naming each piece's source key.
-void renumberWithHeaders(const std::string &data, const std::string &index, const std::string &headerData,
-                         const std::string &headerIndex, const std::string &lookupSource);
+// The set of the piece output `name`: the pieces and their headers, with
+// their indexes, type files, lookup and .source, built under the staging
+// names and put in place by placeRenumbered.
+std::unique_ptr<StagedSet> stageOutput(const std::string &name);
+
+// Puts a piece output in place once both its writers have closed under the
+// staging names of `output`: gives the entries of the piece database and of
+// its header database the keys 0..n-1 in source-key then write order (with
+// lookupSource set, the piece database gets a .lookup naming each piece's
+// source key), links the input's .source beside them and places the set. A
+// kill on the way leaves the older output or a marked one, never a finished
+// output with the keys of the writers.
+void placeRenumbered(StagedSet &output, const std::string &input, const std::string &lookupSource);
 
 // One entry: the bytes, a newline and the NUL.
 void writeLine(DBWriter &writer, const char *data, size_t length, unsigned int key, unsigned int thread);

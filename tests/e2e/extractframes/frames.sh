@@ -92,6 +92,10 @@ expect_same got_lt want_lt
 rm l.lookup
 expect_status 1 "$QUELMO" extractframes l nolookup --create-lookup 1
 expect_contains err "l.lookup"
+# Found before the renumbering starts (not while the headers are renumbered
+# from files the failed run removes), and no part of the output left.
+! grep -qF 'replaced' err || fail "the missing lookup ended the run while it renumbered: $(grep -F replaced err)"
+[ -z "$(ls -d nolookup* 2>/dev/null)" ] || fail "a run without the input's lookup left $(ls -d nolookup*)"
 
 awk 'BEGIN { srand(11); for (i = 0; i < 80; i++) { s = ""; n = int(rand() * 300);
      for (j = 0; j < n; j++) s = s substr("ACGTacgtN", 1 + int(rand() * 9), 1); print ">s" i; print s } }' > many.fa

@@ -104,10 +104,15 @@ expect_same ko.lookup want_lookup
 printf '== 0\n3\t0+5\t1\n== 1\n7\t0+5\t1\n' > want_kh
 dump ko_h > got_kh
 expect_same got_kh want_kh
-# Without an input lookup the run ends after the ORFs were written.
+# Without an input lookup the run ends after the ORFs were written, and
+# leaves none of them.
 rm k.lookup
 expect_status 1 "$QUELMO" extractorfs k nolookup --min-length 2 --create-lookup 1
 expect_contains err "k.lookup"
+# Found before the renumbering starts (not while the headers are renumbered
+# from files the failed run removes), and no part of the output left.
+! grep -qF 'replaced' err || fail "the missing lookup ended the run while it renumbered: $(grep -F replaced err)"
+[ -z "$(ls -d nolookup* 2>/dev/null)" ] || fail "a run without the input's lookup left $(ls -d nolookup*)"
 
 # Many contigs: 1 and 8 threads give the same files; a database of fewer
 # bytes than threads works.

@@ -1,7 +1,9 @@
 # Outputs of several files, each killed at every file operation of its run
 # (SIGKILL just before operation N, counted by a preloaded shim; no timing):
 # a database with its header database and companions (renamedbkeys and
-# createsubdb in both modes, makepaddedseqdb, masksequence), convertkb's
+# createsubdb in both modes, makepaddedseqdb, masksequence, the frames, ORFs
+# and split pieces renumbered with their lookup and .source, the pieces
+# linked or copied), convertkb's
 # column databases with their lookup (also over an older set of more
 # columns, whose others go with it), diffseqdbs's three key lists and
 # createtaxdb's taxonomy and mapping (the binary taxonomy or the dump
@@ -40,6 +42,16 @@ expect_status 0 "$QUELMO" createdb many2.fa many2
 # Five of the seventeen columns keep the row short; the set is replaced the
 # same way whatever its size (K_CC is the one past 1 KiB).
 COLUMNS="ID AC DE CC SEQ"
+# Two sets of three nucleotide sequences under the same keys, for the pieces
+# (frames, ORFs, split pieces) renumbered with their headers, lookup and
+# .source before they are put in place.
+awk '/^>/ { if (s != "") print s; print; s = ""; next } { s = s $0 } END { print s }' "$DNA" > dnaall.fa
+head -6 dnaall.fa > na.fa
+sed -n 7,12p dnaall.fa > nb.fa
+expect_status 0 "$QUELMO" createdb na.fa NA
+expect_status 0 "$QUELMO" createdb nb.fa NB
+PIECES="--create-lookup 1 --threads 1"
+SPLIT="--max-seq-len 300 --sequence-overlap 50 $PIECES"
 # Two taxonomies cut from emboss-data's NCBI dump and two mappings onto
 # them; each companion of the newer set differs from the older one.
 emboss_dumps dumpO dumpN || { fail "emboss-data is not installed"; finish; }
@@ -116,6 +128,10 @@ masked|$QUELMO masksequence $T/A M --threads 1|masksequence $T/B M --threads 1|M
 padded|$QUELMO makepaddedseqdb $T/A P --threads 1|makepaddedseqdb $T/B P --threads 1|P P_h|convert2fasta P p.fa|1
 kb|$QUELMO convertkb $KB/uniprot_tiny.dat K --kb-columns ${COLUMNS// /,}|convertkb $KB/uniprot_excerpt.dat K --kb-columns ${COLUMNS// /,}|$(for c in $COLUMNS; do printf 'K_%s ' "$c"; done)|cpdb @ copy|1
 kb_fewer|$QUELMO convertkb $KB/uniprot_tiny.dat K --kb-columns ${COLUMNS// /,}|convertkb $KB/uniprot_excerpt.dat K --kb-columns ID,CC|$(for c in $COLUMNS; do printf 'K_%s ' "$c"; done)|cpdb @ copy|1
+frames|$QUELMO extractframes $T/NA F $PIECES|extractframes $T/NB F $PIECES|F F_h|convert2fasta F f.fa|1
+orfs|$QUELMO extractorfs $T/NA O $PIECES|extractorfs $T/NB O $PIECES|O O_h|convert2fasta O o.fa|1
+split|$QUELMO splitsequence $T/NA P $SPLIT|splitsequence $T/NB P $SPLIT|P P_h|convert2fasta P p.fa|0
+split_copies|$QUELMO splitsequence $T/NA P $SPLIT|splitsequence $T/NB P $SPLIT --sequence-split-mode 0|P P_h|convert2fasta P p.fa|1
 diff|$QUELMO diffseqdbs $T/A $T/B rm kept new|diffseqdbs $T/many $T/many2 rm kept new|rm kept new|renamedbkeys @ $T/A x|1
 taxdb|$TAXOLD && rm -r tmp|$TAXNEW|X_taxonomy X_mapping|filtertaxseqdb X f --taxon-list 9606|40
 taxdb_dumps|$TAXOLD --tax-db-mode 0 && rm -r tmp|$TAXNEW --tax-db-mode 0|X_names.dmp X_nodes.dmp X_merged.dmp X_delnodes.dmp X_mapping|filtertaxseqdb X f --taxon-list 9606|40

@@ -56,6 +56,5 @@ make_genomes
 OLDER="" DBS="sdb sdb_nucl sdb_member_to_set sdb_set_to_member sdb_set_size"
 NEWER="$QUELMO multihitdb $T/t0.fa $T/t1.fa sdb tmp --threads 1"
 wf_prepare
-# (Not the ORFs: they are renumbered after they are in place.)
-wf_step_kills . '[ /]sdb_nucl_orf\(_h\)\?\([. ]\|$\)'
+wf_step_kills
 finish

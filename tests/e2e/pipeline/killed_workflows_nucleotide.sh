@@ -1,8 +1,8 @@
 # The nucleotide and the translated search and the nucleotide clustering
 # killed at every file operation of their run and rerun, and on a full disk
 # (killed_workflows.inc), into a database (a finished one is refused, as
-# always). The steps that cut, frame or translate the nucleotide sequences
-# are left out: they renumber their output after it is in place.
+# always), the steps that cut, frame or translate the nucleotide sequences
+# too.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/pipeline.inc"
@@ -20,7 +20,7 @@ OUTS="" DBS="res" OLDER=""
 for NEWER in "$QUELMO search $T/dq $T/dna res tmp --search-type 3 -k 12 --threads 1" \
     "$QUELMO search $T/dq $T/t12 res tmp --search-type 2 $FAST"; do
     wf_prepare
-    wf_step_kills . '/query_seqs\|/target_seqs_split\|_orfs_aa'
+    wf_step_kills
 done
 # All 41 nucleotide sequences (three times over for the translated search):
 # more than 32 KiB.
@@ -34,7 +34,7 @@ done
 DBS="clu"
 NEWER="$QUELMO cluster $T/dna clu tmp -k 12 --threads 1"
 wf_prepare
-wf_step_kills . '/query_seqs'
+wf_step_kills
 # Both strands of all 41 sequences are more than 32 KiB.
 NEWER="$QUELMO cluster $T/dnaall clu tmp -k 12 --threads 1"
 wf_prepare
