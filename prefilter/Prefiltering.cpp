@@ -74,7 +74,8 @@ void Prefiltering::checkIndexKmerSize(const Parameters &par, int dbType, bool nu
     if (par.kmerSize == 0) {
         return;
     }
-    std::unique_ptr<BaseMatrix> seedMatrix(getSubstitutionMatrix(par.seedSubMat, par.alphSize, 8.0f, nucleotideMatrix));
+    std::unique_ptr<BaseMatrix> seedMatrix(
+        getSubstitutionMatrix(par.seedSubMat, kmerAlphabet(par.alphSize, dbType, dbType), 8.0f, nucleotideMatrix));
     // An amino-acid index serves searches that cut their k-mers into 2- and
     // 3-mers for the similar k-mers.
     const char *what = dbType == Dbtype::Nucleotide ? "nucleotides"
@@ -87,7 +88,8 @@ void Prefiltering::checkKmerOptions(const Parameters &par, int queryType, int ta
     if (par.kmerSize == 0) {
         return;
     }
-    std::unique_ptr<BaseMatrix> matrix(kmerMatrix(par.subMat, par.seedSubMat, par.alphSize, queryType));
+    std::unique_ptr<BaseMatrix> matrix(
+        kmerMatrix(par.subMat, par.seedSubMat, kmerAlphabet(par.alphSize, queryType, targetType), queryType));
     if (matrix != nullptr) {
         checkKmerOptions(par, par.kmerSize, queryType, targetType, matrix->alphabetSize);
     }
@@ -110,7 +112,7 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
       taxonomyHook(nullptr), droppedRecords(0) {
     sameQTDB = isSameQTDB();
 
-    buildMatrices(par.alphSize);
+    buildMatrices(kmerAlphabet(par.alphSize, querySeqType, targetSeqType, true));
 
     if (baseType(FileUtil::parseDbType(targetDB.c_str())) == Dbtype::Index) {
         // The index is only read, so mapping it gives the same hits at every
@@ -139,6 +141,14 @@ Prefiltering::Prefiltering(const std::string &queryDB, const std::string &queryD
         }
         PrefilteringIndexReader::printSummary(indexReader);
         const IndexMeta meta = PrefilteringIndexReader::getMetadata(indexReader);
+        if (baseType(querySeqType) == Dbtype::Profile && meta.alphabetSize <= 20) {
+            // Its k-mer table holds reduced-alphabet codes, which profile
+            // columns (searched with the full alphabet) never produce.
+            Debug(Debug::ERROR) << "Index " << targetDB << " was created with --alph-size " << meta.alphabetSize
+                                << ": profiles are searched with the full alphabet. Recreate the index with"
+                                << " --alph-size 21 or search its database\n";
+            EXIT(EXIT_FAILURE);
+        }
         checkIndexCompatibility(par, meta.kmerSize, meta.alphabetSize, meta.spaced, meta.compBiasCorr, meta.splits,
                                 targetSeqType);
         kmerSize = meta.kmerSize;

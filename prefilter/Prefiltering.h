@@ -36,6 +36,13 @@ class Prefiltering {
 
     static BaseMatrix *getSubstitutionMatrix(const MultiParam<NuclAA<std::string>> &subMatFile,
                                              const MultiParam<NuclAA<int>> &alphabetSize, float bitFactor, bool isNucl);
+    // The alphabet a search over these base types uses: a profile scores all
+    // 20 amino acids per column and ranks them by their full-alphabet codes,
+    // so a profile on either side is searched with the full alphabet and a
+    // reduced amino-acid --alph-size is not applied (with `report`, a warning
+    // says so).
+    static MultiParam<NuclAA<int>> kmerAlphabet(const MultiParam<NuclAA<int>> &alphSize, int queryType,
+                                                int targetType, bool report = false);
     // Longest k whose alphabetSize^k k-mer indexes fit the 32 bits the table
     // and the k-mer lists hold them in (0 below two letters).
     static int longestKmerSize(int alphabetSize);

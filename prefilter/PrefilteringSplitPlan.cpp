@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "BaseMatrix.h"
+#include "Dbtype.h"
 #include "Debug.h"
 #include "NucleotideMatrix.h"
 #include "Parameters.h"
@@ -28,6 +29,20 @@ BaseMatrix *Prefiltering::getSubstitutionMatrix(const MultiParam<NuclAA<std::str
                                  full.codeToLetter, full.alphabetSize, alphabetSize.values.aminoacids(), bitFactor);
     }
     return new SubstitutionMatrix(subMatFile.values.aminoacids().c_str(), bitFactor, -0.2f);
+}
+
+MultiParam<NuclAA<int>> Prefiltering::kmerAlphabet(const MultiParam<NuclAA<int>> &alphSize, int queryType,
+                                                   int targetType, bool report) {
+    MultiParam<NuclAA<int>> alphabet = alphSize;
+    if ((Dbtype::base(queryType) == Dbtype::Profile || Dbtype::base(targetType) == Dbtype::Profile) &&
+        alphabet.values.aminoacids() <= 20) {
+        if (report) {
+            Debug(Debug::WARNING) << "Profiles are searched with the full alphabet: --alph-size "
+                                  << alphabet.values.aminoacids() << " is not used\n";
+        }
+        alphabet.values.first = 21;
+    }
+    return alphabet;
 }
 
 int Prefiltering::longestKmerSize(int alphabetSize) {

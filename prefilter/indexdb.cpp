@@ -131,6 +131,9 @@ int indexdb(int argc, const char **argv, const Command &command) {
     }
     const bool isNucl = sourceReader != nullptr && Dbtype::base(sourceReader->getDbtype()) == Dbtype::Nucleotide &&
                         Dbtype::base(dbr1->getDbtype()) == Dbtype::Nucleotide;
+    // A profile database is indexed over the alphabet the prefilter searches
+    // it with; its parameters are checked and stored as such.
+    par.alphSize = Prefiltering::kmerAlphabet(par.alphSize, dbr1->getDbtype(), dbr1->getDbtype(), true);
     BaseMatrix *seedMatrix = Prefiltering::getSubstitutionMatrix(par.seedSubMat, par.alphSize, 8.0f, isNucl);
 
     const size_t memory = Util::computeMemory(par.splitMemoryLimit);

@@ -28,10 +28,10 @@ NEWER="$QUELMO easy-search $T/all.fa $T/all.fa res.m8 tmp $FAST $STEPS --format-
 wf_prepare
 wf_full_disk 32 "Convert Alignments died"
 
-# Into a database: no older output. (Profiles are searched with the full
-# alphabet.)
+# Into a database: no older output. The profiles of the second iteration
+# are searched with the full alphabet whatever --alph-size says.
 OUTS="" DBS="res" OLDER=""
-for NEWER in "$QUELMO search $T/q6 $T/t12 res tmp -k 5 --threads 1 --num-iterations 2" \
+for NEWER in "$QUELMO search $T/q6 $T/t12 res tmp $FAST --num-iterations 2" \
     "$QUELMO map $T/q6 $T/t12 res tmp --threads 1"; do
     wf_prepare
     wf_step_kills

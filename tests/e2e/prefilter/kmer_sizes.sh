@@ -2,7 +2,8 @@
 # the shortest and longest served size and one past each. Amino-acid k-mers
 # whose similar k-mers are listed are cut into 2- and 3-mers (k 1 read past
 # its rows and crashed); k-mer indexes are 32-bit, so A^k stays below 2^32
-# for A letters (20 amino acids, 12 with --alph-size 13, 4 nucleotides).
+# for A letters (20 amino acids, 12 with --alph-size 13, 4 nucleotides;
+# profiles always over the 20 amino acids, a reduced --alph-size crashed them).
 # A size past the edge is refused at the start, naming -k and its range, and
 # writes nothing (a workflow makes no run directory; where its inputs have no
 # type yet, FASTA files, it refuses the sizes no k-mer path serves and its
@@ -69,6 +70,9 @@ run     | res.dbtype | prefilter prof prot res -k 1 --k-score seq:100,prof:100
 fits    | | prefilter prof prot res -k 7 --k-score seq:100,prof:100 --split-memory-limit 1M
 refused | The k-mer size 8 is not valid. Use -k 1 to 7 (or 0, automatic) for profile searches over 20 letters. | prefilter prof prot res -k 8 --k-score seq:100,prof:100
 run     | res.dbtype | prefilter prot prof res -k 1 --k-score seq:100,prof:100
+run     | res.dbtype | prefilter prof prot res -k 5 --alph-size 8
+run     | res.dbtype | prefilter prot prof res -k 5 --alph-size 8
+refused | The k-mer size 8 is not valid. Use -k 1 to 7 (or 0, automatic) for profile searches over 20 letters. | prefilter prof prot res -k 8 --alph-size 8 --k-score seq:100,prof:100
 refused | The k-mer size 1 is not valid. Use -k 2 to 7 (or 0, automatic) $AA | search prot prot aln tmp -k 1 --k-score seq:0,prof:0
 run     | aln.dbtype | search prot prot aln tmp -k 2 --k-score seq:100,prof:100
 refused | The k-mer size 8 is not valid. Use -k 2 to 7 (or 0, automatic) $AA | search prot prot aln tmp -k 8 --k-score seq:100,prof:100
@@ -89,6 +93,7 @@ refused | The k-mer size 8 is not valid. Use -k 2 to 7 (or 0, automatic) $AA | i
 run     | nucl.idx.dbtype | indexdb nucl nucl -k 1 --k-score seq:100,prof:100
 refused | The k-mer size 16 is not valid. Use -k 1 to | indexdb nucl nucl -k 16 --k-score seq:100,prof:100
 run     | prof.idx.dbtype | indexdb prof prof -k 1 --k-score seq:100,prof:100
+run     | prof.idx.dbtype | indexdb prof prof -k 5 --alph-size 8
 refused | The k-mer size 8 is not valid. Use -k 1 to 7 (or 0, automatic) for profiles over 20 letters. | indexdb prof prof -k 8 --k-score seq:100,prof:100
 refused | The k-mer size 1 is not valid. Use -k 2 to 7 (or 0, automatic) $AA | createindex prot tmp -k 1
 run     | prot.idx.dbtype | createindex prot tmp -k 2

@@ -20,6 +20,21 @@ expect_status 0 "$QUELMO" prefilter db prof.idx res3 --threads 2
 dump_result res2 > direct.txt
 dump_result res3 > viaidx.txt
 expect_same direct.txt viaidx.txt
+# Profiles are searched with the full alphabet whatever --alph-size says
+# (a reduced one crashed the k-mer generator): the same hits either way.
+dump_result res1 > prof_full.txt
+expect_status 0 "$QUELMO" prefilter prof db res5 --threads 2 --alph-size 8
+expect_contains "$T/out" "Profiles are searched with the full alphabet: --alph-size 8 is not used"
+dump_result res5 > prof_reduced.txt
+expect_same prof_full.txt prof_reduced.txt
+expect_status 0 "$QUELMO" prefilter db prof res6 --threads 2 --alph-size 8
+dump_result res6 > reduced.txt
+expect_same direct.txt reduced.txt
+# An index of sequences over a reduced alphabet has no k-mers a profile makes.
+expect_status 0 "$QUELMO" indexdb db db -k 5 --alph-size 8
+expect_status 1 "$QUELMO" prefilter prof db.idx res7
+expect_contains "$T/err" "was created with --alph-size 8: profiles are searched with the full alphabet."
+[ -e res7.dbtype ] && fail "the refused profile search wrote a result"
 expect_status 1 "$QUELMO" prefilter prof prof.idx res4
 expect_contains "$T/err" "Only the query OR the target database can be a profile database."
 finish

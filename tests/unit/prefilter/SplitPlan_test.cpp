@@ -48,6 +48,26 @@ TEST(SplitPlan, LongestKmerSizeKeepsIndexesBelow32Bits) {
     }
 }
 
+TEST(SplitPlan, ProfileSearchesUseTheFullAlphabet) {
+    // query, target, amino-acid --alph-size, the one searched with; the
+    // nucleotide part is kept.
+    struct Row {
+        int query, target, given, used;
+    };
+    const std::vector<Row> rows = {
+        {Dbtype::Profile, Dbtype::Aminoacid, 8, 21},   {Dbtype::Aminoacid, Dbtype::Profile, 8, 21},
+        {Dbtype::Profile, Dbtype::Aminoacid, 20, 21},  {Dbtype::Profile, Dbtype::Aminoacid, 21, 21},
+        {Dbtype::Aminoacid, Dbtype::Aminoacid, 8, 8},  {Dbtype::Aminoacid, Dbtype::Aminoacid, 21, 21},
+        {Dbtype::Nucleotide, Dbtype::Nucleotide, 8, 8},
+    };
+    for (const Row &r : rows) {
+        const MultiParam<NuclAA<int>> given(NuclAA<int>(r.given, 5));
+        const MultiParam<NuclAA<int>> used = Prefiltering::kmerAlphabet(given, r.query, r.target);
+        EXPECT_EQ(used.values.aminoacids(), r.used) << r.query << " " << r.target << " " << r.given;
+        EXPECT_EQ(used.values.nucleotides(), 5);
+    }
+}
+
 TEST(SplitPlan, KmerSizeOutsideItsRangeIsFatal) {
     Prefiltering::checkKmerSize(20, 2, 2, "amino-acid sequences");
     Prefiltering::checkKmerSize(20, 7, 2, "amino-acid sequences");
