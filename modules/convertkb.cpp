@@ -56,12 +56,18 @@ std::vector<unsigned int> getEnabledColumns(const std::string &columns, const ch
             selected[number] = true;
             continue;
         }
-        for (size_t i = 0; i < columnCount; i++) {
-            if (item == columnNames[i]) {
-                selected[i] = true;
-                break;
-            }
+        size_t i = 0;
+        while (i < columnCount && item != columnNames[i]) {
+            i++;
         }
+        // A misspelt name selects nothing: the run would drop that column of
+        // an older output without a word.
+        if (i == columnCount) {
+            Debug(Debug::ERROR) << "Invalid selected column: " << item << "! It is neither a column number below "
+                                << columnCount << " nor a column name\n";
+            EXIT(EXIT_FAILURE);
+        }
+        selected[i] = true;
     }
     std::vector<unsigned int> enabled;
     for (size_t i = 0; i < columnCount; i++) {

@@ -59,12 +59,14 @@ unsigned int parseKey(const char *p, const char *which, const std::string &path,
 // (old key, new key) per map line; a line without a second field is skipped
 // with a warning. New keys must be unique: two entries under one key would
 // make the output's entries and companions ambiguous.
+// The word stdin names standard input, as the usage says.
 std::vector<KeyPair> readKeyMap(const std::string &path) {
-    if (!FileUtil::fileExists(path.c_str())) {
+    const bool fromStdin = path == "stdin";
+    if (!fromStdin && !FileUtil::fileExists(path.c_str())) {
         Debug(Debug::ERROR) << "File " << path << " does not exist.\n";
         EXIT(EXIT_FAILURE);
     }
-    FILE *file = FileUtil::openFileOrDie(path.c_str(), "r", true);
+    FILE *file = fromStdin ? stdin : FileUtil::openFileOrDie(path.c_str(), "r", true);
     std::vector<KeyPair> pairs;
     std::unordered_set<unsigned int> seen;
     char *line = nullptr;
@@ -100,8 +102,15 @@ std::vector<KeyPair> readKeyMap(const std::string &path) {
         }
         pairs.push_back(pair);
     }
+    if (ferror(file)) {
+        const int err = errno;
+        Debug(Debug::ERROR) << "Could not read " << path << ": " << strerror(err) << "\n";
+        EXIT(EXIT_FAILURE);
+    }
     free(line);
-    fclose(file);
+    if (!fromStdin) {
+        fclose(file);
+    }
     return pairs;
 }
 
@@ -144,7 +153,9 @@ int renamedbkeys(int argc, const char **argv, const Command &command) {
     par.parseParameters(argc, argv, command, true, 0, 0);
     // A key map of a set that is only partly in place (diffseqdbs killed
     // while placing its lists) would give keys of two versions.
-    ReplaceMarker::refuseMarked(par.db1.path);
+    if (par.db1.path != "stdin") {
+        ReplaceMarker::refuseMarked(par.db1.path);
+    }
     const std::vector<KeyPair> keyMap = readKeyMap(par.db1.path);
     const std::string &in = par.db2.path;
     const std::string &out = par.db3.path;

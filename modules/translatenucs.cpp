@@ -14,12 +14,53 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
 #include <vector>
+
+namespace {
+std::string realPath(const std::string &path) {
+    char *resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return std::string();
+    }
+    std::string result(resolved);
+    free(resolved);
+    return result;
+}
+
+// The output takes the input's companions as links. One that is a file of
+// the output itself (ORFs extracted from the database now named as output
+// link its .source) would become a link to itself, and the output's other
+// companions would go: refused before anything is written.
+void refuseCompanionsOfOutput(const std::string &input, const std::string &output) {
+    const std::vector<std::string> outputFiles = dbFileSuffixes(DBFiles::Everything);
+    for (const std::string &suffix : dbFileSuffixes(DBFiles::Companions)) {
+        const std::string companion = realPath(input + suffix);
+        if (companion.empty()) {
+            continue;
+        }
+        for (const std::string &outSuffix : outputFiles) {
+            const std::string file = output + outSuffix;
+            struct stat st;
+            if (lstat(file.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || realPath(file) != companion) {
+                continue;
+            }
+            Debug(Debug::ERROR) << "Input companion " << input << suffix << " is the file " << file
+                                << " of the output " << output
+                                << ", which writing the output would replace. Choose another output name.\n";
+            EXIT(EXIT_FAILURE);
+        }
+    }
+}
+} // namespace
 
 int translatenucs(int argc, const char **argv, const Command &command) {
     SequencePieces::Reader input =
         SequencePieces::parseAndOpenInput(argc, argv, command, DBReader<unsigned int>::OrderByOffset);
     Parameters &par = Parameters::getInstance();
+    refuseCompanionsOfOutput(par.db1.path, par.db2.path);
     DBReader<unsigned int> &reader = *input;
     SequencePieces::Reader headers;
     if (par.addOrfStop) {

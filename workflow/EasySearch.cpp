@@ -47,6 +47,9 @@ int doeasysearch(int argc, const char **argv, const Command &command, bool linse
     if (!linsearch) {
         checkKmerSizeOfAnyType(par);
     }
+    // The inputs have no type yet: only --search-type 3 says that the search
+    // aligns nucleotides (without it a nucleotide pair is refused anyway).
+    checkProteinGapCosts(par, par.searchType != 3);
     // A target database of pieces is refused by its name, before the run
     // directory (the output and the run directory follow the target).
     const std::string &given = par.positionalArgs[par.positionalArgs.size() - 3];

@@ -108,6 +108,7 @@ int search(int argc, const char **argv, const Command &command) {
     }
     par.printParameters(command.name, argc, argv, *command.options);
     checkSearchKmerSize(par, flags, target.hasIndex);
+    checkProteinGapCosts(par, !nucleotideSearch);
 
     CommandCaller caller;
     const std::string runDir = WorkflowRun::prepareRunDirectory(par, command, *command.options, par.db4.path);

@@ -13,6 +13,7 @@
 #include "Dbtype.h"
 #include "Debug.h"
 #include "FileUtil.h"
+#include "Matcher.h"
 #include "Orf.h"
 #include "Parameters.h"
 #include "Prefiltering.h"
@@ -58,7 +59,7 @@ int computeSearchMode(int queryDbType, int targetDbType, int targetSrcDbType, in
                 return QUERY_NUCLEOTIDE | TARGET_NUCLEOTIDE;
             }
             if (searchType == 0) {
-                Debug(Debug::WARNING)
+                Debug(Debug::ERROR)
                     << "It is unclear from the input if a translated or nucleotide search should be performed\n"
                        "Please provide the parameter --search-type 2 (translated), 3 (nucleotide) or 4 (translated "
                        "nucleotide backtrace)\n";
@@ -133,6 +134,12 @@ void checkSearchKmerSizeOf(const Parameters &par, const std::string &query, cons
 
 void checkKmerSizeOfAnyType(const Parameters &par) {
     Prefiltering::checkKmerOptions(par, Dbtype::Nucleotide, Dbtype::Nucleotide);
+}
+
+void checkProteinGapCosts(const Parameters &par, bool proteinAlignment) {
+    if (proteinAlignment && par.alignmentMode != 4) {
+        Matcher::checkStripedGapCosts(par.gapOpen.values.aminoacids(), par.gapExtend.values.aminoacids());
+    }
 }
 
 int searchModeOf(Parameters &par, const SearchTarget &target) {

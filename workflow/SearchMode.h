@@ -57,6 +57,11 @@ void checkSearchKmerSizeOf(const Parameters &par, const std::string &query, cons
 // the widest) is refused here; the prefilter step checks the rest.
 void checkKmerSizeOfAnyType(const Parameters &par);
 
+// The gapped protein aligner needs --gap-open >= --gap-extend: a search that
+// aligns proteins with gaps (any alignment mode but 4, ungapped) refuses
+// other costs before its first step rather than at its align step.
+void checkProteinGapCosts(const Parameters &par, bool proteinAlignment);
+
 // The options a workflow renders for its nested search steps, without the
 // ones that a nucleotide search sets itself unless they are given: rendered
 // with their option defaults they would count as given there. --strand goes

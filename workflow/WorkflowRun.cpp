@@ -19,6 +19,9 @@
 
 namespace {
 const char *const HASH_RECORD = ".hash";
+// The record is written under this name and renamed: a run stopped or out of
+// room while it writes leaves no cut record that would pass for another run's.
+const char *const HASH_STAGING = ".hash.new";
 // A run killed a moment ago may still have steps that are exiting and hold
 // the lock: a rerun waits this long for them before it refuses.
 const int LOCK_WAIT_SECONDS = 5;
@@ -34,17 +37,59 @@ std::string readRecord(const std::string &path) {
     return std::string(buffer, length);
 }
 
-bool isEmptyDirectory(const std::string &path) {
+// Nothing in it but, at most, a record that was never completed (an empty
+// one is what earlier versions left on a full disk) and the lock file, which
+// holds no data (a wait for a killed run's steps makes one).
+bool holdsNothingYet(const std::string &path) {
+    const std::string lock = FileUtil::baseName(RunOwnership::lockFile(path));
     DIR *dir = opendir(path.c_str());
     if (dir == nullptr) {
         return false;
     }
     bool empty = true;
     for (struct dirent *entry = readdir(dir); entry != nullptr && empty; entry = readdir(dir)) {
-        empty = strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0;
+        const char *name = entry->d_name;
+        empty = strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || strcmp(name, HASH_RECORD) == 0 ||
+                strcmp(name, HASH_STAGING) == 0 || name == lock;
     }
     closedir(dir);
     return empty;
+}
+
+bool writeAll(const std::string &path, const std::string &text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd == -1) {
+        return false;
+    }
+    const ssize_t written = write(fd, text.data(), text.size());
+    int err = written < 0 ? errno : ENOSPC;
+    bool ok = written >= 0 && static_cast<size_t>(written) == text.size();
+    if (close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    errno = err;
+    return ok;
+}
+
+// A directory that gets no record is this run's own and holds nothing else:
+// it is removed again, so that a rerun with room takes its name afresh.
+void recordHash(const std::string &runDir, const std::string &hash) {
+    const std::string record = runDir + "/" + HASH_RECORD;
+    if (readRecord(record) == hash) {
+        return;
+    }
+    const std::string staging = runDir + "/" + HASH_STAGING;
+    unlink(staging.c_str());
+    if (writeAll(staging, hash) && rename(staging.c_str(), record.c_str()) == 0) {
+        return;
+    }
+    const int err = errno;
+    unlink(staging.c_str());
+    unlink(record.c_str());
+    rmdir(runDir.c_str());
+    Debug(Debug::ERROR) << "Error writing file " << record << ": " << strerror(err) << "\n";
+    EXIT(EXIT_FAILURE);
 }
 
 // A directory may only be taken over when it is a run directory made for
@@ -56,9 +101,10 @@ void checkRecordedHash(const std::string &runDir, const std::string &hash) {
     }
     FileUtil::checkPrivateDirectory(runDir);
     const std::string recorded = readRecord(runDir + "/" + HASH_RECORD);
-    // A private, empty directory is one whose run was stopped before it
-    // recorded its hash: nothing in it is anyone's, so it is taken.
-    if (recorded.empty() && isEmptyDirectory(runDir)) {
+    // A private directory with nothing in it yet is one whose run was
+    // stopped before it recorded its hash: nothing in it is anyone's, so it
+    // is taken.
+    if (recorded.empty() && holdsNothingYet(runDir)) {
         return;
     }
     if (recorded != hash) {
@@ -115,10 +161,7 @@ std::string WorkflowRun::prepareRunDirectory(Parameters &par, const Command &com
     }
     checkRecordedHash(tmpBase + "/" + hash, hash);
     const std::string runDir = FileUtil::createTemporaryDirectory(tmpBase, hash);
-    const std::string record = runDir + "/" + HASH_RECORD;
-    if (!FileUtil::fileExists(record.c_str())) {
-        FileUtil::writeNewFile(record, hash.data(), hash.size());
-    }
+    recordHash(runDir, hash);
     lockRunDirectory(runDir);
     RunOwnership::claim(runDir);
     return runDir;

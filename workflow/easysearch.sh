@@ -80,6 +80,6 @@ if [ -n "${REMOVE_TMP}" ]; then
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP_PATH}/query_h" ${VERBOSITY}
     fi
-    rm -rf "${TMP_PATH}/search_tmp"
+    removeTree "${TMP_PATH}/search_tmp"
     rm -f "${TMP_PATH}/easysearch.sh"
 fi

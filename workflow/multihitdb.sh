@@ -22,7 +22,9 @@ if notExists "${TMP_PATH}/contigs.moved"; then
     fi
     # The set of a contig is the file number in the lookup.
     [ -f "${OUTDB}.lookup" ] || fail "${OUTDB}.lookup not found: the sets need createdb's lookup (--write-lookup 1)"
-    for SUFFIX in "" ".index" ".lookup" ".dbtype"; do
+    # The source goes too: the translation links it back under OUTDB, whose
+    # sets it names.
+    for SUFFIX in "" ".index" ".lookup" ".source" ".dbtype"; do
         mv -f "${OUTDB}${SUFFIX}" "${OUTDB}_nucl${SUFFIX}"
     done
     for SUFFIX in "" ".index" ".dbtype"; do

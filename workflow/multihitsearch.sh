@@ -31,7 +31,7 @@ fi
     || fail "mergesetresults failed"
 
 if [ -n "${REMOVE_TMP}" ]; then
-    rm -rf "${TMP_PATH}/search"
+    removeTree "${TMP_PATH}/search"
     # shellcheck disable=SC2086
     "$QUELMO" rmdb "${TMP_PATH}/result" ${VERBOSITY}
     # shellcheck disable=SC2086

@@ -29,8 +29,10 @@ expect_contains out "Extracting data from tiny.dat.gz"
 expect_status 0 "$QUELMO" convertkb "$F/uniprot_tiny.dat" sel --kb-columns AC,1,SEQ,16
 ls sel_* | grep -v '\.index$\|\.dbtype$' > got; printf 'sel_AC\nsel_SEQ\n' > want
 expect_same got want
-# A list that selects no column (unknown or lower-case names only), or a
-# number out of range, is refused, and the older output kb stays as it is.
+# A list with any item that is neither a column number nor a column name
+# (unknown or lower-case names, beside valid items too), one that selects no
+# column, or a number out of range, is refused, and the older output kb stays
+# as it is.
 # One case per line: the list | message.
 state() { for f in kb.* kb_*; do printf '%s ' "$f"; md5sum < "$f"; done; }
 state > before
@@ -39,10 +41,13 @@ while IFS="|" read -r list message; do
   expect_contains err "$message"
   state | cmp -s - before || fail "--kb-columns '$list' changed the older output"
 done <<'CASES'
-abc|Invalid selected column: abc! No item is a column number below 17 or a column name
+abc|Invalid selected column: abc! It is neither a column number below 17 nor a column name
+1,abc|Invalid selected column: abc!
+AC,ac|Invalid selected column: ac!
 -1|Invalid selected column: -1!
 |Invalid selected column: (empty list)!
-ac,XYZ|Invalid selected column: ac,XYZ!
+,|Invalid selected column: ,! No item is a column number below 17 or a column name
+ac,XYZ|Invalid selected column: ac!
 17|Invalid selected column: 17!
 99999999999999999999|Invalid selected column: 99999999999999999999!
 CASES

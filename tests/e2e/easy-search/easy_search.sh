@@ -37,8 +37,15 @@ expect_status 0 "$QUELMO" easy-search q.fa tdb resdb.m8 tmp --format-output "$CO
 same_table res.m8 resdb.m8
 [ -f tdb.dbtype ] || fail "the target database was removed"
 
-expect_status 1 "$QUELMO" easy-search "$DNA" "$DNA" nucl.m8 tmp
-expect_contains out "It is unclear from the input if a translated or nucleotide search should be performed"
+# The reason is an error: -v 1 shows it too. Gap costs the protein aligner
+# can not take are refused before the first step (no run directory yet).
+for v in 3 1; do
+    expect_status 1 "$QUELMO" easy-search "$DNA" "$DNA" nucl.m8 tmp -v "$v"
+    expect_contains err "It is unclear from the input if a translated or nucleotide search should be performed"
+done
+expect_status 1 "$QUELMO" easy-search q.fa "$PROTEINS" gap.m8 tmpgap --gap-open 1 --gap-extend 2 -v 1
+expect_contains err "Gap open cost 1 is smaller than gap extension cost 2"
+[ -z "$(ls -A tmpgap 2> /dev/null)" ] || fail "the refused gap costs made a run directory: $(ls -A tmpgap)"
 
 # Resume: the nested search is killed when its alignment step starts.
 : > "$STEP_LOG"

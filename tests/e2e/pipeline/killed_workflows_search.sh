@@ -23,6 +23,31 @@ NEWER="$QUELMO easy-search $T/q6.fa $T/t12.fa res.m8 tmp $FAST $STEPS"
 OUTS="res.m8" DBS=""
 wf_prepare
 wf_step_kills
+# Killed while the clean-up removes the nested search's run folder: no run
+# folder is left with files of its run but without its hash record. The
+# rerun names its nested folder by the times of the inputs it makes anew, to
+# the second: within the same second it computed that folder's name and was
+# refused for good.
+orphan_run_dirs() {
+    find "$1" -regextype posix-extended -type d -regex '.*/[0-9]{8,}' ! -path '*.removing/*' | while read -r d; do
+        [ -e "$d/.hash" ] || [ -z "$(ls -A "$d" | grep -vx '\.hash\.new')" ] || echo "$d"
+    done
+}
+cleanup_trial() {
+    w="$T/c$1"
+    wf_copy_older "$w"
+    # shellcheck disable=SC2086
+    killed_at "$1" "$w" $NEWER
+    left=$(orphan_run_dirs "$w/tmp")
+    [ -z "$left" ] || fail "'$NEWER' stopped at operation $1 left a run folder without its hash record: $left"
+    wf_rerun_finishes "$w" "a kill at operation $1"
+}
+# The removal works inside the folder, on names without a path (so do the
+# placing of the table and the links named latest).
+awk '$3 !~ /\// { print $1 }' "$T/ref.ops" > "$T/cleanup.points"
+grep -q ' unlink \.hash$' "$T/ref.ops" || fail "'$NEWER' removed no nested run folder: the rows show nothing"
+# shellcheck disable=SC2046
+trials cleanup_trial $(cat "$T/cleanup.points")
 # The table with both sequences of each hit is more than 32 KiB.
 NEWER="$QUELMO easy-search $T/all.fa $T/all.fa res.m8 tmp $FAST $STEPS --format-output query,target,qseq,tseq"
 wf_prepare

@@ -23,6 +23,13 @@ done
 [ -L OUT0 ] || [ -L OUT0.source ] && fail "copy mode linked"
 [ -L OUT1 ] && [ -L OUT1_h ] && [ -L OUT1.source ] || fail "index mode did not link"
 
+# The word stdin names standard input, as the usage says: the same output.
+expect_status 0 sh -c '"$1" renamedbkeys stdin IN STDIN < map' sh "$QUELMO"
+for f in "" .index _h _h.index .lookup _mapping .source; do expect_same STDIN$f OUT0$f; done
+expect_status 1 sh -c 'printf "1 3\n2 3\n" | "$1" renamedbkeys stdin IN STDUP' sh "$QUELMO"
+expect_contains err "New key 3 is given twice in stdin"
+[ -e STDUP ] && fail "a refused map from stdin wrote STDUP"
+
 # Binary mapping: magic bytes, then sorted little-endian pairs.
 printf '\023\000\027\014\000\001\000\000\000\012\000\000\000\005\000\000\000\062\000\000\000' > IN_mapping
 expect_status 0 "$QUELMO" renamedbkeys map IN BIN

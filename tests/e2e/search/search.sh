@@ -41,9 +41,12 @@ while IFS='|' read -r stream message args; do
     [ -z "$(ls -A tmpx 2> /dev/null)" ] || fail "the refused '$args' made a run directory: $(ls -A tmpx)"
     [ -e xres.dbtype ] && fail "the refused '$args' wrote its result"
 done <<EOF_ROWS
-out | It is unclear from the input if a translated or nucleotide search should be performed | search ndb ndb xres tmpx
+err | It is unclear from the input if a translated or nucleotide search should be performed | search ndb ndb xres tmpx
 err | --search-type 1 (amino acid) can not used in combination with a nucleotide database | search ndb ndb xres tmpx --search-type 1
-out | It is unclear from the input if a translated or nucleotide search should be performed | map ndb ndb xres tmpx
+err | It is unclear from the input if a translated or nucleotide search should be performed | map ndb ndb xres tmpx
+err | It is unclear from the input if a translated or nucleotide search should be performed | search ndb ndb xres tmpx -v 1
+err | It is unclear from the input if a translated or nucleotide search should be performed | map ndb ndb xres tmpx -v 1
+err | Gap open cost 1 is smaller than gap extension cost 2: the protein aligner needs --gap-open >= --gap-extend | search db db xres tmpx --gap-open 1 --gap-extend 2 -v 1
 err | --num-iterations 2 is not available for a nucleotide search: an iterative search realigns, and --realign does not support nucleotide queries | search ndb ndb xres tmpx --search-type 3 --num-iterations 2
 EOF_ROWS
 # The script refuses this one, in the run directory.

@@ -60,4 +60,16 @@ dump t1 > d1; dump t8 > d8
 expect_same d1 d8
 expect_status 1 "$QUELMO" translatenucs n n
 expect_contains err "would overwrite the input"
+# ORFs of n link n's companions: written over n, their links would point
+# at themselves and n's lookup would go. Refused before anything changes;
+# another output takes the links.
+expect_status 0 "$QUELMO" extractorfs n orf -v 1
+[ -L orf.source ] || fail "the ORFs do not link the source of n: the row shows nothing"
+state() { for f in n n.* n_h*; do printf '%s %s ' "$f" "$(readlink "$f")"; md5sum < "$f"; done; }
+state > before
+expect_status 1 "$QUELMO" translatenucs orf n
+expect_contains err "Input companion orf.source is the file n.source of the output n"
+state | cmp -s - before || fail "the refused translatenucs changed n: $(state | diff - before | head -3)"
+expect_status 0 "$QUELMO" translatenucs orf porf -v 1
+[ "$(readlink porf.source)" = "$T/n.source" ] || fail "porf.source is not a link to n.source"
 finish

@@ -53,4 +53,40 @@ echo -n "$(basename "$third")" > "$third/.hash"
 expect_status 1 flock "$third/.lock" "$QUELMO" search db db res6 tmp --force-reuse
 expect_contains err "is in use by another run"
 expect_status 0 "$QUELMO" search db db res6 tmp --force-reuse
+
+# A run stopped (or out of room) before its hash record was whole leaves at
+# most an empty record (as earlier versions did on a full disk), the staged
+# record and the lock file: the directory is taken and the record written
+# whole. Beside a file of a run it is refused.
+expect_status 0 "$QUELMO" search db db res7 tmp7
+seventh=$(run_dir tmp7)
+rm -f res7 res7.*
+while IFS='|' read -r left rc; do
+    rm -rf "$seventh" res7 res7.*
+    mkdir -m 700 "$seventh"
+    for f in $left; do : > "$seventh/$f"; done
+    expect_status "$rc" "$QUELMO" search db db res7 tmp7
+    if [ "$rc" = 0 ]; then
+        [ "$(cat "$seventh/.hash")" = "$(basename "$seventh")" ] || fail "left '$left': the record is not the hash"
+        [ ! -e "$seventh/.hash.new" ] || fail "left '$left': the staged record stayed"
+    else
+        expect_contains err "was not made for this run (its recorded hash is missing)"
+    fi
+done <<'CASES'
+.hash|0
+.hash.new|0
+.lock|0
+.hash .hash.new .lock|0
+.hash pref_0|1
+.hash.new blastp.sh|1
+CASES
+
+# Out of room for the record (no byte may be written): the directory made
+# for it goes again, and a run with room finishes.
+(trap '' XFSZ; ulimit -f 0; exec "$QUELMO" search db db res8 tmp8) 2>&1 | cat > full.log
+[ "${PIPESTATUS[0]}" = 1 ] || fail "the search without room for its hash record did not fail"
+grep -q "Error writing file tmp8/[0-9]*/.hash: File too large" full.log || fail "no cause for the failed record: $(tail -1 full.log)"
+[ -z "$(find tmp8 -mindepth 1 ! -name latest)" ] || fail "the failed record left $(find tmp8 -mindepth 1 ! -name latest)"
+expect_status 0 "$QUELMO" search db db res8 tmp8
+same_db res8 res
 finish
