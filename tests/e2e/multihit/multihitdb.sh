@@ -20,6 +20,10 @@ check_db tdb_nucl 1
 [ "$(awk '{ print $2 "\t" $3 }' tdb_nucl.lookup)" = "$(printf 'ta\t0\ntb\t1\ntc\t1\ntd\t2')" ] ||
     fail "contig lookup: $(tr '\n\t' '; ' < tdb_nucl.lookup)"
 [ "$(od -An -tu4 tdb_member_to_set.dbtype | tr -d ' ')" = 5 ] || fail "_member_to_set is not of the alignment type"
+# The contigs and the set database keep the source of the sets.
+printf '0\tt0.fa\n1\tt1.fa\n2\tt2.fa\n' > want_source
+expect_same tdb_nucl.source want_source
+expect_same tdb.source want_source
 
 # Expected set of each ORF, from its header (first field: the contig key) and
 # the file number of that contig.

@@ -27,6 +27,13 @@ cut -f 12 fixed.m8 | sort > got_fixed
 cut -f 2 want_scores | sort > want_fixed
 expect_same want_fixed got_fixed
 
+# The set databases keep the source of their sets: qset and tset name input
+# files (an empty field without it).
+expect_status 0 "$QUELMO" convertalis qdb tdb res sets.m8 --format-output qset,tset
+[ -s sets.m8 ] || fail "no set columns"
+awk -F'\t' '$1 !~ /^q[01]\.fa$/ || $2 !~ /^t[012]\.fa$/' sets.m8 > bad_sets
+[ -s bad_sets ] && fail "set columns that name no input file: $(head -2 bad_sets | tr '\t\n' ' ;')"
+
 # createtsv: the line's columns after the target key as they stand
 expect_status 0 "$QUELMO" createtsv qdb tdb res res.tsv
 cut -f 3- res.tsv | sort > got_tsv
