@@ -122,6 +122,7 @@ t12 -- createlinindex t12 tmp --threads 1
 -- tessaly $P/t12 clu tmp $FAST
 -- clusterupdate $P/t12 $P/new $P/t12clu newmapped newclu tmp $FAST
 -- taxonomy $P/qdb $P/tdb res tmp $FAST
+-- taxonomy $P/dna $P/tdb res tmp $FAST
 -- enrich $P/q6 $P/t12 $P/tprof $P/tres res tmp -k 5 --threads 1
 -- multihitdb $P/t0.fa $P/t1.fa sdb tmp --threads 1
 -- multihitsearch $P/mq $P/mt res tmp --threads 1
