@@ -8,28 +8,18 @@
 #include "DBReader.h"
 #include "DBWriter.h"
 #include "Debug.h"
+#include "FileUtil.h"
 #include "Orf.h"
 #include "Parameters.h"
 #include "TranslateNucl.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 namespace {
-std::string realPath(const std::string &path) {
-    char *resolved = realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) {
-        return std::string();
-    }
-    std::string result(resolved);
-    free(resolved);
-    return result;
-}
-
 // The output takes the input's companions as links. One that is a file of
 // the output itself (ORFs extracted from the database now named as output
 // link its .source) would become a link to itself, and the output's other
@@ -37,14 +27,15 @@ std::string realPath(const std::string &path) {
 void refuseCompanionsOfOutput(const std::string &input, const std::string &output) {
     const std::vector<std::string> outputFiles = dbFileSuffixes(DBFiles::Everything);
     for (const std::string &suffix : dbFileSuffixes(DBFiles::Companions)) {
-        const std::string companion = realPath(input + suffix);
-        if (companion.empty()) {
+        if (!FileUtil::fileExists((input + suffix).c_str())) {
             continue;
         }
+        const std::string companion = FileUtil::getRealPathFromSymLink(input + suffix);
         for (const std::string &outSuffix : outputFiles) {
             const std::string file = output + outSuffix;
             struct stat st;
-            if (lstat(file.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || realPath(file) != companion) {
+            if (lstat(file.c_str(), &st) != 0 || S_ISLNK(st.st_mode) ||
+                FileUtil::getRealPathFromSymLink(file) != companion) {
                 continue;
             }
             Debug(Debug::ERROR) << "Input companion " << input << suffix << " is the file " << file
