@@ -11,10 +11,8 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/pipeline.inc"
 . "$HERE/killed_workflows.inc"
-export KILLSHIM_WRITES=1
 
 wf_profiles
-OUTS="" DBS="res" OLDER=""
 NEWER="$QUELMO enrich $T/qdb $T/tdb $T/tprof $T/tres res tmp -k 5 --e-profile 1e-40 -e 0.01 --threads 1 --disk-space-limit 2000B"
 wf_slices 2 "$WF_SLICE_OPS\|$WF_ENRICH_OPS"
 finish

@@ -10,19 +10,15 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/killed_workflows.inc"
 export KILLSHIM_WRITES=1
 
-wf_proteins
+wf_release
 FAST="-k 5 --alph-size 8 --threads 1"
-awk '/^>/ { n++ } n <= 10' seqs.fa > old.fa
-awk '/^>/ { n++ } n > 1 && n <= 12' seqs.fa > new.fa
-for f in old new; do expect_status 0 "$QUELMO" createdb "$f.fa" "$f" -v 1; done
-# shellcheck disable=SC2086
-expect_status 0 "$QUELMO" cluster old oldclu tmpo $FAST
 
 OUTS="" DBS="newmapped newmapped_h newclu" OLDER=""
 NEWER="$QUELMO clusterupdate $T/old $T/new $T/oldclu newmapped newclu tmp $FAST --recover-deleted 1"
 wf_prepare
 # The recovered sequence is in the renumbered release and in a cluster.
-[ "$(wc -l < ref/newmapped.index)" -eq 12 ] || fail "the renumbered release has $(wc -l < ref/newmapped.index) sequences, not 12"
+n=$(wc -l < ref/newmapped.index)
+[ "$n" -eq 12 ] || fail "the renumbered release has $n sequences, not 12"
 "$QUELMO" createtsv ref/newmapped ref/newmapped ref/newclu ref.tsv -v 1 || fail "createtsv of the updated clustering failed"
 [ "$(cut -f2 ref.tsv | sort -u | wc -l)" -eq 12 ] || fail "the updated clustering does not hold the 12 sequences"
 wf_spread_kills 60 'removedMapping\|mappingSeqs\|withOld\|/search/'

@@ -9,10 +9,8 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/pipeline.inc"
 . "$HERE/killed_workflows.inc"
-export KILLSHIM_WRITES=1
 
 wf_profiles
-OUTS="" DBS="res" OLDER=""
 NEWER="$QUELMO search $T/qdb $T/tprof res tmp -k 5 --threads 1 --exhaustive-search 1 --disk-space-limit 2000B"
 wf_slices 2 "$WF_SLICE_OPS"
 NEWER="$QUELMO enrich $T/qdb $T/tdb $T/tprof $T/tres res tmp -k 5 --threads 1"

@@ -143,17 +143,20 @@ static void opening(const char *path, int flags) {
     }
 }
 
-/* open and open64 alike: the mode argument is there only with O_CREAT or
- * O_TMPFILE. */
+/* The mode argument, there only with O_CREAT or O_TMPFILE, as mode. */
+#define MODE_OF(flags)                                                                                               \
+    mode_t mode = 0;                                                                                                 \
+    if ((flags) & (O_CREAT | O_TMPFILE)) {                                                                           \
+        va_list ap;                                                                                                  \
+        va_start(ap, flags);                                                                                         \
+        mode = va_arg(ap, mode_t);                                                                                   \
+        va_end(ap);                                                                                                  \
+    }
+
+/* open and open64 alike. */
 #define OPEN(name)                                                                                                   \
     int name(const char *path, int flags, ...) {                                                                     \
-        mode_t mode = 0;                                                                                             \
-        if (flags & (O_CREAT | O_TMPFILE)) {                                                                         \
-            va_list ap;                                                                                              \
-            va_start(ap, flags);                                                                                     \
-            mode = va_arg(ap, mode_t);                                                                               \
-            va_end(ap);                                                                                              \
-        }                                                                                                            \
+        MODE_OF(flags);                                                                                              \
         opening(path, flags);                                                                                        \
         return REAL(#name, int (*)(const char *, int, ...))(path, flags, mode);                                      \
     }
@@ -163,13 +166,7 @@ OPEN(open64)
 /* What coreutils' cp and touch call: counted with the writes only. */
 #define OPENAT(name)                                                                                                 \
     int name(int dir, const char *path, int flags, ...) {                                                            \
-        mode_t mode = 0;                                                                                             \
-        if (flags & (O_CREAT | O_TMPFILE)) {                                                                         \
-            va_list ap;                                                                                              \
-            va_start(ap, flags);                                                                                     \
-            mode = va_arg(ap, mode_t);                                                                               \
-            va_end(ap);                                                                                              \
-        }                                                                                                            \
+        MODE_OF(flags);                                                                                              \
         writing(path, flags);                                                                                        \
         return REAL(#name, int (*)(int, const char *, int, ...))(dir, path, flags, mode);                            \
     }
