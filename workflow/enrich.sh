@@ -52,14 +52,18 @@ INPUT="${TMP_PATH}/prof_slice"
 
 # Each in-place replacement (subtraction, expansion, merge) records that its
 # new database is complete before moving it, so a rerun finishes the move
-# instead of applying the step a second time.
+# instead of applying the step a second time. An iteration whose profiles
+# exist is done: its moves are not made again (the next iteration's merge
+# writes aln_new anew).
 STEP=0
-if [ -e "${TMP_PATH}/aln_0.placing" ]; then
-    STEP="${NUM_IT}"
-fi
 while [ "$STEP" -lt "$NUM_IT" ]; do
     PREF="${TMP_PATH}/pref_${STEP}"
     ALN="${TMP_PATH}/aln_${STEP}"
+    if [ "$STEP" -lt $((NUM_IT - 1)) ] && ! notExists "${TMP_PATH}/profile_${STEP}.dbtype"; then
+        INPUT="${TMP_PATH}/profile_${STEP}"
+        STEP=$((STEP + 1))
+        continue
+    fi
     if notExists "${PREF}.dbtype"; then
         PAR="$(valueOf "PREFILTER_PAR_${STEP}")"
         # shellcheck disable=SC2086
@@ -120,12 +124,10 @@ while [ "$STEP" -lt "$NUM_IT" ]; do
     STEP=$((STEP + 1))
 done
 
-# The result takes its place in one marked move, recorded first: a rerun
-# after a kill finishes the move instead of aligning into aln_0 again.
-touch "${TMP_PATH}/aln_0.placing"
+# A copy: the running result stays with the marks that vouch for it, so a
+# run again after the output is removed gives it again.
 # shellcheck disable=SC2086
-"$QUELMO" mvdb "${TMP_PATH}/aln_0" "${OUTPUT}" ${VERBOSITY_PAR} || fail "mvdb died"
-rm -f "${TMP_PATH}/aln_0.placing"
+"$QUELMO" cpdb "${TMP_PATH}/aln_0" "${OUTPUT}" ${VERBOSITY_PAR} || fail "cpdb died"
 
 if [ -n "${REMOVE_TMP}" ]; then
     STEP=0

@@ -16,6 +16,7 @@ NEWMAPDB="$(abspath "$4")"
 NEWCLUST="$(abspath "$5")"
 TMP="$(abspath "$6")"
 INPUT_CLUST="${OLDCLUST}"
+RECOVERED=""
 
 log() {
     case "${VERBOSITY}" in
@@ -43,27 +44,39 @@ fi
 if [ -s "${TMP}/removedSeqs" ]; then
     if [ -n "${RECOVER_DELETED}" ]; then
         log "=== Recover removed sequences"
+        # Written whole under another name: one that exists is complete.
+        # mappingSeqs stays as diffseqdbs wrote it; the recovered keys join
+        # it when the new keys are assigned, so a rerun never adds them twice
+        # nor misses them.
         if notExists "${TMP}/OLDDB.removedMapping"; then
             HIGHESTID="$(awk 'BEGIN { max = 0 } $1 > max { max = $1 } END { print max }' "${NEWDB}.index")"
             awk -v highest="${HIGHESTID}" 'BEGIN { OFS = "\t" } { print $1, highest + NR }' "${TMP}/removedSeqs" \
-                > "${TMP}/OLDDB.removedMapping"
-            cat "${TMP}/OLDDB.removedMapping" >> "${TMP}/mappingSeqs"
+                > "${TMP}/OLDDB.removedMapping.part"
+            mv -f "${TMP}/OLDDB.removedMapping.part" "${TMP}/OLDDB.removedMapping"
         fi
-        if notExists "${TMP}/NEWDB.withOld.dbtype"; then
-            # shellcheck disable=SC2086
-            "$QUELMO" renamedbkeys "${TMP}/OLDDB.removedMapping" "${OLDDB}" "${TMP}/OLDDB.removedDb" --subdb-mode 1 \
-                ${VERBOSITY} || fail "renamedbkeys died"
-            # shellcheck disable=SC2086
-            "$QUELMO" concatdbs "${NEWDB}" "${TMP}/OLDDB.removedDb" "${TMP}/NEWDB.withOld" --preserve-keys \
-                --threads 1 ${VERBOSITY} || fail "concatdbs died"
-            # shellcheck disable=SC2086
-            "$QUELMO" concatdbs "${NEWDB}_h" "${TMP}/OLDDB.removedDb_h" "${TMP}/NEWDB.withOld_h" --preserve-keys \
-                --threads 1 ${VERBOSITY} || fail "concatdbs died"
+        RECOVERED="${TMP}/OLDDB.removedMapping"
+        # Each step by its own outputs: the joined headers are made after
+        # the joined sequences.
+        if notExists "${TMP}/NEWDB.withOld.dbtype" || notExists "${TMP}/NEWDB.withOld_h.dbtype"; then
+            if notExists "${TMP}/OLDDB.removedDb.dbtype" || notExists "${TMP}/OLDDB.removedDb_h.dbtype"; then
+                # shellcheck disable=SC2086
+                "$QUELMO" renamedbkeys "${TMP}/OLDDB.removedMapping" "${OLDDB}" "${TMP}/OLDDB.removedDb" --subdb-mode 1 \
+                    ${VERBOSITY} || fail "renamedbkeys died"
+            fi
+            if notExists "${TMP}/NEWDB.withOld.dbtype"; then
+                # shellcheck disable=SC2086
+                "$QUELMO" concatdbs "${NEWDB}" "${TMP}/OLDDB.removedDb" "${TMP}/NEWDB.withOld" --preserve-keys \
+                    --threads 1 ${VERBOSITY} || fail "concatdbs died"
+            fi
+            if notExists "${TMP}/NEWDB.withOld_h.dbtype"; then
+                # shellcheck disable=SC2086
+                "$QUELMO" concatdbs "${NEWDB}_h" "${TMP}/OLDDB.removedDb_h" "${TMP}/NEWDB.withOld_h" --preserve-keys \
+                    --threads 1 ${VERBOSITY} || fail "concatdbs died"
+            fi
         fi
         NEWDB="${TMP}/NEWDB.withOld"
         if [ -n "${REMOVE_TMP}" ]; then
             echo "Remove temporary files 1/3"
-            rm -f "${TMP}/OLDDB.removedMapping"
             # shellcheck disable=SC2086
             "$QUELMO" rmdb "${TMP}/OLDDB.removedDb" ${VERBOSITY}
             # shellcheck disable=SC2086
@@ -99,7 +112,8 @@ if notExists "${TMP}/newMappingSeqs"; then
     MAXID="$(awk 'BEGIN { max = 0 } $1 > max { max = $1 } END { print max }' "${OLDDB}.index" "${NEWDB}.index")"
     awk -v highest="${MAXID}" 'BEGIN { OFS = "\t" } { print $1, highest + NR }' "${TMP}/newSeqs" \
         > "${TMP}/newSeqs.mapped"
-    awk 'BEGIN { OFS = "\t" } { print $2, $1 }' "${TMP}/mappingSeqs" > "${TMP}/mappingSeqs.reverse"
+    awk 'BEGIN { OFS = "\t" } { print $2, $1 }' "${TMP}/mappingSeqs" ${RECOVERED:+"${RECOVERED}"} \
+        > "${TMP}/mappingSeqs.reverse"
     # The keys to place under their own name: diffseqdbs's newSeqs stays as
     # it is, so that a rerun after a kill in this step maps the same keys.
     awk '{ print $2 }' "${TMP}/newSeqs.mapped" > "${TMP}/newSeqs.assigned"
@@ -137,6 +151,10 @@ if [ -s "${TMP}/newSeqs.assigned" ]; then
 
     if notExists "${TMP}/newSeqsHits.dbtype"; then
         log "=== Search new sequences against representatives"
+        # Its inputs link to the renumbered release, written again by every
+        # run: a killed search's run folder, named by their times, is never
+        # resumed and goes.
+        rm -rf "${TMP}/search"
         # shellcheck disable=SC2086
         "$QUELMO" search "${TMP}/NEWDB.newSeqs" "${TMP}/OLDDB.repSeq" "${TMP}/newSeqsHits" "${TMP}/search" ${SEARCH_PAR} \
             || fail "search died"
@@ -183,6 +201,8 @@ if [ -s "${TMP}/newSeqs.assigned" ]; then
 
     if notExists "${TMP}/newClusters.dbtype" && [ -s "${TMP}/toBeClusteredSeparately.index" ]; then
         log "=== Cluster separately the singleton sequences"
+        # As the search's: a killed run's folder goes.
+        rm -rf "${TMP}/cluster"
         # shellcheck disable=SC2086
         "$QUELMO" cluster "${TMP}/toBeClusteredSeparately" "${TMP}/newClusters" "${TMP}/cluster" ${CLUST_PAR} \
             || fail "cluster of new seq. died"
@@ -206,7 +226,7 @@ fi
 if [ -n "${REMOVE_TMP}" ]; then
     rm -f "${TMP}/newSeqs.mapped" "${TMP}/mappingSeqs.reverse" "${TMP}/newMappingSeqs" "${TMP}/noHitSeqList" \
         "${TMP}/mappingSeqs" "${TMP}/newSeqs" "${TMP}/newSeqs.assigned" "${TMP}/removedSeqs" "${TMP}/newSeqsHits.swapped.hasHits" \
-        "${TMP}/orphanSeqs"
+        "${TMP}/orphanSeqs" "${TMP}/OLDDB.removedMapping"
     for DB in NEWDB.withOld NEWDB.withOld_h OLCLUST.withoutDeletedKeys OLCLUST.withoutDeleted newSeqsHits.swapped \
         newClusters newSeqsHits newSeqsHits.best toBeClusteredSeparately NEWDB.newSeqs newSeqsHits.swapped.all \
         OLDDB.repSeq updatedClust; do

@@ -75,9 +75,9 @@ while IFS='|' read -r at nth rerun; do
         fail "after a kill at $at #$nth the rerun ran '$(tr '\n' ' ' < "$STEP_LOG")'"
     same_db three "res_$at"
 done <<'CASES'
-mergedbs|1|mergedbs result2profile prefilter subtractdbs align expandaln mergedbs mvdb
-result2profile|3|result2profile prefilter subtractdbs align expandaln mergedbs mvdb
-expandaln|3|expandaln mergedbs mvdb
+mergedbs|1|mergedbs result2profile prefilter subtractdbs align expandaln mergedbs cpdb
+result2profile|3|result2profile prefilter subtractdbs align expandaln mergedbs cpdb
+expandaln|3|expandaln mergedbs cpdb
 CASES
 
 expect_status 0 "$QUELMO" enrich qdb tdb tprof tres clean tmpc -k 5 --e-profile 1e-40 -e 0.01 --remove-tmp-files 1

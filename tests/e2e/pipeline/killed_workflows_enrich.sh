@@ -8,23 +8,12 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/pipeline.inc"
 . "$HERE/killed_workflows.inc"
 
-# Queries: the first domain of four four-member families; targets: the other
-# three of each and every twelfth other domain; a profile per family.
-awk '/^>/ { c[$2]++ } c[$2] == 4 { print $2 }' "$PROTEINS" | sort -u | head -4 > fams
-awk 'NR == FNR { f[$1] = 1; next } /^>/ { c[$2]++; k = f[$2] && c[$2] == 1 } k' fams "$PROTEINS" > q.fa
-awk 'NR == FNR { f[$1] = 1; next } /^>/ { c[$2]++; n++; k = f[$2] ? c[$2] > 1 : n % 12 == 0 } k' fams "$PROTEINS" > t.fa
-expect_status 0 "$QUELMO" createdb q.fa qdb -v 1
-expect_status 0 "$QUELMO" createdb t.fa tdb -v 1
-dump tdb_h | awk '/^== / { k = $2; next } { print k "\t" $0 }' | awk '!($3 in seen) { seen[$3] = 1; print $1 }' > reps
-expect_status 0 "$QUELMO" createsubdb reps tdb trep -v 1
-expect_status 0 "$QUELMO" search trep tdb tres tmpt -a -k 5 -v 1
-expect_status 0 "$QUELMO" result2profile trep tdb tres tprof -v 1
-expect_status 0 "$QUELMO" profile2consensus tprof tprof_consensus -v 1
+wf_profiles
 
 OUTS="" DBS="res" OLDER=""
 NEWER="$QUELMO enrich $T/qdb $T/tdb $T/tprof $T/tres res tmp -k 5 --num-iterations 2 --threads 1"
 wf_prepare
-# The inner search is killed in the rows of the search workflow.
+# The inner sliced search is killed in the rows of killed_workflows_slices.
 wf_step_kills . '/slice_tmp/'
 
 awk '/^>/ { if (s != "") print s; print; s = ""; next } { s = s $0 } END { print s }' "$PROTEINS" > all.fa

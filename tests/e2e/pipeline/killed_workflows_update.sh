@@ -8,13 +8,8 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/pipeline.inc"
 . "$HERE/killed_workflows.inc"
 
-wf_proteins
+wf_release
 FAST="-k 5 --alph-size 8 --threads 1"
-awk '/^>/ { n++ } n <= 10' seqs.fa > old.fa
-awk '/^>/ { n++ } n > 1 && n <= 12' seqs.fa > new.fa
-for f in old new; do expect_status 0 "$QUELMO" createdb "$f.fa" "$f" -v 1; done
-# shellcheck disable=SC2086
-expect_status 0 "$QUELMO" cluster old oldclu tmpo $FAST
 
 OUTS="" DBS="newmapped newclu" OLDER=""
 NEWER="$QUELMO clusterupdate $T/old $T/new $T/oldclu newmapped newclu tmp $FAST"

@@ -15,7 +15,10 @@
  * KILLSHIM_COUNT=FILE counts every operation from the start instead, in
  * FILE, which all processes of one run share: a workflow and its steps
  * count as one command, and N names one operation of the whole run; an
- * unlink of a name that is not there changes nothing and is not counted. */
+ * unlink of a name that is not there changes nothing and is not counted.
+ * KILLSHIM_WRITES=1 counts, besides, every open for writing (a shell's
+ * redirection, an append, a touch, a copy) and every symlinkat (ln -s): the
+ * steps of a script between the modules it calls. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <sys/file.h>
@@ -120,30 +123,55 @@ static void swapBefore(const char *path, const char *variable, int *done) {
     REAL("rename", int (*)(const char *, const char *))(from, to);
 }
 
+static int countsWrites(void) {
+    return getenv("KILLSHIM_WRITES") != NULL && getenv("KILLSHIM_COUNT") != NULL;
+}
+
+static void writing(const char *path, int flags) {
+    if ((flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) && countsWrites()) {
+        step("write", path, NULL);
+    }
+}
+
 static void opening(const char *path, int flags) {
     swapBefore(path, "KILLSHIM_SWAP", &opensOfName);
     if ((flags & O_CREAT) && isMark(path)) {
         started = 1;
         step("mark", path, NULL);
+    } else {
+        writing(path, flags);
     }
 }
 
-/* open and open64 alike: the mode argument is there only with O_CREAT or
- * O_TMPFILE. */
+/* The mode argument, there only with O_CREAT or O_TMPFILE, as mode. */
+#define MODE_OF(flags)                                                                                               \
+    mode_t mode = 0;                                                                                                 \
+    if ((flags) & (O_CREAT | O_TMPFILE)) {                                                                           \
+        va_list ap;                                                                                                  \
+        va_start(ap, flags);                                                                                         \
+        mode = va_arg(ap, mode_t);                                                                                   \
+        va_end(ap);                                                                                                  \
+    }
+
+/* open and open64 alike. */
 #define OPEN(name)                                                                                                   \
     int name(const char *path, int flags, ...) {                                                                     \
-        mode_t mode = 0;                                                                                             \
-        if (flags & (O_CREAT | O_TMPFILE)) {                                                                         \
-            va_list ap;                                                                                              \
-            va_start(ap, flags);                                                                                     \
-            mode = va_arg(ap, mode_t);                                                                               \
-            va_end(ap);                                                                                              \
-        }                                                                                                            \
+        MODE_OF(flags);                                                                                              \
         opening(path, flags);                                                                                        \
         return REAL(#name, int (*)(const char *, int, ...))(path, flags, mode);                                      \
     }
 OPEN(open)
 OPEN(open64)
+
+/* What coreutils' cp and touch call: counted with the writes only. */
+#define OPENAT(name)                                                                                                 \
+    int name(int dir, const char *path, int flags, ...) {                                                            \
+        MODE_OF(flags);                                                                                              \
+        writing(path, flags);                                                                                        \
+        return REAL(#name, int (*)(int, const char *, int, ...))(dir, path, flags, mode);                            \
+    }
+OPENAT(openat)
+OPENAT(openat64)
 
 int rename(const char *from, const char *to) {
     step("rename", from, to);
@@ -185,6 +213,14 @@ int symlink(const char *target, const char *path) {
 int link(const char *from, const char *to) {
     step("link", from, to);
     return REAL("link", int (*)(const char *, const char *))(from, to);
+}
+
+/* What coreutils' ln -s calls: counted with the writes only. */
+int symlinkat(const char *target, int dir, const char *path) {
+    if (countsWrites()) {
+        step("symlink", target, path);
+    }
+    return REAL("symlinkat", int (*)(const char *, int, const char *))(target, dir, path);
 }
 
 /* What coreutils' ln calls. */
