@@ -82,7 +82,7 @@ run_blast() {
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # med NAME...: median seconds and median peak MB over the runs NAME...
 med_secs() { for n in "$@"; do secs "$n"; done | median; }
-med_mb() { for n in "$@"; do mb "$n"; done | median; }
+med_mb() { for n in "$@"; do mb "$n"; echo; done | median; }
 
 echo "quelmo $("$quelmo" version 2>/dev/null || echo '?'), $threads threads, -k $kmer, $reps repetitions, load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 for row in $rows; do
