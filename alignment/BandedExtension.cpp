@@ -86,14 +86,8 @@ void ksw_extz2_sse(void *km, int qlen, const uint8_t *query, int tlen, const uin
         ksw_extz2_reference(km, qlen, query, tlen, target, m, mat, q, e, w, zdrop, flag, ez);
         return;
     }
-    std::memset(ez, 0, sizeof(*ez));
-    ez->max_q = ez->max_t = -1;
-    ez->cigar = nullptr;
-    if (qlen <= 0 || tlen <= 0) {
+    if (!start(ez, qlen, tlen, w)) {
         return;
-    }
-    if (w < 0) {
-        w = std::max(qlen, tlen);
     }
     const bool withPath = !(flag & KSW_EZ_SCORE_ONLY);
     const int32_t gapOE = q + e;
@@ -224,19 +218,10 @@ void ksw_extz2_sse(void *km, int qlen, const uint8_t *query, int tlen, const uin
         }
         std::swap(hp, hc);
         std::swap(ep, ec);
-        if (zdrop >= 0 && bestI >= 0) {
-            const int shift = std::abs((i - bestI) - (rowArg - bestJ));
-            if ((int64_t)best - rowMax > (int64_t)zdrop + (int64_t)shift * e) {
-                ez->zdropped = 1;
-                break;
-            }
+        if (zdropStops(best, bestI, bestJ, rowMax, i, rowArg, zdrop, e)) {
+            ez->zdropped = 1;
+            break;
         }
     }
-    ez->max = (uint32_t)best & 0x7fffffffu;
-    ez->max_q = bestJ;
-    ez->max_t = bestI;
-    ez->score = endScore != NEG_INF ? endScore : best;
-    if (withPath && bestI >= 0) {
-        tracePath(dir.get(), w, bestI, bestJ, ez);
-    }
+    finish(ez, best, bestI, bestJ, endScore, dir.get(), w);
 }

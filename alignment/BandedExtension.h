@@ -32,10 +32,19 @@ namespace banded {
 // and F extended a gap rather than opened one.
 enum : uint8_t { FROM_M = 0, FROM_E = 1, FROM_F = 2, E_EXT = 4, F_EXT = 8 };
 const int32_t NEG_INF = INT32_MIN / 4;
+// Clears the result (no best cell) and widens a negative band to the whole
+// matrix; false when there is nothing to align.
+bool start(ksw_extz_t *ez, int qlen, int tlen, int &w);
 // The path from the best cell (bestI, bestJ) back to the origin, read from
 // the direction bytes of row i at dir[i * (2w + 1) + j - (i - w)], into
 // ez->cigar.
 void tracePath(const uint8_t *dir, int w, int bestI, int bestJ, ksw_extz_t *ez);
+// The z-drop test after row i: the row's best (first at column rowArg) lies
+// more than zdrop, plus the gap cost of the diagonal shift, below the best
+// cell so far. Never with zdrop < 0 or before a cell scored above 0.
+bool zdropStops(int32_t best, int bestI, int bestJ, int32_t rowMax, int i, int rowArg, int zdrop, int e);
+// The result fields from the best cell, and its path when dir is not null.
+void finish(ksw_extz_t *ez, int32_t best, int bestI, int bestJ, int32_t endScore, const uint8_t *dir, int w);
 } // namespace banded
 
 #endif

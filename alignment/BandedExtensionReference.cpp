@@ -65,16 +65,38 @@ void banded::tracePath(const uint8_t *dir, int w, int bestI, int bestJ, ksw_extz
     }
 }
 
-void ksw_extz2_reference(void *, int qlen, const uint8_t *query, int tlen, const uint8_t *target, int8_t m,
-                         const int8_t *mat, int8_t q, int8_t e, int w, int zdrop, int flag, ksw_extz_t *ez) {
+bool banded::start(ksw_extz_t *ez, int qlen, int tlen, int &w) {
     std::memset(ez, 0, sizeof(*ez));
     ez->max_q = ez->max_t = -1;
     ez->cigar = nullptr;
-    if (qlen <= 0 || tlen <= 0) {
-        return;
-    }
     if (w < 0) {
         w = std::max(qlen, tlen);
+    }
+    return qlen > 0 && tlen > 0;
+}
+
+bool banded::zdropStops(int32_t best, int bestI, int bestJ, int32_t rowMax, int i, int rowArg, int zdrop, int e) {
+    if (zdrop < 0 || bestI < 0) {
+        return false;
+    }
+    const int shift = std::abs((i - bestI) - (rowArg - bestJ));
+    return (int64_t)best - rowMax > (int64_t)zdrop + (int64_t)shift * e;
+}
+
+void banded::finish(ksw_extz_t *ez, int32_t best, int bestI, int bestJ, int32_t endScore, const uint8_t *dir, int w) {
+    ez->max = (uint32_t)best & 0x7fffffffu;
+    ez->max_q = bestJ;
+    ez->max_t = bestI;
+    ez->score = endScore != NEG_INF ? endScore : best;
+    if (dir != nullptr && bestI >= 0) {
+        tracePath(dir, w, bestI, bestJ, ez);
+    }
+}
+
+void ksw_extz2_reference(void *, int qlen, const uint8_t *query, int tlen, const uint8_t *target, int8_t m,
+                         const int8_t *mat, int8_t q, int8_t e, int w, int zdrop, int flag, ksw_extz_t *ez) {
+    if (!start(ez, qlen, tlen, w)) {
+        return;
     }
     const bool withPath = !(flag & KSW_EZ_SCORE_ONLY);
     const int32_t gapOE = q + e;
@@ -155,19 +177,10 @@ void ksw_extz2_reference(void *, int qlen, const uint8_t *query, int tlen, const
             endScore = hCur[qlen];
         }
         std::swap(hPrev, hCur);
-        if (zdrop >= 0 && bestI >= 0) {
-            const int shift = std::abs((i - bestI) - (rowArg - bestJ));
-            if ((int64_t)best - rowMax > (int64_t)zdrop + (int64_t)shift * e) {
-                ez->zdropped = 1;
-                break;
-            }
+        if (zdropStops(best, bestI, bestJ, rowMax, i, rowArg, zdrop, e)) {
+            ez->zdropped = 1;
+            break;
         }
     }
-    ez->max = (uint32_t)best & 0x7fffffffu;
-    ez->max_q = bestJ;
-    ez->max_t = bestI;
-    ez->score = endScore != NEG_INF ? endScore : best;
-    if (withPath && bestI >= 0) {
-        tracePath(dir.data(), w, bestI, bestJ, ez);
-    }
+    finish(ez, best, bestI, bestJ, endScore, withPath ? dir.data() : nullptr, w);
 }
