@@ -13,7 +13,7 @@
 #       [--kmer K] [--rows "contigs pair linsearch reads"] [--workdir DIR]
 #       [--scale F] [--baseline QUELMO2] [--no-blast]
 #   (defaults: 4 threads, 3 repetitions, -k 11 for easy-search, every row, a temporary work
-#   directory, scale 1; --baseline: also time a second build in the same
+#   directory, scale 1 (for a work directory without data yet); --baseline: also time a second build in the same
 #   minute and compare its result tables byte by byte with QUELMO's)
 # Environment: BENCH_LOCK: a lock file every timed command waits for (flock;
 # the wait is not timed).
