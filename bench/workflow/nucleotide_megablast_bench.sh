@@ -12,14 +12,15 @@
 #   bench/workflow/nucleotide_megablast_bench.sh QUELMO [--threads N] [--reps N]
 #       [--kmer K] [--rows "contigs pair linsearch reads"] [--workdir DIR]
 #       [--scale F] [--baseline QUELMO2] [--no-blast]
-#   (defaults: 4 threads, 3 repetitions, -k 11 for easy-search, every row, a temporary work
-#   directory, scale 1 (for a work directory without data yet); --baseline: also time a second build in the same
-#   minute and compare its result tables byte by byte with QUELMO's)
+#   (defaults: 4 threads, 3 repetitions, -k 11 for easy-search, every row, a
+#   temporary work directory, scale 1, used when the work directory has no data
+#   yet; --baseline: also time a second build in the same minute and compare
+#   its result tables byte by byte with QUELMO's)
 # Environment: BENCH_LOCK: a lock file every timed command waits for (flock;
 # the wait is not timed).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -ge 1 ] || { sed -n '2,20p' "$0"; exit 2; }
+[ $# -ge 1 ] || { sed -n '2,21p' "$0"; exit 2; }
 quelmo=$(readlink -f "$1"); shift
 . "$here/../lib/scope.sh"
 threads=4; reps=3; kmer=11; rows="contigs pair linsearch reads"; workdir=""; scale=1; baseline=""; no_blast=""
