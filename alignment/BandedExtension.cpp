@@ -1,215 +1,227 @@
-// Banded affine-gap extension with z-drop (our own, in the role of ksw2).
+// Banded affine-gap extension with z-drop (our own, in the role of ksw2),
+// eight cells of a band row at a time. The recurrences, tie rules and z-drop
+// test are those of ksw_extz2_reference (BandedExtensionReference.cpp); this
+// kernel gives the same result bits for every input, and falls back to the
+// reference where its shortcuts do not hold (negative gap costs, more than 16
+// residue codes).
 //
-// Rows are target positions i, columns query positions j, the band holds
-// |i - j| <= w. With gap cost q + k*e:
-//   E(i,j) = max(H(i-1,j) - q - e, E(i-1,j) - e)    (target residue vs gap: D)
-//   F(i,j) = max(H(i,j-1) - q - e, F(i,j-1) - e)    (query residue vs gap: I)
-//   H(i,j) = max(H(i-1,j-1) + s(t_i, q_j), E(i,j), F(i,j))
-// with H(-1,-1) = 0 and leading gaps allowed. The diagonal and E terms of a
-// row are computed 16 cells at a time with AVX2; the F chain runs scalar.
-// After each row the z-drop test stops the extension when the row's best lies
-// more than zdrop (plus the gap cost of the diagonal shift) below the best.
-#include "BandedExtension.h"
-
+// A row i is kept band-relative: slot k holds column j = i - w + k, so the
+// diagonal neighbour (i-1, j-1) sits in the same slot of the previous row and
+// the upper one (i-1, j) in slot k + 1. Slot -1 holds H(i, jlo - 1) (the
+// leading-gap border or -inf) and slot 2w + 1 reads as -inf beyond the band.
+// Each row takes three passes over its slots klo..khi:
+//   1. M = H(i-1,j-1) + s(t_i, q_j), E = max(H(i-1,j) - q - e, E(i-1,j) - e)
+//   2. F as a prefix scan: with q >= 0 an opening from a cell whose H came
+//      from F never beats extending that F, so
+//      F(j) = max(max(M, E)(j-1) - q - e, F(j-1) - e), a max-plus scan that
+//      runs in log steps inside the vector and carries across vectors;
+//      then H = max(M, E, F)
+//   3. direction bytes, the row's best cell
+// Work and memory per call follow the rows actually scored, not the lengths.
 #include <immintrin.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "BandedExtension.h"
+
+using namespace banded;
+
 namespace {
-const int32_t NEG_INF = INT32_MIN / 4;
+typedef __m256i vec;
 
-enum : uint8_t { FROM_M = 0, FROM_E = 1, FROM_F = 2, E_EXT = 4, F_EXT = 8 };
+// a vector below every score, that stays so after a few gap costs
+const int32_t BELOW = INT32_MIN / 2;
 
-void pushRun(std::vector<uint32_t> &runs, uint32_t op, uint32_t len) {
-    if (len == 0) return;
-    if (!runs.empty() && (runs.back() & 0xf) == op) {
-        runs.back() += len << 4;
-    } else {
-        runs.push_back(len << 4 | op);
-    }
+inline vec set1(int32_t x) {
+    return _mm256_set1_epi32(x);
 }
+inline vec loadu(const int32_t *p) {
+    return _mm256_loadu_si256((const vec *)p);
+}
+inline void storeu(int32_t *p, vec v) {
+    _mm256_storeu_si256((vec *)p, v);
+}
+// lane l takes lane l - n, lanes below n take BELOW
+template <int n> inline vec shiftUp(vec a) {
+    const vec idx = _mm256_setr_epi32(0, 1 - n, 2 - n, 3 - n, 4 - n, 5 - n, 6 - n, 7 - n);
+    const vec moved = _mm256_permutevar8x32_epi32(a, _mm256_max_epi32(idx, _mm256_setzero_si256()));
+    return _mm256_blend_epi32(moved, set1(BELOW), (1 << n) - 1);
+}
+// F[l] = max over m <= l of (A[m] - (l - m) e), in three steps
+inline vec scanGap(vec a, vec e1, vec e2, vec e4) {
+    a = _mm256_max_epi32(a, _mm256_sub_epi32(shiftUp<1>(a), e1));
+    a = _mm256_max_epi32(a, _mm256_sub_epi32(shiftUp<2>(a), e2));
+    return _mm256_max_epi32(a, _mm256_sub_epi32(shiftUp<4>(a), e4));
+}
+inline int32_t hmax(vec v) {
+    __m128i x = _mm_max_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    x = _mm_max_epi32(x, _mm_shuffle_epi32(x, 0x4e));
+    x = _mm_max_epi32(x, _mm_shuffle_epi32(x, 0xb1));
+    return _mm_cvtsi128_si32(x);
+}
+// the low byte of each lane, eight bytes to dst
+inline void storeBytes(uint8_t *dst, vec v) {
+    const vec p16 = _mm256_packus_epi32(v, v);
+    const vec p8 = _mm256_packus_epi16(p16, p16);
+    const vec both = _mm256_permutevar8x32_epi32(p8, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
+    _mm_storel_epi64((__m128i *)dst, _mm256_castsi256_si128(both));
+}
+
+// Band rows of 2w + 1 slots with one slot before and padding after, so that
+// slot -1 and whole vectors past the last slot can be read and written.
+struct BandRow {
+    std::vector<int32_t> cells;
+    int32_t *at;
+    explicit BandRow(int w) : cells((size_t)2 * w + 2 + 8 + 16, NEG_INF), at(cells.data() + 8) {}
+};
 } // namespace
 
-void ksw_extz2_sse(void *, int qlen, const uint8_t *query, int tlen, const uint8_t *target, int8_t m, const int8_t *mat,
-                   int8_t q, int8_t e, int w, int zdrop, int flag, ksw_extz_t *ez) {
-    std::memset(ez, 0, sizeof(*ez));
-    ez->max_q = ez->max_t = -1;
-    ez->cigar = nullptr;
-    if (qlen <= 0 || tlen <= 0) {
+void ksw_extz2_sse(void *km, int qlen, const uint8_t *query, int tlen, const uint8_t *target, int8_t m,
+                   const int8_t *mat, int8_t q, int8_t e, int w, int zdrop, int flag, ksw_extz_t *ez) {
+    if (q < 0 || e < 0 || m < 1 || m > 16) {
+        ksw_extz2_reference(km, qlen, query, tlen, target, m, mat, q, e, w, zdrop, flag, ez);
         return;
     }
-    if (w < 0) {
-        w = std::max(qlen, tlen);
+    if (!start(ez, qlen, tlen, w)) {
+        return;
     }
     const bool withPath = !(flag & KSW_EZ_SCORE_ONLY);
     const int32_t gapOE = q + e;
     const int width = 2 * w + 1;
-    const int32_t mm = m;
-    auto code = [mm](uint8_t c) -> int32_t { return c < mm ? (int32_t)c : (int32_t)(mm - 1); };
 
-    // rows indexed by query position j + 1 (index 0 is the column before the query)
-    const int cols = qlen + 1;
-    std::vector<int32_t> hPrev(cols + 16, NEG_INF), hCur(cols + 16, NEG_INF), eRow(cols + 16, NEG_INF);
-    std::vector<int32_t> diagScore(cols + 16, 0), eCand(cols + 16, NEG_INF);
-    std::vector<uint8_t> dir;
-    if (withPath) {
-        dir.assign((size_t)tlen * width, 0);
+    // score rows as byte tables: table[c][x] = score of target code c against query code x
+    alignas(16) int8_t table[16][16] = {};
+    for (int c = 0; c < m; ++c) {
+        for (int x = 0; x < m; ++x) {
+            table[c][x] = mat[c * m + x];
+        }
     }
-    hPrev[0] = 0;
+    const __m128i lastCode = _mm_set1_epi8((char)(m - 1));
+
+    BandRow h0(w), h1(w), e0(w), e1(w), mRow(w), fRow(w), dRow(w), open(w);
+    int32_t *hp = h0.at, *hc = h1.at, *ep = e0.at, *ec = e1.at;
+    // row -1: H(-1,-1) = 0 in slot w, the leading gaps of the query after it
+    hp[w] = 0;
     for (int j = 0; j < qlen && j <= w; ++j) {
-        hPrev[j + 1] = -(q + (j + 1) * e);
+        hp[w + 1 + j] = -(q + (j + 1) * e);
     }
+    std::unique_ptr<uint8_t[]> dir;
+
+    const vec vGapOE = set1(gapOE), vE = set1(e), vE2 = set1(2 * e), vE4 = set1(4 * e);
+    const vec lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const vec carrySteps = _mm256_mullo_epi32(_mm256_add_epi32(lane, set1(1)), vE);
+    const vec one = set1(1), two = set1(FROM_F), eExt = set1(E_EXT), fExt = set1(F_EXT), negInf = set1(NEG_INF);
 
     int32_t best = 0;
     int bestI = -1, bestJ = -1;
-    int lastRow = -1;
     int32_t endScore = NEG_INF;
-    const __m256i vGapOE = _mm256_set1_epi32(gapOE);
-    const __m256i vE = _mm256_set1_epi32(e);
     for (int i = 0; i < tlen; ++i) {
         const int jlo = std::max(0, i - w);
         const int jhi = std::min(qlen - 1, i + w);
         if (jlo > jhi) {
             break;
         }
-        const int8_t *row = mat + code(target[i]) * mm;
-        for (int j = jlo; j <= jhi; ++j) {
-            diagScore[j + 1] = row[code(query[j])];
-        }
-        // H(i,-1): a leading gap in the query
-        hCur[jlo] = (jlo == 0 && i <= w) ? -(q + (i + 1) * e) : NEG_INF;
-        // vector part: M = H(i-1,j-1) + s, E = max(H(i-1,j) - q - e, E(i-1,j) - e)
-        int j = jlo;
-        for (; j + 8 <= jhi + 1; j += 8) {
-            __m256i hd = _mm256_loadu_si256((const __m256i *)&hPrev[j]);
-            __m256i s = _mm256_loadu_si256((const __m256i *)&diagScore[j + 1]);
-            __m256i hu = _mm256_loadu_si256((const __m256i *)&hPrev[j + 1]);
-            __m256i eu = _mm256_loadu_si256((const __m256i *)&eRow[j + 1]);
-            __m256i mv = _mm256_add_epi32(hd, s);
-            __m256i eo = _mm256_sub_epi32(hu, vGapOE);
-            __m256i ex = _mm256_sub_epi32(eu, vE);
-            _mm256_storeu_si256((__m256i *)&diagScore[j + 1], mv);
-            _mm256_storeu_si256((__m256i *)&eCand[j + 1], _mm256_max_epi32(eo, ex));
-            // mark where the E extension won (strictly)
-            __m256i ext = _mm256_cmpgt_epi32(ex, eo);
-            int bits = _mm256_movemask_ps(_mm256_castsi256_ps(ext));
-            for (int k = 0; k < 8; ++k) {
-                if (withPath) {
-                    dir[(size_t)i * width + (j + k - (i - w))] = (bits >> k & 1) ? E_EXT : 0;
-                }
+        const int j0 = i - w;
+        const int klo = jlo - j0, khi = jhi - j0;
+        const int c = target[i] < m ? target[i] : m - 1;
+        const __m128i scores = _mm_load_si128((const __m128i *)table[c]);
+        // H(i, jlo - 1): the leading gap in the query, or outside the band
+        const int32_t border = (jlo == 0 && i <= w) ? -(q + (i + 1) * e) : NEG_INF;
+        hc[klo - 1] = border;
+        fRow.at[klo - 1] = NEG_INF;
+        open.at[klo] = border - gapOE;
+        const vec beyond = set1(khi);
+
+        // pass 1: M and E, and the opening candidates max(M, E) - q - e one slot on
+        for (int k = klo; k <= khi; k += 8) {
+            const int j = j0 + k;
+            __m128i qc;
+            if (j + 8 <= qlen) {
+                qc = _mm_loadl_epi64((const __m128i *)(query + j));
+            } else {
+                alignas(16) uint8_t tail[16] = {};
+                std::memcpy(tail, query + j, (size_t)(qlen - j));
+                qc = _mm_load_si128((const __m128i *)tail);
             }
+            const vec s = _mm256_cvtepi8_epi32(_mm_shuffle_epi8(scores, _mm_min_epu8(qc, lastCode)));
+            const vec mv = _mm256_add_epi32(loadu(hp + k), s);
+            const vec eo = _mm256_sub_epi32(loadu(hp + k + 1), vGapOE);
+            const vec ex = _mm256_sub_epi32(loadu(ep + k + 1), vE);
+            const vec ev = _mm256_max_epi32(eo, ex);
+            storeu(mRow.at + k, mv);
+            storeu(ec + k, ev);
+            storeu(open.at + k + 1, _mm256_sub_epi32(_mm256_max_epi32(mv, ev), vGapOE));
+            // FROM_E where E beats M, E_EXT where extending E beats opening it
+            const vec d = _mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(ev, mv), one),
+                                          _mm256_and_si256(_mm256_cmpgt_epi32(ex, eo), eExt));
+            storeu(dRow.at + k, d);
         }
-        for (; j <= jhi; ++j) {
-            const int32_t mv = hPrev[j] + diagScore[j + 1];
-            const int32_t eo = hPrev[j + 1] - gapOE;
-            const int32_t ex = eRow[j + 1] - e;
-            diagScore[j + 1] = mv;
-            eCand[j + 1] = std::max(eo, ex);
+        // pass 2: F(k) = max(open(k), F(k-1) - e), then H; slots past khi get -inf
+        int32_t carry = NEG_INF;
+        for (int k = klo; k <= khi; k += 8) {
+            vec f = scanGap(loadu(open.at + k), vE, vE2, vE4);
+            f = _mm256_max_epi32(f, _mm256_sub_epi32(set1(carry), carrySteps));
+            carry = _mm256_extract_epi32(f, 7);
+            const vec hnf = _mm256_max_epi32(loadu(mRow.at + k), loadu(ec + k));
+            const vec past = _mm256_cmpgt_epi32(_mm256_add_epi32(lane, set1(k)), beyond);
+            storeu(fRow.at + k, f);
+            storeu(hc + k, _mm256_blendv_epi8(_mm256_max_epi32(hnf, f), negInf, past));
+        }
+        // pass 3: direction bytes and the row's best value
+        vec rowBest = negInf;
+        if (withPath && !dir) {
+            // left uninitialised: the pages are touched as rows are written,
+            // and the path walk reads only cells that were
+            dir.reset(new uint8_t[(size_t)tlen * width + 16]);
+        }
+        uint8_t *dirRow = withPath ? dir.get() + (size_t)i * width : nullptr;
+        for (int k = klo; k <= khi; k += 8) {
+            const vec h = loadu(hc + k);
+            rowBest = _mm256_max_epi32(rowBest, h);
             if (withPath) {
-                dir[(size_t)i * width + (j - (i - w))] = (ex > eo) ? E_EXT : 0;
+                const vec f = loadu(fRow.at + k);
+                const vec hnf = _mm256_max_epi32(loadu(mRow.at + k), loadu(ec + k));
+                // F(j) - e extends, H(j-1) - q - e opens: F_EXT where extending wins
+                const vec fx = _mm256_sub_epi32(loadu(fRow.at + k - 1), vE);
+                const vec fo = _mm256_sub_epi32(loadu(hc + k - 1), vGapOE);
+                vec d = loadu(dRow.at + k);
+                // FROM_F replaces FROM_E where F beats max(M, E)
+                d = _mm256_blendv_epi8(d, _mm256_or_si256(_mm256_and_si256(d, eExt), two), _mm256_cmpgt_epi32(f, hnf));
+                d = _mm256_or_si256(d, _mm256_and_si256(_mm256_cmpgt_epi32(fx, fo), fExt));
+                storeBytes(dirRow + k, d);
             }
         }
-        // scalar F chain and the cell maxima
-        int32_t f = NEG_INF;
-        int32_t rowMax = NEG_INF;
+        // the first column of the row's best value
+        const int32_t rowMax = hmax(rowBest);
         int rowArg = jlo;
-        for (j = jlo; j <= jhi; ++j) {
-            const int32_t fo = hCur[j] - gapOE;
-            const int32_t fx = f - e;
-            f = std::max(fo, fx);
-            const int32_t mv = diagScore[j + 1];
-            const int32_t ev = eCand[j + 1];
-            int32_t h = mv;
-            uint8_t d = 0;
-            if (ev > h) {
-                h = ev;
-                d = FROM_E;
-            }
-            if (f > h) {
-                h = f;
-                d = FROM_F;
-            }
-            if (withPath) {
-                uint8_t &cell = dir[(size_t)i * width + (j - (i - w))];
-                cell |= d | ((fx > fo) ? F_EXT : 0);
-            }
-            hCur[j + 1] = h;
-            eRow[j + 1] = ev;
-            if (h > rowMax) {
-                rowMax = h;
-                rowArg = j;
-            }
-            if (h > best) {
-                best = h;
-                bestI = i;
-                bestJ = j;
-            }
-        }
-        // cells beyond the band read as -inf by the next row
-        if (jhi + 2 < (int)hCur.size()) {
-            hCur[jhi + 2] = NEG_INF;
-            eRow[jhi + 2] = NEG_INF;
-        }
-        if (jlo > 0) {
-            hCur[jlo] = NEG_INF;
-            eRow[jlo] = NEG_INF;
-        }
-        lastRow = i;
-        if (i == tlen - 1 && jhi == qlen - 1) {
-            endScore = hCur[qlen];
-        }
-        std::swap(hPrev, hCur);
-        if (zdrop >= 0 && bestI >= 0) {
-            const int shift = std::abs((i - bestI) - (rowArg - bestJ));
-            if ((int64_t)best - rowMax > (int64_t)zdrop + (int64_t)shift * e) {
-                ez->zdropped = 1;
+        for (int k = klo; k <= khi; k += 8) {
+            const int hits = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(loadu(hc + k), set1(rowMax))));
+            if (hits != 0) {
+                rowArg = j0 + k + __builtin_ctz((unsigned)hits);
                 break;
             }
         }
-    }
-    (void)lastRow;
-    ez->max = (uint32_t)best & 0x7fffffffu;
-    ez->max_q = bestJ;
-    ez->max_t = bestI;
-    ez->score = endScore != NEG_INF ? endScore : best;
-    if (!withPath || bestI < 0) {
-        return;
-    }
-
-    // walk back from the best cell to the origin
-    std::vector<uint32_t> rev;
-    int i = bestI, jj = bestJ, state = 0;
-    while (i >= 0 && jj >= 0) {
-        const uint8_t d = dir[(size_t)i * width + (jj - (i - w))];
-        if (state == 0) {
-            const int from = d & 3;
-            if (from == FROM_M) {
-                pushRun(rev, 0, 1);
-                --i;
-                --jj;
-                continue;
-            }
-            state = from;
+        if (rowMax > best) {
+            best = rowMax;
+            bestI = i;
+            bestJ = rowArg;
         }
-        if (state == FROM_E) {
-            pushRun(rev, 2, 1);
-            state = (d & E_EXT) ? FROM_E : 0;
-            --i;
-        } else {
-            pushRun(rev, 1, 1);
-            state = (d & F_EXT) ? FROM_F : 0;
-            --jj;
+        // the slot after the row reads as -inf in the next row
+        hc[khi + 1] = NEG_INF;
+        ec[khi + 1] = NEG_INF;
+        if (i == tlen - 1 && jhi == qlen - 1) {
+            endScore = hc[khi];
+        }
+        std::swap(hp, hc);
+        std::swap(ep, ec);
+        if (zdropStops(best, bestI, bestJ, rowMax, i, rowArg, zdrop, e)) {
+            ez->zdropped = 1;
+            break;
         }
     }
-    if (i >= 0) pushRun(rev, 2, (uint32_t)(i + 1));
-    if (jj >= 0) pushRun(rev, 1, (uint32_t)(jj + 1));
-    ez->n_cigar = ez->m_cigar = (int32_t)rev.size();
-    ez->cigar = (uint32_t *)malloc(std::max<size_t>(rev.size(), 1) * sizeof(uint32_t));
-    for (size_t k = 0; k < rev.size(); ++k) {
-        ez->cigar[k] = rev[rev.size() - 1 - k];
-    }
+    finish(ez, best, bestI, bestJ, endScore, dir.get(), w);
 }

@@ -3,7 +3,9 @@
 // Affine-gap extension alignment in a diagonal band with z-drop, in the role
 // of ksw2's extz2: the alignment starts at the first residue of both
 // sequences and ends at the best-scoring cell. A gap of length k costs
-// q + k * e. Cells of one row of the band are scored 16 lanes at a time.
+// q + k * e. ksw_extz2_sse scores each row of the band eight cells at a time;
+// ksw_extz2_reference is its plain scalar twin and test oracle: both give the
+// same scores, cells, flags and paths for every input.
 #include <cstdint>
 
 struct ksw_extz_t {
@@ -22,5 +24,27 @@ const int KSW_EZ_EXTZ_ONLY = 0x40;
 
 void ksw_extz2_sse(void *km, int qlen, const uint8_t *query, int tlen, const uint8_t *target, int8_t m,
                    const int8_t *mat, int8_t q, int8_t e, int w, int zdrop, int flag, ksw_extz_t *ez);
+void ksw_extz2_reference(void *km, int qlen, const uint8_t *query, int tlen, const uint8_t *target, int8_t m,
+                         const int8_t *mat, int8_t q, int8_t e, int w, int zdrop, int flag, ksw_extz_t *ez);
+
+namespace banded {
+// Direction byte of a cell: where H came from (low two bits) and whether E
+// and F extended a gap rather than opened one.
+enum : uint8_t { FROM_M = 0, FROM_E = 1, FROM_F = 2, E_EXT = 4, F_EXT = 8 };
+const int32_t NEG_INF = INT32_MIN / 4;
+// Clears the result (no best cell) and widens a negative band to the whole
+// matrix; false when there is nothing to align.
+bool start(ksw_extz_t *ez, int qlen, int tlen, int &w);
+// The path from the best cell (bestI, bestJ) back to the origin, read from
+// the direction bytes of row i at dir[i * (2w + 1) + j - (i - w)], into
+// ez->cigar.
+void tracePath(const uint8_t *dir, int w, int bestI, int bestJ, ksw_extz_t *ez);
+// The z-drop test after row i: the row's best (first at column rowArg) lies
+// more than zdrop, plus the gap cost of the diagonal shift, below the best
+// cell so far. Never with zdrop < 0 or before a cell scored above 0.
+bool zdropStops(int32_t best, int bestI, int bestJ, int32_t rowMax, int i, int rowArg, int zdrop, int e);
+// The result fields from the best cell, and its path when dir is not null.
+void finish(ksw_extz_t *ez, int32_t best, int bestI, int bestJ, int32_t endScore, const uint8_t *dir, int w);
+} // namespace banded
 
 #endif

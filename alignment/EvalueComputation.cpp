@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,27 @@ const std::vector<DefaultParameter> &defaultParameter() {
 }
 } // namespace
 
+// The seeded gapped simulation of the scoring system of every default
+// nucleotide search (nucleotide.out, gap costs 5 and 2), as it comes out: it
+// costs one thread about 0.4 s at the start of each align and offsetalignment
+// run, and these are its exact doubles, so skipping it changes no e-value.
+// Keyed by everything the simulation reads; a unit test reruns the simulation
+// against each entry.
+const std::vector<EvalueComputation::KnownSimulation> &EvalueComputation::knownSimulations() {
+    const double p = 0x1.fffd60ea2acaap-3; // background frequency of each of A, C, T and G
+    static const std::vector<KnownSimulation> table = {
+        {4,
+         {2, -3, -3, -3, -3, 2, -3, -3, -3, -3, 2, -3, -3, -3, -3, 2},
+         {p, p, p, p},
+         5,
+         2,
+         {0x1.3a51d234412fcp-1, 0x1.385b83e79a139p-2, 0x1.7eaecb8bdb83cp-1, -0x1.0dba297edc752p+0, 0x1.7eaecb8bdb83cp-1,
+          -0x1.0dba297edc752p+0, 0x1.42debf81d1833p+1, -0x1.20d9e22d4104ap+5, 0x1.42debf81d1833p+1,
+          -0x1.20d9e22d4104ap+5, 0x1.3fcc70e2cfccdp+1, -0x1.1de6ce336f314p+5}},
+    };
+    return table;
+}
+
 EvalueComputation::EvalueComputation(size_t dbResCount, BaseMatrix *subMat, int gapOpen, int gapExtend)
     : targetResidues(dbResCount), logK(0), builtin(false) {
     init(subMat, gapOpen, gapExtend, true);
@@ -77,23 +99,11 @@ void EvalueComputation::init(BaseMatrix *subMat, int gapOpen, int gapExtend, boo
         }
     }
     if (!builtin) {
-        const int n = subMat->alphabetSize;
-        std::vector<std::vector<long>> scores((size_t)n, std::vector<long>((size_t)n));
-        std::vector<const long *> rows((size_t)n);
-        for (int i = 0; i < n; ++i) {
-            for (int j = 0; j < n; ++j) {
-                scores[i][j] = subMat->scoreMatrix[i][j];
-            }
-            rows[i] = scores[i].data();
-        }
-        // the last code (X) takes no part in the statistics
-        const long letters = n - 1;
-        if (isGapped) {
-            evaluer.initGapped(letters, rows.data(), subMat->backgroundProbabilities, subMat->backgroundProbabilities,
-                               gapOpen, gapExtend, gapOpen, gapExtend, false, 0.01, 0.05, 60, 500, 42, 1.07);
+        const Sls::AlignmentEvaluerParameters *known = isGapped ? knownSimulation(subMat, gapOpen, gapExtend) : nullptr;
+        if (known != nullptr) {
+            evaluer.initParameters(*known);
         } else {
-            evaluer.initGapless(letters, rows.data(), subMat->backgroundProbabilities, subMat->backgroundProbabilities,
-                                60);
+            simulate(subMat, gapOpen, gapExtend, isGapped, evaluer);
         }
     }
     if (!evaluer.isGood()) {
@@ -102,6 +112,47 @@ void EvalueComputation::init(BaseMatrix *subMat, int gapOpen, int gapExtend, boo
         EXIT(EXIT_FAILURE);
     }
     logK = std::log(evaluer.k());
+}
+
+void EvalueComputation::simulate(BaseMatrix *subMat, int gapOpen, int gapExtend, bool isGapped,
+                                 Sls::AlignmentEvaluer &out) {
+    const int n = subMat->alphabetSize;
+    std::vector<std::vector<long>> scores((size_t)n, std::vector<long>((size_t)n));
+    std::vector<const long *> rows((size_t)n);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            scores[i][j] = subMat->scoreMatrix[i][j];
+        }
+        rows[i] = scores[i].data();
+    }
+    // the last code (X) takes no part in the statistics
+    const long letters = n - 1;
+    if (isGapped) {
+        out.initGapped(letters, rows.data(), subMat->backgroundProbabilities, subMat->backgroundProbabilities, gapOpen,
+                       gapExtend, gapOpen, gapExtend, false, 0.01, 0.05, 60, 500, 42, 1.07);
+    } else {
+        out.initGapless(letters, rows.data(), subMat->backgroundProbabilities, subMat->backgroundProbabilities, 60);
+    }
+}
+
+const Sls::AlignmentEvaluerParameters *EvalueComputation::knownSimulation(BaseMatrix *subMat, int gapOpen,
+                                                                          int gapExtend) {
+    for (const KnownSimulation &k : knownSimulations()) {
+        if (k.gapOpen != gapOpen || k.gapExtend != gapExtend || subMat->alphabetSize != k.letters + 1) {
+            continue;
+        }
+        bool same = true;
+        for (int a = 0; a < k.letters && same; ++a) {
+            same = std::memcmp(&subMat->backgroundProbabilities[a], &k.frequencies[a], sizeof(double)) == 0;
+            for (int b = 0; b < k.letters && same; ++b) {
+                same = subMat->scoreMatrix[a][b] == k.scores[a * k.letters + b];
+            }
+        }
+        if (same) {
+            return &k.params;
+        }
+    }
+    return nullptr;
 }
 
 double EvalueComputation::computeEvalue(double score, double queryLength) const {

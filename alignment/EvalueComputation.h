@@ -6,6 +6,7 @@
 // the default scoring systems or from our own statistics layer (Sls).
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "AlignmentEvaluer.h"
 
@@ -33,6 +34,22 @@ class EvalueComputation {
 
     // Set when the parameters came from a built-in row.
     bool usedBuiltinRow() const { return builtin; }
+
+    // Runs the kit for the scoring system (the last code, X, left out).
+    static void simulate(BaseMatrix *subMat, int gapOpen, int gapExtend, bool isGapped, Sls::AlignmentEvaluer &out);
+
+    // A gapped simulation whose result is known, in place of running it.
+    struct KnownSimulation {
+        int letters;
+        std::vector<long> scores; // letters x letters, row-major
+        std::vector<double> frequencies;
+        int gapOpen;
+        int gapExtend;
+        Sls::AlignmentEvaluerParameters params;
+    };
+    static const std::vector<KnownSimulation> &knownSimulations();
+    // The entry for the matrix and gap costs, or null.
+    static const Sls::AlignmentEvaluerParameters *knownSimulation(BaseMatrix *subMat, int gapOpen, int gapExtend);
 
   private:
     Sls::AlignmentEvaluer evaluer;

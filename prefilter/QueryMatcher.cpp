@@ -2,6 +2,7 @@
 // the hit buffer, batched duplicate finding, and the hit line writer.
 #include "QueryMatcher.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -99,6 +100,86 @@ inline void copyEntries(IndexEntryLocal *dst, const IndexEntryLocal *src, size_t
         break;
     }
 }
+} // namespace
+
+namespace {
+// Exact k-mers look up one list per query position, and the lists lie
+// scattered over the whole index: three dependent reads (occupancy word or
+// offset, list bounds, list) that each miss the cache. At position p this asks
+// for the occupancy word (or offset) of the k-mer STEP_AHEAD * 3 positions on,
+// the list bounds of the one STEP_AHEAD * 2 on and the list of the one
+// STEP_AHEAD on, so that every read of the match finds its line loaded. Hints
+// only: what is matched does not depend on them.
+class ExactLookahead {
+  public:
+    ExactLookahead(const IndexTable *table, const Sequence *query, size_t lastStart)
+        : table(table), codes(query->codes), offsets(query->kmerPatternPositions),
+          k(static_cast<unsigned int>(table->getKmerSize())), alphabet(table->getAlphabetSize()),
+          lastStart(lastStart) {
+        for (size_t at = 0; at < 3 * STEP_AHEAD && at <= lastStart; ++at) {
+            first(at);
+        }
+    }
+
+    void advance(size_t p) {
+        if (p + 3 * STEP_AHEAD <= lastStart) {
+            first(p + 3 * STEP_AHEAD);
+        }
+        if (p + 2 * STEP_AHEAD <= lastStart) {
+            second(ring[(p + 2 * STEP_AHEAD) % RING]);
+        }
+        if (p + STEP_AHEAD <= lastStart) {
+            third(ring[(p + STEP_AHEAD) % RING]);
+        }
+    }
+
+  private:
+    static const size_t STEP_AHEAD = 8;
+    static const size_t RING = 32;
+    const IndexTable *table;
+    const unsigned char *codes;
+    const unsigned char *offsets;
+    unsigned int k;
+    int alphabet;
+    size_t lastStart;
+    size_t ring[RING] = {};
+
+    // the k-mer index at a position, first residue least significant; a
+    // k-mer with X gets a value past the table and no hints after the first
+    size_t indexAt(size_t at) const {
+        size_t index = 0;
+        for (unsigned int i = k; i-- > 0;) {
+            index = index * alphabet + codes[at + offsets[i]];
+        }
+        return index;
+    }
+    void first(size_t at) {
+        const size_t index = indexAt(at);
+        ring[at % RING] = index;
+        if (table->hasOccupancy()) {
+            table->prefetchOccupancy(index);
+        } else {
+            __builtin_prefetch(table->getOffsets() + std::min(index, table->getTableSize()));
+        }
+    }
+    void second(size_t index) const {
+        if (index >= table->getTableSize()) {
+            return;
+        }
+        if (table->hasOccupancy()) {
+            if (table->isOccupied(index)) {
+                __builtin_prefetch(table->getListStarts() + table->occupiedBefore(index));
+            }
+        } else {
+            __builtin_prefetch(table->getEntries() + table->getOffsets()[index]);
+        }
+    }
+    void third(size_t index) const {
+        if (index < table->getTableSize() && table->hasOccupancy() && table->isOccupied(index)) {
+            __builtin_prefetch(table->getEntries() + table->getListStarts()[table->occupiedBefore(index)]);
+        }
+    }
+};
 } // namespace
 
 template <typename F> size_t QueryMatcher::dispatch(F f) {
@@ -302,9 +383,13 @@ size_t QueryMatcher::match(Sequence *query, float *bias) {
         const bool hintRows = !exactKmerOnly && (query->seqType & 0xFFFF) != Dbtype::Profile;
         const size_t lastStart = static_cast<size_t>(query->length) - query->spacedPatternSize;
         unsigned char nextKmer[32];
+        ExactLookahead lookahead(indexTable, query, lastStart);
         while (const unsigned char *kmer = query->nextKmer()) {
             p = static_cast<size_t>(query->kmerPosition);
             any = true;
+            if (exactKmerOnly) {
+                lookahead.advance(p);
+            }
             if (hintRows && p < lastStart && k <= sizeof(nextKmer)) {
                 for (unsigned int i = 0; i < k; i++) {
                     nextKmer[i] = query->codes[p + 1 + offsets[i]];

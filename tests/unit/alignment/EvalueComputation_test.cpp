@@ -4,11 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "AlignmentTestData.h"
 #include "EvalueComputation.h"
+#include "NucleotideMatrix.h"
 
 using namespace aligntest;
+
+namespace {
+NucleotideMatrix &nucleotides() {
+    static std::unique_ptr<NucleotideMatrix> m(new NucleotideMatrix(
+        serializedMatrix("nucleotide.out", nucleotide_out, nucleotide_out_len).c_str(), 1.0f, 0.0f));
+    return *m;
+}
+} // namespace
 
 TEST(EvalueComputation, DefaultProteinScoringUsesBuiltinRow) {
     EvalueComputation e(1000000, &blosum62(), 11, 1);
@@ -125,4 +136,30 @@ TEST(EvalueComputation, OtherGapCostsUseTheEstimatorReproducibly) {
     EXPECT_EQ(a.computeEvalue(70, 250), b.computeEvalue(70, 250));
     // cheaper gaps: a flatter score distribution than 11/1
     EXPECT_LT(a.getLambda(), 0.2736);
+}
+
+// Each known simulation result is what the simulation gives, to the bit, and
+// the default nucleotide scoring (gap costs 5 and 2) takes it.
+TEST(EvalueComputation, KnownSimulationsAreTheSimulationsResult) {
+    const auto &known = EvalueComputation::knownSimulations();
+    ASSERT_FALSE(known.empty());
+    for (const auto &k : known) {
+        ASSERT_EQ(nucleotides().alphabetSize, k.letters + 1);
+        ASSERT_EQ(EvalueComputation::knownSimulation(&nucleotides(), k.gapOpen, k.gapExtend), &k.params);
+        Sls::AlignmentEvaluer ran;
+        EvalueComputation::simulate(&nucleotides(), k.gapOpen, k.gapExtend, true, ran);
+        ASSERT_TRUE(ran.isGood());
+        const double *got = &ran.parameters().d_lambda, *want = &k.params.d_lambda;
+        for (int f = 0; f < 12; ++f) {
+            EXPECT_EQ(std::memcmp(&got[f], &want[f], sizeof(double)), 0)
+                << "field " << f << ": " << std::hexfloat << got[f] << " against " << want[f];
+        }
+    }
+    EvalueComputation e(1000000, &nucleotides(), 5, 2);
+    EXPECT_FALSE(e.usedBuiltinRow());
+    EXPECT_EQ(e.getLambda(), known[0].params.d_lambda);
+    // another gap cost or a gapless system still runs the kit
+    EXPECT_EQ(EvalueComputation::knownSimulation(&nucleotides(), 5, 1), nullptr);
+    EXPECT_EQ(EvalueComputation::knownSimulation(&nucleotides(), 2, 5), nullptr);
+    EXPECT_EQ(EvalueComputation::knownSimulation(&blosum62(), 5, 2), nullptr);
 }
