@@ -144,6 +144,6 @@ if [ -n "${REMOVE_TMP}" ]; then
         rm -f "${TMP_PATH}/${DB}.dbtype" "${TMP_PATH}/${DB}" "${TMP_PATH}/${DB}.index"
     done
     rm -f "${TMP_PATH}/prof_slice.lookup" "${TMP_PATH}/prof_slice.source"
-    rm -rf "${TMP_PATH}/slice_tmp"
+    removeTree "${TMP_PATH}/slice_tmp"
     rm -f "${TMP_PATH}/enrich.sh"
 fi

@@ -154,7 +154,7 @@ if [ -s "${TMP}/newSeqs.assigned" ]; then
         # Its inputs link to the renumbered release, written again by every
         # run: a killed search's run folder, named by their times, is never
         # resumed and goes.
-        rm -rf "${TMP}/search"
+        removeTree "${TMP}/search"
         # shellcheck disable=SC2086
         "$QUELMO" search "${TMP}/NEWDB.newSeqs" "${TMP}/OLDDB.repSeq" "${TMP}/newSeqsHits" "${TMP}/search" ${SEARCH_PAR} \
             || fail "search died"
@@ -202,7 +202,7 @@ if [ -s "${TMP}/newSeqs.assigned" ]; then
     if notExists "${TMP}/newClusters.dbtype" && [ -s "${TMP}/toBeClusteredSeparately.index" ]; then
         log "=== Cluster separately the singleton sequences"
         # As the search's: a killed run's folder goes.
-        rm -rf "${TMP}/cluster"
+        removeTree "${TMP}/cluster"
         # shellcheck disable=SC2086
         "$QUELMO" cluster "${TMP}/toBeClusteredSeparately" "${TMP}/newClusters" "${TMP}/cluster" ${CLUST_PAR} \
             || fail "cluster of new seq. died"
@@ -233,6 +233,6 @@ if [ -n "${REMOVE_TMP}" ]; then
         # shellcheck disable=SC2086
         "$QUELMO" rmdb "${TMP}/${DB}" ${VERBOSITY}
     done
-    rm -rf "${TMP}/search" "${TMP}/cluster"
+    removeTree "${TMP}/search" "${TMP}/cluster"
     rm -f "${TMP}/update_clustering.sh"
 fi
