@@ -107,12 +107,22 @@ int linsearch(int argc, const char **argv, const Command &command) {
     std::vector<std::string> args = par.positionalArgs;
     args[1] = index;
 
-    // The ungapped step takes the pairs it accepts out of the gapped step by
-    // query alone: a nucleotide query would lose its hits on the other strand
-    // (and on other targets), and each of its hits is aligned again over the
-    // whole sequences anyway, so all of them go to the gapped step.
+    // The ungapped step takes the pairs it accepts out of the gapped step:
+    // for nucleotides by target, query and strand (subtractdbs), since a
+    // query with a hit accepted there still needs its other strand and its
+    // other targets aligned; otherwise by query alone.
     const bool nucleotide = queryNucl && targetNucl && !translated;
-    caller.addVariable("FILTER", nucleotide ? nullptr : "1");
+    caller.addVariable("FILTER", "1");
+    {
+        const double evalue = par.evalThr;
+        const double eProfile = par.eProfile;
+        // every accepted pair leaves, whatever its e-value
+        par.evalThr = 100000000;
+        par.eProfile = 100000000;
+        caller.addVariable("SUBTRACT_PAR", par.createParameterString(par.subtractdbs));
+        par.evalThr = evalue;
+        par.eProfile = eProfile;
+    }
     par.rescoreMode = 2;
     const int covMode = par.covMode;
     const float covThr = par.covThr;
