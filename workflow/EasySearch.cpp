@@ -44,7 +44,9 @@ int doeasysearch(int argc, const char **argv, const Command &command, bool linse
         par.writeLookup = 1;
     }
 
-    if (!linsearch) {
+    if (linsearch) {
+        refuseWrappedLinsearch(par);
+    } else {
         checkKmerSizeOfAnyType(par);
     }
     // A target database of pieces is refused by its name, before the run

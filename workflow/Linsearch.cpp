@@ -51,6 +51,15 @@ IndexedTarget indexedTarget(const std::string &index, int threads) {
 }
 } // namespace
 
+void refuseWrappedLinsearch(const Parameters &par) {
+    if (par.wrappedScoring) {
+        Debug(Debug::ERROR) << "--wrapped-scoring is not available for linsearch: its alignment step aligns the "
+                               "targets against the queries, so a query cannot be scored doubled; use search "
+                               "or easy-search\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
 int linsearch(int argc, const char **argv, const Command &command) {
     CommandCaller::refuseThreadBinding();
     Parameters &par = Parameters::getInstance();
@@ -66,6 +75,7 @@ int linsearch(int argc, const char **argv, const Command &command) {
     par.PARAM_V.removeCategory(Parameters::CAT_EXPERT);
     par.parseParameters(argc, argv, command, false, 0, 0);
 
+    refuseWrappedLinsearch(par);
     const int queryDbType = FileUtil::parseDbType(par.db1.path.c_str());
     const std::string index = LinsearchIndexReader::searchForIndex(par.db2.path);
     if (index.empty()) {
