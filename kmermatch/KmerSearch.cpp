@@ -8,6 +8,7 @@
 #include "KmerExtraction.h"
 #include "KmerMatcherResult.h"
 #include "LinearFilter.h"
+#include "PairDiagonals.h"
 #include "ParallelSort.h"
 #include "Parameters.h"
 #include "Timer.h"
@@ -123,22 +124,14 @@ template <int TYPE> void writeResult(DBWriter &writer, const KmerPosition<short>
         buffer.clear();
         while (i < n && entryKey(array[i].kmer) == key) {
             const unsigned int listed = array[i].id;
-            // a line per strand (the count of its matches and the diagonal of
-            // its last), as a search of both query strands finds each: one
-            // line for the pair would give the other strand's copy no seed
-            int runs[2] = {0, 0};
-            short diagonals[2] = {0, 0};
+            // a line per strand, as a search of both query strands finds each:
+            // one line for the pair would give the other strand's copy no seed
+            PairDiagonals pair;
             while (i < n && entryKey(array[i].kmer) == key && array[i].id == listed) {
-                const int reverse = TYPE == 1 && (array[i].kmer & KMER_STRAND_BIT) == 0 ? 1 : 0;
-                runs[reverse]++;
-                diagonals[reverse] = array[i].pos;
+                pair.add(TYPE == 1 && (array[i].kmer & KMER_STRAND_BIT) == 0, array[i].pos, 1);
                 i++;
             }
-            for (int reverse = 0; reverse < 2; ++reverse) {
-                if (runs[reverse] > 0) {
-                    appendHitLine(buffer, listed, reverse != 0 ? -runs[reverse] : runs[reverse], diagonals[reverse]);
-                }
-            }
+            pair.appendLines(buffer, listed);
         }
         writer.writeData(buffer.data(), buffer.size(), key, 0);
     }

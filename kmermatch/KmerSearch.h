@@ -34,9 +34,10 @@ ExtractedKmers extractKmerAndSort(size_t capacity, size_t hashStartRange, size_t
 // query length, diagonal}, sorted by entry key, listed key and diagonal.
 template <int TYPE> size_t searchInIndex(KmerPosition<short> *array, size_t n, KmerIndex &index, int resultDirection);
 
-// One line per run of equal (entry key, listed key): listed key, run length
-// (nucleotides: negative for reverse complements), diagonal of the run's last
-// result.
+// Per run of equal (entry key, listed key), a line per strand with matches
+// (amino acids: one): listed key, number of matches (nucleotides: negative
+// for reverse complements), the diagonal most of them lie on (see
+// PairDiagonals.h).
 template <int TYPE> void writeResult(DBWriter &writer, const KmerPosition<short> *array, size_t n);
 
 } // namespace KmerSearch

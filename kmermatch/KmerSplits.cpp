@@ -12,6 +12,7 @@
 #include "FileUtil.h"
 #include "KmerExtraction.h"
 #include "KmerMatcherResult.h"
+#include "PairDiagonals.h"
 #include "Parameters.h"
 
 template <typename T>
@@ -161,7 +162,7 @@ template <typename Entry> Entry makeEntry(unsigned int id, short diagonal, unsig
 
 template <int TYPE, typename Entry, typename T>
 void writeKmersToDisk(const std::string &fileName, const KmerPosition<T> *kmerArray, size_t count,
-                      const std::string &settings) {
+                      const std::string &settings, bool perStrand) {
     EntryFile<Entry> *out = new EntryFile<Entry>(fileName);
     bool started = false;
     unsigned int centre = 0;
@@ -190,13 +191,21 @@ void writeKmersToDisk(const std::string &fileName, const KmerPosition<T> *kmerAr
             run++;
             i++;
         }
-        const unsigned char rev = TYPE == 1 && run - forward > forward ? 1 : 0;
         // the count byte holds at most 255; longer runs are carried by several
         // entries, which the merge adds up
-        for (size_t left = run; left > 0;) {
-            const size_t piece = std::min<size_t>(left, 255);
-            out->add(makeEntry<Entry>(member, static_cast<short>(diagonal), static_cast<unsigned char>(piece), rev));
-            left -= piece;
+        auto addRun = [&](size_t records, unsigned char rev) {
+            for (size_t left = records; left > 0;) {
+                const size_t piece = std::min<size_t>(left, 255);
+                out->add(
+                    makeEntry<Entry>(member, static_cast<short>(diagonal), static_cast<unsigned char>(piece), rev));
+                left -= piece;
+            }
+        };
+        if (TYPE == 1 && perStrand) {
+            addRun(forward, 0);
+            addRun(run - forward, 1);
+        } else {
+            addRun(run, TYPE == 1 && run - forward > forward ? 1 : 0);
         }
     }
     if (started) {
@@ -208,13 +217,13 @@ void writeKmersToDisk(const std::string &fileName, const KmerPosition<T> *kmerAr
 }
 
 template void writeKmersToDisk<0, KmerEntry, short>(const std::string &, const KmerPosition<short> *, size_t,
-                                                    const std::string &);
+                                                    const std::string &, bool);
 template void writeKmersToDisk<0, KmerEntry, int>(const std::string &, const KmerPosition<int> *, size_t,
-                                                  const std::string &);
+                                                  const std::string &, bool);
 template void writeKmersToDisk<1, KmerEntryRev, short>(const std::string &, const KmerPosition<short> *, size_t,
-                                                       const std::string &);
+                                                       const std::string &, bool);
 template void writeKmersToDisk<1, KmerEntryRev, int>(const std::string &, const KmerPosition<int> *, size_t,
-                                                     const std::string &);
+                                                     const std::string &, bool);
 
 namespace {
 
@@ -344,19 +353,12 @@ void mergeKmerFilesAndOutput(DBWriter &writer, const std::vector<std::string> &f
             queue.pop();
         }
         if (!withCentres) {
-            // the k-mer search reports a line per strand with the diagonal of
-            // its last hit, as its single-pass writer does
-            int totals[2] = {0, 0};
-            short diagonals[2] = {0, 0};
+            // the k-mer search's lines, as its single-pass writer makes them
+            PairDiagonals pair;
             for (const FileKmerPosition &r : run) {
-                totals[r.reverse != 0 ? 1 : 0] += r.score;
-                diagonals[r.reverse != 0 ? 1 : 0] = r.diagonal;
+                pair.add(r.reverse != 0, r.diagonal, r.score);
             }
-            for (int reverse = 0; reverse < 2; ++reverse) {
-                if (totals[reverse] > 0) {
-                    appendHitLine(text, e.id, reverse != 0 ? -totals[reverse] : totals[reverse], diagonals[reverse]);
-                }
-            }
+            pair.appendLines(text, e.id);
             hasLines = true;
             continue;
         }

@@ -8,7 +8,8 @@
 // 0, 0}, one entry {member, diagonal, record count} per run of equal (member,
 // diagonal) records in ascending order (runs longer than 255 records take
 // several entries), and an end entry {0xFFFFFFFF, 0}. KmerEntryRev adds the
-// strand of the run (1: mostly opposite strand).
+// strand of the run (1: mostly opposite strand; with perStrand, the
+// strand of the entry's records).
 //
 // A finished split file gets a marker file (name + ".done") that records the
 // settings it was made with; a rerun reuses the split only when the settings
@@ -43,9 +44,11 @@ std::vector<std::pair<size_t, size_t>> cutHashRanges(const std::vector<size_t> &
 
 // Writes records [0, count) of an array sorted by centre, member and diagonal
 // (stopping at the first empty record), then the marker with the settings.
+// perStrand (nucleotides, k-mer search): a run's records of each strand get
+// entries of their own, so that the merge counts each strand's diagonals.
 template <int TYPE, typename Entry, typename T>
 void writeKmersToDisk(const std::string &fileName, const KmerPosition<T> *kmerArray, size_t count,
-                      const std::string &settings);
+                      const std::string &settings, bool perStrand = false);
 
 // Merges the split files into result entries through writer slot 0, the
 // same entries a run in memory writes. With a non-empty repSequence (k-mer

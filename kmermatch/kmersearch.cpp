@@ -60,7 +60,7 @@ void searchRange(DBReader<unsigned int> &index, DBReader<unsigned int> &query, P
         writer.close(false, true);
     } else if (TYPE == 1) {
         kmers.array[results].kmer = KMER_EMPTY;
-        writeKmersToDisk<1, KmerEntryRev, short>(dataName, kmers.array, results + 1, settings);
+        writeKmersToDisk<1, KmerEntryRev, short>(dataName, kmers.array, results + 1, settings, true);
     } else {
         kmers.array[results].kmer = KMER_EMPTY;
         writeKmersToDisk<0, KmerEntry, short>(dataName, kmers.array, results + 1, settings);
@@ -116,7 +116,8 @@ int kmersearch(int argc, const char **argv, const Command &command) {
     Debug(Debug::INFO) << "Process file into " << ranges.size() << " parts\n";
     const bool split = splits >= 2;
     const std::string settings = linearFilterSettings(par, query) + "index=" + par.db2.path + "," +
-                                 SSTR(index.getTotalDataSize()) + "\ncapacity=" + SSTR(capacity) + "\n";
+                                 SSTR(index.getTotalDataSize()) + "\ncapacity=" + SSTR(capacity) +
+                                 "\nlines=per strand, most matched diagonal\n";
     std::vector<std::string> parts;
     for (size_t i = 0; i < ranges.size(); i++) {
         std::pair<std::string, std::string> names(par.db3.path, par.db3.indexPath);

@@ -44,7 +44,9 @@ int doeasysearch(int argc, const char **argv, const Command &command, bool linse
         par.writeLookup = 1;
     }
 
-    if (!linsearch) {
+    if (linsearch) {
+        refuseWrappedLinsearch(par);
+    } else {
         checkKmerSizeOfAnyType(par);
     }
     // The inputs have no type yet: only --search-type 3 says that the search

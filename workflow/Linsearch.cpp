@@ -51,6 +51,15 @@ IndexedTarget indexedTarget(const std::string &index, int threads) {
 }
 } // namespace
 
+void refuseWrappedLinsearch(const Parameters &par) {
+    if (par.wrappedScoring) {
+        Debug(Debug::ERROR) << "--wrapped-scoring is not available for linsearch: its alignment step aligns the "
+                               "targets against the queries, so a query cannot be scored doubled; use search "
+                               "or easy-search\n";
+        EXIT(EXIT_FAILURE);
+    }
+}
+
 int linsearch(int argc, const char **argv, const Command &command) {
     CommandCaller::refuseThreadBinding();
     Parameters &par = Parameters::getInstance();
@@ -66,6 +75,7 @@ int linsearch(int argc, const char **argv, const Command &command) {
     par.PARAM_V.removeCategory(Parameters::CAT_EXPERT);
     par.parseParameters(argc, argv, command, false, 0, 0);
 
+    refuseWrappedLinsearch(par);
     const int queryDbType = FileUtil::parseDbType(par.db1.path.c_str());
     const std::string index = LinsearchIndexReader::searchForIndex(par.db2.path);
     if (index.empty()) {
@@ -107,12 +117,22 @@ int linsearch(int argc, const char **argv, const Command &command) {
     std::vector<std::string> args = par.positionalArgs;
     args[1] = index;
 
-    // The ungapped step takes the pairs it accepts out of the gapped step by
-    // query alone: a nucleotide query would lose its hits on the other strand
-    // (and on other targets), and each of its hits is aligned again over the
-    // whole sequences anyway, so all of them go to the gapped step.
+    // The ungapped step takes the pairs it accepts out of the gapped step:
+    // for nucleotides by target, query and strand (subtractdbs), since a
+    // query with a hit accepted there still needs its other strand and its
+    // other targets aligned; otherwise by query alone.
     const bool nucleotide = queryNucl && targetNucl && !translated;
-    caller.addVariable("FILTER", nucleotide ? nullptr : "1");
+    caller.addVariable("FILTER", "1");
+    {
+        const double evalue = par.evalThr;
+        const double eProfile = par.eProfile;
+        // every accepted pair leaves, whatever its e-value
+        par.evalThr = 100000000;
+        par.eProfile = 100000000;
+        caller.addVariable("SUBTRACT_PAR", par.createParameterString(par.subtractdbs));
+        par.evalThr = evalue;
+        par.eProfile = eProfile;
+    }
     par.rescoreMode = 2;
     const int covMode = par.covMode;
     const float covThr = par.covThr;

@@ -4,6 +4,7 @@
 // nucleotide inputs), then hands the process over to that script.
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cstdlib>
 
 #include "CommandCaller.h"
@@ -32,6 +33,44 @@ void markHelp(Parameters &par) {
     par.PARAM_COMPRESSED.removeCategory(Parameters::CAT_EXPERT);
     par.PARAM_THREADS.removeCategory(Parameters::CAT_EXPERT);
     par.PARAM_V.removeCategory(Parameters::CAT_EXPERT);
+}
+
+// Wrapped scoring aligns each query doubled, as the circle it stands for: a
+// query the nucleotide search cuts into pieces would have each piece
+// doubled, whose alignments run from a piece's end into its own start.
+void refuseCutWrappedQueries(const Parameters &par) {
+    DBReader<unsigned int> queries(par.db1.path.c_str(), par.db1.indexPath.c_str(), 1,
+                                   DBReader<unsigned int>::LoadIndexOnly);
+    queries.open(DBReader<unsigned int>::OrderNatural);
+    size_t longest = 0;
+    unsigned int key = 0;
+    for (size_t id = 0; id < queries.getSize(); ++id) {
+        if (queries.getSeqLen(id) > longest) {
+            longest = queries.getSeqLen(id);
+            key = queries.getDbKey(id);
+        }
+    }
+    queries.close();
+    if (longest > par.maxSeqLen) {
+        // named by its header's first word where it has one
+        std::string name = "with key " + SSTR(key);
+        const std::string headers = par.db1.path + "_h";
+        if (FileUtil::fileExists((headers + ".index").c_str())) {
+            DBReader<unsigned int> reader(headers.c_str(), (headers + ".index").c_str(), 1,
+                                          DBReader<unsigned int>::LoadData);
+            reader.open(DBReader<unsigned int>::OrderNatural);
+            const size_t id = reader.getId(key);
+            if (id != UINT_MAX) {
+                const std::string word = Util::parseFastaHeader(reader.getData(id, 0));
+                name = word.empty() ? name : word;
+            }
+            reader.close();
+        }
+        Debug(Debug::ERROR) << "--wrapped-scoring aligns every query doubled and whole, but query " << name << " has "
+                            << longest << " letters, more than --max-seq-len " << par.maxSeqLen
+                            << ", and would be cut into pieces: raise --max-seq-len to at least " << longest << "\n";
+        EXIT(EXIT_FAILURE);
+    }
 }
 
 [[noreturn]] void refuseWithUsage(Parameters &par, const Command &command, const char *message) {
@@ -75,8 +114,17 @@ int search(int argc, const char **argv, const Command &command) {
         if (par.strand == 1) {
             refusePieceDatabase(par.db1.path, par.threads);
         }
+        if (par.wrappedScoring) {
+            refuseCutWrappedQueries(par);
+        }
     } else {
         par.PARAM_STRAND.addCategory(Parameters::CAT_EXPERT);
+    }
+    // refused before the first step rather than by the align step
+    if (par.wrappedScoring && !nucleotideSearch) {
+        Debug(Debug::ERROR) << "--wrapped-scoring is only available for a search of nucleotide queries against "
+                               "nucleotide targets (--search-type 3)\n";
+        EXIT(EXIT_FAILURE);
     }
     if (!par.exhaustiveSearch && (flags & TARGET_PROFILE) && !par.PARAM_K.wasSet) {
         par.kmerSize = ((flags & QUERY_AMINO_ACID) && par.PARAM_NUM_ITERATIONS.wasSet) ? 0 : 5;

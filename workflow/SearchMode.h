@@ -94,4 +94,8 @@ void setNuclPieceDefaults(Parameters *p);
 // is, whatever its headers.
 void refusePieceDatabase(const std::string &db, int threads);
 
+// linsearch and easy-linsearch refuse --wrapped-scoring before any step:
+// their align step runs target against query, which would double the target.
+void refuseWrappedLinsearch(const Parameters &par);
+
 #endif

@@ -24,9 +24,17 @@ if [ -n "${FILTER}" ]; then
             ${RESCORE_FILTER_PAR} || fail "Rescorediagonal step died"
     fi
     if notExists "${TMP_PATH}/pref_filter.dbtype"; then
-        # shellcheck disable=SC2086
-        "$QUELMO" filterdb "${TMP_PATH}/pref" "${TMP_PATH}/pref_filter" \
-            --filter-file "${TMP_PATH}/reverse_ungapaln" --positive-filter 0 ${VERBOSITY} || fail "Filterdb step died"
+        if [ -n "${NUCL}" ]; then
+            # A nucleotide query keeps its other strand and its other
+            # targets: only the accepted strand of the accepted pair leaves.
+            # shellcheck disable=SC2086
+            "$QUELMO" subtractdbs "${TMP_PATH}/pref" "${TMP_PATH}/reverse_ungapaln" "${TMP_PATH}/pref_filter" \
+                ${SUBTRACT_PAR} || fail "Filterdb step died"
+        else
+            # shellcheck disable=SC2086
+            "$QUELMO" filterdb "${TMP_PATH}/pref" "${TMP_PATH}/pref_filter" \
+                --filter-file "${TMP_PATH}/reverse_ungapaln" --positive-filter 0 ${VERBOSITY} || fail "Filterdb step died"
+        fi
     fi
     CANDIDATES="${TMP_PATH}/pref_filter"
 fi

@@ -3,7 +3,7 @@
 # hits across piece ends: wall time, peak memory and what was found, for
 # reads (250 nt, both strands) and a 3% mutated copy of a random genome
 # (seeded) against it, at --max-seq-len 10000 (pieces, joined) and 1100000
-# (no cuts). Then the cost of the join (offsetalignment) beside the
+# (no cuts); easy-linsearch of the same reads. Then the cost of the join (offsetalignment) beside the
 # prefilter and align steps it follows: a pair of related synthetic genomes
 # (make_genome_pair.py: shuffled, inverted blocks with indels and repeat
 # families), and reads against sequences shorter than a piece (nothing to
@@ -62,6 +62,13 @@ for maxlen in 10000 1100000; do
     row reads "$maxlen"
     row mut "$maxlen"
 done
+# the linear search of the same reads, beside easy-search's first row: its
+# ungapped step spares the reads it accepts the gapped step
+if [ -z "$join_only" ]; then
+    rm -rf tmp
+    timed linreads "$quelmo" easy-linsearch reads.fa ref.fa linreads.m8 tmp --search-type 3 --threads "$threads" -v 1
+    echo "easy-linsearch reads: $(secs linreads) s, $(mb linreads) MB, $(cut -f1 linreads.m8 | sort -u | wc -l) reads with a line (easy-search: $(secs reads_10000) s)"
+fi
 
 # steps NAME: the seconds of the prefilter, align and offsetalignment steps
 # in NAME.log (-v 3).

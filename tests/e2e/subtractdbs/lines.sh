@@ -27,4 +27,15 @@ printf '1\t%s\n%s\n\n' "$L5" "$L7" > want; dump OUT3 | head -3 > got; expect_sam
 mkdb CL 6 1 '1\n2\n3\n'; mkdb CR 6 1 '2\n'
 expect_status 0 "$QUELMO" subtractdbs CL CR COUT
 printf '1\t1\n3\n\n' > want; dump COUT > got; expect_same got want
+# A bi-directional prefilter (the linear search's k-mer hits) holds a line
+# per strand of a pair: a right alignment takes only its own strand (reverse:
+# the target runs backwards), never the pair's other strand or another key.
+fwd() { printf '%s\t50\t0.9\t1e-10\t0\t99\t100\t0\t99\t100' "$1"; }
+rev() { printf '%s\t50\t0.9\t1e-10\t0\t99\t100\t99\t0\t100' "$1"; }
+mkdb P14 14 1 '5\t30\t0\n5\t-4\t7\n6\t12\t3\n' 2 '5\t-30\t0\n5\t2\t-9\n' 3 '5\t30\t0\n'
+mkdb U 5 1 "$(fwd 5)\n" 2 "$(rev 5)\n"
+expect_status 0 "$QUELMO" subtractdbs P14 U P14OUT -e 100000000 --e-profile 100000000
+printf '1\t5\t-4\t7\n6\t12\t3\n\n2\t5\t2\t-9\n\n3\t5\t30\t0\n\n' > want
+dump P14OUT > got; expect_same got want
+[ "$(word P14OUT)" = 14 ] || fail "type word $(word P14OUT)"
 finish

@@ -11,6 +11,7 @@
 #include "DBWriter.h"
 #include "FileUtil.h"
 #include "KmerMatcherResult.h"
+#include "KmerSearch.h"
 #include "KmerSplits.h"
 #include "LinearFilter.h"
 #include "ScratchDir.h"
@@ -127,6 +128,55 @@ TEST(KmerSplits, mergeEqualsSinglePass) {
     const std::vector<KmerPosition<short>> rev =
         members({{5, 5, 0, true}, {5, 9, 7, false}, {5, 9, 7, false}, {5, 9, 7, true}});
     EXPECT_EQ((viaSplits<1, KmerEntryRev>({rev}, db)), "[5]5\t0\t0\n9\t-3\t7\n");
+}
+
+// The k-mer search's lines of one pair, written at once and merged from
+// split files (a diagonal's matches spread over both files).
+std::string searchSinglePass(const std::vector<KmerPosition<short>> &array, const std::string &db) {
+    DBWriter writer(db.c_str(), (db + ".index").c_str(), 1, 0, 14);
+    writer.open();
+    KmerSearch::writeResult<1>(writer, array.data(), array.size() - 1);
+    writer.close(false, false);
+    return readDb(db);
+}
+
+std::string searchViaSplits(const std::vector<std::vector<KmerPosition<short>>> &splits, const std::string &db) {
+    std::vector<std::string> files;
+    for (size_t i = 0; i < splits.size(); i++) {
+        files.push_back(db + "_tmp_" + std::to_string(i));
+        writeKmersToDisk<1, KmerEntryRev, short>(files.back(), splits[i].data(), splits[i].size(), "s\n", true);
+    }
+    DBWriter writer(db.c_str(), (db + ".index").c_str(), 1, 0, 14);
+    writer.open();
+    std::vector<char> noCentres;
+    mergeKmerFilesAndOutput<1, KmerEntryRev>(writer, files, noCentres);
+    writer.close(false, false);
+    for (const std::string &f : files) {
+        removeSplit(f);
+    }
+    return readDb(db);
+}
+
+TEST(KmerSearch, aLinePerStrandOnItsMostMatchedDiagonal) {
+    const std::string db = testscratch::processDir().file("ksearch");
+    // target 5, query 9: forward matches on diagonal 10 (x3) and on 400 (a
+    // repeat further on, x2); reverse on -7 (x2), 10 and 30 (x1 each). Query
+    // 12: two diagonals matched once each, the later wins.
+    std::vector<Member> all = {{5, 9, -7, false}, {5, 9, -7, false}, {5, 9, 10, true},  {5, 9, 10, false},
+                               {5, 9, 10, true},  {5, 9, 10, true},  {5, 9, 30, false}, {5, 9, 400, true},
+                               {5, 9, 400, true}, {5, 12, 3, true},  {5, 12, 8, true},  {6, 9, 1, false}};
+    const std::string want = "[5]9\t5\t10\n9\t-4\t-7\n12\t2\t8\n[6]9\t-1\t1\n";
+    EXPECT_EQ(searchSinglePass(members(all), db + "_one"), want);
+    // diagonal 10 spread over both files
+    std::vector<Member> first(all.begin(), all.begin() + 4);
+    std::vector<Member> second(all.begin() + 4, all.end());
+    EXPECT_EQ(searchViaSplits({members(first), members(second)}, db), want);
+    // one split holding a strand's diagonals apart from the other's
+    std::vector<Member> forward, reverse;
+    for (const Member &m : all) {
+        (m.sameStrand ? forward : reverse).push_back(m);
+    }
+    EXPECT_EQ(searchViaSplits({members(reverse), members(forward)}, db), want);
 }
 
 TEST(KmerSplits, cutHashRanges) {
