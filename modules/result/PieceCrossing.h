@@ -1,0 +1,27 @@
+// Alignments of one query, target and strand that overlap: whether two
+// written by the join are one alignment written twice, and the path of the
+// two aligned as one through the column where they cross. A step of the
+// piece join (PieceJoin.h).
+#ifndef QUELMO_PIECECROSSING_H
+#define QUELMO_PIECECROSSING_H
+
+#include <string>
+
+#include "Matcher.h"
+#include "result/PieceSpans.h"
+
+namespace piecejoin {
+// How alignment b (placed, with its record) stands to a, on one target and
+// strand: apart (on other diagonals, sharing no more query letters than the
+// band is wide, or crossing nowhere: repeats); over one stretch of the query
+// within the band of each other and crossing in a column both align, so one
+// alignment written twice (Twice); or so, and where `path` (from first's
+// start, `span`) follows the one that starts first up to that column and the
+// other after it, the two aligned as one (Crossing).
+enum class Overlap { Apart, Twice, Crossing };
+
+Overlap overlap(const Placed &a, const Matcher::result_t &ra, const Placed &b, const Matcher::result_t &rb,
+                std::string &path, Placed &span);
+} // namespace piecejoin
+
+#endif
