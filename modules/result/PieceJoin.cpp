@@ -76,16 +76,31 @@ void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<c
                        unsigned int queryLength, DBReader<unsigned int> &targets, int thread) {
     std::vector<Placed> placed;
     std::vector<Matcher::result_t> kept;
+    const QueryStrands strands(query, queryLength, settings.matrix);
+    const bool everyThread = teamSize() <= static_cast<int>(realigners.size());
+    PieceRealigner &realigner = *realigners[everyThread ? currentThread() : 0];
+    Matcher::result_t whole;
     for (size_t i = 0; i < hits.size(); ++i) {
         const size_t id = targets.getId(hits[i].dbKey);
         const int targetLength = id == UINT_MAX ? -1 : static_cast<int>(targets.getSeqLen(id));
-        if (joinable[i] && placeable(hits[i], queryLength, targetLength)) {
-            placed.push_back(place(hits[i], i, queryLength));
-        } else {
+        if (!joinable[i] || !placeable(hits[i], queryLength, targetLength)) {
             kept.push_back(hits[i]);
+            continue;
         }
+        const Placed p = place(hits[i], i, queryLength);
+        // A pair the search aligned whole has its alignments (every one of
+        // them, best first) as an uncut search finds them: nothing to join.
+        if (settings.gapped && !settings.realignAll &&
+            realigner.wholePair(strands, p, hits[i], targets.getData(id, thread), targetLength, whole)) {
+            if (accepted(whole, settings)) {
+                kept.push_back(whole);
+            }
+            continue;
+        }
+        placed.push_back(p);
     }
     if (placed.empty()) {
+        hits.swap(kept);
         return;
     }
     // In query order per target and strand, so that the parts of one
@@ -101,11 +116,9 @@ void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<c
     for (const Chain &c : chains) {
         work += c.span.qb - c.span.qa + 1;
     }
-    const QueryStrands strands(query, queryLength, settings.matrix);
     // With an aligner for every thread of the team, the chains of a long
     // query go to whichever threads are free, the longest first; each writes
     // its own slot, so the result does not depend on who aligned what.
-    const bool everyThread = teamSize() <= static_cast<int>(realigners.size());
     const bool tasks = everyThread && chains.size() > 1 && work >= kTaskWork;
     std::vector<size_t> longestFirst(chains.size());
     std::iota(longestFirst.begin(), longestFirst.end(), 0);
@@ -148,7 +161,6 @@ void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<c
     std::vector<char> takenWanted;
     hits.swap(kept);
     const size_t first = hits.size();
-    PieceRealigner &realigner = *realigners[everyThread ? currentThread() : 0];
     std::string path;
     for (size_t i : order) {
         const Placed p = place(joined[i], i, queryLength);

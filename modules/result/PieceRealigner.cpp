@@ -208,6 +208,28 @@ bool PieceRealigner::unchanged(const QueryStrands &query, const Placed &span, co
     if (nearEdge(span.ta, span.tb, t0, t1, targetLength, settings.zdrop)) {
         return false;
     }
+    return asItStands(span, hit, queryLength, static_cast<int>(t0), targetLength, out);
+}
+
+bool PieceRealigner::wholePair(const QueryStrands &query, const Placed &span, const Matcher::result_t &hit,
+                               const char *target, int targetLength, Matcher::result_t &out) {
+    const int queryLength = static_cast<int>(query.forward.size());
+    if (hit.backtrace.empty() || hit.queryOrfStartPos < 0 || hit.queryOrfEndPos < 0 ||
+        std::abs(hit.queryOrfEndPos - hit.queryOrfStartPos) + 1 != queryLength || hit.dbOrfStartPos < 0 ||
+        hit.dbOrfEndPos < 0 || std::min(hit.dbOrfStartPos, hit.dbOrfEndPos) != 0 ||
+        std::max(hit.dbOrfStartPos, hit.dbOrfEndPos) != targetLength - 1) {
+        return false;
+    }
+    const std::string &q = query.strand(span.minus);
+    querySeq.mapSequence(0, 0, q.data(), static_cast<unsigned int>(queryLength));
+    targetSeq.mapSequence(0, hit.dbKey, target, static_cast<unsigned int>(targetLength));
+    aligner.initQuery(&querySeq);
+    return asItStands(span, hit, queryLength, 0, targetLength, out);
+}
+
+bool PieceRealigner::asItStands(const Placed &span, const Matcher::result_t &hit, int queryLength, int t0,
+                                int targetLength, Matcher::result_t &out) {
+    const int qs = span.qa, ts = span.ta - t0, qe = span.qb, te = span.tb - t0;
     const std::string path = Matcher::uncompressAlignment(hit.backtrace);
     int32_t raw = 0;
     int identical = 0;

@@ -75,7 +75,22 @@ class PieceRealigner {
     bool unchanged(const QueryStrands &query, const Placed &span, const Matcher::result_t &hit, const char *target,
                    int targetLength, Matcher::result_t &out);
 
+    // A hit of a query and target that the search aligned whole (neither
+    // was cut into pieces): the search's alignment of the whole sequences,
+    // as it stands, with the statistics of the whole target database (as
+    // unchanged() gives them); false for a hit on pieces or without its path.
+    bool wholePair(const QueryStrands &query, const Placed &span, const Matcher::result_t &hit, const char *target,
+                   int targetLength, Matcher::result_t &out);
+
   private:
+    // The hit's own path scored on the mapped sequences (the target window
+    // from t0): the record with the whole sequences' statistics; false when
+    // this scoring does not give the path the hit's score (a record written
+    // with other options or by hand) or the path does not lead from the
+    // hit's start to its end.
+    bool asItStands(const Placed &span, const Matcher::result_t &hit, int queryLength, int t0, int targetLength,
+                    Matcher::result_t &out);
+
     static unsigned int letter(char c) {
         const unsigned char u = static_cast<unsigned char>(c);
         return u < 123 ? u : static_cast<unsigned int>('X');
