@@ -53,7 +53,8 @@ class BandedNucleotideAligner {
         // the cell lies on the alignment's stretch of the pair, within a few
         // diagonals of its path
         bool holds(int q, int t) const;
-        // the other region lies within this one's spans
+        // the other region lies within this one's spans, or starts or ends
+        // in the same cell (one stretch, written twice)
         bool contains(const Region &other) const;
         // from an alignment's start and its path ('M', 'I', 'D')
         static Region of(int qStart, int tStart, const std::string &path);

@@ -66,7 +66,10 @@ Overlap overlap(const Placed &a, const Matcher::result_t &ra, const Placed &b, c
             cross = q;
         }
     }
-    if (near <= kNear || cross < 0) {
+    // two that start or end in one cell are one stretch written twice,
+    // however little of the query they share
+    const bool oneEnd = (a.qa == b.qa && a.ta == b.ta) || (a.qb == b.qb && a.tb == b.tb);
+    if ((near <= kNear && !oneEnd) || cross < 0) {
         return Overlap::Apart;
     }
     // one holding the other's query span keeps its own path

@@ -14,8 +14,8 @@ namespace piecejoin {
 // How alignment b (placed, with its record) stands to a, on one target and
 // strand: apart (on other diagonals, sharing no more query letters than the
 // band is wide, or crossing nowhere: repeats); over one stretch of the query
-// within the band of each other and crossing in a column both align, so one
-// alignment written twice (Twice); or so, and where `path` (from first's
+// within the band of each other (or from one start or to one end cell) and
+// crossing in a column both align, so one alignment written twice (Twice); or so, and where `path` (from first's
 // start, `span`) follows the one that starts first up to that column and the
 // other after it, the two aligned as one (Crossing).
 enum class Overlap { Apart, Twice, Crossing };

@@ -43,6 +43,12 @@ TEST(PieceCrossing, ComparesTwoAlignments) {
         // into the longer one's path
         {"same_start_shorter", record(7, 0, 399, 1000, 1399, repeat('M', 400)),
          record(7, 0, 199, 1000, 1199, repeat('M', 200)), Overlap::Twice, false, "", 0, 0, 0, 0},
+        // from one cell, sharing fewer query letters than the band is wide:
+        // one stretch written twice
+        {"same_start_sharing_less_than_the_band", record(7, 0, 112, 1000, 1112, repeat('M', 113)),
+         record(7, 0, 42, 1000, 1042, repeat('M', 43)), Overlap::Twice, false, "", 0, 0, 0, 0},
+        {"same_end_sharing_less_than_the_band", record(7, 0, 112, 1000, 1112, repeat('M', 113)),
+         record(7, 70, 112, 1070, 1112, repeat('M', 43)), Overlap::Twice, true, "", 0, 0, 0, 0},
         // b takes a 3-letter deletion a does not: joined at the middle of the
         // shared stretch, a's columns before it and b's after
         {"crossing", record(7, 0, 399, 1000, 1399, repeat('M', 400)),

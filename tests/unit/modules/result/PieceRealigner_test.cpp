@@ -150,3 +150,59 @@ TEST(PieceRealigner, WindowGrowsPastAMismatchAtItsEdge) {
             << c.name;
     }
 }
+
+// The shortcut holds only while the window the realignment opens first
+// reaches past where the extension could still run: with a z-drop of 300
+// an exact read in the middle of the target lies within reach of that
+// window's edges (256 letters beyond it), so it is aligned again; with 40
+// it is taken as found.
+TEST(PieceRealigner, ShortcutHeedsTheWindowEdge) {
+    Fixture f;
+    const std::string read = f.target.substr(1000, 200);
+    Matcher::result_t found = hit(0, 199, 1000, 1199, "200M", static_cast<int>(f.evaluer.computeBitScore(400) + 0.5));
+    found.qLen = 200;
+    found.queryOrfStartPos = 0;
+    found.queryOrfEndPos = 199;
+    found.dbOrfStartPos = 0;
+    found.dbOrfEndPos = 2999;
+    const QueryStrands strands(read.data(), 200, &f.matrix);
+    const Placed span = place(found, 0, 200);
+    for (const int zdrop : {40, 300}) {
+        JoinSettings settings = f.settings(true);
+        settings.zdrop = zdrop;
+        PieceRealigner realigner(settings);
+        Matcher::result_t out;
+        EXPECT_EQ(realigner.unchanged(strands, span, found, f.targets->getData(0, 0), 3000, out), zdrop == 40) << zdrop;
+    }
+}
+
+// A pair the search aligned whole keeps its alignment as it stands (here a
+// path with its deletion where a realignment may put it elsewhere), with
+// the whole database's statistics; a hit on a piece of the target does not.
+TEST(PieceRealigner, AWholePairIsKeptAsFound) {
+    Fixture f;
+    const JoinSettings settings = f.settings(true);
+    PieceRealigner realigner(settings);
+    const int raw = 597 * 2 - (5 + 3 * 2);
+    const std::string path = std::string(290, 'M') + "DDD" + std::string(307, 'M');
+    Matcher::result_t found = hit(0, 596, 1000, 1599, Matcher::compressAlignment(path),
+                                  static_cast<int>(f.evaluer.computeBitScore(raw) + 0.5));
+    // the read with the 3 letters at 1290..1292 left out
+    const std::string read = f.target.substr(1000, 290) + f.target.substr(1293, 307);
+    found.qLen = 597;
+    found.queryOrfStartPos = 0;
+    found.queryOrfEndPos = 596;
+    found.dbOrfStartPos = 0;
+    found.dbOrfEndPos = 2999;
+    const QueryStrands strands(read.data(), 597, &f.matrix);
+    const Placed span = place(found, 0, 597);
+    Matcher::result_t out;
+    ASSERT_TRUE(realigner.wholePair(strands, span, found, f.targets->getData(0, 0), 3000, out));
+    EXPECT_EQ(Matcher::uncompressAlignment(out.backtrace), path);
+    EXPECT_DOUBLE_EQ(out.eval, f.evaluer.computeEvalue(raw, 597));
+    EXPECT_EQ(std::vector<int>({out.qStartPos, out.qEndPos, out.dbStartPos, out.dbEndPos}),
+              std::vector<int>({0, 596, 1000, 1599}));
+    Matcher::result_t onPiece = found;
+    onPiece.dbOrfStartPos = 500;
+    EXPECT_FALSE(realigner.wholePair(strands, span, onPiece, f.targets->getData(0, 0), 3000, out));
+}
