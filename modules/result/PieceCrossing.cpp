@@ -2,6 +2,8 @@
 // (see PieceCrossing.h).
 #include "result/PieceCrossing.h"
 
+#include "result/PieceRealigner.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -109,6 +111,14 @@ Overlap overlap(const Placed &a, const Matcher::result_t &ra, const Placed &b, c
     span.qb = second.qb;
     span.tb = second.tb;
     return Overlap::Crossing;
+}
+
+bool joinAtCrossing(PieceRealigner &realigner, const QueryStrands &strands, const Placed &span, const std::string &path,
+                    const Matcher::result_t &better, const char *target, int targetLength, const JoinSettings &settings,
+                    Matcher::result_t &joined) {
+    return realigner.align(strands, span, Seed{span.diagonal(), false, &path}, better, target, targetLength, true,
+                           joined) &&
+           joined.score >= better.score && accepted(joined, settings);
 }
 
 } // namespace piecejoin

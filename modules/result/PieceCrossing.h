@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Matcher.h"
+#include "result/JoinSettings.h"
 #include "result/PieceSpans.h"
 
 namespace piecejoin {
@@ -22,6 +23,16 @@ enum class Overlap { Apart, Twice, Crossing };
 
 Overlap overlap(const Placed &a, const Matcher::result_t &ra, const Placed &b, const Matcher::result_t &rb,
                 std::string &path, Placed &span);
+struct QueryStrands;
+class PieceRealigner;
+
+// Two alignments that cross, aligned as one along `path` from span's start
+// and extended at both ends (joined): it takes the place of `better`, the
+// better of the two, only when it scores at least as well and passes the
+// search's thresholds.
+bool joinAtCrossing(PieceRealigner &realigner, const QueryStrands &strands, const Placed &span, const std::string &path,
+                    const Matcher::result_t &better, const char *target, int targetLength, const JoinSettings &settings,
+                    Matcher::result_t &joined);
 } // namespace piecejoin
 
 #endif

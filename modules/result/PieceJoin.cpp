@@ -178,9 +178,8 @@ void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<c
             Matcher::result_t one;
             const size_t id = targets.getId(hits[first + k].dbKey);
             if (o == Overlap::Crossing &&
-                realigner.align(strands, span, Seed{span.diagonal(), false, &path}, hits[first + k],
-                                targets.getData(id, thread), static_cast<int>(targets.getSeqLen(id)), true, one) &&
-                one.score >= hits[first + k].score && accepted(one, settings)) {
+                joinAtCrossing(realigner, strands, span, path, hits[first + k], targets.getData(id, thread),
+                               static_cast<int>(targets.getSeqLen(id)), settings, one)) {
                 hits[first + k] = one;
                 taken[k] = place(one, taken[k].hit, queryLength);
                 takenWanted[k] = takenWanted[k] || joinedWanted[i];

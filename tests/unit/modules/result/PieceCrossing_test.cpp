@@ -2,6 +2,8 @@
 // (repeats, other targets, too little shared), one written twice, or two
 // that cross and are aligned as one through the crossing column.
 #include "result/PieceCrossing.h"
+#include "PieceJoinFixture.h"
+#include "result/PieceRealigner.h"
 
 #include <gtest/gtest.h>
 
@@ -73,5 +75,39 @@ TEST(PieceCrossing, ComparesTwoAlignments) {
                     << c.name;
             }
         }
+    }
+}
+
+// Two alignments joined at their crossing take the better one's place only
+// when the joined one scores at least as well: a path that follows the
+// better one to the crossing and then a worse one (here a 3-letter
+// deletion into letters that do not agree) leaves the better one standing;
+// the better one's own path is joined as it is.
+TEST(PieceCrossing, AJoinedAlignmentReplacesNoBetterOne) {
+    piecejointest::Fixture f;
+    const JoinSettings settings = f.settings(true);
+    PieceRealigner realigner(settings);
+    const std::string read = f.target.substr(1000, 600);
+    const QueryStrands strands(read.data(), 600, &f.matrix);
+    Matcher::result_t better =
+        piecejointest::hit(0, 599, 1000, 1599, "600M", static_cast<int>(f.evaluer.computeBitScore(1200) + 0.5));
+    better.qLen = 600;
+    struct JoinCase {
+        const char *name;
+        std::string path;
+        int qb, tb;
+        bool replaces;
+    };
+    const JoinCase cases[] = {
+        {"worse_after_the_crossing", repeat('M', 300) + "DDD" + repeat('M', 60), 359, 1362, false},
+        {"the_better_ones_path", repeat('M', 600), 599, 1599, true},
+    };
+    for (const JoinCase &c : cases) {
+        const Placed span{0, 7, false, 0, c.qb, 1000, c.tb};
+        Matcher::result_t joined;
+        EXPECT_EQ(
+            joinAtCrossing(realigner, strands, span, c.path, better, f.targets->getData(0, 0), 3000, settings, joined),
+            c.replaces)
+            << c.name;
     }
 }
