@@ -606,3 +606,28 @@ TEST(BandedNucleotideAligner, OtherSeedsLieOutsideTheRegionsTaken) {
         }
     }
 }
+
+// An alignment opens and closes with an aligned pair: a known path that
+// starts with query letters against gaps, or ends with target letters
+// against gaps, loses them (and their cost), on either end.
+TEST(BandedNucleotideAligner, AlignAroundDropsGapsAtTheEnds) {
+    NuclFixture f;
+    std::mt19937 rng(8);
+    const std::string t = letters(randomCodes(rng, 600, 4));
+    const std::string q = t.substr(100, 300);
+    f.qs.mapSequence(0, 1, q.c_str(), (unsigned int)q.size());
+    f.ts.mapSequence(1, 2, t.c_str(), (unsigned int)t.size());
+    f.aligner.initQuery(&f.qs);
+    // q 0..4 against nothing, then q 5..299 on target 105..399, then four
+    // target letters against nothing
+    const std::string path = std::string(5, 'I') + std::string(295, 'M') + std::string(4, 'D');
+    std::string bt;
+    s_align r = f.aligner.alignAround(&f.ts, path, 0, 105, bt, &f.evaluer);
+    EXPECT_EQ(r.qStartPos, 5);
+    EXPECT_EQ(r.dbStartPos, 105);
+    EXPECT_EQ(r.qEndPos, 299);
+    EXPECT_EQ(r.dbEndPos, 399);
+    EXPECT_EQ(bt, std::string(295, 'M'));
+    EXPECT_EQ(r.score, (uint32_t)(295 * 2));
+    delete[] r.cigar;
+}
