@@ -415,8 +415,11 @@ bool BandedNucleotideAligner::Region::holds(int q, int t) const {
 }
 
 bool BandedNucleotideAligner::Region::contains(const Region &o) const {
-    return (o.qStart >= qStart && o.qEnd <= qEnd && o.tStart >= tStart && o.tEnd <= tEnd) ||
-           (o.qStart == qStart && o.tStart == tStart) || (o.qEnd == qEnd && o.tEnd == tEnd);
+    return o.qStart >= qStart && o.qEnd <= qEnd && o.tStart >= tStart && o.tEnd <= tEnd;
+}
+
+bool BandedNucleotideAligner::Region::sharesAnEnd(const Region &o) const {
+    return (o.qStart == qStart && o.tStart == tStart) || (o.qEnd == qEnd && o.tEnd == tEnd);
 }
 
 BandedNucleotideAligner::Region BandedNucleotideAligner::Region::of(int qStart, int tStart, const std::string &path) {

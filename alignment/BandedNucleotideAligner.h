@@ -53,9 +53,10 @@ class BandedNucleotideAligner {
         // the cell lies on the alignment's stretch of the pair, within a few
         // diagonals of its path
         bool holds(int q, int t) const;
-        // the other region lies within this one's spans, or starts or ends
-        // in the same cell (one stretch, written twice)
+        // the other region lies within this one's spans
         bool contains(const Region &other) const;
+        // the other region starts or ends in the same cell (one stretch)
+        bool sharesAnEnd(const Region &other) const;
         // from an alignment's start and its path ('M', 'I', 'D')
         static Region of(int qStart, int tStart, const std::string &path);
     };
@@ -66,7 +67,8 @@ class BandedNucleotideAligner {
     };
     // The seeds of the pair's other alignments (after align() of this query
     // and target on this strand): the gapless stretch about every k-mer the
-    // query strand shares with the target outside the taken regions (its
+    // query strand shares with the target (as PairKmerSeeds samples them: any
+    // exact match of 15 letters has one) outside the taken regions (its
     // score falling nowhere more than the z-drop below its best), scoring at
     // least kOtherSeedScore, best first (ties in target, then query order).
     void otherSeeds(const Sequence *targetSeqObj, bool reverse, const std::vector<Region> &taken,

@@ -141,7 +141,7 @@ Matcher::result_t Matcher::toResult(s_align &a, std::string &backtrace, const Se
 
 namespace {
 // An alignment with its place on the pair, in the aligner's positions.
-struct Placed {
+struct PairAlignment {
     Matcher::result_t result;
     BandedNucleotideAligner::Region region;
 };
@@ -159,7 +159,7 @@ void Matcher::otherNucleotideResults(Sequence *dbSeq, bool isReverse, unsigned i
     }
     const int qStart = isReverse ? L - 1 - first.qEndPos : first.qStartPos;
     const int tStart = std::min(first.dbStartPos, first.dbEndPos);
-    std::vector<Placed> found{{first, BandedNucleotideAligner::Region::of(qStart, tStart, path)}};
+    std::vector<PairAlignment> found{{first, BandedNucleotideAligner::Region::of(qStart, tStart, path)}};
     std::vector<BandedNucleotideAligner::Region> taken{found[0].region};
     std::vector<BandedNucleotideAligner::OtherSeed> seeds;
     nucleotideAligner->otherSeeds(dbSeq, isReverse, taken, seeds);
@@ -195,16 +195,17 @@ void Matcher::otherNucleotideResults(Sequence *dbSeq, bool isReverse, unsigned i
             continue;
         }
         misses = 0;
-        found.push_back(Placed{res, region});
+        found.push_back(PairAlignment{res, region});
     }
-    // Best first; one that lies within a better one kept before is dropped.
+    // Best first; one that lies within a better one kept before, or starts or
+    // ends where it does (one stretch written twice), is dropped.
     std::stable_sort(found.begin(), found.end(),
-                     [](const Placed &a, const Placed &b) { return a.result.score > b.result.score; });
+                     [](const PairAlignment &a, const PairAlignment &b) { return a.result.score > b.result.score; });
     std::vector<BandedNucleotideAligner::Region> kept;
-    for (Placed &p : found) {
+    for (PairAlignment &p : found) {
         bool within = false;
         for (const BandedNucleotideAligner::Region &r : kept) {
-            within = within || r.contains(p.region);
+            within = within || r.contains(p.region) || r.sharesAnEnd(p.region);
         }
         if (!within) {
             kept.push_back(p.region);

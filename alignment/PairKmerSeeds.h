@@ -2,39 +2,39 @@
 #define QUELMO_PAIR_KMER_SEEDS_H
 // The k-mers of one nucleotide query strand, looked up from a target: the
 // exact matches of 12 letters that seed the other alignments of a pair once
-// the banded aligner has aligned the prefilter's diagonal. Built once per
-// query strand; a k-mer that occurs more than kMaxOccurrences times in the
-// query (a low-complexity run) seeds nothing, so that a repeat cannot make a
-// pair cost its area.
+// the banded aligner has aligned the prefilter's diagonal. Every query
+// position is indexed, once per query strand; the target is read at every
+// kStride-th position, so that every exact match of k + kStride - 1 letters
+// is found at a quarter of the lookups. A k-mer that occurs more than
+// kMaxOccurrences times in the query (a low-complexity run) seeds nothing,
+// so that a repeat cannot make a pair cost its area.
 #include <cstdint>
 #include <vector>
 
 class PairKmerSeeds {
   public:
     static const int k = 12;
+    static const int kStride = 4;
     static const int kMaxOccurrences = 64;
 
     // Indexes the query codes (0 to 3 letters; any other code breaks a k-mer).
     void index(const uint8_t *codes, int length);
 
-    // Calls match(q, t) for every k-mer the target shares with the query, in
-    // target order and, per target position, in query order.
+    // Calls match(q, t) for every k-mer the target shares with the query at
+    // a target position t that is a multiple of kStride, in target order
+    // and, per target position, in query order.
     template <typename F> void forEachMatch(const uint8_t *targetCodes, int targetLength, F match) const {
-        uint32_t word = 0;
-        int valid = 0;
-        for (int t = 0; t < targetLength; ++t) {
-            const uint8_t c = targetCodes[t];
-            if (c > 3) {
-                valid = 0;
+        for (int t = 0; t + k <= targetLength; t += kStride) {
+            uint32_t word = 0;
+            int i = 0;
+            for (; i < k && targetCodes[t + i] <= 3; ++i) {
+                word = (word << 2) | targetCodes[t + i];
+            }
+            if (i < k) {
                 continue;
             }
-            word = ((word << 2) | c) & kMask;
-            if (++valid < k) {
-                continue;
-            }
-            const int32_t head = find(word);
-            for (int32_t q = head; q >= 0; q = next[q]) {
-                match(q, t - k + 1);
+            for (int32_t q = find(word); q >= 0; q = next[q]) {
+                match(q, t);
             }
         }
     }

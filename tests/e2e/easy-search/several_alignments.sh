@@ -52,7 +52,7 @@ PY
 COLUMNS=query,target,qstart,qend,tstart,tend,bits,qaln,taln
 for run in "1 10000" "4 10000" "1 65535" "4 65535"; do
     set -- $run
-    expect_status 0 "$QUELMO" easy-search q.fa t.fa "t$1_$2.m8" tmp --search-type 3 --threads "$1" --max-seq-len "$2" \
+    expect_status 0 "$QUELMO" easy-search q.fa t.fa "t$1_$2.m8" tmp --search-type 3 -k 12 --threads "$1" --max-seq-len "$2" \
         --format-output $COLUMNS
 done
 expect_same t1_10000.m8 t4_10000.m8
