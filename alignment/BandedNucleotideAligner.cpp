@@ -448,7 +448,12 @@ void BandedNucleotideAligner::otherSeeds(const Sequence *targetSeqObj, bool reve
         strandSeeds[reverse].index(qCodes, Lq);
         strandIndexed[reverse] = true;
     }
-    diagonalEnd.assign((size_t)Lq + (size_t)Lt, -1);
+    // the end of the stretch last found per diagonal; only the entries this
+    // pair touched are reset after it
+    if (diagonalEnd.size() < (size_t)Lq + (size_t)Lt) {
+        diagonalEnd.assign((size_t)Lq + (size_t)Lt, -1);
+    }
+    touchedDiagonals.clear();
     auto score = [&](int q, int t) -> int32_t {
         return codeScores[std::min<int>(qCodes[q], 4) * 5 + std::min<int>(tCodes[t], 4)];
     };
@@ -456,6 +461,9 @@ void BandedNucleotideAligner::otherSeeds(const Sequence *targetSeqObj, bool reve
         int32_t &end = diagonalEnd[(size_t)(q - t + Lt)];
         if (t <= end) {
             return;
+        }
+        if (end < 0) {
+            touchedDiagonals.push_back(q - t + Lt);
         }
         for (const Region &r : taken) {
             if (r.holds(q, t)) {
@@ -490,6 +498,9 @@ void BandedNucleotideAligner::otherSeeds(const Sequence *targetSeqObj, bool reve
             out.push_back(OtherSeed{best, q + left, q + right, t + left, t + right});
         }
     });
+    for (int32_t d : touchedDiagonals) {
+        diagonalEnd[(size_t)d] = -1;
+    }
     std::sort(out.begin(), out.end(), [](const OtherSeed &a, const OtherSeed &b) {
         if (a.score != b.score) return a.score > b.score;
         if (a.tStart != b.tStart) return a.tStart < b.tStart;

@@ -148,6 +148,7 @@ class BandedNucleotideAligner {
     PairKmerSeeds strandSeeds[2];
     bool strandIndexed[2] = {false, false};
     std::vector<int32_t> diagonalEnd;
+    std::vector<int32_t> touchedDiagonals;
 
     int8_t **letterScores;
     uint8_t *targetRev;

@@ -14,6 +14,7 @@ void PairKmerSeeds::index(const uint8_t *codes, int length) {
     heads.assign(slots, -1);
     counts.assign(slots, 0);
     next.assign(static_cast<size_t>(length > 0 ? length : 0), -1);
+    present.assign((1u << kPresentBits) / 64, 0);
     // from the end, so that each chain runs in query order
     uint32_t word = 0;
     int valid = 0;
@@ -39,6 +40,8 @@ void PairKmerSeeds::index(const uint8_t *codes, int length) {
             s = (s + 1) & slotMask;
         }
         keys[s] = w;
+        const uint32_t bit = (w * 0x9E3779B1u) >> (32 - kPresentBits);
+        present[bit >> 6] |= 1ull << (bit & 63);
         next[q] = heads[s];
         heads[s] = q;
         ++counts[s];

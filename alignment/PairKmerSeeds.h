@@ -14,8 +14,9 @@
 class PairKmerSeeds {
   public:
     static const int k = 12;
-    static const int kStride = 4;
+    static const int kStride = 4; // a power of 2
     static const int kMaxOccurrences = 64;
+    static_assert(k % kStride == 0, "a k-mer starts at a multiple of kStride where the letter after it does");
 
     // Indexes the query codes (0 to 3 letters; any other code breaks a k-mer).
     void index(const uint8_t *codes, int length);
@@ -24,17 +25,20 @@ class PairKmerSeeds {
     // a target position t that is a multiple of kStride, in target order
     // and, per target position, in query order.
     template <typename F> void forEachMatch(const uint8_t *targetCodes, int targetLength, F match) const {
-        for (int t = 0; t + k <= targetLength; t += kStride) {
-            uint32_t word = 0;
-            int i = 0;
-            for (; i < k && targetCodes[t + i] <= 3; ++i) {
-                word = (word << 2) | targetCodes[t + i];
-            }
-            if (i < k) {
+        // the k-mer ending at each letter, rolled (valid: the letters since
+        // the last other code); looked up where it starts at a multiple of
+        // kStride
+        uint32_t word = 0;
+        int valid = 0;
+        for (int t = 0; t < targetLength; ++t) {
+            const uint8_t c = targetCodes[t];
+            valid = c <= 3 ? valid + 1 : 0;
+            word = ((word << 2) | (c & 3u)) & kMask;
+            if (valid < k || ((t + 1) & (kStride - 1)) != 0) {
                 continue;
             }
             for (int32_t q = find(word); q >= 0; q = next[q]) {
-                match(q, t);
+                match(q, t - k + 1);
             }
         }
     }
@@ -43,6 +47,11 @@ class PairKmerSeeds {
     static const uint32_t kMask = (1u << (2 * k)) - 1;
     // the first query position of the k-mer, or -1 (also for a frequent one)
     int32_t find(uint32_t word) const {
+        // most target k-mers are not the query's: one bit tells
+        const uint32_t bit = (word * 0x9E3779B1u) >> (32 - kPresentBits);
+        if ((present[bit >> 6] >> (bit & 63) & 1) == 0) {
+            return -1;
+        }
         for (uint32_t s = hash(word);; s = (s + 1) & slotMask) {
             if (keys[s] == kEmpty) {
                 return -1;
@@ -55,6 +64,8 @@ class PairKmerSeeds {
     uint32_t hash(uint32_t word) const { return (word * 2654435761u >> 7) & slotMask; }
 
     static const uint32_t kEmpty = 0xFFFFFFFFu;
+    static const int kPresentBits = 16;
+    std::vector<uint64_t> present; // a bit per hash of the query's k-mers
     std::vector<uint32_t> keys;
     std::vector<int32_t> heads;  // per slot: the first position of the k-mer
     std::vector<int32_t> counts; // per slot: its occurrences
