@@ -6,11 +6,14 @@
 // than the z-drop) a banded affine-gap extension towards the start on
 // reversed sequences and one towards the ends for the path. Where the
 // segment's score falls deeper than the z-drop before its best, an
-// extension that scores below the segment's best stretch between such falls
-// (below the whole segment, where that spans both sequences) gives way to the
-// better of the extension from that stretch's end and the gapless stretch
-// (whole segment). Forward strand or reverse complement of the query; wrapped
-// scoring of a doubled (circular) query.
+// extension that scores below the gapless segment gives way to the better of
+// the extension from the end of the segment's best stretch between such
+// falls and the segment itself. Gap runs at either end of a path are
+// dropped. The seeds of a pair's other alignments are the gapless stretches
+// about the k-mers the pair shares outside the alignments found
+// (otherSeeds), each extended as the seed segment is (alignFrom). Forward
+// strand or reverse complement of the query; wrapped scoring of a doubled
+// (circular) query.
 #include <cstddef>
 #include <cstdint>
 #include <string>

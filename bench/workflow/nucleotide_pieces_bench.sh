@@ -104,6 +104,8 @@ with open('regions.fa', 'w') as f:
 PY
 rm -rf tmp
 timed regions "$quelmo" easy-search regions.fa ref.fa regions.m8 tmp --search-type 3 -k 12 --threads "$threads" -v 3
+# covered: the contigs whose lines of 1,000 columns or more hold all but
+# 100 of their letters (the three regions, as two or three alignments)
 echo "several alignments per pair, 200 contigs of 6000 nt with three regions: $(secs regions) s: $(steps regions)," \
-    "$(wc -l < regions.m8) lines, $(awk -F'\t' '$4 >= 1000 { n[$1]++ } END { for (q in n) k += n[q] >= 3; print k + 0 }' \
-    regions.m8) contigs with three lines of 1,000 columns or more"
+    "$(wc -l < regions.m8) lines, $(awk -F'\t' '$4 >= 1000 { n[$1] += ($8 > $7 ? $8 - $7 : $7 - $8) + 1 }
+        END { for (q in n) k += n[q] >= 5900; print k + 0 }' regions.m8) of 200 contigs covered"
