@@ -15,11 +15,17 @@
 #include "Sequence.h"
 
 namespace {
-// The cigar words of a path as the caller's array.
-void setPath(s_align &r, const std::vector<uint32_t> &runs) {
+// An alignment's path (its cigar words, as the caller's array), ends and
+// score.
+void setPath(s_align &r, const std::vector<uint32_t> &runs, int qStart, int tStart, int qEnd, int tEnd, int32_t score) {
     r.cigarLen = (int32_t)runs.size();
     r.cigar = new uint32_t[std::max<size_t>(runs.size(), 1)];
     std::copy(runs.begin(), runs.end(), r.cigar);
+    r.score = (uint32_t)score;
+    r.qStartPos = qStart;
+    r.qEndPos = qEnd;
+    r.dbStartPos = tStart;
+    r.dbEndPos = tEnd;
 }
 } // namespace
 
@@ -380,12 +386,7 @@ s_align BandedNucleotideAligner::extend(const uint8_t *qCodes, const uint8_t *qR
     free(ez2.cigar);
     free(ez1.cigar);
     trimEndGaps(runs, qFirst, tFirst, qLast, tLast, score);
-    setPath(r, runs);
-    r.score = (uint32_t)score;
-    r.qStartPos = qFirst;
-    r.qEndPos = qLast;
-    r.dbStartPos = tFirst;
-    r.dbEndPos = tLast;
+    setPath(r, runs, qFirst, tFirst, qLast, tLast, score);
     const float qCov = SmithWaterman::computeCov((unsigned int)r.qStartPos, (unsigned int)r.qEndPos, (unsigned int)Lq);
     r.qCov = wrappedScoring ? std::min(1.0f, 2.0f * qCov) : qCov;
     r.tCov = SmithWaterman::computeCov((unsigned int)r.dbStartPos, (unsigned int)r.dbEndPos, (unsigned int)Lt);
@@ -562,12 +563,7 @@ s_align BandedNucleotideAligner::alignAround(Sequence *targetSeqObj, const std::
     if (cigar.empty() || score <= 0) {
         return r;
     }
-    setPath(r, cigar);
-    r.score = (uint32_t)score;
-    r.qStartPos = qFirst;
-    r.dbStartPos = tFirst;
-    r.qEndPos = qLast;
-    r.dbEndPos = tLast;
+    setPath(r, cigar, qFirst, tFirst, qLast, tLast, score);
     r.qCov = SmithWaterman::computeCov((unsigned int)r.qStartPos, (unsigned int)r.qEndPos, (unsigned int)Lq);
     r.tCov = SmithWaterman::computeCov((unsigned int)r.dbStartPos, (unsigned int)r.dbEndPos, (unsigned int)Lt);
     r.evalue = evaluer->computeEvalue(r.score, Lq);

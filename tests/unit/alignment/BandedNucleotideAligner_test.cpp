@@ -16,12 +16,6 @@
 using namespace aligntest;
 
 namespace {
-NucleotideMatrix &nucleotides() {
-    static std::unique_ptr<NucleotideMatrix> m(new NucleotideMatrix(
-        serializedMatrix("nucleotide.out", nucleotide_out, nucleotide_out_len).c_str(), 1.0f, 0.0f));
-    return *m;
-}
-
 std::vector<int8_t> nucleotideCodes() {
     return byteMatrix(nucleotides());
 }
@@ -126,18 +120,6 @@ struct NuclFixture {
         return aligner.align(&ts, diag, rev, bt, &evaluer, false);
     }
 };
-std::string letters(const std::vector<uint8_t> &c) {
-    std::string s;
-    for (auto x : c)
-        s.push_back("ACGT"[x]);
-    return s;
-}
-std::string revComp(const std::string &s) {
-    std::string r(s.rbegin(), s.rend());
-    for (auto &c : r)
-        c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'C' ? 'G' : c == 'G' ? 'C' : 'N';
-    return r;
-}
 // Letter score of the nucleotide matrix: 2 for a match of A, C, G, T, else -3
 // (N against anything too).
 int letterScore(char a, char b) {

@@ -17,26 +17,6 @@
 using namespace aligntest;
 
 namespace {
-NucleotideMatrix &nucleotides() {
-    static std::unique_ptr<NucleotideMatrix> m(new NucleotideMatrix(
-        serializedMatrix("nucleotide.out", nucleotide_out, nucleotide_out_len).c_str(), 1.0f, 0.0f));
-    return *m;
-}
-
-std::string letters(const std::vector<uint8_t> &c) {
-    std::string s;
-    for (auto x : c)
-        s.push_back("ACGT"[x]);
-    return s;
-}
-
-std::string revComp(const std::string &s) {
-    std::string r(s.rbegin(), s.rend());
-    for (auto &c : r)
-        c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'C' ? 'G' : 'C';
-    return r;
-}
-
 struct PairFixture {
     EvalueComputation evaluer{1000000, &nucleotides(), 5, 2};
     Sequence qs{100000, 1, &nucleotides(), 0, false, false};
