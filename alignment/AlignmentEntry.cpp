@@ -84,6 +84,15 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
         wrapped.reserve(2 * maxSeqLen);
         size_t localAlignments = 0;
         size_t localPassed = 0;
+        // A nucleotide pair gets every alignment that passes, not only the
+        // one on the prefilter's diagonal.
+        const bool otherAlignments = querySeqTypeBase == Dbtype::Nucleotide &&
+                                     Dbtype::base(targetSeqType) == Dbtype::Nucleotide && !wrappedScoring;
+        std::vector<Matcher::result_t> pairResults;
+        const auto passes = [&](Matcher::result_t &r) {
+            return checkCriteria(r, false, evalueThreshold, seqIdThreshold, minAlnLength, coverageMode,
+                                 (float)coverageThreshold);
+        };
 
 #pragma omp for schedule(dynamic, 5)
         for (size_t id = first; id < first + count; ++id) {
@@ -154,7 +163,17 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                         accept = checkCriteria(res, false, evalueThreshold, seqIdThreshold, minAlnLength, coverageMode,
                                                (float)coverageThreshold);
                     }
-                    if (accept) {
+                    if (accept && otherAlignments && !isIdentity) {
+                        // every other alignment of a nucleotide pair that passes, best first
+                        matcher.otherNucleotideResults(&dbSeq, isReverse, (unsigned int)seqIdMode, res, passes,
+                                                       pairResults);
+                        for (Matcher::result_t &r : pairResults) {
+                            swResults.push_back(std::move(r));
+                        }
+                        ++passed;
+                        ++localPassed;
+                        rejected = 0;
+                    } else if (accept) {
                         swResults.push_back(std::move(res));
                         ++passed;
                         ++localPassed;
@@ -209,8 +228,8 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                     swResults.clear();
                     const auto alignToRegion = [&]() {
                         return realigner->getSWResult(&dbSeq, INT_MAX, false, coverageMode, realignCoverageThreshold,
-                                                      best.eval, (unsigned int)lcaEngineMode,
-                                                      (unsigned int)seqIdMode, false, false);
+                                                      best.eval, (unsigned int)lcaEngineMode, (unsigned int)seqIdMode,
+                                                      false, false);
                     };
                     // The region is cut from the best hit's own target, so that
                     // hit always stays: scored as a shorter query, its composition
@@ -228,10 +247,10 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                         }
                         Matcher::result_t res = alignToRegion();
                         const bool isBest = dbKey == best.dbKey;
-                        if (isBest || (best.eval >= res.eval && (double)res.seqId >= seqIdThreshold &&
-                                       res.alnLength >= minAlnLength &&
-                                       Util::hasCoverage(realignCoverageThreshold, coverageMode, res.qcov,
-                                                         res.dbcov))) {
+                        if (isBest ||
+                            (best.eval >= res.eval && (double)res.seqId >= seqIdThreshold &&
+                             res.alnLength >= minAlnLength &&
+                             Util::hasCoverage(realignCoverageThreshold, coverageMode, res.qcov, res.dbcov))) {
                             swResults.push_back(std::move(res));
                             rejected = 0;
                             bestKept = bestKept || isBest;

@@ -14,6 +14,43 @@
 #include "NucleotideMatrix.h"
 #include "Sequence.h"
 
+namespace {
+// An alignment's path (its cigar words, as the caller's array), ends and
+// score.
+void setPath(s_align &r, const std::vector<uint32_t> &runs, int qStart, int tStart, int qEnd, int tEnd, int32_t score) {
+    r.cigarLen = (int32_t)runs.size();
+    r.cigar = new uint32_t[std::max<size_t>(runs.size(), 1)];
+    std::copy(runs.begin(), runs.end(), r.cigar);
+    r.score = (uint32_t)score;
+    r.qStartPos = qStart;
+    r.qEndPos = qEnd;
+    r.dbStartPos = tStart;
+    r.dbEndPos = tEnd;
+}
+} // namespace
+
+// A local alignment starts and ends with an aligned pair: a run of gaps at
+// either end of an extension's path (a band corner or a tandem repeat can put
+// one there) is dropped, its cost given back and the end moved past it.
+void BandedNucleotideAligner::trimEndGaps(std::vector<uint32_t> &runs, int &qStart, int &tStart, int &qEnd, int &tEnd,
+                                          int32_t &score) const {
+    size_t first = 0, last = runs.size();
+    while (first < last && (runs[first] & 0xF) != 0) {
+        const int n = (int)(runs[first] >> 4);
+        ((runs[first] & 0xF) == 1 ? qStart : tStart) += n;
+        score += gapOpen + n * gapExtend;
+        ++first;
+    }
+    while (last > first && (runs[last - 1] & 0xF) != 0) {
+        const int n = (int)(runs[last - 1] >> 4);
+        ((runs[last - 1] & 0xF) == 1 ? qEnd : tEnd) -= n;
+        score += gapOpen + n * gapExtend;
+        --last;
+    }
+    runs.erase(runs.begin() + (long)last, runs.end());
+    runs.erase(runs.begin(), runs.begin() + (long)first);
+}
+
 BandedNucleotideAligner::BandedNucleotideAligner(BaseMatrix *subMat, size_t maxSequenceLength, int gapOpen,
                                                  int gapExtend, int zdrop)
     : targetCapacity((int32_t)maxSequenceLength), queryCodes(nullptr), queryCapacity((int32_t)maxSequenceLength),
@@ -59,6 +96,7 @@ BandedNucleotideAligner::~BandedNucleotideAligner() {
 
 void BandedNucleotideAligner::initQuery(Sequence *q) {
     query = q;
+    strandIndexed[0] = strandIndexed[1] = false;
     queryCodes = q->codes;
     const int L = q->length;
     if (L >= queryCapacity) {
@@ -114,7 +152,7 @@ BandedNucleotideAligner::Segment BandedNucleotideAligner::scanSegment(const char
 }
 
 BandedNucleotideAligner::Seed BandedNucleotideAligner::chooseSeed(const char *queryLetters, const char *targetLetters,
-                                                                 int Lt, int diagonal, bool wrappedScoring) const {
+                                                                  int Lt, int diagonal, bool wrappedScoring) const {
     const int Lq = query->length;
     const int F = wrappedScoring ? Lq / 2 : Lq;
     const int32_t d16 = (int32_t)(uint16_t)(diagonal & 0xFFFF);
@@ -189,7 +227,7 @@ bool BandedNucleotideAligner::isWholeAlignment(const Seed &seed, int F, int Lt) 
 // score falls more than the z-drop below its peak, as at 0: the best run is
 // the stretch between such falls that scores highest.
 BandedNucleotideAligner::Seed BandedNucleotideAligner::bestStretch(const char *ql, const char *tl,
-                                                                  const Seed &seed) const {
+                                                                   const Seed &seed) const {
     Seed s;
     int32_t running = 0, peak = 0;
     int reset = -1;
@@ -215,8 +253,8 @@ BandedNucleotideAligner::Seed BandedNucleotideAligner::bestStretch(const char *q
     return s;
 }
 
-s_align BandedNucleotideAligner::gapless(const Seed &seed, const uint8_t *qCodes, const uint8_t *tCodes, int Lt,
-                                         int F, bool wrappedScoring, std::string &backtrace,
+s_align BandedNucleotideAligner::gapless(const Seed &seed, const uint8_t *qCodes, const uint8_t *tCodes, int Lt, int F,
+                                         bool wrappedScoring, std::string &backtrace,
                                          EvalueComputation *evaluer) const {
     const int Lq = query->length;
     const int n = seed.qEnd - seed.qStart + 1;
@@ -269,7 +307,7 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
     const int Lq = query->length;
     const int F = wrappedScoring ? Lq / 2 : Lq;
     const Seed seed = chooseSeed(queryLetters, targetLetters, Lt, diagonal, wrappedScoring);
-    const int qStart = seed.qStart, qEnd = seed.qEnd, tStart = seed.tStart, tEnd = seed.tEnd;
+    const int qEnd = seed.qEnd, tEnd = seed.tEnd;
     const bool segmentFound = qEnd >= 0;
 
     if (segmentFound && isWholeAlignment(seed, F, Lt)) {
@@ -284,15 +322,13 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
     // substitutions, a run of N, a stretch off the diagonal between an
     // insertion and a deletion), where the extension from its end stops: the
     // stronger part may lie before the fall. An extension that scores below
-    // the segment's gapless best stretch (the whole segment, where that spans
-    // both sequences) gives way to the better of the extension from the end
-    // of that stretch and the stretch itself.
-    const Seed stretch = bestStretch(queryLetters, targetLetters, seed);
-    const bool whole = qEnd - qStart == F - 1 && tStart == 0 && tEnd == Lt - 1;
-    const Seed &plain = whole ? seed : stretch;
-    if ((int64_t)r.score >= plain.score) {
+    // the gapless segment itself (which scores at least as well as any of its
+    // stretches) gives way to the best of the extension from the end of the
+    // segment's best stretch between such falls and the segment.
+    if ((int64_t)r.score >= seed.score) {
         return r;
     }
+    const Seed stretch = bestStretch(queryLetters, targetLetters, seed);
     auto keepBetter = [&](s_align other, const std::string &otherPath) {
         if (other.score > r.score) {
             std::swap(r, other);
@@ -307,7 +343,7 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
                    path);
         path.clear();
     }
-    keepBetter(gapless(plain, qCodes, tCodes, Lt, F, wrappedScoring, path, evaluer), path);
+    keepBetter(gapless(seed, qCodes, tCodes, Lt, F, wrappedScoring, path, evaluer), path);
     return r;
 }
 
@@ -341,36 +377,136 @@ s_align BandedNucleotideAligner::extend(const uint8_t *qCodes, const uint8_t *qR
                       (int8_t)gapOpen, (int8_t)gapExtend, 64, zdrop, 0x40, &ez2);
         reversedRuns = true;
     }
-    r.cigarLen = ez2.n_cigar;
-    r.cigar = new uint32_t[std::max(ez2.n_cigar, 1)];
+    std::vector<uint32_t> runs((size_t)std::max(ez2.n_cigar, 0));
     for (int k = 0; k < ez2.n_cigar; ++k) {
-        r.cigar[k] = reversedRuns ? ez2.cigar[ez2.n_cigar - 1 - k] : ez2.cigar[k];
+        runs[k] = reversedRuns ? ez2.cigar[ez2.n_cigar - 1 - k] : ez2.cigar[k];
     }
+    int32_t score = ez2.max;
+    int qFirst = qStart, tFirst = tStart, qLast = qStart + ez2.max_q, tLast = tStart + ez2.max_t;
     free(ez2.cigar);
     free(ez1.cigar);
-    r.score = ez2.max;
-    r.qStartPos = qStart;
-    r.qEndPos = qStart + ez2.max_q;
-    r.dbStartPos = tStart;
-    r.dbEndPos = tStart + ez2.max_t;
+    trimEndGaps(runs, qFirst, tFirst, qLast, tLast, score);
+    setPath(r, runs, qFirst, tFirst, qLast, tLast, score);
     const float qCov = SmithWaterman::computeCov((unsigned int)r.qStartPos, (unsigned int)r.qEndPos, (unsigned int)Lq);
     r.qCov = wrappedScoring ? std::min(1.0f, 2.0f * qCov) : qCov;
     r.tCov = SmithWaterman::computeCov((unsigned int)r.dbStartPos, (unsigned int)r.dbEndPos, (unsigned int)Lt);
     r.evalue = evaluer->computeEvalue(r.score, F);
     int ids = 0;
-    SmithWaterman::expandCigar(r.cigar, r.cigarLen, qStart, tStart, backtrace,
+    SmithWaterman::expandCigar(r.cigar, r.cigarLen, qFirst, tFirst, backtrace,
                                [&](int32_t q, int32_t t) { ids += (qCodes[q] == tCodes[t]); });
     r.identicalCount = ids;
     return r;
 }
 
 s_align BandedNucleotideAligner::alignFrom(Sequence *targetSeqObj, int qEnd, int tEnd, std::string &backtrace,
-                                           EvalueComputation *evaluer) {
+                                           EvalueComputation *evaluer, bool reverse) {
     const uint8_t *tCodes = targetSeqObj->codes;
     const int Lt = targetSeqObj->length;
     // only the reversed prefix the start side reads
     reverseTargetPrefix(targetSeqObj, tEnd + 1);
-    return extend(queryCodes, queryRev, tCodes, Lt, query->length, false, qEnd, tEnd, backtrace, evaluer);
+    return extend(reverse ? queryRevCompCodes : queryCodes, reverse ? queryCompCodes : queryRev, tCodes, Lt,
+                  query->length, false, qEnd, tEnd, backtrace, evaluer);
+}
+
+bool BandedNucleotideAligner::Region::holds(int q, int t) const {
+    // a few diagonals of slack: an exact k-mer beside an indel of the path
+    const int slack = 8;
+    return q >= qStart && q <= qEnd && t >= tStart && t <= tEnd && q - t >= lowDiagonal - slack &&
+           q - t <= highDiagonal + slack;
+}
+
+bool BandedNucleotideAligner::Region::contains(const Region &o) const {
+    return o.qStart >= qStart && o.qEnd <= qEnd && o.tStart >= tStart && o.tEnd <= tEnd;
+}
+
+bool BandedNucleotideAligner::Region::sharesAnEnd(const Region &o) const {
+    return (o.qStart == qStart && o.tStart == tStart) || (o.qEnd == qEnd && o.tEnd == tEnd);
+}
+
+BandedNucleotideAligner::Region BandedNucleotideAligner::Region::of(int qStart, int tStart, const std::string &path) {
+    Region r{qStart, qStart - 1, tStart, tStart - 1, qStart - tStart, qStart - tStart};
+    for (char c : path) {
+        r.qEnd += c != 'D';
+        r.tEnd += c != 'I';
+        const int d = r.qEnd - r.tEnd;
+        r.lowDiagonal = std::min(r.lowDiagonal, d);
+        r.highDiagonal = std::max(r.highDiagonal, d);
+    }
+    return r;
+}
+
+// Every k-mer match outside the taken regions is extended without gaps both
+// ways while the running score stays within the z-drop of its best (X-drop);
+// a match within a stretch already found on its diagonal adds nothing.
+void BandedNucleotideAligner::otherSeeds(const Sequence *targetSeqObj, bool reverse, const std::vector<Region> &taken,
+                                         std::vector<OtherSeed> &out) {
+    out.clear();
+    const int Lq = query->length;
+    const int Lt = targetSeqObj->length;
+    const uint8_t *qCodes = reverse ? queryRevCompCodes : queryCodes;
+    const uint8_t *tCodes = targetSeqObj->codes;
+    if (!strandIndexed[reverse]) {
+        strandSeeds[reverse].index(qCodes, Lq);
+        strandIndexed[reverse] = true;
+    }
+    // the end of the stretch last found per diagonal; only the entries this
+    // pair touched are reset after it
+    if (diagonalEnd.size() < (size_t)Lq + (size_t)Lt) {
+        diagonalEnd.assign((size_t)Lq + (size_t)Lt, -1);
+    }
+    touchedDiagonals.clear();
+    auto score = [&](int q, int t) -> int32_t {
+        return codeScores[std::min<int>(qCodes[q], 4) * 5 + std::min<int>(tCodes[t], 4)];
+    };
+    strandSeeds[reverse].forEachMatch(tCodes, Lt, [&](int q, int t) {
+        int32_t &end = diagonalEnd[(size_t)(q - t + Lt)];
+        if (t <= end) {
+            return;
+        }
+        if (end < 0) {
+            touchedDiagonals.push_back(q - t + Lt);
+        }
+        for (const Region &r : taken) {
+            if (r.holds(q, t)) {
+                end = t + PairKmerSeeds::k - 1;
+                return;
+            }
+        }
+        int32_t running = 0;
+        for (int i = 0; i < PairKmerSeeds::k; ++i) {
+            running += score(q + i, t + i);
+        }
+        int32_t best = running;
+        int right = PairKmerSeeds::k - 1;
+        for (int i = PairKmerSeeds::k; q + i < Lq && t + i < Lt && running > best - zdrop; ++i) {
+            running += score(q + i, t + i);
+            if (running > best) {
+                best = running;
+                right = i;
+            }
+        }
+        running = best;
+        int left = 0;
+        for (int i = -1; q + i >= 0 && t + i >= 0 && running > best - zdrop; --i) {
+            running += score(q + i, t + i);
+            if (running > best) {
+                best = running;
+                left = i;
+            }
+        }
+        end = t + right;
+        if (best >= kOtherSeedScore) {
+            out.push_back(OtherSeed{best, q + left, q + right, t + left, t + right});
+        }
+    });
+    for (int32_t d : touchedDiagonals) {
+        diagonalEnd[(size_t)d] = -1;
+    }
+    std::sort(out.begin(), out.end(), [](const OtherSeed &a, const OtherSeed &b) {
+        if (a.score != b.score) return a.score > b.score;
+        if (a.tStart != b.tStart) return a.tStart < b.tStart;
+        return a.qStart < b.qStart;
+    });
 }
 
 s_align BandedNucleotideAligner::alignAround(Sequence *targetSeqObj, const std::string &path, int qStart, int tStart,
@@ -420,14 +556,14 @@ s_align BandedNucleotideAligner::alignAround(Sequence *targetSeqObj, const std::
     cigar.insert(cigar.end(), ahead.cigar, ahead.cigar + ahead.n_cigar);
     free(back.cigar);
     free(ahead.cigar);
-    r.score = (uint32_t)(pathScore + (int32_t)back.max + (int32_t)ahead.max);
-    r.qStartPos = qStart - 1 - back.max_q;
-    r.dbStartPos = tStart - 1 - back.max_t;
-    r.qEndPos = qEnd + 1 + ahead.max_q;
-    r.dbEndPos = tEnd + 1 + ahead.max_t;
-    r.cigarLen = (int32_t)cigar.size();
-    r.cigar = new uint32_t[std::max<size_t>(cigar.size(), 1)];
-    std::copy(cigar.begin(), cigar.end(), r.cigar);
+    int32_t score = pathScore + (int32_t)back.max + (int32_t)ahead.max;
+    int qFirst = qStart - 1 - back.max_q, tFirst = tStart - 1 - back.max_t;
+    int qLast = qEnd + 1 + ahead.max_q, tLast = tEnd + 1 + ahead.max_t;
+    trimEndGaps(cigar, qFirst, tFirst, qLast, tLast, score);
+    if (cigar.empty() || score <= 0) {
+        return r;
+    }
+    setPath(r, cigar, qFirst, tFirst, qLast, tLast, score);
     r.qCov = SmithWaterman::computeCov((unsigned int)r.qStartPos, (unsigned int)r.qEndPos, (unsigned int)Lq);
     r.tCov = SmithWaterman::computeCov((unsigned int)r.dbStartPos, (unsigned int)r.dbEndPos, (unsigned int)Lt);
     r.evalue = evaluer->computeEvalue(r.score, Lq);

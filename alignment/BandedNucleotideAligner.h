@@ -6,14 +6,20 @@
 // than the z-drop) a banded affine-gap extension towards the start on
 // reversed sequences and one towards the ends for the path. Where the
 // segment's score falls deeper than the z-drop before its best, an
-// extension that scores below the segment's best stretch between such falls
-// (below the whole segment, where that spans both sequences) gives way to the
-// better of the extension from that stretch's end and the gapless stretch
-// (whole segment). Forward strand or reverse complement of the query; wrapped
-// scoring of a doubled (circular) query.
+// extension that scores below the gapless segment gives way to the better of
+// the extension from the end of the segment's best stretch between such
+// falls and the segment itself. Gap runs at either end of a path are
+// dropped. The seeds of a pair's other alignments are the gapless stretches
+// about the k-mers the pair shares outside the alignments found
+// (otherSeeds), each extended as the seed segment is (alignFrom). Forward
+// strand or reverse complement of the query; wrapped scoring of a doubled
+// (circular) query.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "PairKmerSeeds.h"
 
 #include "StripedSmithWaterman.h"
 
@@ -33,10 +39,45 @@ class BandedNucleotideAligner {
     s_align align(Sequence *targetSeqObj, int diagonal, bool reverse, std::string &backtrace,
                   EvalueComputation *evaluer, bool wrappedScoring = false);
 
-    // The forward, unwrapped alignment whose start-side extension starts
-    // from (qEnd, tEnd), as align() extends from the end of its seed
-    // segment: for a seed known to lie on the alignment.
-    s_align alignFrom(Sequence *targetSeqObj, int qEnd, int tEnd, std::string &backtrace, EvalueComputation *evaluer);
+    // The unwrapped alignment whose start-side extension starts from
+    // (qEnd, tEnd), as align() extends from the end of its seed segment: for
+    // a seed known to lie on the alignment. reverse: on the query's reverse
+    // complement, in its positions.
+    s_align alignFrom(Sequence *targetSeqObj, int qEnd, int tEnd, std::string &backtrace, EvalueComputation *evaluer,
+                      bool reverse = false);
+
+    // Where an alignment of a pair lies, in the aligner's positions (on the
+    // query's reverse complement for the minus strand): its spans and the
+    // lowest and highest diagonal (query minus target position) its path
+    // runs on.
+    struct Region {
+        int qStart, qEnd, tStart, tEnd;
+        int lowDiagonal, highDiagonal;
+        // the cell lies on the alignment's stretch of the pair, within a few
+        // diagonals of its path
+        bool holds(int q, int t) const;
+        // the other region lies within this one's spans
+        bool contains(const Region &other) const;
+        // the other region starts or ends in the same cell (one stretch)
+        bool sharesAnEnd(const Region &other) const;
+        // from an alignment's start and its path ('M', 'I', 'D')
+        static Region of(int qStart, int tStart, const std::string &path);
+    };
+    // A gapless stretch of the pair about a shared k-mer, with its score.
+    struct OtherSeed {
+        int32_t score;
+        int qStart, qEnd, tStart, tEnd;
+    };
+    // The seeds of the pair's other alignments (after align() of this query
+    // and target on this strand): the gapless stretch about every k-mer the
+    // query strand shares with the target (as PairKmerSeeds samples them: any
+    // exact match of 15 letters has one) outside the taken regions (its
+    // score falling nowhere more than the z-drop below its best), scoring at
+    // least kOtherSeedScore, best first (ties in target, then query order).
+    void otherSeeds(const Sequence *targetSeqObj, bool reverse, const std::vector<Region> &taken,
+                    std::vector<OtherSeed> &out);
+    // The least gapless score of such a seed: about twenty net matches.
+    static const int32_t kOtherSeedScore = 40;
 
     // A known forward alignment `path` ('M', 'I' query letter, 'D' target
     // letter) from (qStart, tStart), extended with the two banded extensions
@@ -45,8 +86,8 @@ class BandedNucleotideAligner {
     // last. Each band lies about the diagonal of its own end, so the path in
     // between may drift by any number of diagonals. Score 0 when the path
     // leaves the sequences.
-    s_align alignAround(Sequence *targetSeqObj, const std::string &path, int qStart, int tStart,
-                        std::string &backtrace, EvalueComputation *evaluer);
+    s_align alignAround(Sequence *targetSeqObj, const std::string &path, int qStart, int tStart, std::string &backtrace,
+                        EvalueComputation *evaluer);
 
     // For a forward, unwrapped alignment: the end of the seed segment and the
     // start the start-side extension picks from it, as align() finds them;
@@ -95,14 +136,22 @@ class BandedNucleotideAligner {
 
     // The seed as a gapless alignment of its own score, its path appended to
     // backtrace.
-    s_align gapless(const Seed &seed, const uint8_t *qCodes, const uint8_t *tCodes, int Lt, int F,
-                    bool wrappedScoring, std::string &backtrace, EvalueComputation *evaluer) const;
+    s_align gapless(const Seed &seed, const uint8_t *qCodes, const uint8_t *tCodes, int Lt, int F, bool wrappedScoring,
+                    std::string &backtrace, EvalueComputation *evaluer) const;
 
     // The two extensions from (qEnd, tEnd) on the query codes (qRevCodes
     // reversed) and the target; targetRev holds the reversed target prefix
     // up to tEnd. F: the query length aligned (half a wrapped query).
     s_align extend(const uint8_t *qCodes, const uint8_t *qRevCodes, const uint8_t *tCodes, int Lt, int F,
                    bool wrappedScoring, int qEnd, int tEnd, std::string &backtrace, EvalueComputation *evaluer);
+
+    void trimEndGaps(std::vector<uint32_t> &runs, int &qStart, int &tStart, int &qEnd, int &tEnd, int32_t &score) const;
+
+    // the k-mers of the loaded query's two strands, indexed when first asked for
+    PairKmerSeeds strandSeeds[2];
+    bool strandIndexed[2] = {false, false};
+    std::vector<int32_t> diagonalEnd;
+    std::vector<int32_t> touchedDiagonals;
 
     int8_t **letterScores;
     uint8_t *targetRev;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "BandedNucleotideAligner.h"
@@ -88,9 +89,14 @@ Matcher::result_t Matcher::getSWResult(Sequence *dbSeq, int diagonal, bool isRev
                                  evalueComputation, covMode, covThr, corrScoreWeight, maskLen, dbSeq->id);
     }
 
+    return toResult(a, backtrace, dbSeq, nucleotide && isReverse, alignmentMode, seqIdMode, qLen);
+}
+
+Matcher::result_t Matcher::toResult(s_align &a, std::string &backtrace, const Sequence *dbSeq, bool isReverse,
+                                    unsigned int alignmentMode, unsigned int seqIdMode, int qLen) const {
     int qStart = a.qStartPos, qEnd = a.qEndPos;
     const int dbStart = a.dbStartPos, dbEnd = a.dbEndPos;
-    if (nucleotide && isReverse) {
+    if (isReverse) {
         // The engine aligned the query's reverse complement; the record gives
         // the query's span in its own forward positions and lets the target's
         // span run backwards, with the columns in that order (query
@@ -131,6 +137,81 @@ Matcher::result_t Matcher::getSWResult(Sequence *dbSeq, int diagonal, bool isRev
                isReverse ? dbEnd : dbStart, isReverse ? dbStart : dbEnd, dbSeq->length, -1, -1, -1, -1, backtrace);
     delete[] a.cigar;
     return r;
+}
+
+namespace {
+// An alignment with its place on the pair, in the aligner's positions.
+struct PairAlignment {
+    Matcher::result_t result;
+    BandedNucleotideAligner::Region region;
+};
+} // namespace
+
+void Matcher::otherNucleotideResults(Sequence *dbSeq, bool isReverse, unsigned int seqIdMode, const result_t &first,
+                                     const std::function<bool(result_t &)> &accept, std::vector<result_t> &out) {
+    out.clear();
+    const int L = query->length;
+    // the first alignment in the aligner's positions: on the reverse
+    // complement, read backwards, for the minus strand
+    std::string path = uncompressAlignment(first.backtrace);
+    if (isReverse) {
+        std::reverse(path.begin(), path.end());
+    }
+    const int qStart = isReverse ? L - 1 - first.qEndPos : first.qStartPos;
+    const int tStart = std::min(first.dbStartPos, first.dbEndPos);
+    std::vector<PairAlignment> found{{first, BandedNucleotideAligner::Region::of(qStart, tStart, path)}};
+    std::vector<BandedNucleotideAligner::Region> taken{found[0].region};
+    std::vector<BandedNucleotideAligner::OtherSeed> seeds;
+    nucleotideAligner->otherSeeds(dbSeq, isReverse, taken, seeds);
+    // Seeds that give nothing new in a row end the search: a repeat of many
+    // copies costs no more than a few extensions past the last one kept.
+    const int kMisses = 8;
+    int misses = 0;
+    std::string backtrace;
+    for (const BandedNucleotideAligner::OtherSeed &seed : seeds) {
+        if (misses >= kMisses) {
+            break;
+        }
+        bool held = false;
+        for (const BandedNucleotideAligner::Region &r : taken) {
+            held = held || r.holds(seed.qEnd, seed.tEnd);
+        }
+        if (held) {
+            continue;
+        }
+        backtrace.clear();
+        s_align a = nucleotideAligner->alignFrom(dbSeq, seed.qEnd, seed.tEnd, backtrace, evalueComputation, isReverse);
+        const BandedNucleotideAligner::Region region =
+            BandedNucleotideAligner::Region::of(a.qStartPos, a.dbStartPos, backtrace);
+        bool inside = a.score == 0 || a.qStartPos < 0;
+        for (const BandedNucleotideAligner::Region &r : taken) {
+            inside = inside || r.contains(region);
+        }
+        result_t res = toResult(a, backtrace, dbSeq, isReverse, SW_BACKTRACE, seqIdMode, L);
+        // a stretch found again from another seed is passed by too
+        taken.push_back(region);
+        if (inside || !accept(res)) {
+            ++misses;
+            continue;
+        }
+        misses = 0;
+        found.push_back(PairAlignment{res, region});
+    }
+    // Best first; one that lies within a better one kept before, or starts or
+    // ends where it does (one stretch written twice), is dropped.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const PairAlignment &a, const PairAlignment &b) { return a.result.score > b.result.score; });
+    std::vector<BandedNucleotideAligner::Region> kept;
+    for (PairAlignment &p : found) {
+        bool within = false;
+        for (const BandedNucleotideAligner::Region &r : kept) {
+            within = within || r.contains(p.region) || r.sharesAnEnd(p.region);
+        }
+        if (!within) {
+            kept.push_back(p.region);
+            out.push_back(std::move(p.result));
+        }
+    }
 }
 
 void Matcher::updateResultByRescoringBacktrace(const char *querySeq, const char *targetSeq, const char *const *subMat,

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ class Sequence;
 class SmithWaterman;
 class BandedNucleotideAligner;
 class EvalueComputation;
+struct s_align;
 
 class Matcher : public AlignmentResultIO {
   public:
@@ -45,6 +47,14 @@ class Matcher : public AlignmentResultIO {
                          unsigned int alignmentMode, unsigned int seqIdMode, bool isIdentical,
                          bool wrappedScoring = false);
 
+    // The alignments of a nucleotide pair beside `first`, the one
+    // getSWResult() found for this query and target on this strand (not
+    // wrapped): every alignment seeded on a k-mer the pair shares outside
+    // those found that accept() passes and that lies within no better one,
+    // with `first` (unless it lies within a better one), best first.
+    void otherNucleotideResults(Sequence *dbSeq, bool isReverse, unsigned int seqIdMode, const result_t &first,
+                                const std::function<bool(result_t &)> &accept, std::vector<result_t> &out);
+
     // Identity estimated from the raw score per column: 0.1656 * x + 0.1141.
     // The striped engine's gap walk assumes that opening a gap costs at least
     // as much as extending one; other costs are refused before any work starts.
@@ -60,6 +70,11 @@ class Matcher : public AlignmentResultIO {
                                                  result_t &result);
 
   private:
+    // The record of an engine result (consumes its cigar); isReverse: a
+    // nucleotide alignment of the query's reverse complement.
+    result_t toResult(s_align &a, std::string &backtrace, const Sequence *dbSeq, bool isReverse,
+                      unsigned int alignmentMode, unsigned int seqIdMode, int qLen) const;
+
     int gapOpen;
     int gapExtend;
     float corrScoreWeight;

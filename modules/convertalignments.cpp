@@ -143,6 +143,7 @@ void convertEntry(const ConvertRun &run, ConvertScratch &scratch, DBReader<unsig
     const unsigned int forms =
         (run.queryNucl ? ResultEntry::WrappedQuery : ResultEntry::PlainRecords) |
         (run.queryNucl != run.targetNucl ? ResultEntry::NucleotideRuns : ResultEntry::PlainRecords);
+    size_t written = 0;
     while (*data != '\0') {
         const unsigned int targetKey = Matcher::parseTargetKey(data, query.key, name);
         const Matcher::result_t r = ResultEntry::parseRecord(data, true, query.key, name, queryLength,
@@ -163,7 +164,7 @@ void convertEntry(const ConvertRun &run, ConvertScratch &scratch, DBReader<unsig
             }
             break;
         case 1:
-            appendSamRecord(run, scratch, query, target, r, counts, out);
+            appendSamRecord(run, scratch, query, target, r, counts, written > 0, out);
             break;
         case 2:
             appendFixedLine(query, target, r, counts, true, out);
@@ -175,6 +176,7 @@ void convertEntry(const ConvertRun &run, ConvertScratch &scratch, DBReader<unsig
             Debug(Debug::ERROR) << "Not implemented yet";
             EXIT(EXIT_FAILURE);
         }
+        ++written;
         while (*data != '\n' && *data != '\0') {
             ++data;
         }

@@ -11,6 +11,10 @@
 #include "Parameters.h"
 #include "ResultEntry.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 // Second column as a signed decimal; false when the line has none or it does
 // not start with a digit after an optional "-".
@@ -40,8 +44,20 @@ bool lineScore(const char *line, long &score) {
     return true;
 }
 
+// The target key of a line (its first column).
+std::string lineKey(const char *line) {
+    const char *p = line;
+    while (*p != '\t' && *p != ' ' && *p != '\n' && *p != '\0') {
+        ++p;
+    }
+    return std::string(line, p);
+}
+
 void keepReciprocalLines(const char *data, std::string &out) {
     long reference = 0;
+    // a pair of nucleotide sequences may have several alignments of one
+    // score (two copies): the pair is written once
+    std::vector<std::string> written;
     while (*data != '\0') {
         const char *end = data;
         while (*end != '\n' && *end != '\0') {
@@ -56,7 +72,11 @@ void keepReciprocalLines(const char *data, std::string &out) {
             if (!scored || score != reference) {
                 return;
             }
-            out.append(data, end);
+            const std::string key = lineKey(data);
+            if (std::find(written.begin(), written.end(), key) == written.end()) {
+                written.push_back(key);
+                out.append(data, end);
+            }
         } else if (scored) {
             reference = score;
         }

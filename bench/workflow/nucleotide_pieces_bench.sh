@@ -7,7 +7,9 @@
 # prefilter and align steps it follows: a pair of related synthetic genomes
 # (make_genome_pair.py: shuffled, inverted blocks with indels and repeat
 # families), and reads against sequences shorter than a piece (nothing to
-# join).
+# join). Last, several alignments per pair: contigs of two regions of the
+# genome in the other order at 5%, one of them cut by a run of 20 N, against
+# the genome.
 #
 #   bench/workflow/nucleotide_pieces_bench.sh QUELMO [--threads N] [--workdir DIR]
 #       [--genome N] [--reads N] [--pair N] [--join-only]   (genome length, default
@@ -94,3 +96,23 @@ echo "genome pair of $pair nt: $(secs pair) s, $(mb pair) MB: $(steps pair), $(w
 rm -rf tmp
 timed short "$quelmo" easy-search reads.fa short.fa short.m8 tmp --search-type 3 -k 12 --threads "$threads" -v 3
 echo "reads against sequences of 5000 nt (nothing to join): $(secs short) s: $(steps short)"
+# several alignments per pair: 200 contigs of 2 x 3,000 nt (two places of the
+# genome in the other order, 5% substituted, a run of 20 N in the second)
+[ -f regions.fa ] || python3 - <<'PY'
+import random
+rng = random.Random(52)
+ref = ''.join(l.strip() for l in open('ref.fa') if not l.startswith('>'))
+other = lambda c: rng.choice([b for b in 'ACGT' if b != c])
+with open('regions.fa', 'w') as f:
+    for i in range(200):
+        a, b = rng.randrange(len(ref) - 3000), rng.randrange(len(ref) - 3000)
+        s = ref[b:b + 3000] + ref[a:a + 1500] + 'N' * 20 + ref[a + 1520:a + 3000]
+        f.write('>c%d\n%s\n' % (i, ''.join(other(c) if rng.random() < 0.05 else c for c in s)))
+PY
+rm -rf tmp
+timed regions "$quelmo" easy-search regions.fa ref.fa regions.m8 tmp --search-type 3 -k 12 --threads "$threads" -v 3
+# covered: the contigs whose lines of 1,000 columns or more hold all but
+# 100 of their letters (the three regions, as two or three alignments)
+echo "several alignments per pair, 200 contigs of 6000 nt with three regions: $(secs regions) s: $(steps regions)," \
+    "$(wc -l < regions.m8) lines, $(awk -F'\t' '$4 >= 1000 { n[$1] += ($8 > $7 ? $8 - $7 : $7 - $8) + 1 }
+        END { for (q in n) k += n[q] >= 5900; print k + 0 }' regions.m8) of 200 contigs covered"

@@ -145,10 +145,13 @@ void appendColumns(const ConvertRun &run, ConvertScratch &scratch, const QueryVi
 void appendFixedLine(const QueryView &query, const TargetView &target, const Matcher::result_t &r,
                      const HitCounts &counts, bool fourteen, std::string &out);
 
-// SAM: header into writer slot 0 before the pass, one record per hit.
+// SAM: header into writer slot 0 before the pass, one record per hit; the
+// first hit of a query is its primary alignment, the others are secondary
+// (FLAG 256), so that a read has one primary line however many alignments it
+// has (several on one target among them).
 void writeSamHeader(const ConvertRun &run, DBReader<unsigned int> &alignments, DBWriter &writer);
 void appendSamRecord(const ConvertRun &run, ConvertScratch &scratch, const QueryView &query, const TargetView &target,
-                     const Matcher::result_t &r, const HitCounts &counts, std::string &out);
+                     const Matcher::result_t &r, const HitCounts &counts, bool secondary, std::string &out);
 
 // HTML page: prelude into slot 0, one record per query, closing into the last slot.
 void writePagePrelude(DBWriter &writer);

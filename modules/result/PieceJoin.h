@@ -13,16 +13,12 @@
 #ifndef QUELMO_PIECEJOIN_H
 #define QUELMO_PIECEJOIN_H
 
-#include <cstddef>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "Matcher.h"
+#include "result/JoinSettings.h"
 
-class BaseMatrix;
 class Parameters;
-class EvalueComputation;
 template <typename T> class DBReader;
 
 // Whether offsetalignment joins the hits of a nucleotide search's pieces and
@@ -31,47 +27,9 @@ template <typename T> class DBReader;
 // wrapped scoring.
 bool joinsPieceHits(const Parameters &par);
 
-// The gapped statistics over the whole target database: given ready, or
-// fitted on first use (a scoring without a built-in row is fitted by
-// simulated alignments, which costs far more than a join with nothing to
-// align again). Copies share one fit; safe to use from all threads.
-class JoinEvaluer {
-  public:
-    JoinEvaluer(const EvalueComputation *ready = nullptr);
-    JoinEvaluer(size_t targetResidues, BaseMatrix *matrix, int gapOpen, int gapExtend);
-    const EvalueComputation *get() const;
-    const EvalueComputation *operator->() const { return get(); }
-
-  private:
-    struct Fit;
-    const EvalueComputation *ready;
-    std::shared_ptr<Fit> fit;
-};
-
-// What the search aligned with and accepted.
-struct JoinSettings {
-    bool gapped; // false: ungapped hits (--alignment-mode 4), local segments of a diagonal as map
-                 // and linsearch rescore them
-    BaseMatrix *matrix;
-    JoinEvaluer evaluer;              // over the whole target database
-    BaseMatrix *ungappedMatrix;       // the ungapped scores: no score bias
-    const EvalueComputation *ungappedEvaluer;
-    int gapOpen;
-    int gapExtend;
-    int zdrop;
-    int seqIdMode;
-    double evalThr;
-    double seqIdThr;
-    int alnLenThr;
-    int covMode;
-    float covThr;
-    // The hits are seeds, not the search's alignments (linsearch: scored
-    // without gaps, or aligned the other way round): each is aligned again,
-    // cut or not, and kept whatever its record scored.
-    bool realignAll;
-};
-
+namespace piecejoin {
 class PieceRealigner;
+}
 
 // One for all threads: holds an aligner with its buffers per thread (the
 // OpenMP thread number; `threads` of them). The chains of one query are
@@ -103,7 +61,7 @@ class PieceJoiner {
 
   private:
     const JoinSettings &settings;
-    std::vector<PieceRealigner *> realigners;
+    std::vector<piecejoin::PieceRealigner *> realigners;
 };
 
 #endif

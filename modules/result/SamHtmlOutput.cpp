@@ -51,9 +51,9 @@ void writeSamHeader(const ConvertRun &run, DBReader<unsigned int> &alignments, D
 }
 
 void appendSamRecord(const ConvertRun &run, ConvertScratch &scratch, const QueryView &query, const TargetView &target,
-                     const Matcher::result_t &r, const HitCounts &counts, std::string &out) {
+                     const Matcher::result_t &r, const HitCounts &counts, bool secondary, std::string &out) {
     const int raw = rawScore(*run.evaluer, r.score);
-    const int flag = r.qEndPos <= r.qStartPos ? 16 : 0;
+    const int flag = (r.qEndPos <= r.qStartPos ? 16 : 0) | (secondary ? 256 : 0);
     appendFormat(out, "%s\t%d\t%s\t%d\t%d\t", query.accession.c_str(), flag, target.accession.c_str(), r.dbStartPos + 1,
                  mappingQuality(raw));
     // SAM needs counted runs; a plain stored backtrace is written counted too.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "NucleotideMatrix.h"
 #include "SubstitutionMatrix.h"
 #include "embedded_data.h"
 
@@ -24,6 +25,29 @@ inline SubstitutionMatrix &blosum62() {
     static std::unique_ptr<SubstitutionMatrix> m(
         new SubstitutionMatrix(serializedMatrix("blosum62.out", blosum62_out, blosum62_out_len).c_str(), 2.0f, 0.0f));
     return *m;
+}
+
+// The nucleotide matrix: A, C, T, G and X.
+inline NucleotideMatrix &nucleotides() {
+    static std::unique_ptr<NucleotideMatrix> m(new NucleotideMatrix(
+        serializedMatrix("nucleotide.out", nucleotide_out, nucleotide_out_len).c_str(), 1.0f, 0.0f));
+    return *m;
+}
+
+// Codes 0 to 3 as the letters A, C, G, T.
+inline std::string letters(const std::vector<uint8_t> &c) {
+    std::string s;
+    for (auto x : c)
+        s.push_back("ACGT"[x]);
+    return s;
+}
+
+// The reverse complement of A, C, G, T (anything else as N).
+inline std::string revComp(const std::string &s) {
+    std::string r(s.rbegin(), s.rend());
+    for (auto &c : r)
+        c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'C' ? 'G' : c == 'G' ? 'C' : 'N';
+    return r;
 }
 
 // Low 8 bits of the 16-bit scores, row-major: [i * A + j].

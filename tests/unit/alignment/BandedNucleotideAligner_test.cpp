@@ -16,12 +16,6 @@
 using namespace aligntest;
 
 namespace {
-NucleotideMatrix &nucleotides() {
-    static std::unique_ptr<NucleotideMatrix> m(new NucleotideMatrix(
-        serializedMatrix("nucleotide.out", nucleotide_out, nucleotide_out_len).c_str(), 1.0f, 0.0f));
-    return *m;
-}
-
 std::vector<int8_t> nucleotideCodes() {
     return byteMatrix(nucleotides());
 }
@@ -126,18 +120,6 @@ struct NuclFixture {
         return aligner.align(&ts, diag, rev, bt, &evaluer, false);
     }
 };
-std::string letters(const std::vector<uint8_t> &c) {
-    std::string s;
-    for (auto x : c)
-        s.push_back("ACGT"[x]);
-    return s;
-}
-std::string revComp(const std::string &s) {
-    std::string r(s.rbegin(), s.rend());
-    for (auto &c : r)
-        c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'C' ? 'G' : c == 'G' ? 'C' : 'N';
-    return r;
-}
 // Letter score of the nucleotide matrix: 2 for a match of A, C, G, T, else -3
 // (N against anything too).
 int letterScore(char a, char b) {
@@ -266,9 +248,12 @@ TEST(BandedNucleotideAligner, WholeLengthPairsAreAlignedWhole) {
         const char *name;
         Kind kind;
         bool reverse;
-    } cases[] = {{"substitutions", SCATTERED, false}, {"shifted", SHIFTED, false},
-                 {"shifted, reverse", SHIFTED, true}, {"substitution block", BLOCK, false},
-                 {"substitution block, reverse", BLOCK, true}, {"run of N", N_RUN, false},
+    } cases[] = {{"substitutions", SCATTERED, false},
+                 {"shifted", SHIFTED, false},
+                 {"shifted, reverse", SHIFTED, true},
+                 {"substitution block", BLOCK, false},
+                 {"substitution block, reverse", BLOCK, true},
+                 {"run of N", N_RUN, false},
                  {"run of N, reverse", N_RUN, true}};
     std::mt19937 rng(8);
     const std::string a = letters(randomCodes(rng, 500, 4)), b = letters(randomCodes(rng, 300, 4));
@@ -330,10 +315,14 @@ TEST(BandedNucleotideAligner, TheStrongerPartOfADiagonalIsWritten) {
         double secondDivergence;
         bool reverse;
     } cases[] = {
-        {"exact, then weak", 2000, 0, 100, 300, 0, false},  {"exact, then weak, reverse", 2000, 0, 100, 300, 0, true},
-        {"weak, then exact", 300, 0, 100, 2000, 0, false},  {"weak, then exact, reverse", 300, 0, 100, 2000, 0, true},
-        {"99%, then 85%", 1450, 0.01, 150, 400, 0.15, false}, {"99%, then 85%, reverse", 1450, 0.01, 150, 400, 0.15, true},
-        {"85%, then 99%", 400, 0.15, 150, 1450, 0.01, false}, {"85%, then 99%, reverse", 400, 0.15, 150, 1450, 0.01, true},
+        {"exact, then weak", 2000, 0, 100, 300, 0, false},
+        {"exact, then weak, reverse", 2000, 0, 100, 300, 0, true},
+        {"weak, then exact", 300, 0, 100, 2000, 0, false},
+        {"weak, then exact, reverse", 300, 0, 100, 2000, 0, true},
+        {"99%, then 85%", 1450, 0.01, 150, 400, 0.15, false},
+        {"99%, then 85%, reverse", 1450, 0.01, 150, 400, 0.15, true},
+        {"85%, then 99%", 400, 0.15, 150, 1450, 0.01, false},
+        {"85%, then 99%, reverse", 400, 0.15, 150, 1450, 0.01, true},
     };
     std::mt19937 rng(12);
     std::uniform_real_distribution<double> u(0, 1);
@@ -347,10 +336,9 @@ TEST(BandedNucleotideAligner, TheStrongerPartOfADiagonalIsWritten) {
         SCOPED_TRACE(k.name);
         const int n = k.firstLength + k.randomLength + k.secondLength;
         const std::string t = letters(randomCodes(rng, n + 600, 4));
-        const std::string q = diverged(t.substr(300, k.firstLength), k.firstDivergence) +
-                              letters(randomCodes(rng, k.randomLength, 4)) +
-                              diverged(t.substr(300 + k.firstLength + k.randomLength, k.secondLength),
-                                       k.secondDivergence);
+        const std::string q =
+            diverged(t.substr(300, k.firstLength), k.firstDivergence) + letters(randomCodes(rng, k.randomLength, 4)) +
+            diverged(t.substr(300 + k.firstLength + k.randomLength, k.secondLength), k.secondDivergence);
         const bool strongFirst = k.firstLength > k.secondLength;
         const int strongStart = strongFirst ? 0 : k.firstLength + k.randomLength;
         const int strongEnd = strongFirst ? k.firstLength - 1 : n - 1;
@@ -375,9 +363,9 @@ TEST(BandedNucleotideAligner, TheStrongerPartOfADiagonalIsWritten) {
 // Random pairs with blocks of substitutions, runs of N, random stretches,
 // scattered substitutions and an insertion with a deletion after it, with or
 // without unrelated flanks on the target: the alignment written scores at
-// least as well as the best stretch of the diagonal's run between falls
-// deeper than the z-drop, and as well as the whole run where that spans both
-// sequences; the score is that of its path.
+// least as well as the diagonal's run (the seed, whatever its span) and so
+// as its best stretch between falls deeper than the z-drop; the score is
+// that of its path, which opens and closes with an aligned pair.
 TEST(BandedNucleotideAligner, AlignmentOutscoresTheSeedsBestStretch) {
     std::mt19937 rng(31);
     std::uniform_int_distribution<int> pick(0, 1 << 30);
@@ -418,10 +406,11 @@ TEST(BandedNucleotideAligner, AlignmentOutscoresTheSeedsBestStretch) {
         const DiagonalRuns d = diagonalRuns(mut, t, flank, 40);
         fell += d.stretch < d.run;
         EXPECT_GE((int32_t)r.score, d.stretch);
-        if (d.whole) {
-            EXPECT_GE((int32_t)r.score, d.run);
-        }
+        EXPECT_GE((int32_t)r.score, d.run);
         ASSERT_GE(r.qStartPos, 0);
+        ASSERT_FALSE(bt.empty());
+        EXPECT_EQ(bt.front(), 'M');
+        EXPECT_EQ(bt.back(), 'M');
         EXPECT_EQ(pathScore(mut, t, bt, r.qStartPos, r.dbStartPos), (int32_t)r.score);
         delete[] r.cigar;
     }
@@ -493,4 +482,134 @@ TEST(BandedNucleotideAligner, AlignAroundExtendsAPathFromBothEnds) {
     s_align banded = f.run(q, t, -50, false, seeded);
     EXPECT_LT(banded.qEndPos - banded.qStartPos, 799);
     delete[] banded.cigar;
+}
+
+namespace {
+// The query: A (200 letters of the target), B (800 letters after 3 target
+// letters the query lacks), 40 substituted letters, C (100 letters): on the
+// diagonal of B the run B + block + C is the seed, falling 120 below its
+// peak in the block; its best stretch between such falls is B, from whose
+// end the extension reaches back across the 3-letter gap into A.
+struct FallFixture {
+    std::string t, q;
+    FallFixture() {
+        std::mt19937 rng(17);
+        t = letters(randomCodes(rng, 1300, 4));
+        q = t.substr(0, 200) + t.substr(203, 800) + substituted(t.substr(1003, 40), 0, 40) + t.substr(1043, 100);
+    }
+};
+} // namespace
+
+// The best stretch restarts where the seed's run falls deeper than the
+// z-drop: the alignment is A and B with the gap (1989 = 1000 matches less a
+// gap of 3), not the gapless run (1680) nor C alone (200), on either strand.
+TEST(BandedNucleotideAligner, TheBestStretchRestartsAtAFallDeeperThanTheZdrop) {
+    const FallFixture x;
+    for (const bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse);
+        NuclFixture f;
+        std::string bt;
+        s_align r = f.run(reverse ? revComp(x.q) : x.q, x.t, -3, reverse, bt);
+        EXPECT_EQ(r.score, (uint32_t)(1000 * 2 - (5 + 3 * 2)));
+        EXPECT_EQ(r.qStartPos, 0);
+        EXPECT_EQ(r.qEndPos, 999);
+        EXPECT_EQ(r.dbStartPos, 0);
+        EXPECT_EQ(r.dbEndPos, 1002);
+        // the three target letters left out, wherever chance letters put them
+        EXPECT_EQ(std::count(bt.begin(), bt.end(), 'D'), 3);
+        EXPECT_EQ(bt.size(), 1003u);
+        EXPECT_EQ(pathScore(x.q, x.t, bt, r.qStartPos, r.dbStartPos), (int32_t)r.score);
+        delete[] r.cigar;
+    }
+}
+
+// The join takes a hit as found only where the realignment extends from the
+// seed's end: not for a seed that falls deeper than the z-drop, whose
+// alignment may come from another stretch.
+TEST(BandedNucleotideAligner, ExtensionStartOnlyForASeedWithoutADeepFall) {
+    const FallFixture x;
+    NuclFixture f;
+    f.qs.mapSequence(0, 1, x.q.c_str(), (unsigned int)x.q.size());
+    f.ts.mapSequence(1, 2, x.t.c_str(), (unsigned int)x.t.size());
+    f.aligner.initQuery(&f.qs);
+    int qs = -1, ts = -1, qe = -1, te = -1;
+    EXPECT_FALSE(f.aligner.extensionStart(&f.ts, -3, qs, ts, qe, te));
+    // without the block: the seed is B + C, extended back into A
+    const std::string clean = x.t.substr(0, 200) + x.t.substr(203, 940);
+    f.qs.mapSequence(0, 1, clean.c_str(), (unsigned int)clean.size());
+    f.aligner.initQuery(&f.qs);
+    ASSERT_TRUE(f.aligner.extensionStart(&f.ts, -3, qs, ts, qe, te));
+    EXPECT_EQ(std::vector<int>({qs, ts, qe, te}), std::vector<int>({0, 0, 1139, 1142}));
+}
+
+// The seeds of a pair's other alignments: the gapless stretches about the
+// k-mers the query shares with the target outside the regions taken, best
+// first; a region taken hides the k-mers on its stretch of its diagonals.
+TEST(BandedNucleotideAligner, OtherSeedsLieOutsideTheRegionsTaken) {
+    std::mt19937 rng(23);
+    const std::string t = letters(randomCodes(rng, 3000, 4));
+    // 600 letters of target 2000.., 100 random, 300 letters of target 200..
+    const std::string q = t.substr(2000, 600) + letters(randomCodes(rng, 100, 4)) + t.substr(200, 300);
+    for (const bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse);
+        NuclFixture f;
+        const std::string qq = reverse ? revComp(q) : q;
+        f.qs.mapSequence(0, 1, qq.c_str(), (unsigned int)qq.size());
+        f.ts.mapSequence(1, 2, t.c_str(), (unsigned int)t.size());
+        f.aligner.initQuery(&f.qs);
+        std::vector<BandedNucleotideAligner::OtherSeed> seeds;
+        f.aligner.otherSeeds(&f.ts, reverse, {}, seeds);
+        // the spans, give or take letters that agree by chance beside them
+        const auto near = [](const BandedNucleotideAligner::OtherSeed &seed, std::vector<int> want) {
+            const std::vector<int> got{seed.qStart, seed.qEnd, seed.tStart, seed.tEnd};
+            for (size_t k = 0; k < 4; ++k) {
+                if (std::abs(got[k] - want[k]) > 3 || got[k] - want[k] != got[k ^ 2] - want[k ^ 2]) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        // on the reverse strand the positions are those of the reverse
+        // complement of the query given: q's
+        ASSERT_GE(seeds.size(), 2u);
+        EXPECT_TRUE(near(seeds[0], {0, 599, 2000, 2599}));
+        EXPECT_GE(seeds[0].score, 1200);
+        EXPECT_TRUE(near(seeds[1], {700, 999, 200, 499}));
+        for (size_t k = 1; k < seeds.size(); ++k) {
+            EXPECT_GE(seeds[k - 1].score, seeds[k].score);
+        }
+        const BandedNucleotideAligner::Region first =
+            BandedNucleotideAligner::Region::of(0, 2000, std::string(600, 'M'));
+        f.aligner.otherSeeds(&f.ts, reverse, {first}, seeds);
+        ASSERT_FALSE(seeds.empty());
+        EXPECT_TRUE(near(seeds[0], {700, 999, 200, 499}));
+        for (const auto &seed : seeds) {
+            EXPECT_FALSE(first.holds(seed.qStart, seed.tStart));
+        }
+    }
+}
+
+// An alignment opens and closes with an aligned pair: a known path that
+// starts with query letters against gaps, or ends with target letters
+// against gaps, loses them (and their cost), on either end.
+TEST(BandedNucleotideAligner, AlignAroundDropsGapsAtTheEnds) {
+    NuclFixture f;
+    std::mt19937 rng(8);
+    const std::string t = letters(randomCodes(rng, 600, 4));
+    const std::string q = t.substr(100, 300);
+    f.qs.mapSequence(0, 1, q.c_str(), (unsigned int)q.size());
+    f.ts.mapSequence(1, 2, t.c_str(), (unsigned int)t.size());
+    f.aligner.initQuery(&f.qs);
+    // q 0..4 against nothing, then q 5..299 on target 105..399, then four
+    // target letters against nothing
+    const std::string path = std::string(5, 'I') + std::string(295, 'M') + std::string(4, 'D');
+    std::string bt;
+    s_align r = f.aligner.alignAround(&f.ts, path, 0, 105, bt, &f.evaluer);
+    EXPECT_EQ(r.qStartPos, 5);
+    EXPECT_EQ(r.dbStartPos, 105);
+    EXPECT_EQ(r.qEndPos, 299);
+    EXPECT_EQ(r.dbEndPos, 399);
+    EXPECT_EQ(bt, std::string(295, 'M'));
+    EXPECT_EQ(r.score, (uint32_t)(295 * 2));
+    delete[] r.cigar;
 }

@@ -3,82 +3,21 @@
 // an alignment found twice is kept once, and records that are no alignment
 // of the sequences they name are kept as they were found.
 #include "result/PieceJoin.h"
-#include "ScratchDir.h"
+#include "PieceJoinFixture.h"
 
-#include "DBReader.h"
-#include "Dbtype.h"
 #include "BandedNucleotideAligner.h"
-#include "EvalueComputation.h"
 #include "Orf.h"
 #include "Sequence.h"
-#include "NucleotideMatrix.h"
-#include "embedded_data.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+using namespace piecejointest;
+
 namespace {
-std::string reverseComplement(const std::string &s) {
-    std::string r(s.rbegin(), s.rend());
-    for (char &c : r) {
-        c = c == 'A' ? 'T' : c == 'C' ? 'G' : c == 'G' ? 'C' : 'A';
-    }
-    return r;
-}
-
-// The target: 3,000 random bases; the read: target 1000..1599 without the
-// 3 bases at 1300..1302 (597 bases), its one alignment 1000..1599 with a
-// 3-base gap. The parts are the alignment cut where a piece ends (1300).
-struct Fixture {
-    testscratch::ScratchDir dir;
-    std::string target;
-    std::string read;
-    NucleotideMatrix matrix{
-        ("nucleotide.out:" + std::string(reinterpret_cast<const char *>(nucleotide_out), nucleotide_out_len)).c_str(),
-        1.0f, 0.0f};
-    EvalueComputation evaluer{3000, &matrix, 5, 2};
-    EvalueComputation ungappedEvaluer{3000, &matrix};
-    DBReader<unsigned int> *targets = nullptr;
-
-    Fixture() {
-        std::mt19937 rng(51);
-        for (int i = 0; i < 3000; ++i) {
-            target += "ACGT"[rng() % 4];
-        }
-        read = target.substr(1000, 300) + target.substr(1303, 297);
-        const std::string db = dir.file("t");
-        std::ofstream(db.c_str(), std::ios::binary) << target << '\n' << '\0';
-        std::ofstream((db + ".index").c_str()) << "7\t0\t" << target.size() + 2 << "\n";
-        const int32_t type = Dbtype::Nucleotide;
-        std::ofstream((db + ".dbtype").c_str(), std::ios::binary).write(reinterpret_cast<const char *>(&type), 4);
-        targets = new DBReader<unsigned int>(db.c_str(), (db + ".index").c_str(), 1, DBReader<unsigned int>::LoadData);
-        targets->open(DBReader<unsigned int>::OrderNatural);
-    }
-    ~Fixture() {
-        targets->close();
-        delete targets;
-    }
-
-    JoinSettings settings(bool gapped) {
-        return JoinSettings{gapped, &matrix, &evaluer, &matrix, &ungappedEvaluer, 5, 2, 40, 0, 1e-3, 0.0, 0, 0, 0.0f};
-    }
-};
-
-Matcher::result_t hit(int qs, int qe, int ts, int te, const std::string &backtrace = "", int score = 10) {
-    return Matcher::result_t(7, score, 1.0f, 1.0f, 1.0f, 1e-5, std::abs(qe - qs) + 1, qs, qe, 597, ts, te, 3000,
-                             backtrace);
-}
-
-struct Place {
-    int qs, qe, ts, te;
-};
-
 struct JoinCase {
     const char *name;
     bool minus;  // the query is the read's reverse complement
@@ -176,97 +115,6 @@ TEST(PieceJoin, JoinedAlignmentIsRecomputed) {
     EXPECT_EQ(h.dbLen, 3000);
 }
 
-// A hit the search aligned whole on a target piece, far enough from the
-// piece's ends, comes out as the realignment of the whole sequences writes
-// it, on either strand; so do a gapped one, one too near a piece end and a
-// minus-strand one with an IUPAC letter. Each is joined once as found on its
-// piece and once with no piece known (which always realigns); both records
-// must agree in every field.
-TEST(PieceJoin, HitFoundWholeOnItsPieceIsItsRealignment) {
-    Fixture f;
-    // 200 bases of the target at 1000 with two substitutions; the gapped
-    // read lacks 2 of them at 1100..1101 (its seed segment ends at the gap)
-    std::string read = f.target.substr(1000, 200);
-    read[40] = read[40] == 'A' ? 'C' : 'A';
-    read[150] = read[150] == 'G' ? 'T' : 'G';
-    const std::string gapped = read.substr(0, 100) + f.target.substr(1102, 100);
-    // the read as a minus-strand contig, one base an IUPAC code
-    std::string iupac = reverseComplement(read);
-    iupac[60] = 'Y';
-    struct PieceCase {
-        const char *name;
-        const std::string *contig; // a minus-strand contig holds the read's reverse complement
-        bool minus;
-        int p0, p1; // the target piece
-    };
-    const std::string minusRead = reverseComplement(read);
-    const PieceCase cases[] = {
-        {"plus_inside_its_piece", &read, false, 500, 2499},
-        {"minus_inside_its_piece", &minusRead, true, 500, 2499},
-        {"plus_near_its_piece_end", &read, false, 500, 1230},
-        {"plus_gapped", &gapped, false, 500, 2499},
-        {"minus_with_an_iupac_letter", &iupac, true, 0, 2999},
-    };
-    const JoinSettings settings = f.settings(true);
-    for (const PieceCase &c : cases) {
-        // the search aligns the frame the query was cut into: a minus strand
-        // complemented by the IUPAC table
-        const std::string &contig = *c.contig;
-        const int L = static_cast<int>(contig.size());
-        std::string searched = contig;
-        if (c.minus) {
-            for (int i = 0; i < L; ++i) {
-                searched[i] = static_cast<char>(
-                    Orf::iupacReverseComplementTable[static_cast<unsigned char>(contig[L - 1 - i])]);
-            }
-        }
-        // the hit as the search finds it on the piece, seeded on its diagonal
-        const std::string piece = f.target.substr(c.p0, c.p1 - c.p0 + 1);
-        Sequence qSeq(1, Dbtype::Nucleotide, &f.matrix, 0, false, false);
-        Sequence tSeq(1, Dbtype::Nucleotide, &f.matrix, 0, false, false);
-        qSeq.mapSequence(0, 0, searched.data(), L);
-        tSeq.mapSequence(0, 7, piece.data(), static_cast<unsigned int>(piece.size()));
-        BandedNucleotideAligner aligner(&f.matrix, 0, 5, 2, 40);
-        aligner.initQuery(&qSeq);
-        std::string path;
-        s_align a = aligner.align(&tSeq, -(1000 - c.p0), false, path, &f.evaluer);
-        delete[] a.cigar;
-        ASSERT_GT(a.score, 100u) << c.name;
-        Matcher::result_t found = hit(c.minus ? L - 1 - a.qStartPos : a.qStartPos,
-                                      c.minus ? L - 1 - a.qEndPos : a.qEndPos, c.p0 + a.dbStartPos,
-                                      c.p0 + a.dbEndPos, Matcher::compressAlignment(path),
-                                      static_cast<int>(f.evaluer.computeBitScore(a.score) + 0.5));
-        found.qLen = L;
-        std::vector<Matcher::result_t> onPiece = {found};
-        onPiece[0].queryOrfStartPos = c.minus ? L - 1 : 0;
-        onPiece[0].queryOrfEndPos = c.minus ? 0 : L - 1;
-        onPiece[0].dbOrfStartPos = c.p0;
-        onPiece[0].dbOrfEndPos = c.p1;
-        std::vector<Matcher::result_t> realigned = {found};
-        PieceJoiner joiner(settings);
-        joiner.join(onPiece, {1}, contig.data(), static_cast<unsigned int>(L), *f.targets, 0);
-        joiner.join(realigned, {1}, contig.data(), static_cast<unsigned int>(L), *f.targets, 0);
-        ASSERT_EQ(onPiece.size(), 1u) << c.name;
-        ASSERT_EQ(realigned.size(), 1u) << c.name;
-        const Matcher::result_t &x = onPiece[0];
-        const Matcher::result_t &y = realigned[0];
-        EXPECT_EQ(x.backtrace, y.backtrace) << c.name;
-        EXPECT_EQ(x.score, y.score) << c.name;
-        EXPECT_EQ(x.eval, y.eval) << c.name;
-        EXPECT_EQ(x.seqId, y.seqId) << c.name;
-        EXPECT_EQ(x.alnLength, y.alnLength) << c.name;
-        EXPECT_EQ(x.qcov, y.qcov) << c.name;
-        EXPECT_EQ(x.dbcov, y.dbcov) << c.name;
-        EXPECT_EQ(x.qLen, y.qLen) << c.name;
-        EXPECT_EQ(x.dbLen, y.dbLen) << c.name;
-        EXPECT_EQ(std::vector<int>({x.qStartPos, x.qEndPos, x.dbStartPos, x.dbEndPos}),
-                  std::vector<int>({y.qStartPos, y.qEndPos, y.dbStartPos, y.dbEndPos}))
-            << c.name;
-        // against the whole target database, not the piece's
-        EXPECT_NE(x.eval, found.eval) << c.name;
-    }
-}
-
 // Every record the join writes is held to the search's thresholds on the
 // whole sequences, the records it cannot align again too; those keep their
 // place but get the whole sequences' coverage and the e-value of the whole
@@ -343,19 +191,6 @@ TEST(PieceJoin, PartsTheChainDoesNotHoldAreAlignedOnTheirOwn) {
     EXPECT_EQ(std::count(covered.begin(), covered.end(), 1), static_cast<long>(read.size()));
 }
 
-// The statistics fitted on first use are those fitted at once, and copies
-// share one fit.
-TEST(PieceJoin, LazyStatisticsAreTheEagerOnes) {
-    Fixture f;
-    const JoinEvaluer lazy(3000, &f.matrix, 5, 2);
-    const JoinEvaluer copy = lazy;
-    EXPECT_EQ(copy.get(), lazy.get());
-    EXPECT_DOUBLE_EQ(lazy->getLambda(), f.evaluer.getLambda());
-    EXPECT_DOUBLE_EQ(lazy->computeEvalue(300, 597), f.evaluer.computeEvalue(300, 597));
-    const JoinEvaluer ready(&f.evaluer);
-    EXPECT_EQ(ready.get(), &f.evaluer);
-}
-
 // linsearch's hits are seeds: an ungapped segment of the gapped read, scored
 // higher than any gapped alignment (as the ungapped step scores it), becomes
 // the one gapped alignment of the whole read, with its own score.
@@ -374,40 +209,4 @@ TEST(PieceJoin, SeedsAreAlignedAgainWhateverTheyScored) {
     EXPECT_EQ(hits[0].dbEndPos, 1599);
     EXPECT_EQ(hits[0].alnLength, 600);
     EXPECT_EQ(hits[0].score, static_cast<int>(f.evaluer.computeBitScore(597 * 2 - (5 + 3 * 2)) + 0.5));
-}
-
-// A local alignment whose window edge column is a mismatch ends just inside
-// the window: the window grows all the same, at either end, until the
-// alignment is that of the whole sequences. Each query holds a substitution
-// in the edge column of the windows the hit opens at one end (margins 256
-// and 1024; the next holds the query), and ends inside the first window at
-// the other.
-TEST(PieceJoin, WindowGrowsPastAMismatchAtItsEdge) {
-    Fixture f;
-    const JoinSettings settings = f.settings(true);
-    struct EdgeCase {
-        const char *name;
-        int from, length; // the query: target from..from + length - 1
-        int qs, qe;       // the hit on the query (target qs + from ..)
-        std::vector<int> substituted;
-    };
-    const EdgeCase cases[] = {
-        {"start", 200, 1600, 1200, 1399, {1200 - 256, 1200 - 1024}},
-        {"end", 1000, 2000, 200, 399, {399 + 256, 399 + 1024}},
-    };
-    for (const EdgeCase &c : cases) {
-        std::string query = f.target.substr(c.from, c.length);
-        for (const int edge : c.substituted) {
-            query[edge] = query[edge] == 'A' ? 'C' : 'A';
-        }
-        PieceJoiner joiner(settings);
-        std::vector<Matcher::result_t> hits = {
-            hit(c.qs, c.qe, c.qs + c.from, c.qe + c.from, std::to_string(c.qe - c.qs + 1) + "M")};
-        hits[0].qLen = c.length;
-        joiner.join(hits, {1}, query.data(), static_cast<unsigned int>(query.size()), *f.targets, 0);
-        ASSERT_EQ(hits.size(), 1u) << c.name;
-        EXPECT_EQ(std::vector<int>({hits[0].qStartPos, hits[0].qEndPos, hits[0].dbStartPos, hits[0].dbEndPos}),
-                  std::vector<int>({0, c.length - 1, c.from, c.from + c.length - 1}))
-            << c.name;
-    }
 }

@@ -1,0 +1,54 @@
+// Open-addressing table of the query's k-mers with a chain of positions per
+// k-mer (see PairKmerSeeds.h).
+#include "PairKmerSeeds.h"
+
+#include <cstddef>
+
+void PairKmerSeeds::index(const uint8_t *codes, int length) {
+    uint32_t slots = 64;
+    while (slots < 2u * static_cast<uint32_t>(length > 0 ? length : 0)) {
+        slots <<= 1;
+    }
+    slotMask = slots - 1;
+    keys.assign(slots, kEmpty);
+    heads.assign(slots, -1);
+    counts.assign(slots, 0);
+    next.assign(static_cast<size_t>(length > 0 ? length : 0), -1);
+    present.assign((1u << kPresentBits) / 64, 0);
+    // from the end, so that each chain runs in query order
+    uint32_t word = 0;
+    int valid = 0;
+    std::vector<uint32_t> words(next.size(), kEmpty);
+    for (int q = 0; q < length; ++q) {
+        const uint8_t c = codes[q];
+        if (c > 3) {
+            valid = 0;
+            continue;
+        }
+        word = ((word << 2) | c) & kMask;
+        if (++valid >= k) {
+            words[q - k + 1] = word;
+        }
+    }
+    for (int q = length - 1; q >= 0; --q) {
+        const uint32_t w = words[q];
+        if (w == kEmpty) {
+            continue;
+        }
+        uint32_t s = hash(w);
+        while (keys[s] != kEmpty && keys[s] != w) {
+            s = (s + 1) & slotMask;
+        }
+        keys[s] = w;
+        const uint32_t bit = (w * 0x9E3779B1u) >> (32 - kPresentBits);
+        present[bit >> 6] |= 1ull << (bit & 63);
+        next[q] = heads[s];
+        heads[s] = q;
+        ++counts[s];
+    }
+    for (uint32_t s = 0; s < slots; ++s) {
+        if (counts[s] > kMaxOccurrences) {
+            heads[s] = -1;
+        }
+    }
+}
