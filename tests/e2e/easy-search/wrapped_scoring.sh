@@ -10,8 +10,10 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 cols=query,target,qstart,qend,tstart,tend,raw,qaln,taln
 small="$QUELMO_FIXTURES/alignment/nucl_small.fa"
 
+# -k 12: at the nucleotide default of 15 the prefilter's k-mer table alone
+# takes about 8 GB, too much beside the rest of the suite.
 expect_status 0 "$QUELMO" easy-search "$small" "$small" small.m8 tmp --search-type 3 --wrapped-scoring 1 \
-    --format-output "$cols"
+    -k 12 --format-output "$cols"
 python3 "$HERE/rawscore.py" small.m8 || fail "nucl_small.fa: alignments whose letters do not give their score"
 
 # a 15-kb circle against a 12-kb stretch over its origin at 2% divergence
@@ -28,7 +30,7 @@ expect_contains err "--wrapped-scoring aligns every query doubled and whole, but
 [ ! -e cut.m8 ] || fail "a refused search wrote cut.m8"
 for threads in 1 4; do
     expect_status 0 "$QUELMO" easy-search circle.fa over.fa circle$threads.m8 tmp --search-type 3 \
-        --wrapped-scoring 1 --max-seq-len 15000 --threads $threads --format-output "$cols"
+        --wrapped-scoring 1 --max-seq-len 15000 --threads $threads -k 12 --format-output "$cols"
     python3 "$HERE/rawscore.py" circle$threads.m8 || fail "the circle's alignment does not give its score"
 done
 expect_same circle1.m8 circle4.m8

@@ -11,7 +11,9 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 python3 "$HERE/copies.py" make || fail "copies.py make"
 cols=query,target,qstart,qend,tstart,tend,fident,alnlen,mismatch,gapopen,evalue,bits,cigar
 
-expect_status 0 "$QUELMO" easy-search queries.fa targets.fa search.m8 tmps --search-type 3 --format-output "$cols"
+# -k 12: at the nucleotide default of 15 the prefilter's k-mer table alone
+# takes about 8 GB, too much beside the rest of the suite.
+expect_status 0 "$QUELMO" easy-search queries.fa targets.fa search.m8 tmps --search-type 3 -k 12 --format-output "$cols"
 python3 "$HERE/copies.py" check search.m8 || fail "easy-search misses copies"
 expect_status 0 "$QUELMO" easy-linsearch queries.fa targets.fa lin.m8 tmpl --search-type 3 --format-output "$cols" \
     --threads 4
