@@ -50,7 +50,6 @@ printf '>sp|Q1|A_HUMAN Protein A OS=X OX=21 GN=a PE=1 SV=1\nMKVLAAGIVGLLLA\n>sp|
     gzip -c > "$KB/uniprot_sprot.fasta.gz"
 printf 'UniProt Knowledgebase Release 2026_01 of 01-Jan-2026\n' > "$KB/reldate.txt"
 mirror_taxdump
-serve_mirror
 
 # The files of a row directory (its run directories left out): a name with
 # the checksum of a file, the target of a link (the row's own path as ROW),
@@ -136,7 +135,11 @@ t12 -- createtaxdb t12 tmp --ncbi-tax-dump $P/dumpdir --tax-mapping-file $P/t12_
 -- tsv2exprofiledb $P/ex exdb --threads 1
 -- databases UniProtKB/Swiss-Prot sp tmp --threads 1
 EOF
+n=$(wc -l < rows)
 # shellcheck disable=SC2046
-trials row $(seq 1 "$(wc -l < rows)")
+trials row $(seq 1 $((n - 1)))
+# The mirror lives a bounded time: it is started for the download, the last row.
+serve_mirror
+trials row "$n"
 stop_server
 finish
