@@ -105,7 +105,7 @@ P="$T"
 cat > rows <<EOF
 -- search $P/q6 $P/t12 res tmp $FAST
 -- search $P/q6 $P/t12 res tmp $FAST --num-iterations 2
--- search $P/dna $P/dna res tmp --search-type 3 --threads 1
+-- search $P/dna $P/dna res tmp --search-type 3 -k 12 --threads 1
 -- search $P/dna $P/t12 res tmp --search-type 2 $FAST
 -- search $P/q6 $P/tprof res tmp $FAST
 -- search $P/q6 $P/tprof res tmp $FAST --exhaustive-search 1
@@ -117,7 +117,7 @@ t12 -- createindex t12 tmp $FAST
 t12 -- createlinindex t12 tmp --threads 1
 -- cluster $P/t12 clu tmp $FAST
 -- cluster $P/t12 clu tmp $FAST --single-step-clustering 1
--- cluster $P/dna clu tmp --threads 1
+-- cluster $P/dna clu tmp -k 12 --threads 1
 -- tessaly $P/t12 clu tmp $FAST
 -- clusterupdate $P/t12 $P/new $P/t12clu newmapped newclu tmp $FAST
 -- taxonomy $P/qdb $P/tdb res tmp $FAST
@@ -135,11 +135,11 @@ t12 -- createtaxdb t12 tmp --ncbi-tax-dump $P/dumpdir --tax-mapping-file $P/t12_
 -- tsv2exprofiledb $P/ex exdb --threads 1
 -- databases UniProtKB/Swiss-Prot sp tmp --threads 1
 EOF
-n=$(wc -l < rows)
+last=$(wc -l < rows)
 # shellcheck disable=SC2046
-trials row $(seq 1 $((n - 1)))
+trials row $(seq 1 $((last - 1)))
 # The mirror lives a bounded time: it is started for the download, the last row.
 serve_mirror
-trials row "$n"
+trials row "$last"
 stop_server
 finish
