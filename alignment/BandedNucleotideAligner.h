@@ -77,7 +77,7 @@ class BandedNucleotideAligner {
     void otherSeeds(const Sequence *targetSeqObj, bool reverse, const std::vector<Region> &taken,
                     std::vector<OtherSeed> &out);
     // The least gapless score of such a seed: about twenty net matches.
-    static const int32_t kOtherSeedScore = 40;
+    static constexpr int32_t kOtherSeedScore = 40;
 
     // A known forward alignment `path` ('M', 'I' query letter, 'D' target
     // letter) from (qStart, tStart), extended with the two banded extensions

@@ -13,9 +13,9 @@
 
 class PairKmerSeeds {
   public:
-    static const int k = 12;
-    static const int kStride = 4; // a power of 2
-    static const int kMaxOccurrences = 64;
+    static constexpr int k = 12;
+    static constexpr int kStride = 4; // a power of 2
+    static constexpr int kMaxOccurrences = 64;
     static_assert(k % kStride == 0, "a k-mer starts at a multiple of kStride where the letter after it does");
 
     // Indexes the query codes (0 to 3 letters; any other code breaks a k-mer).
@@ -44,7 +44,7 @@ class PairKmerSeeds {
     }
 
   private:
-    static const uint32_t kMask = (1u << (2 * k)) - 1;
+    static constexpr uint32_t kMask = (1u << (2 * k)) - 1;
     // the first query position of the k-mer, or -1 (also for a frequent one)
     int32_t find(uint32_t word) const {
         // most target k-mers are not the query's: one bit tells
@@ -63,8 +63,8 @@ class PairKmerSeeds {
     }
     uint32_t hash(uint32_t word) const { return (word * 2654435761u >> 7) & slotMask; }
 
-    static const uint32_t kEmpty = 0xFFFFFFFFu;
-    static const int kPresentBits = 16;
+    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+    static constexpr int kPresentBits = 16;
     std::vector<uint64_t> present; // a bit per hash of the query's k-mers
     std::vector<uint32_t> keys;
     std::vector<int32_t> heads;  // per slot: the first position of the k-mer
