@@ -13,14 +13,6 @@
 
 using namespace aligntest;
 
-namespace {
-NucleotideMatrix &nucleotides() {
-    static std::unique_ptr<NucleotideMatrix> m(new NucleotideMatrix(
-        serializedMatrix("nucleotide.out", nucleotide_out, nucleotide_out_len).c_str(), 1.0f, 0.0f));
-    return *m;
-}
-} // namespace
-
 TEST(EvalueComputation, DefaultProteinScoringUsesBuiltinRow) {
     EvalueComputation e(1000000, &blosum62(), 11, 1);
     EXPECT_TRUE(e.usedBuiltinRow());
