@@ -68,8 +68,9 @@ class TargetCodes {
 
     void map(const TargetMapper &targets, Sequence &seq, unsigned int key, int thread) {
         Slot *slot = key < slotCount ? &slots[key] : nullptr;
+        // the codes buffer of a sequence holds getMaxLen() + 1 bytes
         if (slot != nullptr && slot->state.load(std::memory_order_acquire) == kReady &&
-            (size_t)slot->length < seq.getMaxLen()) {
+            (size_t)slot->length <= seq.getMaxLen()) {
             seq.id = slot->id;
             seq.dbKey = key;
             seq.sourceText = reader->getData(slot->id, thread);
