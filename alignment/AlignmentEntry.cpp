@@ -5,10 +5,12 @@
 #include "Alignment.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -48,6 +50,64 @@ const char *nextLine(const char *p) {
     return *p == '\n' ? p + 1 : p;
 }
 
+// The codes of the nucleotide targets, kept as first mapped: the entries run
+// by query and a target piece is a candidate of most queries of a genome
+// pair, so mapping its letters again for every pair showed in profiles. A
+// copy gives the same codes, length and text as the mapping; the cache holds
+// at most kBudget bytes and the later targets are mapped as before.
+class TargetCodes {
+  public:
+    TargetCodes(DBReader<unsigned int> *reader, bool enabled) : reader(reader) {
+        const size_t size = reader->getSize();
+        const size_t keys = size == 0 ? 0 : (size_t)reader->getLastKey() + 1;
+        if (enabled && size > 0 && keys <= 4 * size + 4096) {
+            slotCount = keys;
+            slots.reset(new Slot[keys]);
+        }
+    }
+
+    void map(const TargetMapper &targets, Sequence &seq, unsigned int key, int thread) {
+        Slot *slot = key < slotCount ? &slots[key] : nullptr;
+        // the codes buffer of a sequence holds getMaxLen() + 1 bytes
+        if (slot != nullptr && slot->state.load(std::memory_order_acquire) == kReady &&
+            (size_t)slot->length <= seq.getMaxLen()) {
+            seq.id = slot->id;
+            seq.dbKey = key;
+            seq.sourceText = reader->getData(slot->id, thread);
+            memcpy(seq.codes, slot->codes.get(), (size_t)slot->length);
+            seq.length = slot->length;
+            seq.kmerPosition = -1;
+            return;
+        }
+        targets.map(seq, key, thread);
+        int empty = kEmpty;
+        if (slot == nullptr || seq.length <= 0 || slot->state.load(std::memory_order_relaxed) != kEmpty ||
+            used.fetch_add((size_t)seq.length, std::memory_order_relaxed) + (size_t)seq.length > kBudget ||
+            !slot->state.compare_exchange_strong(empty, kFilling, std::memory_order_acquire)) {
+            return;
+        }
+        slot->codes.reset(new unsigned char[(size_t)seq.length]);
+        memcpy(slot->codes.get(), seq.codes, (size_t)seq.length);
+        slot->length = seq.length;
+        slot->id = seq.id;
+        slot->state.store(kReady, std::memory_order_release);
+    }
+
+  private:
+    static const int kEmpty = 0, kFilling = 1, kReady = 2;
+    static const size_t kBudget = (size_t)64 << 20;
+    struct Slot {
+        std::atomic<int> state{kEmpty};
+        std::unique_ptr<unsigned char[]> codes;
+        int length = 0;
+        size_t id = 0;
+    };
+    DBReader<unsigned int> *reader;
+    size_t slotCount = 0;
+    std::unique_ptr<Slot[]> slots;
+    std::atomic<size_t> used{0};
+};
+
 } // namespace
 
 void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t first, size_t count,
@@ -58,6 +118,7 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                                   ? maxSeqLen
                                   : std::max<size_t>(queryReader->getMaxSeqLen(), targetReader->getMaxSeqLen());
     const TargetMapper targets(targetReader);
+    TargetCodes targetCodes(targetReader, Dbtype::base(targetSeqType) == Dbtype::Nucleotide);
 #pragma omp parallel num_threads(threads)
     {
         int thread_idx = 0;
@@ -137,7 +198,7 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                         diagonal = (int)(short)strtol(cols[2], nullptr, 10);
                         isReverse = bidirectionalPrefilter && strtol(cols[1], nullptr, 10) < 0;
                     }
-                    targets.map(dbSeq, dbKey, thread_idx);
+                    targetCodes.map(targets, dbSeq, dbKey, thread_idx);
                     if (dbSeq.length == 0) {
                         line = nextLine(line);
                         continue;

@@ -303,12 +303,13 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
     const char *targetLetters = targetSeqObj->sourceText;
     const uint8_t *tCodes = targetSeqObj->codes;
     const int Lt = targetSeqObj->length;
-    reverseTargetPrefix(targetSeqObj, Lt);
     const int Lq = query->length;
     const int F = wrappedScoring ? Lq / 2 : Lq;
     const Seed seed = chooseSeed(queryLetters, targetLetters, Lt, diagonal, wrappedScoring);
     const int qEnd = seed.qEnd, tEnd = seed.tEnd;
     const bool segmentFound = qEnd >= 0;
+    // every start-side extension below ends at or before the segment's end
+    reverseTargetPrefix(targetSeqObj, tEnd + 1);
 
     if (segmentFound && isWholeAlignment(seed, F, Lt)) {
         return gapless(seed, qCodes, tCodes, Lt, F, wrappedScoring, backtrace, evaluer);
