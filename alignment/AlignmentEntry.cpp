@@ -60,7 +60,9 @@ class TargetCodes {
     TargetCodes(DBReader<unsigned int> *reader, bool enabled) : reader(reader) {
         const size_t size = reader->getSize();
         const size_t keys = size == 0 ? 0 : (size_t)reader->getLastKey() + 1;
-        if (enabled && size > 0 && keys <= 4 * size + 4096) {
+        // a slot per key: only for the few long targets this pays for (genome
+        // pieces), never a table as large as a read set's keys
+        if (enabled && size > 0 && keys <= 4 * size + 4096 && keys <= kMaxSlots) {
             slotCount = keys;
             slots.reset(new Slot[keys]);
         }
@@ -94,8 +96,9 @@ class TargetCodes {
     }
 
   private:
-    static const int kEmpty = 0, kFilling = 1, kReady = 2;
-    static const size_t kBudget = (size_t)64 << 20;
+    static constexpr int kEmpty = 0, kFilling = 1, kReady = 2;
+    static constexpr size_t kBudget = (size_t)64 << 20;
+    static constexpr size_t kMaxSlots = (size_t)1 << 18;
     struct Slot {
         std::atomic<int> state{kEmpty};
         std::unique_ptr<unsigned char[]> codes;
