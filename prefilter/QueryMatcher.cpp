@@ -24,7 +24,7 @@ QueryMatcher::QueryMatcher(IndexTable *indexTable, SequenceLookup *sequenceLooku
       exactKmerOnly(exactKmerOnly), kmerThreshold(kmerThreshold), ungappedAligner(nullptr),
       diagonalScoring(diagonalScoring), minDiagonalScore(minDiagonalScore),
       indexer(static_cast<size_t>(indexTable->getAlphabetSize()), kmerSize), hook(nullptr), diagonalCounter(nullptr),
-      maxLength(maxSeqLen) {
+      maxLength(maxSeqLen), exactBatch(exactKmerOnly ? new ExactKmerBatch(indexTable) : nullptr), batchedLookup(true) {
     kmerGenerator = new KmerGenerator(static_cast<size_t>(kmerSize), static_cast<size_t>(indexTable->getAlphabetSize()),
                                       kmerThreshold);
     statistics = new statistics_t();
@@ -72,6 +72,7 @@ QueryMatcher::~QueryMatcher() {
     delete[] positionBias;
     delete statistics;
     delete kmerGenerator;
+    delete exactBatch;
 }
 
 namespace {
@@ -378,69 +379,96 @@ size_t QueryMatcher::match(Sequence *query, float *bias) {
     } else {
         size_t p = 0;
         bool any = false;
-        // Sequence k-mers read their part rows from the shared score tables:
-        // hint the rows of the next position while this one is matched.
-        const bool hintRows = !exactKmerOnly && (query->seqType & 0xFFFF) != Dbtype::Profile;
-        const size_t lastStart = static_cast<size_t>(query->length) - query->spacedPatternSize;
-        unsigned char nextKmer[32];
-        ExactLookahead lookahead(indexTable, query, lastStart);
-        while (const unsigned char *kmer = query->nextKmer()) {
-            p = static_cast<size_t>(query->kmerPosition);
-            any = true;
-            if (exactKmerOnly) {
-                lookahead.advance(p);
-            }
-            if (hintRows && p < lastStart && k <= sizeof(nextKmer)) {
-                for (unsigned int i = 0; i < k; i++) {
-                    nextKmer[i] = query->codes[p + 1 + offsets[i]];
-                }
-                kmerGenerator->prefetchRows(nextKmer);
-            }
-            float b = 0.0f;
-            for (unsigned int i = 0; i < k; i++) {
-                b += bias[p + offsets[i]];
-            }
-            if (query->kmerXMask != 0) {
-                indexPointer[p] = w;
-                continue;
-            }
-            const double rounded = std::round(static_cast<double>(b));
-            const short biasInt = static_cast<short>(static_cast<long long>(rounded));
-            int threshold = static_cast<int>(kmerThreshold) - biasInt;
-            threshold = threshold < 0 ? 0 : threshold;
-            kmerGenerator->setThreshold(static_cast<short>(threshold));
-
-            size_t exactIndex;
-            const size_t *list;
-            size_t listLength;
-            if (exactKmerOnly) {
-                exactIndex = indexer.int2index(kmer, 0, kmerSize);
-                list = &exactIndex;
-                listLength = 1;
-            } else {
-                const std::pair<size_t *, size_t> generated = kmerGenerator->generateKmerList(kmer);
-                list = generated.first;
-                listLength = generated.second;
-            }
-            kmersLookedUp += listLength;
-            indexPointer[p] = w;
-            if (occupancy) {
-                // Only the k-mers with a list go on to the index, in their order.
-                if (occupiedKmers.size() < listLength) {
-                    occupiedKmers.resize(listLength);
-                }
-                uint32_t *ranks = occupiedKmers.data();
-                size_t m = 0;
-                for (size_t x = 0; x < listLength; x++) {
-                    if (x + BOUNDS_PREFETCH_DISTANCE < listLength) {
-                        indexTable->prefetchOccupancy(list[x + BOUNDS_PREFETCH_DISTANCE]);
+        if (exactBatch != nullptr && batchedLookup && occupancy && ExactKmerBatch::applies(*query)) {
+            // What the loop below does for exact k-mers, a batch of positions
+            // at a time; the bias only sets the threshold of similar k-mers.
+            const size_t lastStart = static_cast<size_t>(query->length) - query->spacedPatternSize;
+            const uint32_t *starts = indexTable->getListStarts();
+            for (size_t from = 0; from <= lastStart; from += ExactKmerBatch::SIZE) {
+                const size_t count = std::min(ExactKmerBatch::SIZE, lastStart + 1 - from);
+                exactBatch->lookUp(*query, from, count);
+                for (size_t i = 0; i < count; i++) {
+                    p = from + i;
+                    indexPointer[p] = w;
+                    const uint32_t rank = exactBatch->rank[i];
+                    if (rank == ExactKmerBatch::NO_LOOKUP) {
+                        continue;
                     }
-                    ranks[m] = indexTable->occupiedBefore(list[x]);
-                    m += indexTable->isOccupied(list[x]);
+                    kmersLookedUp++;
+                    if (rank != ExactKmerBatch::NO_LIST) {
+                        copyLists(&rank, 1, starts, p);
+                    }
                 }
-                copyLists(ranks, m, indexTable->getListStarts(), p);
-            } else {
-                copyLists(list, listLength, indexTable->getOffsets(), p);
+            }
+            any = true;
+            // Leave the query where the k-mer loop leaves it: on its last k-mer.
+            query->kmerPosition = static_cast<int>(lastStart) - 1;
+            query->nextKmer();
+        } else {
+            // Sequence k-mers read their part rows from the shared score tables:
+            // hint the rows of the next position while this one is matched.
+            const bool hintRows = !exactKmerOnly && (query->seqType & 0xFFFF) != Dbtype::Profile;
+            const size_t lastStart = static_cast<size_t>(query->length) - query->spacedPatternSize;
+            unsigned char nextKmer[32];
+            ExactLookahead lookahead(indexTable, query, lastStart);
+            while (const unsigned char *kmer = query->nextKmer()) {
+                p = static_cast<size_t>(query->kmerPosition);
+                any = true;
+                if (exactKmerOnly) {
+                    lookahead.advance(p);
+                }
+                if (hintRows && p < lastStart && k <= sizeof(nextKmer)) {
+                    for (unsigned int i = 0; i < k; i++) {
+                        nextKmer[i] = query->codes[p + 1 + offsets[i]];
+                    }
+                    kmerGenerator->prefetchRows(nextKmer);
+                }
+                float b = 0.0f;
+                for (unsigned int i = 0; i < k; i++) {
+                    b += bias[p + offsets[i]];
+                }
+                if (query->kmerXMask != 0) {
+                    indexPointer[p] = w;
+                    continue;
+                }
+                const double rounded = std::round(static_cast<double>(b));
+                const short biasInt = static_cast<short>(static_cast<long long>(rounded));
+                int threshold = static_cast<int>(kmerThreshold) - biasInt;
+                threshold = threshold < 0 ? 0 : threshold;
+                kmerGenerator->setThreshold(static_cast<short>(threshold));
+
+                size_t exactIndex;
+                const size_t *list;
+                size_t listLength;
+                if (exactKmerOnly) {
+                    exactIndex = indexer.int2index(kmer, 0, kmerSize);
+                    list = &exactIndex;
+                    listLength = 1;
+                } else {
+                    const std::pair<size_t *, size_t> generated = kmerGenerator->generateKmerList(kmer);
+                    list = generated.first;
+                    listLength = generated.second;
+                }
+                kmersLookedUp += listLength;
+                indexPointer[p] = w;
+                if (occupancy) {
+                    // Only the k-mers with a list go on to the index, in their order.
+                    if (occupiedKmers.size() < listLength) {
+                        occupiedKmers.resize(listLength);
+                    }
+                    uint32_t *ranks = occupiedKmers.data();
+                    size_t m = 0;
+                    for (size_t x = 0; x < listLength; x++) {
+                        if (x + BOUNDS_PREFETCH_DISTANCE < listLength) {
+                            indexTable->prefetchOccupancy(list[x + BOUNDS_PREFETCH_DISTANCE]);
+                        }
+                        ranks[m] = indexTable->occupiedBefore(list[x]);
+                        m += indexTable->isOccupied(list[x]);
+                    }
+                    copyLists(ranks, m, indexTable->getListStarts(), p);
+                } else {
+                    copyLists(list, listLength, indexTable->getOffsets(), p);
+                }
             }
         }
         if (any) {

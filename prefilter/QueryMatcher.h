@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CacheFriendlyOperations.h"
+#include "ExactKmerBatch.h"
 #include "IndexTable.h"
 #include "Indexer.h"
 #include "KmerGenerator.h"
@@ -88,6 +89,9 @@ class QueryMatcher {
         kmerGenerator->setDivideStrategy(threeMer, twoMer);
     }
     void setQueryMatcherHook(QueryMatcherHook *h) { hook = h; }
+    // Exact k-mers over an occupancy table are looked up in batches (on by
+    // default); off, one position after the other, which is the reference.
+    void setBatchedLookup(bool on) { batchedLookup = on; }
 
     const statistics_t *getStatistics() const { return statistics; }
 
@@ -157,6 +161,8 @@ class QueryMatcher {
     size_t maxLength;
     // Ranks of one position's similar k-mers that have a list in the index.
     std::vector<uint32_t> occupiedKmers;
+    ExactKmerBatch *exactBatch;
+    bool batchedLookup;
 };
 
 #endif
