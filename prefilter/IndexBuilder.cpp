@@ -217,7 +217,9 @@ void IndexBuilder::fillDatabase(IndexTable *indexTable, SequenceLookup **sequenc
     const unsigned int span = templateSequence->spacedPatternSize;
     // Segments of consecutive targets are the unit of work: enough of them
     // to balance the threads, few enough to keep the per-segment arrays large.
-    const size_t segmentTargets = KmerBucketStore::segmentSize(dbSize, static_cast<size_t>(omp_get_max_threads()));
+    const size_t segmentTargets =
+        KmerBucketStore::segmentSize(dbSize, static_cast<size_t>(omp_get_max_threads()),
+                                     indexTable != nullptr ? indexTable->getTableSize() : 0);
     const size_t segments = (dbSize + segmentTargets - 1) / segmentTargets;
     KmerBucketStore *store =
         indexTable != nullptr ? new KmerBucketStore(indexTable->getTableSize(), segments, segmentTargets) : nullptr;

@@ -9,12 +9,25 @@
 #include "Debug.h"
 #include "Util.h"
 
-size_t KmerBucketStore::segmentSize(size_t targets, size_t threads) {
+size_t KmerBucketStore::segmentSize(size_t targets, size_t threads, size_t tableSize) {
     // About 64 segments a thread, between 256 and 65536 targets each (the
     // records hold the target id within its segment in 16 bits).
-    const size_t per = 64 * std::max<size_t>(1, threads);
+    const size_t workers = std::max<size_t>(1, threads);
+    const size_t per = 64 * workers;
     const size_t wanted = (targets + per - 1) / per;
-    return std::min<size_t>(65536, std::max<size_t>(256, wanted));
+    // Fewer targets than 256 a segment where that leaves threads idle (a
+    // genome cut into pieces gives a few hundred targets, each masked for
+    // milliseconds): up to 8 segments a thread, as long as the segments' bucket
+    // starts and parts stay within 1 MiB, which large tables would exceed.
+    const size_t buckets = (tableSize + BUCKET_KMERS - 1) / BUCKET_KMERS;
+    const size_t segmentBytes = (buckets + 1 + std::min<size_t>(buckets, 256)) * sizeof(size_t);
+    const size_t affordable = (size_t(1) << 20) / segmentBytes;
+    const size_t most = std::min(8 * workers, affordable);
+    size_t least = 256;
+    if (most > 0) {
+        least = std::min<size_t>(256, std::max<size_t>(1, (targets + most - 1) / most));
+    }
+    return std::min<size_t>(65536, std::max(least, wanted));
 }
 
 KmerBucketStore::KmerBucketStore(size_t tableSize, size_t segments, size_t segmentTargets)

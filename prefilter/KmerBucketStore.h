@@ -28,8 +28,9 @@ class KmerBucketStore {
         return (static_cast<uint64_t>(kmer) << 32) | (static_cast<uint64_t>(segmentTarget) << 16) | position;
     }
 
-    // Targets per segment for a range of `targets` built on `threads`.
-    static size_t segmentSize(size_t targets, size_t threads);
+    // Targets per segment for a range of `targets` built on `threads` into a
+    // table of `tableSize` k-mers.
+    static size_t segmentSize(size_t targets, size_t threads, size_t tableSize);
 
     KmerBucketStore(size_t tableSize, size_t segments, size_t segmentTargets);
     ~KmerBucketStore();

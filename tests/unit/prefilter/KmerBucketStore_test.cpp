@@ -154,9 +154,35 @@ TEST(KmerBucketStore, ReservesAddressSpaceForItsRecordsOnly) {
 }
 
 TEST(KmerBucketStore, SegmentSizeBalancesThreadsAndFitsSixteenBits) {
-    EXPECT_EQ(KmerBucketStore::segmentSize(0, 8), 256u);
-    EXPECT_EQ(KmerBucketStore::segmentSize(1000, 8), 256u);
-    EXPECT_EQ(KmerBucketStore::segmentSize(1000000, 8), 1954u);
-    EXPECT_EQ(KmerBucketStore::segmentSize(1000000, 0), 15625u);
-    EXPECT_EQ(KmerBucketStore::segmentSize(size_t(1) << 40, 8), 65536u);
+    // Tables of k = 11 and k = 15 over 4 letters: 64 and 16384 buckets.
+    const size_t small = size_t(1) << 22;
+    const size_t large = size_t(1) << 30;
+    struct Case {
+        size_t targets;
+        size_t threads;
+        size_t tableSize;
+        size_t expected;
+    };
+    const Case cases[] = {
+        {0, 8, small, 1},
+        // few targets: 8 segments a thread
+        {1000, 8, small, 16},
+        {480, 4, small, 15},
+        {20, 4, small, 1},
+        // large tables: bucket starts of at most 1 MiB (7 segments at k = 15)
+        {480, 4, large, 69},
+        {100, 4, large, 15},
+        {1000, 8, large, 143},
+        // many targets: 64 segments a thread, at most 65536 targets each
+        {100000, 4, large, 391},
+        {1000000, 8, small, 1954},
+        {1000000, 0, small, 15625},
+        {size_t(1) << 40, 8, small, 65536},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(KmerBucketStore::segmentSize(c.targets, c.threads, c.tableSize), c.expected)
+            << c.targets << " targets, " << c.threads << " threads, table " << c.tableSize;
+    }
+    // A table too large for even one segment's starts in the budget keeps 256.
+    EXPECT_EQ(KmerBucketStore::segmentSize(1000, 8, size_t(1) << 40), 256u);
 }
