@@ -327,10 +327,12 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
                                                                 queryPieceLength, *queryLengths->sequenceReader);
     }
 
-    // one for all threads: the chains of a long query are shared out
+    // one for all threads: the chains of a long query are shared out, over
+    // every thread asked for even where there are fewer queries (linsearch's
+    // one genome)
     std::unique_ptr<PieceJoiner> joiner;
     if (joinScoring != nullptr) {
-        joiner.reset(new PieceJoiner(joinScoring->settings, static_cast<int>(threads)));
+        joiner.reset(new PieceJoiner(joinScoring->settings, std::max(1, par.threads)));
     }
 
     Debug(Debug::INFO) << "Writing results to: " << par.db6.path << "\n";

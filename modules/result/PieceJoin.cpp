@@ -42,6 +42,17 @@ int teamSize() {
     return 1;
 #endif
 }
+
+// Whether the caller runs outside any team of more than one thread (a
+// module whose one query is its one work item), so that a team of its own
+// may align that query's chains.
+bool alone() {
+#ifdef _OPENMP
+    return omp_get_active_level() == 0;
+#else
+    return true;
+#endif
+}
 } // namespace
 
 bool joinsPieceHits(const Parameters &par) {
@@ -118,8 +129,12 @@ void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<c
     }
     // With an aligner for every thread of the team, the chains of a long
     // query go to whichever threads are free, the longest first; each writes
-    // its own slot, so the result does not depend on who aligned what.
-    const bool tasks = everyThread && chains.size() > 1 && work >= kTaskWork;
+    // its own slot, so the result does not depend on who aligned what. A
+    // caller that runs alone (one query, one work item) opens a team of one
+    // thread per aligner for them.
+    const bool worth = chains.size() > 1 && work >= kTaskWork;
+    const bool tasks = everyThread && worth;
+    const bool ownTeam = tasks && alone() && realigners.size() > 1;
     std::vector<size_t> longestFirst(chains.size());
     std::iota(longestFirst.begin(), longestFirst.end(), 0);
     std::stable_sort(longestFirst.begin(), longestFirst.end(), [&](size_t a, size_t b) {
@@ -127,15 +142,24 @@ void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<c
     });
     std::vector<std::vector<Matcher::result_t>> aligned(chains.size());
     std::vector<std::vector<char>> wanted(chains.size());
-    for (size_t c : longestFirst) {
+    auto alignChains = [&](bool anyThread) {
+        for (size_t c : longestFirst) {
 #pragma omp task if (tasks) default(shared) firstprivate(c)
-        {
-            const int t = everyThread ? currentThread() : thread;
-            alignChain(chains[c], placed, hits, strands, *realigners[everyThread ? t : 0], targets, t, settings,
-                       aligned[c], wanted[c]);
+            {
+                const int t = anyThread ? currentThread() : thread;
+                alignChain(chains[c], placed, hits, strands, *realigners[anyThread ? t : 0], targets, t, settings,
+                           aligned[c], wanted[c]);
+            }
         }
-    }
 #pragma omp taskwait
+    };
+    if (ownTeam) {
+#pragma omp parallel num_threads(static_cast<int>(realigners.size()))
+#pragma omp single
+        alignChains(true);
+    } else {
+        alignChains(everyThread);
+    }
     // Every record is held to the search's thresholds on the whole sequences;
     // an alignment found from two pieces (or two parts that aligned into
     // one) is kept once: the better of the two.

@@ -34,7 +34,8 @@ class PieceRealigner;
 // One for all threads: holds an aligner with its buffers per thread (the
 // OpenMP thread number; `threads` of them). The chains of one query are
 // aligned as OpenMP tasks, so that threads without queries of their own
-// help with a query of many long chains (a genome).
+// help with a query of many long chains (a genome); a caller outside any
+// team of several threads has them aligned by a team of `threads`.
 class PieceJoiner {
   public:
     explicit PieceJoiner(const JoinSettings &settings, int threads = 1);
@@ -51,7 +52,7 @@ class PieceJoiner {
     // thresholds reject is dropped, as the search drops it; so is any other
     // record this writes: every one is held to the thresholds on the whole
     // sequences, with the e-value of the whole target database. thread: the
-    // caller's OpenMP thread number.
+    // caller's OpenMP thread number; targets serve `threads` threads.
     void join(std::vector<Matcher::result_t> &hits, const std::vector<char> &joinable, const char *query,
               unsigned int queryLength, DBReader<unsigned int> &targets, int thread);
 

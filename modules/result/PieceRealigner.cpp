@@ -24,16 +24,26 @@ int extensionCode(const BaseMatrix *matrix, char c) {
 
 QueryStrands::QueryStrands(const char *letters, unsigned int length, const BaseMatrix *matrix)
     : forward(letters, length) {
-    reverse.resize(length);
+    // per byte, once (a query may be a genome): its complement as the
+    // aligner reads it, and whether the frames the search cut complement it
+    // to a letter the extension scores alike
     const NucleotideMatrix *m = static_cast<const NucleotideMatrix *>(matrix);
+    char complement[256];
+    bool asSearched[256];
+    for (int b = 0; b < 256; ++b) {
+        const int code = m->letterToCode[b];
+        complement[b] = m->codeToLetter[m->reverseResidue(std::min(code, m->alphabetSize - 1))];
+        const unsigned char c = Orf::iupacReverseComplementTable[b];
+        asSearched[b] = extensionCode(matrix, c == '.' ? 'N' : c) == extensionCode(matrix, complement[b]);
+    }
+    reverse.resize(length);
+    bool all = true;
     for (unsigned int i = 0; i < length; ++i) {
-        const int code = m->letterToCode[static_cast<unsigned char>(letters[i])];
-        reverse[length - 1 - i] = m->codeToLetter[m->reverseResidue(std::min(code, m->alphabetSize - 1))];
+        const unsigned char b = static_cast<unsigned char>(letters[length - 1 - i]);
+        reverse[i] = complement[b];
+        all = all && asSearched[b];
     }
-    for (unsigned int i = 0; i < length && reverseAsSearched; ++i) {
-        const unsigned char c = Orf::iupacReverseComplementTable[static_cast<unsigned char>(letters[length - 1 - i])];
-        reverseAsSearched = extensionCode(matrix, c == '.' ? 'N' : c) == extensionCode(matrix, reverse[i]);
-    }
+    reverseAsSearched = all;
 }
 
 PieceRealigner::PieceRealigner(const JoinSettings &s)

@@ -210,3 +210,44 @@ TEST(PieceJoin, SeedsAreAlignedAgainWhateverTheyScored) {
     EXPECT_EQ(hits[0].alnLength, 600);
     EXPECT_EQ(hits[0].score, static_cast<int>(f.evaluer.computeBitScore(597 * 2 - (5 + 3 * 2)) + 0.5));
 }
+
+// The one query of a module with one work item (linsearch's genome): its
+// chains are aligned by a team of every aligner's thread, and the records are
+// those one thread writes, in its order. Eight stretches of the target, each
+// with its own substitutions and a deletion, on eight diagonals: chains long
+// enough together to be shared out.
+TEST(PieceJoin, ChainsOfALoneQueryAreTheSameFromEveryThread) {
+    Fixture f;
+    std::string read;
+    std::vector<Matcher::result_t> hits;
+    for (int k = 0; k < 8; ++k) {
+        std::string copy = f.target.substr(0, 3000);
+        for (int i = 137 * (k + 1); i < 3000; i += 211) {
+            copy[i] = copy[i] == 'A' ? 'C' : 'A';
+        }
+        copy.erase(1000 + 200 * k, 1 + k % 3);
+        const int q = static_cast<int>(read.size());
+        read += copy;
+        // the search's parts: cut where the pieces end
+        hits.push_back(hit(q, q + 1499, 0, 1499, "", 600));
+        hits.push_back(hit(q + 1400, q + static_cast<int>(copy.size()) - 1, 1400, 2999, "", 500));
+    }
+    for (Matcher::result_t &h : hits) {
+        h.qLen = static_cast<int>(read.size());
+    }
+    const JoinSettings settings = f.settings(true);
+    std::vector<std::string> written[2];
+    for (int threads : {1, 4}) {
+        PieceJoiner joiner(settings, threads);
+        std::vector<Matcher::result_t> joined = hits;
+        joiner.join(joined, std::vector<char>(joined.size(), 1), read.data(), static_cast<unsigned int>(read.size()),
+                    *f.targets, 0);
+        for (const Matcher::result_t &r : joined) {
+            char line[1024];
+            const size_t n = Matcher::resultToBuffer(line, r, true, false, true);
+            written[threads == 4].emplace_back(line, n);
+        }
+    }
+    ASSERT_EQ(written[0].size(), 8u);
+    EXPECT_EQ(written[0], written[1]);
+}

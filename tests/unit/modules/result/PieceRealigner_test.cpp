@@ -206,3 +206,33 @@ TEST(PieceRealigner, AWholePairIsKeptAsFound) {
     onPiece.dbOrfStartPos = 500;
     EXPECT_FALSE(realigner.wholePair(strands, span, onPiece, f.targets->getData(0, 0), 3000, out));
 }
+
+// The query's minus strand: the reverse complement the aligner reads (the
+// matrix's complement codes, "X" for what it does not know), and whether the
+// search's frames (IUPAC complements) read it alike there, so that a
+// minus-strand hit may be taken as found. One row per kind of letter: upper
+// and lower case, N, IUPAC codes whose complements the two score alike and
+// apart, and bytes no table knows.
+TEST(PieceRealigner, QueryStrandsReadTheMinusStrandAsTheSearch) {
+    struct Case {
+        std::string letters;
+        std::string reverse;
+        bool asSearched;
+    };
+    const std::vector<Case> cases = {
+        {"AACGTN", "XACGTT", true},   {"acgtn", "XACGT", true},  {"ACUG", "CAGT", true},
+        {"ACRYG", "CGCGT", true},     {"ACKG", "CCGT", true},    {"ACMG", "CGGT", true},
+        {"AC*G", "CXGT", true},       {"AC\xc3G", "CXGT", true}, {"AC-G", "CXGT", true},
+        {"ACSG", "CCGT", false},      {"ACWG", "CAGT", false},   {"ACbG", "CCGT", false},
+        {"TTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTVA",
+         "TCAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", false},
+    };
+    Fixture f;
+    for (const Case &c : cases) {
+        const QueryStrands q(c.letters.data(), static_cast<unsigned int>(c.letters.size()), &f.matrix);
+        EXPECT_EQ(q.forward, c.letters) << c.letters;
+        EXPECT_EQ(q.reverse, c.reverse) << c.letters;
+        EXPECT_EQ(q.strand(true), c.reverse) << c.letters;
+        EXPECT_EQ(q.reverseAsSearched, c.asSearched) << c.letters;
+    }
+}
