@@ -213,6 +213,9 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                         continue;
                     }
                     const bool isIdentity = dbKey == queryDbKey && (addSelfMatches || sameQueryTargetDb);
+                    // a key's codes are the same for every pair here (nothing
+                    // masks them before the loop ends)
+                    matcher.nameTarget((uint64_t)dbKey + 1);
                     Matcher::result_t res = matcher.getSWResult(
                         &dbSeq, diagonal, isReverse, coverageMode, (float)coverageThreshold, evalueThreshold,
                         (unsigned int)engineMode, (unsigned int)seqIdMode, isIdentity, wrappedScoring);
@@ -247,6 +250,8 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                     }
                     line = nextLine(line);
                 }
+                // the alternative alignments mask the codes they map
+                matcher.nameTarget(0);
             }
 
             if (altAlignments > 0 && !realign && !wrappedScoring) {

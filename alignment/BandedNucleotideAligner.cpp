@@ -290,9 +290,18 @@ void BandedNucleotideAligner::reverseTargetPrefix(const Sequence *targetSeqObj, 
         targetRev = (uint8_t *)realloc(targetRev, (size_t)Lt + 1);
         targetCapacity = Lt;
     }
-    for (int i = 0; i < n; ++i) {
+    // the pieces of one genome meet the same long target pair after pair:
+    // its reversal was most of a pair's own work
+    const bool kept = targetName != 0 && reversedName == targetName && reversedText == targetSeqObj->sourceText &&
+                      reversedTargetLength == Lt;
+    const int from = kept ? std::min(reversedLetters, n) : 0;
+    for (int i = from; i < n; ++i) {
         targetRev[Lt - 1 - i] = (uint8_t)std::min<int>(tCodes[i], A - 1);
     }
+    reversedName = targetName;
+    reversedText = targetSeqObj->sourceText;
+    reversedTargetLength = Lt;
+    reversedLetters = kept ? std::max(reversedLetters, n) : n;
 }
 
 s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, bool reverse, std::string &backtrace,
@@ -459,7 +468,7 @@ void BandedNucleotideAligner::otherSeeds(const Sequence *targetSeqObj, bool reve
     auto score = [&](int q, int t) -> int32_t {
         return codeScores[std::min<int>(qCodes[q], 4) * 5 + std::min<int>(tCodes[t], 4)];
     };
-    strandSeeds[reverse].forEachMatch(tCodes, Lt, [&](int q, int t) {
+    const auto extendMatch = [&](int q, int t) {
         int32_t &end = diagonalEnd[(size_t)(q - t + Lt)];
         if (t <= end) {
             return;
@@ -499,7 +508,13 @@ void BandedNucleotideAligner::otherSeeds(const Sequence *targetSeqObj, bool reve
         if (best >= kOtherSeedScore) {
             out.push_back(OtherSeed{best, q + left, q + right, t + left, t + right});
         }
-    });
+    };
+    // more matches than the pass reads target k-mers: the pass
+    const SampledTargetKmers *kmers = keptKmers(targetSeqObj);
+    if (kmers == nullptr ||
+        !strandSeeds[reverse].forEachMatch(*kmers, (size_t)Lt / PairKmerSeeds::kStride, matchScratch, extendMatch)) {
+        strandSeeds[reverse].forEachMatch(tCodes, Lt, extendMatch);
+    }
     for (int32_t d : touchedDiagonals) {
         diagonalEnd[(size_t)d] = -1;
     }
@@ -508,6 +523,48 @@ void BandedNucleotideAligner::otherSeeds(const Sequence *targetSeqObj, bool reve
         if (a.tStart != b.tStart) return a.tStart < b.tStart;
         return a.qStart < b.qStart;
     });
+}
+
+const SampledTargetKmers *BandedNucleotideAligner::keptKmers(const Sequence *targetSeqObj) {
+    const int Lt = targetSeqObj->length;
+    if (targetName == 0 || (int64_t)Lt < (int64_t)kIndexedLengthRatio * query->length) {
+        return nullptr;
+    }
+    KeptTarget *kept = nullptr;
+    int64_t indexedLetters = 0;
+    for (KeptTarget &e : keptTargets) {
+        if (e.name == targetName && e.text == targetSeqObj->sourceText && e.length == Lt) {
+            kept = &e;
+        } else if (e.indexed) {
+            indexedLetters += e.length;
+        }
+    }
+    if (kept == nullptr) {
+        if (keptTargets.size() < kKeptTargets) {
+            keptTargets.emplace_back();
+            kept = &keptTargets.back();
+        } else {
+            kept = &*std::min_element(keptTargets.begin(), keptTargets.end(), [](const KeptTarget &a, const KeptTarget &b) {
+                return a.lastUse < b.lastUse;
+            });
+            kept->kmers.clear();
+        }
+        kept->name = targetName;
+        kept->text = targetSeqObj->sourceText;
+        kept->length = Lt;
+        kept->indexed = false;
+        kept->lastUse = ++useClock;
+        return nullptr;
+    }
+    kept->lastUse = ++useClock;
+    if (!kept->indexed) {
+        if (indexedLetters + Lt > kKeptLetters) {
+            return nullptr;
+        }
+        kept->kmers.index(targetSeqObj->codes, Lt);
+        kept->indexed = true;
+    }
+    return &kept->kmers;
 }
 
 s_align BandedNucleotideAligner::alignAround(Sequence *targetSeqObj, const std::string &path, int qStart, int tStart,

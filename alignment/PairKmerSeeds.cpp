@@ -1,5 +1,6 @@
 // Open-addressing table of the query's k-mers with a chain of positions per
-// k-mer (see PairKmerSeeds.h).
+// k-mer, and the bucketed index of a target's sampled k-mers (see
+// PairKmerSeeds.h).
 #include "PairKmerSeeds.h"
 
 #include <cstddef>
@@ -51,4 +52,47 @@ void PairKmerSeeds::index(const uint8_t *codes, int length) {
             heads[s] = -1;
         }
     }
+}
+
+// Two passes over the target: a count per bucket, then the entries placed in
+// target order, each bucket then sorted by its k-mers' low bits (stable, so
+// that the positions of one k-mer stay ascending).
+void SampledTargetKmers::index(const uint8_t *codes, int length) {
+    bucketStart.assign(kBuckets + 1, 0);
+    PairKmerSeeds::forEachSampledKmer(codes, length, [&](int, uint32_t word) { ++bucketStart[(word >> kLowBits) + 1]; });
+    for (uint32_t b = 0; b < kBuckets; ++b) {
+        bucketStart[b + 1] += bucketStart[b];
+    }
+    const size_t n = bucketStart[kBuckets];
+    low.assign(n, 0);
+    positions.assign(n, 0);
+    std::vector<uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+    PairKmerSeeds::forEachSampledKmer(codes, length, [&](int t, uint32_t word) {
+        const uint32_t at = fill[word >> kLowBits]++;
+        low[at] = (uint8_t)(word & 0xFFu);
+        positions[at] = (uint32_t)t;
+    });
+    std::vector<uint64_t> bucket;
+    for (uint32_t b = 0; b < kBuckets; ++b) {
+        const uint32_t first = bucketStart[b], last = bucketStart[b + 1];
+        if (last - first < 2) {
+            continue;
+        }
+        // low bits above the position: one sort orders both
+        bucket.clear();
+        for (uint32_t i = first; i < last; ++i) {
+            bucket.push_back((uint64_t)low[i] << 32 | positions[i]);
+        }
+        std::sort(bucket.begin(), bucket.end());
+        for (uint32_t i = first; i < last; ++i) {
+            low[i] = (uint8_t)(bucket[i - first] >> 32);
+            positions[i] = (uint32_t)bucket[i - first];
+        }
+    }
+}
+
+void SampledTargetKmers::clear() {
+    std::vector<uint32_t>().swap(bucketStart);
+    std::vector<uint8_t>().swap(low);
+    std::vector<uint32_t>().swap(positions);
 }

@@ -8,8 +8,18 @@
 // is found at a quarter of the lookups. A k-mer that occurs more than
 // kMaxOccurrences times in the query (a low-complexity run) seeds nothing,
 // so that a repeat cannot make a pair cost its area.
+//
+// A long target that many query pieces meet (a genome against the pieces of
+// another) can have its sampled k-mers indexed once (SampledTargetKmers):
+// a pair then costs lookups of the query's k-mers instead of a pass over the
+// target, with the same matches in the same order.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
+
+class SampledTargetKmers;
 
 class PairKmerSeeds {
   public:
@@ -21,13 +31,12 @@ class PairKmerSeeds {
     // Indexes the query codes (0 to 3 letters; any other code breaks a k-mer).
     void index(const uint8_t *codes, int length);
 
-    // Calls match(q, t) for every k-mer the target shares with the query at
-    // a target position t that is a multiple of kStride, in target order
-    // and, per target position, in query order.
-    template <typename F> void forEachMatch(const uint8_t *targetCodes, int targetLength, F match) const {
+    // Calls f(t, word) for the k-mer at every target position t that is a
+    // multiple of kStride and starts k letters of codes 0 to 3, in target
+    // order; word: its letters, 2 bits each, the first highest.
+    template <typename F> static void forEachSampledKmer(const uint8_t *targetCodes, int targetLength, F f) {
         // the k-mer ending at each letter, rolled (valid: the letters since
-        // the last other code); looked up where it starts at a multiple of
-        // kStride
+        // the last other code)
         uint32_t word = 0;
         int valid = 0;
         for (int t = 0; t < targetLength; ++t) {
@@ -37,11 +46,29 @@ class PairKmerSeeds {
             if (valid < k || ((t + 1) & (kStride - 1)) != 0) {
                 continue;
             }
-            for (int32_t q = find(word); q >= 0; q = next[q]) {
-                match(q, t - k + 1);
-            }
+            f(t - k + 1, word);
         }
     }
+
+    // Calls match(q, t) for every k-mer the target shares with the query at
+    // a target position t that is a multiple of kStride, in target order
+    // and, per target position, in query order.
+    template <typename F> void forEachMatch(const uint8_t *targetCodes, int targetLength, F match) const {
+        forEachSampledKmer(targetCodes, targetLength, [&](int t, uint32_t word) {
+            for (int32_t q = find(word); q >= 0; q = next[q]) {
+                match(q, t);
+            }
+        });
+    }
+
+    // The same calls for the target `target` indexes, from the query's
+    // k-mers: the matches are gathered in `scratch` as t << 32 | q and sorted
+    // into that order. False, with no call made, where they would outnumber
+    // maxMatches (a repeat of both: the pass over the target costs no more
+    // and holds no list).
+    template <typename F>
+    bool forEachMatch(const SampledTargetKmers &target, size_t maxMatches, std::vector<uint64_t> &scratch,
+                      F match) const;
 
   private:
     static constexpr uint32_t kMask = (1u << (2 * k)) - 1;
@@ -72,5 +99,58 @@ class PairKmerSeeds {
     std::vector<int32_t> next;   // per query position: the next position of its k-mer
     uint32_t slotMask = 0;
 };
+
+// The k-mers of a target where PairKmerSeeds samples them, by k-mer: 1.25
+// bytes per target letter and a fixed table of 256 kB.
+class SampledTargetKmers {
+  public:
+    void index(const uint8_t *codes, int length);
+    // the target positions of the k-mer, ascending
+    std::pair<const uint32_t *, const uint32_t *> find(uint32_t word) const {
+        if (bucketStart.empty()) {
+            return {nullptr, nullptr};
+        }
+        const uint32_t b = word >> kLowBits;
+        const uint8_t *first = low.data() + bucketStart[b];
+        const uint8_t *last = low.data() + bucketStart[b + 1];
+        const auto range = std::equal_range(first, last, (uint8_t)(word & 0xFFu));
+        return {positions.data() + (range.first - low.data()), positions.data() + (range.second - low.data())};
+    }
+    void clear();
+
+  private:
+    // entries sorted by k-mer, then position; bucket b (the k-mer's high
+    // bits) holds entries bucketStart[b] to bucketStart[b + 1] - 1
+    static constexpr int kLowBits = 8;
+    static constexpr uint32_t kBuckets = 1u << (2 * PairKmerSeeds::k - kLowBits);
+    std::vector<uint32_t> bucketStart;
+    std::vector<uint8_t> low; // the k-mer's low bits
+    std::vector<uint32_t> positions;
+};
+
+template <typename F>
+bool PairKmerSeeds::forEachMatch(const SampledTargetKmers &target, size_t maxMatches, std::vector<uint64_t> &scratch,
+                                 F match) const {
+    scratch.clear();
+    for (uint32_t s = 0; s <= slotMask && !keys.empty(); ++s) {
+        if (keys[s] == kEmpty || heads[s] < 0) {
+            continue;
+        }
+        const auto range = target.find(keys[s]);
+        if (scratch.size() + (size_t)(range.second - range.first) * (size_t)counts[s] > maxMatches) {
+            return false;
+        }
+        for (const uint32_t *t = range.first; t != range.second; ++t) {
+            for (int32_t q = heads[s]; q >= 0; q = next[q]) {
+                scratch.push_back((uint64_t)*t << 32 | (uint32_t)q);
+            }
+        }
+    }
+    std::sort(scratch.begin(), scratch.end());
+    for (const uint64_t m : scratch) {
+        match((int)(uint32_t)m, (int)(m >> 32));
+    }
+    return true;
+}
 
 #endif
