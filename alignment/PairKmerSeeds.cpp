@@ -16,6 +16,7 @@ void PairKmerSeeds::index(const uint8_t *codes, int length) {
     counts.assign(slots, 0);
     next.assign(static_cast<size_t>(length > 0 ? length : 0), -1);
     present.assign((1u << kPresentBits) / 64, 0);
+    slotsSorted = false;
     // from the end, so that each chain runs in query order
     uint32_t word = 0;
     int valid = 0;

@@ -67,8 +67,7 @@ class PairKmerSeeds {
     // maxMatches (a repeat of both: the pass over the target costs no more
     // and holds no list).
     template <typename F>
-    bool forEachMatch(const SampledTargetKmers &target, size_t maxMatches, std::vector<uint64_t> &scratch,
-                      F match) const;
+    bool forEachMatch(const SampledTargetKmers &target, size_t maxMatches, std::vector<uint64_t> &scratch, F match);
 
   private:
     static constexpr uint32_t kMask = (1u << (2 * k)) - 1;
@@ -98,6 +97,11 @@ class PairKmerSeeds {
     std::vector<int32_t> counts; // per slot: its occurrences
     std::vector<int32_t> next;   // per query position: the next position of its k-mer
     uint32_t slotMask = 0;
+    // the slots of the k-mers that seed, in k-mer order (the lookups into a
+    // target's index then run through it forwards, not at random); made on
+    // the first such lookup
+    std::vector<uint32_t> slotsByWord;
+    bool slotsSorted = false;
 };
 
 // The k-mers of a target where PairKmerSeeds samples them, by k-mer: 1.25
@@ -130,12 +134,19 @@ class SampledTargetKmers {
 
 template <typename F>
 bool PairKmerSeeds::forEachMatch(const SampledTargetKmers &target, size_t maxMatches, std::vector<uint64_t> &scratch,
-                                 F match) const {
-    scratch.clear();
-    for (uint32_t s = 0; s <= slotMask && !keys.empty(); ++s) {
-        if (keys[s] == kEmpty || heads[s] < 0) {
-            continue;
+                                 F match) {
+    if (!slotsSorted) {
+        slotsByWord.clear();
+        for (uint32_t s = 0; s < keys.size(); ++s) {
+            if (keys[s] != kEmpty && heads[s] >= 0) {
+                slotsByWord.push_back(s);
+            }
         }
+        std::sort(slotsByWord.begin(), slotsByWord.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+        slotsSorted = true;
+    }
+    scratch.clear();
+    for (const uint32_t s : slotsByWord) {
         const auto range = target.find(keys[s]);
         if (scratch.size() + (size_t)(range.second - range.first) * (size_t)counts[s] > maxMatches) {
             return false;
