@@ -55,6 +55,27 @@ void PairKmerSeeds::index(const uint8_t *codes, int length) {
     }
 }
 
+// A counting sort: one count per group of k-mers, then the slots placed.
+void PairKmerSeeds::orderSlots() {
+    const int shift = 2 * k - kOrderBits;
+    std::vector<uint32_t> start((1u << kOrderBits) + 1, 0);
+    for (uint32_t s = 0; s < keys.size(); ++s) {
+        if (keys[s] != kEmpty && heads[s] >= 0) {
+            ++start[(keys[s] >> shift) + 1];
+        }
+    }
+    for (uint32_t g = 0; g < (1u << kOrderBits); ++g) {
+        start[g + 1] += start[g];
+    }
+    slotsByWord.assign(start.back(), 0);
+    for (uint32_t s = 0; s < keys.size(); ++s) {
+        if (keys[s] != kEmpty && heads[s] >= 0) {
+            slotsByWord[start[keys[s] >> shift]++] = s;
+        }
+    }
+    slotsSorted = true;
+}
+
 // Two passes over the target: a count per bucket, then the entries placed in
 // target order, each bucket then sorted by its k-mers' low bits (stable, so
 // that the positions of one k-mer stay ascending).

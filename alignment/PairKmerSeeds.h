@@ -97,9 +97,11 @@ class PairKmerSeeds {
     std::vector<int32_t> counts; // per slot: its occurrences
     std::vector<int32_t> next;   // per query position: the next position of its k-mer
     uint32_t slotMask = 0;
-    // the slots of the k-mers that seed, in k-mer order (the lookups into a
-    // target's index then run through it forwards, not at random); made on
-    // the first such lookup
+    // the slots of the k-mers that seed, by their first kOrderBits bits (the
+    // lookups into a target's index then run through it forwards, a few
+    // cache lines apart, not at random); made on the first such lookup
+    static constexpr int kOrderBits = 12;
+    void orderSlots();
     std::vector<uint32_t> slotsByWord;
     bool slotsSorted = false;
 };
@@ -136,14 +138,7 @@ template <typename F>
 bool PairKmerSeeds::forEachMatch(const SampledTargetKmers &target, size_t maxMatches, std::vector<uint64_t> &scratch,
                                  F match) {
     if (!slotsSorted) {
-        slotsByWord.clear();
-        for (uint32_t s = 0; s < keys.size(); ++s) {
-            if (keys[s] != kEmpty && heads[s] >= 0) {
-                slotsByWord.push_back(s);
-            }
-        }
-        std::sort(slotsByWord.begin(), slotsByWord.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
-        slotsSorted = true;
+        orderSlots();
     }
     scratch.clear();
     for (const uint32_t s : slotsByWord) {
