@@ -459,22 +459,13 @@ void BandedNucleotideAligner::otherSeeds(const Sequence *targetSeqObj, bool reve
         strandSeeds[reverse].index(qCodes, Lq);
         strandIndexed[reverse] = true;
     }
-    // the end of the stretch last found per diagonal; only the entries this
-    // pair touched are reset after it
-    if (diagonalEnd.size() < (size_t)Lq + (size_t)Lt) {
-        diagonalEnd.assign((size_t)Lq + (size_t)Lt, -1);
-    }
-    touchedDiagonals.clear();
     auto score = [&](int q, int t) -> int32_t {
         return codeScores[std::min<int>(qCodes[q], 4) * 5 + std::min<int>(tCodes[t], 4)];
     };
-    const auto extendMatch = [&](int q, int t) {
-        int32_t &end = diagonalEnd[(size_t)(q - t + Lt)];
+    // end: that of the stretch last found on the match's diagonal, or -1
+    const auto extendMatch = [&](int q, int t, int32_t &end) {
         if (t <= end) {
             return;
-        }
-        if (end < 0) {
-            touchedDiagonals.push_back(q - t + Lt);
         }
         for (const Region &r : taken) {
             if (r.holds(q, t)) {
@@ -511,12 +502,45 @@ void BandedNucleotideAligner::otherSeeds(const Sequence *targetSeqObj, bool reve
     };
     // more matches than the pass reads target k-mers: the pass
     const SampledTargetKmers *kmers = keptKmers(targetSeqObj);
-    if (kmers == nullptr ||
-        !strandSeeds[reverse].forEachMatch(*kmers, (size_t)Lt / PairKmerSeeds::kStride, matchScratch, extendMatch)) {
-        strandSeeds[reverse].forEachMatch(tCodes, Lt, extendMatch);
-    }
-    for (int32_t d : touchedDiagonals) {
-        diagonalEnd[(size_t)d] = -1;
+    std::vector<uint64_t> &matches = matchScratch;
+    if (kmers != nullptr &&
+        strandSeeds[reverse].collectMatches(*kmers, (size_t)Lt / PairKmerSeeds::kStride, matches)) {
+        // the ends by diagonal in a table of the pair's own few thousand
+        // diagonals (d << 32 | end), not in an array over all Lq + Lt of them
+        int bits = 6;
+        while (((size_t)1 << bits) < 2 * matches.size()) {
+            ++bits;
+        }
+        const uint32_t mask = (1u << bits) - 1;
+        diagonalSlots.assign((size_t)mask + 1, kNoDiagonal);
+        for (const uint64_t m : matches) {
+            const int q = (int)(uint32_t)m, t = (int)(m >> 32);
+            const uint32_t d = (uint32_t)(q - t + Lt);
+            uint32_t s = (d * 0x9E3779B1u) >> (32 - bits);
+            while (diagonalSlots[s] != kNoDiagonal && (uint32_t)(diagonalSlots[s] >> 32) != d) {
+                s = (s + 1) & mask;
+            }
+            int32_t end = diagonalSlots[s] == kNoDiagonal ? -1 : (int32_t)(uint32_t)diagonalSlots[s];
+            extendMatch(q, t, end);
+            diagonalSlots[s] = (uint64_t)d << 32 | (uint32_t)end;
+        }
+    } else {
+        // the end per diagonal; only the entries this pair touched are reset
+        // after it
+        if (diagonalEnd.size() < (size_t)Lq + (size_t)Lt) {
+            diagonalEnd.assign((size_t)Lq + (size_t)Lt, -1);
+        }
+        touchedDiagonals.clear();
+        strandSeeds[reverse].forEachMatch(tCodes, Lt, [&](int q, int t) {
+            int32_t &end = diagonalEnd[(size_t)(q - t + Lt)];
+            if (end < 0) {
+                touchedDiagonals.push_back(q - t + Lt);
+            }
+            extendMatch(q, t, end);
+        });
+        for (int32_t d : touchedDiagonals) {
+            diagonalEnd[(size_t)d] = -1;
+        }
     }
     std::sort(out.begin(), out.end(), [](const OtherSeed &a, const OtherSeed &b) {
         if (a.score != b.score) return a.score > b.score;
@@ -561,7 +585,9 @@ const SampledTargetKmers *BandedNucleotideAligner::keptKmers(const Sequence *tar
         if (indexedLetters + Lt > kKeptLetters) {
             return nullptr;
         }
-        kept->kmers.index(targetSeqObj->codes, Lt);
+        if (!kept->kmers.index(targetSeqObj->codes, Lt)) {
+            return nullptr;
+        }
         kept->indexed = true;
     }
     return &kept->kmers;

@@ -169,9 +169,9 @@ class BandedNucleotideAligner {
     // target met once costs no index), only where it is at least
     // kIndexedLengthRatio times the query's length (else the query's lookups
     // cost about what the pass does). At most kKeptTargets, least recently
-    // used replaced, and kKeptLetters target letters indexed: at 1.25 bytes a
-    // letter at most 40 MB, the index of a few bacterial genomes, while the
-    // longer targets are read as before.
+    // used replaced, and kKeptLetters target letters indexed: at a byte a
+    // letter and 2.3 MB a target at most 42 MB, the index of a few bacterial
+    // genomes, while the longer targets are read as before.
     struct KeptTarget {
         uint64_t name = 0;
         const char *text = nullptr;
@@ -186,6 +186,8 @@ class BandedNucleotideAligner {
     std::vector<KeptTarget> keptTargets;
     uint64_t useClock = 0;
     std::vector<uint64_t> matchScratch;
+    static constexpr uint64_t kNoDiagonal = ~(uint64_t)0;
+    std::vector<uint64_t> diagonalSlots;
     uint64_t targetName = 0;
     // the target whose reversed prefix of reversedLetters letters targetRev holds
     uint64_t reversedName = 0;

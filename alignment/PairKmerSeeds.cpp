@@ -3,6 +3,7 @@
 // PairKmerSeeds.h).
 #include "PairKmerSeeds.h"
 
+#include <algorithm>
 #include <cstddef>
 
 void PairKmerSeeds::index(const uint8_t *codes, int length) {
@@ -55,6 +56,28 @@ void PairKmerSeeds::index(const uint8_t *codes, int length) {
     }
 }
 
+bool PairKmerSeeds::collectMatches(const SampledTargetKmers &target, size_t maxMatches,
+                                   std::vector<uint64_t> &matches) {
+    if (!slotsSorted) {
+        orderSlots();
+    }
+    matches.clear();
+    for (const uint32_t s : slotsByWord) {
+        bool within = true;
+        target.forEachPosition(keys[s], [&](int t) {
+            within = within && matches.size() + (size_t)counts[s] <= maxMatches;
+            for (int32_t q = heads[s]; q >= 0 && within; q = next[q]) {
+                matches.push_back((uint64_t)t << 32 | (uint32_t)q);
+            }
+        });
+        if (!within) {
+            return false;
+        }
+    }
+    std::sort(matches.begin(), matches.end());
+    return true;
+}
+
 // A counting sort: one count per group of k-mers, then the slots placed.
 void PairKmerSeeds::orderSlots() {
     const int shift = 2 * k - kOrderBits;
@@ -77,44 +100,36 @@ void PairKmerSeeds::orderSlots() {
 }
 
 // Two passes over the target: a count per bucket, then the entries placed in
-// target order, each bucket then sorted by its k-mers' low bits (stable, so
-// that the positions of one k-mer stay ascending).
-void SampledTargetKmers::index(const uint8_t *codes, int length) {
+// target order, each bucket then sorted (the positions of one k-mer stay
+// ascending: they are the entry's low bits).
+bool SampledTargetKmers::index(const uint8_t *codes, int length) {
+    clear();
+    if (length > kMaxLength) {
+        return false;
+    }
+    present.assign(((size_t)1 << (2 * PairKmerSeeds::k)) / 64, 0);
     bucketStart.assign(kBuckets + 1, 0);
-    PairKmerSeeds::forEachSampledKmer(codes, length, [&](int, uint32_t word) { ++bucketStart[(word >> kLowBits) + 1]; });
+    PairKmerSeeds::forEachSampledKmer(codes, length, [&](int, uint32_t word) {
+        ++bucketStart[(word >> kLowBits) + 1];
+        present[word >> 6] |= 1ull << (word & 63);
+    });
     for (uint32_t b = 0; b < kBuckets; ++b) {
         bucketStart[b + 1] += bucketStart[b];
     }
-    const size_t n = bucketStart[kBuckets];
-    low.assign(n, 0);
-    positions.assign(n, 0);
+    entries.assign(bucketStart[kBuckets], 0);
     std::vector<uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+    const uint32_t lowMask = (1u << kLowBits) - 1;
     PairKmerSeeds::forEachSampledKmer(codes, length, [&](int t, uint32_t word) {
-        const uint32_t at = fill[word >> kLowBits]++;
-        low[at] = (uint8_t)(word & 0xFFu);
-        positions[at] = (uint32_t)t;
+        entries[fill[word >> kLowBits]++] = (word & lowMask) << kPositionBits | (uint32_t)(t / PairKmerSeeds::kStride);
     });
-    std::vector<uint64_t> bucket;
     for (uint32_t b = 0; b < kBuckets; ++b) {
-        const uint32_t first = bucketStart[b], last = bucketStart[b + 1];
-        if (last - first < 2) {
-            continue;
-        }
-        // low bits above the position: one sort orders both
-        bucket.clear();
-        for (uint32_t i = first; i < last; ++i) {
-            bucket.push_back((uint64_t)low[i] << 32 | positions[i]);
-        }
-        std::sort(bucket.begin(), bucket.end());
-        for (uint32_t i = first; i < last; ++i) {
-            low[i] = (uint8_t)(bucket[i - first] >> 32);
-            positions[i] = (uint32_t)bucket[i - first];
-        }
+        std::sort(entries.begin() + bucketStart[b], entries.begin() + bucketStart[b + 1]);
     }
+    return true;
 }
 
 void SampledTargetKmers::clear() {
+    std::vector<uint64_t>().swap(present);
     std::vector<uint32_t>().swap(bucketStart);
-    std::vector<uint8_t>().swap(low);
-    std::vector<uint32_t>().swap(positions);
+    std::vector<uint32_t>().swap(entries);
 }

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 class SampledTargetKmers;
@@ -61,13 +60,11 @@ class PairKmerSeeds {
         });
     }
 
-    // The same calls for the target `target` indexes, from the query's
-    // k-mers: the matches are gathered in `scratch` as t << 32 | q and sorted
-    // into that order. False, with no call made, where they would outnumber
-    // maxMatches (a repeat of both: the pass over the target costs no more
-    // and holds no list).
-    template <typename F>
-    bool forEachMatch(const SampledTargetKmers &target, size_t maxMatches, std::vector<uint64_t> &scratch, F match);
+    // The same matches for the target `target` indexes, from the query's
+    // k-mers, in `matches` as t << 32 | q in that order. False where they
+    // would outnumber maxMatches (a repeat of both: the pass over the target
+    // costs no more and holds no list).
+    bool collectMatches(const SampledTargetKmers &target, size_t maxMatches, std::vector<uint64_t> &matches);
 
   private:
     static constexpr uint32_t kMask = (1u << (2 * k)) - 1;
@@ -106,57 +103,43 @@ class PairKmerSeeds {
     bool slotsSorted = false;
 };
 
-// The k-mers of a target where PairKmerSeeds samples them, by k-mer: 1.25
-// bytes per target letter and a fixed table of 256 kB.
+// The k-mers of a target where PairKmerSeeds samples them, by k-mer: an
+// entry of 4 bytes per kStride letters, a bit per possible k-mer (2 MB; most
+// of a query's k-mers are not the target's and cost that one bit) and a
+// table of 256 kB. For targets of up to kMaxLength letters.
 class SampledTargetKmers {
   public:
-    void index(const uint8_t *codes, int length);
-    // the target positions of the k-mer, ascending
-    std::pair<const uint32_t *, const uint32_t *> find(uint32_t word) const {
-        if (bucketStart.empty()) {
-            return {nullptr, nullptr};
+    static constexpr int kMaxLength = 1 << 26;
+    // False (and nothing indexed) for a longer target.
+    bool index(const uint8_t *codes, int length);
+    // Calls f(t) for the target positions of the k-mer, ascending.
+    template <typename F> void forEachPosition(uint32_t word, F f) const {
+        if (present.empty() || (present[word >> 6] >> (word & 63) & 1) == 0) {
+            return;
         }
         const uint32_t b = word >> kLowBits;
-        const uint8_t *first = low.data() + bucketStart[b];
-        const uint8_t *last = low.data() + bucketStart[b + 1];
-        const auto range = std::equal_range(first, last, (uint8_t)(word & 0xFFu));
-        return {positions.data() + (range.first - low.data()), positions.data() + (range.second - low.data())};
+        const uint32_t *first = entries.data() + bucketStart[b];
+        const uint32_t *last = entries.data() + bucketStart[b + 1];
+        const uint32_t low = word & ((1u << kLowBits) - 1);
+        for (const uint32_t *e = std::lower_bound(first, last, low << kPositionBits);
+             e != last && (*e >> kPositionBits) == low; ++e) {
+            f((int)((*e & ((1u << kPositionBits) - 1)) * PairKmerSeeds::kStride));
+        }
     }
     void clear();
 
   private:
-    // entries sorted by k-mer, then position; bucket b (the k-mer's high
-    // bits) holds entries bucketStart[b] to bucketStart[b + 1] - 1
+    // entry: the k-mer's low kLowBits bits, then its position / kStride;
+    // sorted (by k-mer, then position) within each bucket b (the k-mer's high
+    // bits), which holds entries bucketStart[b] to bucketStart[b + 1] - 1
     static constexpr int kLowBits = 8;
+    static constexpr int kPositionBits = 32 - kLowBits;
+    static_assert(((int64_t)kMaxLength / PairKmerSeeds::kStride) <= ((int64_t)1 << kPositionBits),
+                  "a sampled position fits its entry");
     static constexpr uint32_t kBuckets = 1u << (2 * PairKmerSeeds::k - kLowBits);
+    std::vector<uint64_t> present;
     std::vector<uint32_t> bucketStart;
-    std::vector<uint8_t> low; // the k-mer's low bits
-    std::vector<uint32_t> positions;
+    std::vector<uint32_t> entries;
 };
-
-template <typename F>
-bool PairKmerSeeds::forEachMatch(const SampledTargetKmers &target, size_t maxMatches, std::vector<uint64_t> &scratch,
-                                 F match) {
-    if (!slotsSorted) {
-        orderSlots();
-    }
-    scratch.clear();
-    for (const uint32_t s : slotsByWord) {
-        const auto range = target.find(keys[s]);
-        if (scratch.size() + (size_t)(range.second - range.first) * (size_t)counts[s] > maxMatches) {
-            return false;
-        }
-        for (const uint32_t *t = range.first; t != range.second; ++t) {
-            for (int32_t q = heads[s]; q >= 0; q = next[q]) {
-                scratch.push_back((uint64_t)*t << 32 | (uint32_t)q);
-            }
-        }
-    }
-    std::sort(scratch.begin(), scratch.end());
-    for (const uint64_t m : scratch) {
-        match((int)(uint32_t)m, (int)(m >> 32));
-    }
-    return true;
-}
 
 #endif
