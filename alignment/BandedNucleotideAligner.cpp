@@ -500,11 +500,12 @@ void BandedNucleotideAligner::otherSeeds(const Sequence *targetSeqObj, bool reve
             out.push_back(OtherSeed{best, q + left, q + right, t + left, t + right});
         }
     };
-    // more matches than the pass reads target k-mers: the pass
+    // A pair of more matches than a sixteenth of the target's letters (a
+    // repeat of both) takes the pass: the list of matches and the table of
+    // their diagonals then stay below 0.5 and 2 bytes a target letter.
     const SampledTargetKmers *kmers = keptKmers(targetSeqObj);
     std::vector<uint64_t> &matches = matchScratch;
-    if (kmers != nullptr &&
-        strandSeeds[reverse].collectMatches(*kmers, (size_t)Lt / PairKmerSeeds::kStride, matches)) {
+    if (kmers != nullptr && strandSeeds[reverse].collectMatches(*kmers, (size_t)Lt / 16, matches)) {
         // the ends by diagonal in a table of the pair's own few thousand
         // diagonals (d << 32 | end), not in an array over all Lq + Lt of them
         int bits = 6;

@@ -189,8 +189,9 @@ std::vector<int> summary(s_align a, const std::string &bt) {
 
 // Pieces of a genome against a long target, pair after pair, with another
 // target between: the named target's seeds (from its index from the second
-// pair on) and alignments (on its reversal kept) are those of the unnamed
-// calls, on both strands and with regions taken.
+// pair on, or from the pass where a repeat gives too many matches) and
+// alignments (on its reversal kept) are those of the unnamed calls, on both
+// strands and with regions taken.
 TEST(BandedNucleotideAligner, NamedTargetGivesTheSameSeedsAndAlignments) {
     std::mt19937 rng(650);
     const Codes segment = randomCodes(rng, 2000, 4);
@@ -202,6 +203,10 @@ TEST(BandedNucleotideAligner, NamedTargetGivesTheSameSeedsAndAlignments) {
     }
     const std::string t = withNs(target);
     const std::string o = withNs(randomCodes(rng, 90000, 4));
+    std::string tandem;
+    for (int copy = 0; copy < 40; ++copy) {
+        tandem += withNs(unit);
+    }
     NamedFixture named, plain;
     for (NamedFixture *f : {&named, &plain}) {
         f->ts.mapSequence(1, 2, t.c_str(), (unsigned int)t.size());
@@ -212,7 +217,9 @@ TEST(BandedNucleotideAligner, NamedTargetGivesTheSameSeedsAndAlignments) {
         const size_t from = 5000 + (size_t)piece * 5311;
         const std::string q = withNs(mutate(rng, Codes(target.begin() + from, target.begin() + from + 4000), 0.02,
                                             0.005, 4)) +
-                              t.substr(60000 - piece * 700, 1500) + revComp(t.substr(70000 - piece * 900, 1200));
+                              t.substr(60000 - piece * 700, 1500) + revComp(t.substr(70000 - piece * 900, 1200)) +
+                              // two pieces with the tandem repeat: more matches than the index path takes
+                              (piece == 3 || piece == 4 ? tandem : std::string());
         for (NamedFixture *f : {&named, &plain}) {
             f->qs.mapSequence(0, 1, q.c_str(), (unsigned int)q.size());
             f->aligner.initQuery(&f->qs);
@@ -251,6 +258,45 @@ TEST(BandedNucleotideAligner, NamedTargetGivesTheSameSeedsAndAlignments) {
             btB.clear();
             EXPECT_EQ(summary(named.aligner.align(&named.other, 0, reverse, btA, &named.evaluer), btA),
                       summary(plain.aligner.align(&plain.other, 0, reverse, btB, &plain.evaluer), btB));
+        }
+    }
+}
+
+// The reversal kept for a named target grows with the prefixes asked for,
+// each letter reversed once: a longer prefix after a shorter one, after
+// another target of the same length filled the buffer with its own letters,
+// aligns as unnamed. The start-side extension reads the reversal to find
+// where the alignment starts: a stale letter there would move the start.
+TEST(BandedNucleotideAligner, NamedTargetReversalGrowsWithThePrefixes) {
+    std::mt19937 rng(66);
+    std::string t = letters(randomCodes(rng, 50000, 4));
+    const std::string o(t.size(), 'T');
+    // the first letter of the stretch, just past the first prefix reversed,
+    // is not the other target's
+    t[1000] = 'C';
+    const std::string q = t.substr(1000, 8000);
+    NamedFixture named, plain;
+    for (NamedFixture *f : {&named, &plain}) {
+        f->ts.mapSequence(1, 2, t.c_str(), (unsigned int)t.size());
+        f->other.mapSequence(2, 3, o.c_str(), (unsigned int)o.size());
+        f->qs.mapSequence(0, 1, q.c_str(), (unsigned int)q.size());
+        f->aligner.initQuery(&f->qs);
+    }
+    std::string btA, btB;
+    named.aligner.nameTarget(3);
+    summary(named.aligner.alignFrom(&named.other, 7999, 7999, btA, &named.evaluer), btA);
+    named.aligner.nameTarget(2);
+    for (const int tEnd : {999, 4000, 8999, 3000, 8999}) {
+        SCOPED_TRACE(tEnd);
+        const int qEnd = std::max(0, tEnd - 1000);
+        btA.clear();
+        btB.clear();
+        const auto x = summary(named.aligner.alignFrom(&named.ts, qEnd, tEnd, btA, &named.evaluer), btA);
+        const auto y = summary(plain.aligner.alignFrom(&plain.ts, qEnd, tEnd, btB, &plain.evaluer), btB);
+        EXPECT_EQ(x, y);
+        if (tEnd > 1000) {
+            // the whole stretch back to the query's start
+            EXPECT_EQ(std::vector<int>({y[1], y[3]}), std::vector<int>({0, 1000}));
         }
     }
 }
