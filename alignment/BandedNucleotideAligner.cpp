@@ -552,7 +552,7 @@ void BandedNucleotideAligner::otherSeeds(const Sequence *targetSeqObj, bool reve
 
 const SampledTargetKmers *BandedNucleotideAligner::keptKmers(const Sequence *targetSeqObj) {
     const int Lt = targetSeqObj->length;
-    if (targetName == 0 || (int64_t)Lt < (int64_t)kIndexedLengthRatio * query->length) {
+    if (targetName == 0 || Lt < kMinIndexedLength || (int64_t)Lt < (int64_t)kIndexedLengthRatio * query->length) {
         return nullptr;
     }
     KeptTarget *kept = nullptr;

@@ -166,11 +166,13 @@ class BandedNucleotideAligner {
     std::vector<int32_t> touchedDiagonals;
 
     // The targets named lately, each indexed from its second pair on (a
-    // target met once costs no index), only where it is at least
+    // target met once costs no index), only where it has kMinIndexedLength
+    // letters or more (a shorter one costs a pass of under a millisecond, and
+    // a search's target pieces do not fill the cache) and at least
     // kIndexedLengthRatio times the query's length (else the query's lookups
     // cost about what the pass does). At most kKeptTargets, least recently
-    // used replaced, and kKeptLetters target letters indexed: at a byte a
-    // letter and 2.3 MB a target at most 42 MB, the index of a few bacterial
+    // used replaced, and kKeptLetters target letters indexed: at 1.25 bytes a
+    // letter and 256 kB a target at most 41 MB, the index of a few bacterial
     // genomes, while the longer targets are read as before.
     struct KeptTarget {
         uint64_t name = 0;
@@ -183,6 +185,7 @@ class BandedNucleotideAligner {
     static constexpr size_t kKeptTargets = 4;
     static constexpr int64_t kKeptLetters = (int64_t)32 << 20;
     static constexpr int kIndexedLengthRatio = 8;
+    static constexpr int kMinIndexedLength = 1 << 18;
     std::vector<KeptTarget> keptTargets;
     uint64_t useClock = 0;
     std::vector<uint64_t> matchScratch;

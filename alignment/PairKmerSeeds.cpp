@@ -107,20 +107,24 @@ bool SampledTargetKmers::index(const uint8_t *codes, int length) {
     if (length > kMaxLength) {
         return false;
     }
-    present.assign(((size_t)1 << (2 * PairKmerSeeds::k)) / 64, 0);
     bucketStart.assign(kBuckets + 1, 0);
-    PairKmerSeeds::forEachSampledKmer(codes, length, [&](int, uint32_t word) {
-        ++bucketStart[(word >> kLowBits) + 1];
-        present[word >> 6] |= 1ull << (word & 63);
-    });
+    PairKmerSeeds::forEachSampledKmer(codes, length, [&](int, uint32_t word) { ++bucketStart[(word >> kLowBits) + 1]; });
     for (uint32_t b = 0; b < kBuckets; ++b) {
         bucketStart[b + 1] += bucketStart[b];
     }
     entries.assign(bucketStart[kBuckets], 0);
+    int bits = 12;
+    while (bits < 2 * PairKmerSeeds::k && ((size_t)1 << bits) < 8 * entries.size()) {
+        ++bits;
+    }
+    presentShift = 32 - bits;
+    present.assign(((size_t)1 << bits) / 64, 0);
     std::vector<uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
     const uint32_t lowMask = (1u << kLowBits) - 1;
     PairKmerSeeds::forEachSampledKmer(codes, length, [&](int t, uint32_t word) {
         entries[fill[word >> kLowBits]++] = (word & lowMask) << kPositionBits | (uint32_t)(t / PairKmerSeeds::kStride);
+        const uint32_t bit = (word * 0x9E3779B1u) >> presentShift;
+        present[bit >> 6] |= 1ull << (bit & 63);
     });
     for (uint32_t b = 0; b < kBuckets; ++b) {
         std::sort(entries.begin() + bucketStart[b], entries.begin() + bucketStart[b + 1]);

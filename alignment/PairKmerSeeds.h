@@ -104,9 +104,10 @@ class PairKmerSeeds {
 };
 
 // The k-mers of a target where PairKmerSeeds samples them, by k-mer: an
-// entry of 4 bytes per kStride letters, a bit per possible k-mer (2 MB; most
-// of a query's k-mers are not the target's and cost that one bit) and a
-// table of 256 kB. For targets of up to kMaxLength letters.
+// entry of 4 bytes per kStride letters, a table of 256 kB and a bit per hash
+// of a sampled k-mer, 8 bits per entry up to 2 MB (most of a query's k-mers
+// are not the target's and cost that one bit). For targets of up to
+// kMaxLength letters.
 class SampledTargetKmers {
   public:
     static constexpr int kMaxLength = 1 << 26;
@@ -114,7 +115,11 @@ class SampledTargetKmers {
     bool index(const uint8_t *codes, int length);
     // Calls f(t) for the target positions of the k-mer, ascending.
     template <typename F> void forEachPosition(uint32_t word, F f) const {
-        if (present.empty() || (present[word >> 6] >> (word & 63) & 1) == 0) {
+        if (present.empty()) {
+            return;
+        }
+        const uint32_t bit = (word * 0x9E3779B1u) >> presentShift;
+        if ((present[bit >> 6] >> (bit & 63) & 1) == 0) {
             return;
         }
         const uint32_t b = word >> kLowBits;
@@ -138,6 +143,7 @@ class SampledTargetKmers {
                   "a sampled position fits its entry");
     static constexpr uint32_t kBuckets = 1u << (2 * PairKmerSeeds::k - kLowBits);
     std::vector<uint64_t> present;
+    int presentShift = 32;
     std::vector<uint32_t> bucketStart;
     std::vector<uint32_t> entries;
 };

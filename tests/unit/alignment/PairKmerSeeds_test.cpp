@@ -197,6 +197,8 @@ TEST(BandedNucleotideAligner, NamedTargetGivesTheSameSeedsAndAlignments) {
     const Codes segment = randomCodes(rng, 2000, 4);
     const Codes unit = randomCodes(rng, 13, 4);
     Codes target = repeatTarget(rng, segment, unit);
+    // long enough to be indexed
+    append(target, randomCodes(rng, 200000, 4));
     // N runs inside a stretch the pieces share
     for (size_t k = 30000; k < 30040; k += 9) {
         target[k] = 4;
