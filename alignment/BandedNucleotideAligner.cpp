@@ -569,9 +569,8 @@ const SampledTargetKmers *BandedNucleotideAligner::keptKmers(const Sequence *tar
             keptTargets.emplace_back();
             kept = &keptTargets.back();
         } else {
-            kept = &*std::min_element(keptTargets.begin(), keptTargets.end(), [](const KeptTarget &a, const KeptTarget &b) {
-                return a.lastUse < b.lastUse;
-            });
+            kept = &*std::min_element(keptTargets.begin(), keptTargets.end(),
+                                      [](const KeptTarget &a, const KeptTarget &b) { return a.lastUse < b.lastUse; });
             kept->kmers.clear();
         }
         kept->name = targetName;

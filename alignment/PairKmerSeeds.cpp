@@ -108,7 +108,8 @@ bool SampledTargetKmers::index(const uint8_t *codes, int length) {
         return false;
     }
     bucketStart.assign(kBuckets + 1, 0);
-    PairKmerSeeds::forEachSampledKmer(codes, length, [&](int, uint32_t word) { ++bucketStart[(word >> kLowBits) + 1]; });
+    PairKmerSeeds::forEachSampledKmer(codes, length,
+                                      [&](int, uint32_t word) { ++bucketStart[(word >> kLowBits) + 1]; });
     for (uint32_t b = 0; b < kBuckets; ++b) {
         bucketStart[b + 1] += bucketStart[b];
     }

@@ -130,7 +130,8 @@ TEST(KmerExtraction, contiguousNucleotideCandidatesEqualTheWindowIterator) {
             Sequence seq(1000, 1, &matrix, static_cast<unsigned int>(k), false, false, true);
             seq.mapSequence(0, 0, text.c_str(), static_cast<unsigned int>(text.size()));
             // the entry's residue count may run past the codes mapped
-            for (unsigned int length : {static_cast<unsigned int>(seq.length), static_cast<unsigned int>(seq.length) + 3}) {
+            for (unsigned int length :
+                 {static_cast<unsigned int>(seq.length), static_cast<unsigned int>(seq.length) + 3}) {
                 seq.resetCurrPos();
                 const std::vector<SequencePosition> want = nucleotidesByIterator(seq, k, length, 67);
                 std::vector<SequencePosition> got;
