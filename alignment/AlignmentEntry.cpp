@@ -54,7 +54,10 @@ const char *nextLine(const char *p) {
 // by query and a target piece is a candidate of most queries of a genome
 // pair, so mapping its letters again for every pair showed in profiles. A
 // copy gives the same codes, length and text as the mapping; the cache holds
-// at most kBudget bytes and the later targets are mapped as before.
+// at most kBudget bytes and the later targets are mapped as before. A
+// sequence that still holds the copy of the same key (`held`: the key last
+// copied into it, kNone once anything else maps or masks it) is not copied
+// again: for a genome-long target the copy was most of the pair's cost left.
 class TargetCodes {
   public:
     TargetCodes(DBReader<unsigned int> *reader, bool enabled) : reader(reader) {
@@ -68,7 +71,9 @@ class TargetCodes {
         }
     }
 
-    void map(const TargetMapper &targets, Sequence &seq, unsigned int key, int thread) {
+    static constexpr unsigned int kNone = UINT_MAX;
+
+    void map(const TargetMapper &targets, Sequence &seq, unsigned int key, int thread, unsigned int &held) {
         Slot *slot = key < slotCount ? &slots[key] : nullptr;
         // the codes buffer of a sequence holds getMaxLen() + 1 bytes
         if (slot != nullptr && slot->state.load(std::memory_order_acquire) == kReady &&
@@ -76,11 +81,15 @@ class TargetCodes {
             seq.id = slot->id;
             seq.dbKey = key;
             seq.sourceText = reader->getData(slot->id, thread);
-            memcpy(seq.codes, slot->codes.get(), (size_t)slot->length);
+            if (held != key || seq.length != slot->length) {
+                memcpy(seq.codes, slot->codes.get(), (size_t)slot->length);
+            }
             seq.length = slot->length;
             seq.kmerPosition = -1;
+            held = key;
             return;
         }
+        held = kNone;
         targets.map(seq, key, thread);
         int empty = kEmpty;
         if (slot == nullptr || seq.length <= 0 || slot->state.load(std::memory_order_relaxed) != kEmpty ||
@@ -153,6 +162,8 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
         const bool otherAlignments = querySeqTypeBase == Dbtype::Nucleotide &&
                                      Dbtype::base(targetSeqType) == Dbtype::Nucleotide && !wrappedScoring;
         std::vector<Matcher::result_t> pairResults;
+        // the target key whose cached codes dbSeq holds untouched
+        unsigned int heldCodes = TargetCodes::kNone;
         const auto passes = [&](Matcher::result_t &r) {
             return checkCriteria(r, false, evalueThreshold, seqIdThreshold, minAlnLength, coverageMode,
                                  (float)coverageThreshold);
@@ -201,7 +212,7 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                         diagonal = (int)(short)strtol(cols[2], nullptr, 10);
                         isReverse = bidirectionalPrefilter && strtol(cols[1], nullptr, 10) < 0;
                     }
-                    targetCodes.map(targets, dbSeq, dbKey, thread_idx);
+                    targetCodes.map(targets, dbSeq, dbKey, thread_idx, heldCodes);
                     if (dbSeq.length == 0) {
                         line = nextLine(line);
                         continue;
@@ -213,6 +224,9 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                         continue;
                     }
                     const bool isIdentity = dbKey == queryDbKey && (addSelfMatches || sameQueryTargetDb);
+                    // a key's codes are the same for every pair here (nothing
+                    // masks them before the loop ends)
+                    matcher.nameTarget((uint64_t)dbKey + 1);
                     Matcher::result_t res = matcher.getSWResult(
                         &dbSeq, diagonal, isReverse, coverageMode, (float)coverageThreshold, evalueThreshold,
                         (unsigned int)engineMode, (unsigned int)seqIdMode, isIdentity, wrappedScoring);
@@ -247,6 +261,12 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                     }
                     line = nextLine(line);
                 }
+                // the alternative alignments mask the codes they map
+                matcher.nameTarget(0);
+            }
+            if (altAlignments > 0 || realign) {
+                // they map dbSeq anew (and mask it)
+                heldCodes = TargetCodes::kNone;
             }
 
             if (altAlignments > 0 && !realign && !wrappedScoring) {

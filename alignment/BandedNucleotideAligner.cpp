@@ -290,9 +290,18 @@ void BandedNucleotideAligner::reverseTargetPrefix(const Sequence *targetSeqObj, 
         targetRev = (uint8_t *)realloc(targetRev, (size_t)Lt + 1);
         targetCapacity = Lt;
     }
-    for (int i = 0; i < n; ++i) {
+    // the pieces of one genome meet the same long target pair after pair:
+    // its reversal was most of a pair's own work
+    const bool kept = targetName != 0 && reversedName == targetName && reversedText == targetSeqObj->sourceText &&
+                      reversedTargetLength == Lt;
+    const int from = kept ? std::min(reversedLetters, n) : 0;
+    for (int i = from; i < n; ++i) {
         targetRev[Lt - 1 - i] = (uint8_t)std::min<int>(tCodes[i], A - 1);
     }
+    reversedName = targetName;
+    reversedText = targetSeqObj->sourceText;
+    reversedTargetLength = Lt;
+    reversedLetters = kept ? std::max(reversedLetters, n) : n;
 }
 
 s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, bool reverse, std::string &backtrace,
@@ -450,22 +459,13 @@ void BandedNucleotideAligner::otherSeeds(const Sequence *targetSeqObj, bool reve
         strandSeeds[reverse].index(qCodes, Lq);
         strandIndexed[reverse] = true;
     }
-    // the end of the stretch last found per diagonal; only the entries this
-    // pair touched are reset after it
-    if (diagonalEnd.size() < (size_t)Lq + (size_t)Lt) {
-        diagonalEnd.assign((size_t)Lq + (size_t)Lt, -1);
-    }
-    touchedDiagonals.clear();
     auto score = [&](int q, int t) -> int32_t {
         return codeScores[std::min<int>(qCodes[q], 4) * 5 + std::min<int>(tCodes[t], 4)];
     };
-    strandSeeds[reverse].forEachMatch(tCodes, Lt, [&](int q, int t) {
-        int32_t &end = diagonalEnd[(size_t)(q - t + Lt)];
+    // end: that of the stretch last found on the match's diagonal, or -1
+    const auto extendMatch = [&](int q, int t, int32_t &end) {
         if (t <= end) {
             return;
-        }
-        if (end < 0) {
-            touchedDiagonals.push_back(q - t + Lt);
         }
         for (const Region &r : taken) {
             if (r.holds(q, t)) {
@@ -499,15 +499,98 @@ void BandedNucleotideAligner::otherSeeds(const Sequence *targetSeqObj, bool reve
         if (best >= kOtherSeedScore) {
             out.push_back(OtherSeed{best, q + left, q + right, t + left, t + right});
         }
-    });
-    for (int32_t d : touchedDiagonals) {
-        diagonalEnd[(size_t)d] = -1;
+    };
+    // A pair of more matches than a sixteenth of the target's letters (a
+    // repeat of both) takes the pass: the list of matches and the table of
+    // their diagonals then stay below 0.5 and 2 bytes a target letter.
+    const SampledTargetKmers *kmers = keptKmers(targetSeqObj);
+    std::vector<uint64_t> &matches = matchScratch;
+    if (kmers != nullptr && strandSeeds[reverse].collectMatches(*kmers, (size_t)Lt / 16, matches)) {
+        // the ends by diagonal in a table of the pair's own few thousand
+        // diagonals (d << 32 | end), not in an array over all Lq + Lt of them
+        int bits = 6;
+        while (((size_t)1 << bits) < 2 * matches.size()) {
+            ++bits;
+        }
+        const uint32_t mask = (1u << bits) - 1;
+        diagonalSlots.assign((size_t)mask + 1, kNoDiagonal);
+        for (const uint64_t m : matches) {
+            const int q = (int)(uint32_t)m, t = (int)(m >> 32);
+            const uint32_t d = (uint32_t)(q - t + Lt);
+            uint32_t s = (d * 0x9E3779B1u) >> (32 - bits);
+            while (diagonalSlots[s] != kNoDiagonal && (uint32_t)(diagonalSlots[s] >> 32) != d) {
+                s = (s + 1) & mask;
+            }
+            int32_t end = diagonalSlots[s] == kNoDiagonal ? -1 : (int32_t)(uint32_t)diagonalSlots[s];
+            extendMatch(q, t, end);
+            diagonalSlots[s] = (uint64_t)d << 32 | (uint32_t)end;
+        }
+    } else {
+        // the end per diagonal; only the entries this pair touched are reset
+        // after it
+        if (diagonalEnd.size() < (size_t)Lq + (size_t)Lt) {
+            diagonalEnd.assign((size_t)Lq + (size_t)Lt, -1);
+        }
+        touchedDiagonals.clear();
+        strandSeeds[reverse].forEachMatch(tCodes, Lt, [&](int q, int t) {
+            int32_t &end = diagonalEnd[(size_t)(q - t + Lt)];
+            if (end < 0) {
+                touchedDiagonals.push_back(q - t + Lt);
+            }
+            extendMatch(q, t, end);
+        });
+        for (int32_t d : touchedDiagonals) {
+            diagonalEnd[(size_t)d] = -1;
+        }
     }
     std::sort(out.begin(), out.end(), [](const OtherSeed &a, const OtherSeed &b) {
         if (a.score != b.score) return a.score > b.score;
         if (a.tStart != b.tStart) return a.tStart < b.tStart;
         return a.qStart < b.qStart;
     });
+}
+
+const SampledTargetKmers *BandedNucleotideAligner::keptKmers(const Sequence *targetSeqObj) {
+    const int Lt = targetSeqObj->length;
+    if (targetName == 0 || Lt < kMinIndexedLength || (int64_t)Lt < (int64_t)kIndexedLengthRatio * query->length) {
+        return nullptr;
+    }
+    KeptTarget *kept = nullptr;
+    int64_t indexedLetters = 0;
+    for (KeptTarget &e : keptTargets) {
+        if (e.name == targetName && e.text == targetSeqObj->sourceText && e.length == Lt) {
+            kept = &e;
+        } else if (e.indexed) {
+            indexedLetters += e.length;
+        }
+    }
+    if (kept == nullptr) {
+        if (keptTargets.size() < kKeptTargets) {
+            keptTargets.emplace_back();
+            kept = &keptTargets.back();
+        } else {
+            kept = &*std::min_element(keptTargets.begin(), keptTargets.end(),
+                                      [](const KeptTarget &a, const KeptTarget &b) { return a.lastUse < b.lastUse; });
+            kept->kmers.clear();
+        }
+        kept->name = targetName;
+        kept->text = targetSeqObj->sourceText;
+        kept->length = Lt;
+        kept->indexed = false;
+        kept->lastUse = ++useClock;
+        return nullptr;
+    }
+    kept->lastUse = ++useClock;
+    if (!kept->indexed) {
+        if (indexedLetters + Lt > kKeptLetters) {
+            return nullptr;
+        }
+        if (!kept->kmers.index(targetSeqObj->codes, Lt)) {
+            return nullptr;
+        }
+        kept->indexed = true;
+    }
+    return &kept->kmers;
 }
 
 s_align BandedNucleotideAligner::alignAround(Sequence *targetSeqObj, const std::string &path, int qStart, int tStart,

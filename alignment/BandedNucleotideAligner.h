@@ -36,6 +36,13 @@ class BandedNucleotideAligner {
 
     void initQuery(Sequence *q);
 
+    // Names the target of the calls that follow (0: none, the default).
+    // While calls name one target, what the aligner derives from its codes
+    // (their reversal, the index of its sampled k-mers) is kept for the next
+    // pair instead of derived again; the caller names a target only where
+    // the codes under that name never change.
+    void nameTarget(uint64_t name) { targetName = name; }
+
     s_align align(Sequence *targetSeqObj, int diagonal, bool reverse, std::string &backtrace,
                   EvalueComputation *evaluer, bool wrappedScoring = false);
 
@@ -131,8 +138,13 @@ class BandedNucleotideAligner {
     bool isWholeAlignment(const Seed &seed, int F, int Lt) const;
 
     // targetRev[Lt - 1 - i] = the code of target letter i for i < n (the
-    // reversed prefix of n letters, in the last n bytes), grown to the target.
+    // reversed prefix of n letters, in the last n bytes), grown to the target;
+    // for a named target only the letters not reversed before.
     void reverseTargetPrefix(const Sequence *targetSeqObj, int n);
+
+    // The index of a named target's sampled k-mers, or null where the pass
+    // over the target is to be taken (see keptTargets).
+    const SampledTargetKmers *keptKmers(const Sequence *targetSeqObj);
 
     // The seed as a gapless alignment of its own score, its path appended to
     // backtrace.
@@ -152,6 +164,39 @@ class BandedNucleotideAligner {
     bool strandIndexed[2] = {false, false};
     std::vector<int32_t> diagonalEnd;
     std::vector<int32_t> touchedDiagonals;
+
+    // The targets named lately, each indexed from its second pair on (a
+    // target met once costs no index), only where it has kMinIndexedLength
+    // letters or more (a shorter one costs a pass of under a millisecond, and
+    // a search's target pieces do not fill the cache) and at least
+    // kIndexedLengthRatio times the query's length (else the query's lookups
+    // cost about what the pass does). At most kKeptTargets, least recently
+    // used replaced, and kKeptLetters target letters indexed: at 1.25 bytes a
+    // letter and 256 kB a target at most 41 MB, the index of a few bacterial
+    // genomes, while the longer targets are read as before.
+    struct KeptTarget {
+        uint64_t name = 0;
+        const char *text = nullptr;
+        int length = 0;
+        uint64_t lastUse = 0;
+        bool indexed = false;
+        SampledTargetKmers kmers;
+    };
+    static constexpr size_t kKeptTargets = 4;
+    static constexpr int64_t kKeptLetters = (int64_t)32 << 20;
+    static constexpr int kIndexedLengthRatio = 8;
+    static constexpr int kMinIndexedLength = 1 << 18;
+    std::vector<KeptTarget> keptTargets;
+    uint64_t useClock = 0;
+    std::vector<uint64_t> matchScratch;
+    static constexpr uint64_t kNoDiagonal = ~(uint64_t)0;
+    std::vector<uint64_t> diagonalSlots;
+    uint64_t targetName = 0;
+    // the target whose reversed prefix of reversedLetters letters targetRev holds
+    uint64_t reversedName = 0;
+    const char *reversedText = nullptr;
+    int reversedTargetLength = -1;
+    int reversedLetters = 0;
 
     int8_t **letterScores;
     uint8_t *targetRev;

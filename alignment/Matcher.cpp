@@ -65,6 +65,12 @@ void Matcher::initQuery(Sequence *q) {
     }
 }
 
+void Matcher::nameTarget(uint64_t name) {
+    if (nucleotideAligner != nullptr) {
+        nucleotideAligner->nameTarget(name);
+    }
+}
+
 Matcher::result_t Matcher::getSWResult(Sequence *dbSeq, int diagonal, bool isReverse, int covMode, float covThr,
                                        double evalThr, unsigned int alignmentMode, unsigned int seqIdMode,
                                        bool isIdentical, bool wrappedScoring) {

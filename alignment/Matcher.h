@@ -41,6 +41,12 @@ class Matcher : public AlignmentResultIO {
     // Loads a query into the engine; call again for every new query.
     void initQuery(Sequence *query);
 
+    // Names the nucleotide target of the calls that follow (0: none): the
+    // nucleotide engine then keeps what it derives from that target's codes
+    // across pairs; name a target only where its codes never change under
+    // its name.
+    void nameTarget(uint64_t name);
+
     // Aligns the current query with one mapped target. diagonal 2147483647
     // means "no diagonal"; the nucleotide engine needs one.
     result_t getSWResult(Sequence *dbSeq, int diagonal, bool isReverse, int covMode, float covThr, double evalThr,

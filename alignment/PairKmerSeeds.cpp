@@ -1,7 +1,9 @@
 // Open-addressing table of the query's k-mers with a chain of positions per
-// k-mer (see PairKmerSeeds.h).
+// k-mer, and the bucketed index of a target's sampled k-mers (see
+// PairKmerSeeds.h).
 #include "PairKmerSeeds.h"
 
+#include <algorithm>
 #include <cstddef>
 
 void PairKmerSeeds::index(const uint8_t *codes, int length) {
@@ -15,6 +17,7 @@ void PairKmerSeeds::index(const uint8_t *codes, int length) {
     counts.assign(slots, 0);
     next.assign(static_cast<size_t>(length > 0 ? length : 0), -1);
     present.assign((1u << kPresentBits) / 64, 0);
+    slotsSorted = false;
     // from the end, so that each chain runs in query order
     uint32_t word = 0;
     int valid = 0;
@@ -51,4 +54,87 @@ void PairKmerSeeds::index(const uint8_t *codes, int length) {
             heads[s] = -1;
         }
     }
+}
+
+bool PairKmerSeeds::collectMatches(const SampledTargetKmers &target, size_t maxMatches,
+                                   std::vector<uint64_t> &matches) {
+    if (!slotsSorted) {
+        orderSlots();
+    }
+    matches.clear();
+    for (const uint32_t s : slotsByWord) {
+        bool within = true;
+        target.forEachPosition(keys[s], [&](int t) {
+            within = within && matches.size() + (size_t)counts[s] <= maxMatches;
+            for (int32_t q = heads[s]; q >= 0 && within; q = next[q]) {
+                matches.push_back((uint64_t)t << 32 | (uint32_t)q);
+            }
+        });
+        if (!within) {
+            return false;
+        }
+    }
+    std::sort(matches.begin(), matches.end());
+    return true;
+}
+
+// A counting sort: one count per group of k-mers, then the slots placed.
+void PairKmerSeeds::orderSlots() {
+    const int shift = 2 * k - kOrderBits;
+    std::vector<uint32_t> start((1u << kOrderBits) + 1, 0);
+    for (uint32_t s = 0; s < keys.size(); ++s) {
+        if (keys[s] != kEmpty && heads[s] >= 0) {
+            ++start[(keys[s] >> shift) + 1];
+        }
+    }
+    for (uint32_t g = 0; g < (1u << kOrderBits); ++g) {
+        start[g + 1] += start[g];
+    }
+    slotsByWord.assign(start.back(), 0);
+    for (uint32_t s = 0; s < keys.size(); ++s) {
+        if (keys[s] != kEmpty && heads[s] >= 0) {
+            slotsByWord[start[keys[s] >> shift]++] = s;
+        }
+    }
+    slotsSorted = true;
+}
+
+// Two passes over the target: a count per bucket, then the entries placed in
+// target order, each bucket then sorted (the positions of one k-mer stay
+// ascending: they are the entry's low bits).
+bool SampledTargetKmers::index(const uint8_t *codes, int length) {
+    clear();
+    if (length > kMaxLength) {
+        return false;
+    }
+    bucketStart.assign(kBuckets + 1, 0);
+    PairKmerSeeds::forEachSampledKmer(codes, length,
+                                      [&](int, uint32_t word) { ++bucketStart[(word >> kLowBits) + 1]; });
+    for (uint32_t b = 0; b < kBuckets; ++b) {
+        bucketStart[b + 1] += bucketStart[b];
+    }
+    entries.assign(bucketStart[kBuckets], 0);
+    int bits = 12;
+    while (bits < 2 * PairKmerSeeds::k && ((size_t)1 << bits) < 8 * entries.size()) {
+        ++bits;
+    }
+    presentShift = 32 - bits;
+    present.assign(((size_t)1 << bits) / 64, 0);
+    std::vector<uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+    const uint32_t lowMask = (1u << kLowBits) - 1;
+    PairKmerSeeds::forEachSampledKmer(codes, length, [&](int t, uint32_t word) {
+        entries[fill[word >> kLowBits]++] = (word & lowMask) << kPositionBits | (uint32_t)(t / PairKmerSeeds::kStride);
+        const uint32_t bit = (word * 0x9E3779B1u) >> presentShift;
+        present[bit >> 6] |= 1ull << (bit & 63);
+    });
+    for (uint32_t b = 0; b < kBuckets; ++b) {
+        std::sort(entries.begin() + bucketStart[b], entries.begin() + bucketStart[b + 1]);
+    }
+    return true;
+}
+
+void SampledTargetKmers::clear() {
+    std::vector<uint64_t>().swap(present);
+    std::vector<uint32_t>().swap(bucketStart);
+    std::vector<uint32_t>().swap(entries);
 }

@@ -186,6 +186,41 @@ void contiguousCandidates(const Sequence &seq, int k, uint64_t base, uint64_t se
     std::reverse(candidates.begin(), candidates.end());
 }
 
+// The forward k-mer rolls in at the low end; its reverse complement (a
+// code's complement flips its high bit, as Util::revComplement does) at the
+// high end. A long genome is one sequence, so this loop is one thread's.
+void contiguousNucleotideCandidates(const Sequence &seq, int k, unsigned int length, uint64_t seed,
+                                    std::vector<SequencePosition> &candidates) {
+    const int n = seq.length;
+    if (k <= 0 || k > 32 || n < k) {
+        return;
+    }
+    const uint64_t mask = k == 32 ? ~static_cast<uint64_t>(0) : (static_cast<uint64_t>(1) << (2 * k)) - 1;
+    const int high = 2 * (k - 1);
+    const unsigned char x = seq.getXCode();
+    const unsigned char *codes = seq.codes;
+    uint64_t f = 0;
+    uint64_t r = 0;
+    int valid = 0; // codes since the last X
+    for (int i = 0; i < n; i++) {
+        const unsigned char c = codes[i];
+        valid = c == x ? 0 : valid + 1;
+        f = ((f << 2) | (c & 3u)) & mask;
+        r = (r >> 2) | (static_cast<uint64_t>((c & 3u) ^ 2u) << high);
+        if (valid < k || f == r) {
+            continue;
+        }
+        const unsigned int start = static_cast<unsigned int>(i + 1 - k);
+        const uint64_t code = std::min(f, r);
+        const unsigned short score = static_cast<unsigned short>(hashUInt64(code, seed));
+        if (r < f) {
+            candidates.push_back({score, code, length - start - static_cast<unsigned int>(k)});
+        } else {
+            candidates.push_back({score, code | KMER_STRAND_BIT, start});
+        }
+    }
+}
+
 template <int TYPE, typename T>
 std::pair<size_t, size_t> fillKmerPositionArray(KmerPosition<T> *kmerArray, size_t kmerArraySize,
                                                 DBReader<unsigned int> &reader, Parameters &par, BaseMatrix *matrix,
@@ -236,6 +271,7 @@ std::pair<size_t, size_t> fillKmerPositionArray(KmerPosition<T> *kmerArray, size
         }
         // plain amino-acid windows are read straight from the codes
         const bool contiguousCodes = TYPE == 0 && !profile && par.spacedKmerMode == 0 && !par.adjustKmerLen;
+        const bool contiguousNucleotides = TYPE == 1 && par.spacedKmerMode == 0 && !par.adjustKmerLen;
         const NucleotideMatrix *nucleotideMatrix = TYPE == 1 ? static_cast<const NucleotideMatrix *>(matrix) : nullptr;
         std::vector<unsigned char> reversed(static_cast<size_t>(windowLength) + 1);
 
@@ -266,8 +302,10 @@ std::pair<size_t, size_t> fillKmerPositionArray(KmerPosition<T> *kmerArray, size
                 candidates.clear();
                 if (contiguousCodes) {
                     contiguousCandidates(seq, k, static_cast<uint64_t>(matrix->alphabetSize - 1), seed, candidates);
+                } else if (contiguousNucleotides) {
+                    contiguousNucleotideCandidates(seq, k, static_cast<unsigned int>(length), seed, candidates);
                 }
-                while (!contiguousCodes && seq.hasNextKmer()) {
+                while (!contiguousCodes && !contiguousNucleotides && seq.hasNextKmer()) {
                     const unsigned char *window = seq.nextKmer();
                     if (seq.kmerXMask != 0) {
                         continue;

@@ -39,6 +39,15 @@ std::pair<size_t, size_t> fillKmerPositionArray(KmerPosition<T> *kmerArray, size
 void contiguousCandidates(const Sequence &seq, int k, uint64_t base, uint64_t seed,
                           std::vector<SequencePosition> &candidates);
 
+// Appends the candidate of every window of k consecutive nucleotide codes of
+// seq without an X code, in position order, as the window iterator gives it
+// for TYPE 1 without adjusted lengths: the smaller of the 2-bit code and its
+// reverse complement's with its hash, at the start on the forward strand
+// (strand bit set), else at length - start - k (length: the entry's residue
+// count); palindromes skipped.
+void contiguousNucleotideCandidates(const Sequence &seq, int k, unsigned int length, uint64_t seed,
+                                    std::vector<SequencePosition> &candidates);
+
 // Specificity score of each 5-mer of nucleotide codes (first base in the
 // highest two bits), used to lengthen k-mers of low-complexity windows.
 extern const float *const markov5Scores;

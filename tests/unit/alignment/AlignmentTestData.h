@@ -1,6 +1,7 @@
 // Shared inputs of the alignment tests: the default protein matrix as the
-// engines see it, random sequences from its background, SCOPe domains, and
-// mutated copies (homologous pairs of known identity).
+// engines see it, random sequences from its background, SCOPe domains,
+// mutated copies (homologous pairs of known identity) and a genome-like
+// nucleotide target with repeats.
 #ifndef QUELMO_ALIGNMENT_TEST_DATA_H
 #define QUELMO_ALIGNMENT_TEST_DATA_H
 #include <cstdint>
@@ -109,6 +110,38 @@ inline std::vector<uint8_t> encode(const BaseMatrix &m, const std::string &s) {
     for (size_t i = 0; i < s.size(); ++i)
         c[i] = m.letterToCode[(unsigned char)s[i]];
     return c;
+}
+
+inline void appendCodes(std::vector<uint8_t> &to, const std::vector<uint8_t> &from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+// Codes 0 to 3 reversed and complemented (as letters() reads them); N kept.
+inline std::vector<uint8_t> reverseComplementCodes(const std::vector<uint8_t> &c) {
+    std::vector<uint8_t> r(c.rbegin(), c.rend());
+    for (auto &x : r) {
+        x = x <= 3 ? (uint8_t)(3 - x) : x;
+    }
+    return r;
+}
+
+// A genome-like nucleotide target (codes 0 to 3, 4 for N): random letters
+// with a segment in six copies (two reversed), a tandem repeat of unit, runs
+// of N of lengths about the k-mer sampling stride and a long run of A.
+inline std::vector<uint8_t> repeatTarget(std::mt19937 &rng, const std::vector<uint8_t> &segment,
+                                         const std::vector<uint8_t> &unit) {
+    std::vector<uint8_t> t;
+    for (int block = 0; block < 6; ++block) {
+        appendCodes(t, randomCodes(rng, 9000 + 997 * block, 4));
+        appendCodes(t, block % 3 == 2 ? reverseComplementCodes(segment) : mutate(rng, segment, 0.01, 0.0, 4));
+        appendCodes(t, std::vector<uint8_t>((size_t)(1 + block * 3), 4));
+    }
+    for (int copy = 0; copy < 300; ++copy) {
+        appendCodes(t, unit);
+    }
+    appendCodes(t, std::vector<uint8_t>(500, 0));
+    appendCodes(t, randomCodes(rng, 5000, 4));
+    return t;
 }
 
 inline const char *scopePath() {

@@ -1,9 +1,12 @@
-// The banded extension against a full-matrix extension DP, and the nucleotide
-// aligner's segment and extension paths on fixed and mutated pairs.
+// The banded extension against a full-matrix extension DP, the nucleotide
+// aligner's segment and extension paths on fixed and mutated pairs, and its
+// seeds and alignments with a named target (kept across pairs) against the
+// same calls unnamed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <random>
 
 #include "AlignmentTestData.h"
@@ -612,4 +615,153 @@ TEST(BandedNucleotideAligner, AlignAroundDropsGapsAtTheEnds) {
     EXPECT_EQ(bt, std::string(295, 'M'));
     EXPECT_EQ(r.score, (uint32_t)(295 * 2));
     delete[] r.cigar;
+}
+
+namespace {
+struct NamedFixture {
+    EvalueComputation evaluer{1000000, &nucleotides(), 7, 1};
+    Sequence qs{400000, 1, &nucleotides(), 0, false, false};
+    Sequence ts{400000, 1, &nucleotides(), 0, false, false};
+    Sequence other{400000, 1, &nucleotides(), 0, false, false};
+    BandedNucleotideAligner aligner{&nucleotides(), 1000, 5, 2, 40};
+};
+
+std::string withNs(const std::vector<uint8_t> &c) {
+    std::string s;
+    for (auto x : c) {
+        s.push_back("ACGTN"[x]);
+    }
+    return s;
+}
+
+bool sameSeeds(const std::vector<BandedNucleotideAligner::OtherSeed> &a,
+               const std::vector<BandedNucleotideAligner::OtherSeed> &b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto &x, const auto &y) {
+               return x.score == y.score && x.qStart == y.qStart && x.qEnd == y.qEnd && x.tStart == y.tStart &&
+                      x.tEnd == y.tEnd;
+           });
+}
+
+// score, spans, identities and path of an alignment, its cigar freed
+std::vector<int> summary(s_align a, const std::string &bt) {
+    const int path = (int)std::hash<std::string>()(bt);
+    std::vector<int> s{(int)a.score, a.qStartPos, a.qEndPos, a.dbStartPos, a.dbEndPos, a.identicalCount, path};
+    delete[] a.cigar;
+    return s;
+}
+} // namespace
+
+// Pieces of a genome against a long target, pair after pair, with another
+// target between: the named target's seeds (from its index from the second
+// pair on, or from the pass where a repeat gives too many matches) and
+// alignments (on its reversal kept) are those of the unnamed calls, on both
+// strands and with regions taken.
+TEST(BandedNucleotideAligner, NamedTargetGivesTheSameSeedsAndAlignments) {
+    std::mt19937 rng(650);
+    const std::vector<uint8_t> segment = randomCodes(rng, 2000, 4);
+    const std::vector<uint8_t> unit = randomCodes(rng, 13, 4);
+    std::vector<uint8_t> target = repeatTarget(rng, segment, unit);
+    // long enough to be indexed
+    appendCodes(target, randomCodes(rng, 200000, 4));
+    // N runs inside a stretch the pieces share
+    for (size_t k = 30000; k < 30040; k += 9) {
+        target[k] = 4;
+    }
+    const std::string t = withNs(target);
+    const std::string o = withNs(randomCodes(rng, 90000, 4));
+    std::string tandem;
+    for (int copy = 0; copy < 40; ++copy) {
+        tandem += withNs(unit);
+    }
+    NamedFixture named, plain;
+    for (NamedFixture *f : {&named, &plain}) {
+        f->ts.mapSequence(1, 2, t.c_str(), (unsigned int)t.size());
+        f->other.mapSequence(2, 3, o.c_str(), (unsigned int)o.size());
+    }
+    for (int piece = 0; piece < 6; ++piece) {
+        SCOPED_TRACE(piece);
+        const size_t from = 5000 + (size_t)piece * 5311;
+        const std::string q =
+            withNs(mutate(rng, std::vector<uint8_t>(target.begin() + from, target.begin() + from + 4000), 0.02, 0.005,
+                          4)) +
+            t.substr(60000 - piece * 700, 1500) + revComp(t.substr(70000 - piece * 900, 1200)) +
+            // two pieces with the tandem repeat: more matches than the index path takes
+            (piece == 3 || piece == 4 ? tandem : std::string());
+        for (NamedFixture *f : {&named, &plain}) {
+            f->qs.mapSequence(0, 1, q.c_str(), (unsigned int)q.size());
+            f->aligner.initQuery(&f->qs);
+        }
+        for (const bool reverse : {false, true}) {
+            SCOPED_TRACE(reverse);
+            const BandedNucleotideAligner::Region taken =
+                BandedNucleotideAligner::Region::of(0, (int)from, std::string(1200, 'M'));
+            for (const std::vector<BandedNucleotideAligner::Region> &regions :
+                 {std::vector<BandedNucleotideAligner::Region>{}, {taken}}) {
+                std::vector<BandedNucleotideAligner::OtherSeed> a, b;
+                named.aligner.nameTarget(2);
+                named.aligner.otherSeeds(&named.ts, reverse, regions, a);
+                plain.aligner.otherSeeds(&plain.ts, reverse, regions, b);
+                EXPECT_TRUE(sameSeeds(a, b));
+                EXPECT_FALSE(a.empty());
+                // alignments from the seeds: each reverses up to its seed's end
+                for (size_t k = 0; k < std::min<size_t>(a.size(), 4); ++k) {
+                    std::string btA, btB;
+                    const auto x = summary(
+                        named.aligner.alignFrom(&named.ts, a[k].qEnd, a[k].tEnd, btA, &named.evaluer, reverse), btA);
+                    const auto y = summary(
+                        plain.aligner.alignFrom(&plain.ts, b[k].qEnd, b[k].tEnd, btB, &plain.evaluer, reverse), btB);
+                    EXPECT_EQ(x, y);
+                }
+            }
+            std::string btA, btB;
+            const int diagonal = reverse ? 0 : (int)(uint16_t)(-(int)from);
+            EXPECT_EQ(summary(named.aligner.align(&named.ts, diagonal, reverse, btA, &named.evaluer), btA),
+                      summary(plain.aligner.align(&plain.ts, diagonal, reverse, btB, &plain.evaluer), btB));
+            // another target between the pairs, named and not
+            named.aligner.nameTarget(piece % 2 == 0 ? 3 : 0);
+            btA.clear();
+            btB.clear();
+            EXPECT_EQ(summary(named.aligner.align(&named.other, 0, reverse, btA, &named.evaluer), btA),
+                      summary(plain.aligner.align(&plain.other, 0, reverse, btB, &plain.evaluer), btB));
+        }
+    }
+}
+
+// The reversal kept for a named target grows with the prefixes asked for,
+// each letter reversed once: a longer prefix after a shorter one, after
+// another target of the same length filled the buffer with its own letters,
+// aligns as unnamed. The start-side extension reads the reversal to find
+// where the alignment starts: a stale letter there would move the start.
+TEST(BandedNucleotideAligner, NamedTargetReversalGrowsWithThePrefixes) {
+    std::mt19937 rng(66);
+    std::string t = letters(randomCodes(rng, 50000, 4));
+    const std::string o(t.size(), 'T');
+    // the first letter of the stretch, just past the first prefix reversed,
+    // is not the other target's
+    t[1000] = 'C';
+    const std::string q = t.substr(1000, 8000);
+    NamedFixture named, plain;
+    for (NamedFixture *f : {&named, &plain}) {
+        f->ts.mapSequence(1, 2, t.c_str(), (unsigned int)t.size());
+        f->other.mapSequence(2, 3, o.c_str(), (unsigned int)o.size());
+        f->qs.mapSequence(0, 1, q.c_str(), (unsigned int)q.size());
+        f->aligner.initQuery(&f->qs);
+    }
+    std::string btA, btB;
+    named.aligner.nameTarget(3);
+    summary(named.aligner.alignFrom(&named.other, 7999, 7999, btA, &named.evaluer), btA);
+    named.aligner.nameTarget(2);
+    for (const int tEnd : {999, 4000, 8999, 3000, 8999}) {
+        SCOPED_TRACE(tEnd);
+        const int qEnd = std::max(0, tEnd - 1000);
+        btA.clear();
+        btB.clear();
+        const auto x = summary(named.aligner.alignFrom(&named.ts, qEnd, tEnd, btA, &named.evaluer), btA);
+        const auto y = summary(plain.aligner.alignFrom(&plain.ts, qEnd, tEnd, btB, &plain.evaluer), btB);
+        EXPECT_EQ(x, y);
+        if (tEnd > 1000) {
+            // the whole stretch back to the query's start
+            EXPECT_EQ(std::vector<int>({y[1], y[3]}), std::vector<int>({0, 1000}));
+        }
+    }
 }

@@ -1,5 +1,6 @@
-// The rolling window candidates of unspaced amino-acid sequences against the
-// window iterator with the indexer, their scalar reference.
+// The rolling window candidates of unspaced amino-acid and nucleotide
+// sequences against the window iterator (with the indexer, or packing each
+// window and its reverse complement), their scalar reference.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,9 +9,11 @@
 #include "Indexer.h"
 #include "KmerExtraction.h"
 #include "LinearFilter.h"
+#include "NucleotideMatrix.h"
 #include "ReducedMatrix.h"
 #include "Sequence.h"
 #include "SubstitutionMatrix.h"
+#include "Util.h"
 #include "model/MatrixTestUtil.h"
 
 namespace {
@@ -67,6 +70,72 @@ TEST(KmerExtraction, contiguousCandidatesEqualTheWindowIterator) {
                 const std::vector<SequencePosition> want = byIterator(seq, k, *matrix, 67);
                 std::vector<SequencePosition> got;
                 contiguousCandidates(seq, k, static_cast<uint64_t>(matrix->alphabetSize - 1), 67, got);
+                ASSERT_EQ(want.size(), got.size());
+                for (size_t i = 0; i < want.size(); ++i) {
+                    ASSERT_EQ(want[i].kmer, got[i].kmer) << i;
+                    ASSERT_EQ(want[i].pos, got[i].pos) << i;
+                    ASSERT_EQ(want[i].score, got[i].score) << i;
+                }
+            }
+        }
+    }
+}
+
+// The nucleotide windows as the iterator gives them, each packed (2 bits a
+// code, the first highest) and reverse-complemented on its own.
+std::vector<SequencePosition> nucleotidesByIterator(Sequence &seq, int k, unsigned int length, uint64_t seed) {
+    std::vector<SequencePosition> out;
+    while (seq.hasNextKmer()) {
+        const unsigned char *window = seq.nextKmer();
+        if (seq.kmerXMask != 0) {
+            continue;
+        }
+        uint64_t f = 0;
+        for (int i = 0; i < k; ++i) {
+            f = (f << 2) | (window[i] & 3u);
+        }
+        const uint64_t r = Util::revComplement(f, k);
+        if (f == r) {
+            continue;
+        }
+        const unsigned short score = static_cast<unsigned short>(hashUInt64(std::min(f, r), seed));
+        const unsigned int start = static_cast<unsigned int>(seq.getCurrentPosition());
+        out.push_back(r < f ? SequencePosition{score, r, length - start - static_cast<unsigned int>(k)}
+                            : SequencePosition{score, f | KMER_STRAND_BIT, start});
+    }
+    return out;
+}
+
+TEST(KmerExtraction, contiguousNucleotideCandidatesEqualTheWindowIterator) {
+    NucleotideMatrix matrix(testutil::nucleotide().c_str(), 2.0f, 0.0f);
+    std::string random;
+    for (size_t i = 0; i < 700; ++i) {
+        random += "ACGT"[(i * 2654435761u >> 13) % 4];
+    }
+    const std::vector<std::string> texts = {
+        "",
+        "ACG",
+        "ACGTACGTACGTACGTACGTACGTACGTACGTACGTACGT", // palindromes at even k
+        "N" + random.substr(0, 60),
+        random.substr(60, 50) + "N",
+        random.substr(0, 30) + "NN" + random.substr(100, 40) + "N" + random.substr(200, 9) + "N",
+        "acgtnACGTRYKM" + random.substr(300, 40), // lower case and ambiguity letters
+        "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN",
+        "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+        random,
+    };
+    for (int k : {1, 2, 7, 12, 15, 17, 24, 31, 32}) {
+        for (const std::string &text : texts) {
+            SCOPED_TRACE("k " + std::to_string(k) + " text " + text.substr(0, 20));
+            Sequence seq(1000, 1, &matrix, static_cast<unsigned int>(k), false, false, true);
+            seq.mapSequence(0, 0, text.c_str(), static_cast<unsigned int>(text.size()));
+            // the entry's residue count may run past the codes mapped
+            for (unsigned int length :
+                 {static_cast<unsigned int>(seq.length), static_cast<unsigned int>(seq.length) + 3}) {
+                seq.resetCurrPos();
+                const std::vector<SequencePosition> want = nucleotidesByIterator(seq, k, length, 67);
+                std::vector<SequencePosition> got;
+                contiguousNucleotideCandidates(seq, k, length, 67, got);
                 ASSERT_EQ(want.size(), got.size());
                 for (size_t i = 0; i < want.size(); ++i) {
                     ASSERT_EQ(want[i].kmer, got[i].kmer) << i;
