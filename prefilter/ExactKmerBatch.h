@@ -21,7 +21,7 @@ class ExactKmerBatch {
   public:
     // Positions per batch: enough misses in flight to cover the memory
     // latency, few enough that the batch's lines stay in the first-level cache.
-    static const size_t SIZE = 64;
+    static constexpr size_t SIZE = 64;
     // rank of a k-mer with an X residue: not looked up
     static const uint32_t NO_LOOKUP = 0xFFFFFFFFu;
     // rank of a k-mer whose list is empty
