@@ -1,0 +1,273 @@
+// The rows of the banded extension in 16-bit lanes, sixteen cells of a band
+// row per step, with the passes and tie rules of the 32-bit rows
+// (BandedExtension.cpp); they run every row whose scores 16 bits hold exactly
+// and hand the rest to the 32-bit rows, so the result bits never depend on
+// the lane width.
+//
+// Why the scores stay exact. Cells hold H - base in saturating lanes, and
+// SENT = -32768 stands for -inf. Every in-band H comes from a real cell
+// (its diagonal neighbour is always in the band), so if each H of row i - 1
+// lies in [LO, HI], with LO = -32767 + q + e and HI = 32767 - max score, then
+// in row i M cannot overflow, every opening H - q - e is exact and above
+// SENT, and every candidate is either exact or clamped at SENT while its true
+// value is below -32768 and so below the winner. Saturating steps only ever
+// clamp down to SENT, so a computed H of row i above SENT is exact. Hence row
+// i is exact when its computed H (and the leading-gap border) lie in
+// [LO, HI]; this is tested after every row, and a row that fails is scored
+// again in 32-bit lanes from row i - 1, which passed. Gap values clamped at
+// SENT only ever lose to an exact opening, and the direction bits of -inf
+// cells are never on a path, so all direction bytes agree too.
+//
+// The base follows the scores: when a row nears either end of the range it
+// moves to the middle of the row's values, which keeps long high-identity
+// extensions (H grows with every match) in 16-bit lanes.
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "BandedExtensionRows.h"
+
+using namespace banded;
+
+namespace {
+typedef __m256i vec;
+
+const int16_t SENT = INT16_MIN;
+// a row whose values leave [-REBASE_AT, REBASE_AT] moves the base when its
+// spread leaves room on both sides
+const int32_t REBASE_AT = 16384;
+
+inline vec set1(int16_t x) {
+    return _mm256_set1_epi16(x);
+}
+inline vec loadu(const int16_t *p) {
+    return _mm256_loadu_si256((const vec *)p);
+}
+inline void storeu(int16_t *p, vec v) {
+    _mm256_storeu_si256((vec *)p, v);
+}
+inline vec adds(vec a, vec b) {
+    return _mm256_adds_epi16(a, b);
+}
+inline vec subs(vec a, vec b) {
+    return _mm256_subs_epi16(a, b);
+}
+inline vec max16(vec a, vec b) {
+    return _mm256_max_epi16(a, b);
+}
+inline vec gt(vec a, vec b) {
+    return _mm256_cmpgt_epi16(a, b);
+}
+// lane l takes lane l - n, lanes below n take SENT
+template <int n> inline vec shiftUp(vec a) {
+    const vec low = _mm256_permute2x128_si256(a, set1(SENT), 0x02); // [SENT lanes, a's low half]
+    if (n == 8) {
+        return low;
+    }
+    return _mm256_alignr_epi8(a, low, 16 - 2 * (n & 7));
+}
+// lane l takes lane l - 1, lane 0 takes the last lane of prev
+inline vec shiftIn(vec a, vec prev) {
+    return _mm256_alignr_epi8(a, _mm256_permute2x128_si256(prev, a, 0x21), 14);
+}
+// every lane takes the last lane
+inline vec broadcastLast(vec a) {
+    const vec top = _mm256_shufflehi_epi16(_mm256_permute4x64_epi64(a, 0xff), 0xff);
+    return _mm256_unpackhi_epi64(top, top);
+}
+// F[l] = max over m <= l of (A[m] - (l - m) e), in four steps
+inline vec scanGap(vec a, vec e1, vec e2, vec e4, vec e8) {
+    a = max16(a, subs(shiftUp<1>(a), e1));
+    a = max16(a, subs(shiftUp<2>(a), e2));
+    a = max16(a, subs(shiftUp<4>(a), e4));
+    return max16(a, subs(shiftUp<8>(a), e8));
+}
+inline int16_t hmax(vec v) {
+    __m128i x = _mm_max_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    x = _mm_max_epi16(x, _mm_shuffle_epi32(x, 0x4e));
+    x = _mm_max_epi16(x, _mm_shuffle_epi32(x, 0xb1));
+    x = _mm_max_epi16(x, _mm_shufflelo_epi16(_mm_shufflehi_epi16(x, 0xb1), 0xb1));
+    return (int16_t)_mm_cvtsi128_si32(x);
+}
+inline int16_t hmin(vec v) {
+    // min over signed lanes as the max of their negations would overflow at SENT
+    __m128i x = _mm_min_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    x = _mm_min_epi16(x, _mm_shuffle_epi32(x, 0x4e));
+    x = _mm_min_epi16(x, _mm_shuffle_epi32(x, 0xb1));
+    x = _mm_min_epi16(x, _mm_shufflelo_epi16(_mm_shufflehi_epi16(x, 0xb1), 0xb1));
+    return (int16_t)_mm_cvtsi128_si32(x);
+}
+// the low byte of each lane, sixteen bytes to dst
+inline void storeBytes(uint8_t *dst, vec v) {
+    const vec packed = _mm256_packus_epi16(v, v);
+    _mm_storeu_si128((__m128i *)dst, _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)));
+}
+
+// Band rows of 16-bit cells, one allocation for all of them.
+struct BandRows16 {
+    std::vector<int16_t> cells;
+    size_t stride;
+    BandRows16(int w, int rows) : cells(), stride((size_t)2 * w + 1 + BAND_BEFORE + BAND_AFTER) {
+        cells.assign(stride * rows, SENT);
+    }
+    int16_t *row(int r) { return cells.data() + (size_t)r * stride + BAND_BEFORE; }
+};
+
+// a 16-bit band row as true 32-bit scores, SENT as -inf
+void widen(const int16_t *from, int32_t *to, int w, int32_t base) {
+    for (int k = -BAND_BEFORE; k < 2 * w + 1 + BAND_AFTER; ++k) {
+        to[k] = from[k] == SENT ? NEG_INF : from[k] + base;
+    }
+}
+
+// v - delta in slots lo..hi, SENT staying SENT
+void moveBase(int16_t *row, int lo, int hi, int32_t delta) {
+    for (int k = lo; k <= hi; ++k) {
+        if (row[k] != SENT) {
+            row[k] = (int16_t)std::max<int32_t>(row[k] - delta, SENT);
+        }
+    }
+}
+} // namespace
+
+void banded::scoreRows16(Extension &x) {
+    const int w = x.w, qlen = x.qlen, m = x.m;
+    const uint8_t *query = x.query;
+    const int32_t q = x.q, e = x.e, gapOE = q + e;
+    const int32_t lo = -32767 + gapOE, hi = 32767 - std::max<int32_t>(0, x.maxScore);
+    // the leading query gaps of row -1 must fit as well
+    if (-(q + std::min(qlen, w + 1) * (int64_t)e) < lo) {
+        BandRows32 wide(w, 2);
+        startRow32(x, wide.row(w, 0));
+        scoreRows32(x, 0, wide.row(w, 0), wide.row(w, 1));
+        return;
+    }
+    BandRows16 rows(w, 4);
+    int16_t *hp = rows.row(0), *hc = rows.row(1), *ep = rows.row(2), *ec = rows.row(3);
+    hp[w] = 0;
+    for (int j = 0; j < qlen && j <= w; ++j) {
+        hp[w + 1 + j] = (int16_t)-(q + (j + 1) * e);
+    }
+    int32_t base = 0;
+    // rows i.. in 32-bit lanes from row i - 1 in hp and ep
+    auto handOver = [&](int i) {
+        BandRows32 wide(w, 2);
+        widen(hp, wide.row(w, 0), w, base);
+        widen(ep, wide.row(w, 1), w, base);
+        scoreRows32(x, i, wide.row(w, 0), wide.row(w, 1));
+    };
+    const __m128i lastCode = _mm_set1_epi8((char)(m - 1));
+    const vec vGapOE = set1((int16_t)gapOE), vE = set1((int16_t)e);
+    const vec vE2 = set1((int16_t)(2 * e)), vE4 = set1((int16_t)(4 * e)), vE8 = set1((int16_t)(8 * e));
+    const vec lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const vec carrySteps = _mm256_mullo_epi16(_mm256_add_epi16(lane, set1(1)), vE);
+    const vec one = set1(1), two = set1(FROM_F), eExt = set1(E_EXT), fExt = set1(F_EXT), sent = set1(SENT);
+
+    for (int i = 0; i < x.tlen; ++i) {
+        const int jlo = std::max(0, i - w);
+        const int jhi = std::min(qlen - 1, i + w);
+        if (jlo > jhi) {
+            return;
+        }
+        const int j0 = i - w;
+        const int klo = jlo - j0, khi = jhi - j0;
+        const int c = x.target[i] < m ? x.target[i] : m - 1;
+        const __m128i scores = _mm_load_si128((const __m128i *)x.table[c]);
+        // H(i, jlo - 1): the leading gap in the query, or outside the band
+        const bool hasBorder = jlo == 0 && i <= w;
+        const int32_t border = hasBorder ? -(q + (i + 1) * e) - base : SENT;
+        int32_t rowLow = border, rowHigh = border;
+        if (hasBorder && (border < lo || border > hi)) {
+            handOver(i);
+            return;
+        }
+        hc[klo - 1] = (int16_t)border;
+        uint8_t *dirRow = x.dirRow(i);
+
+        // One pass over the row, sixteen slots at a time:
+        //   M = H(i-1,j-1) + s(t_i, q_j), E = max(H(i-1,j) - q - e, E(i-1,j) - e)
+        //   F(j) = max(max(M, E)(j-1) - q - e, F(j-1) - e): with q >= 0 an
+        //   opening from a cell whose H came from F never beats extending
+        //   that F, so F is a max-plus prefix scan inside the vector, carried
+        //   across vectors; H = max(M, E, F); then the direction byte.
+        // The last lanes of the previous vector (slot k - 1) enter lane 0 of
+        // the shifted values; before slot klo they are the border and -inf.
+        vec lastHnf = set1((int16_t)border), lastF = sent, lastH = set1((int16_t)border), carry = sent;
+        vec rowBest = sent, rowLeast = set1(INT16_MAX);
+        for (int k = klo; k <= khi; k += 16) {
+            const int j = j0 + k;
+            __m128i qc;
+            if (j + 16 <= qlen) {
+                qc = _mm_loadu_si128((const __m128i *)(query + j));
+            } else {
+                alignas(16) uint8_t tail[16] = {};
+                std::memcpy(tail, query + j, (size_t)(qlen - j));
+                qc = _mm_load_si128((const __m128i *)tail);
+            }
+            const vec s = _mm256_cvtepi8_epi16(_mm_shuffle_epi8(scores, _mm_min_epu8(qc, lastCode)));
+            const vec mv = adds(loadu(hp + k), s);
+            const vec eo = subs(loadu(hp + k + 1), vGapOE);
+            const vec ex = subs(loadu(ep + k + 1), vE);
+            const vec ev = max16(eo, ex);
+            storeu(ec + k, ev);
+            const vec hnf = max16(mv, ev);
+            vec f = scanGap(subs(shiftIn(hnf, lastHnf), vGapOE), vE, vE2, vE4, vE8);
+            f = max16(f, subs(carry, carrySteps));
+            carry = broadcastLast(f);
+            const vec past = gt(lane, set1((int16_t)std::min(khi - k, 16)));
+            const vec h = _mm256_blendv_epi8(max16(hnf, f), sent, past);
+            storeu(hc + k, h);
+            rowBest = max16(rowBest, h);
+            // lanes past the band hold SENT, which reads as INT16_MAX here
+            rowLeast = _mm256_min_epi16(rowLeast, _mm256_xor_si256(h, past));
+            if (dirRow) {
+                // FROM_E where E beats M, FROM_F where F beats max(M, E);
+                // E_EXT where extending E beats opening it, F_EXT where
+                // F(j-1) - e beats H(j-1) - q - e
+                vec d = _mm256_and_si256(gt(ev, mv), one);
+                d = _mm256_blendv_epi8(d, two, gt(f, hnf));
+                d = _mm256_or_si256(d, _mm256_and_si256(gt(ex, eo), eExt));
+                const vec fx = subs(shiftIn(f, lastF), vE), fo = subs(shiftIn(h, lastH), vGapOE);
+                d = _mm256_or_si256(d, _mm256_and_si256(gt(fx, fo), fExt));
+                storeBytes(dirRow + k, d);
+            }
+            lastHnf = hnf;
+            lastF = f;
+            lastH = h;
+        }
+        const int16_t rowMax = hmax(rowBest);
+        rowHigh = std::max<int32_t>(rowHigh, rowMax);
+        rowLow = hasBorder ? std::min<int32_t>(rowLow, hmin(rowLeast)) : hmin(rowLeast);
+        if (rowLow < lo || rowHigh > hi) {
+            handOver(i);
+            return;
+        }
+        // the first column of the row's best value
+        int rowArg = jlo;
+        for (int k = klo; k <= khi; k += 16) {
+            const unsigned hits = (unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi16(loadu(hc + k), set1(rowMax)));
+            if (hits != 0) {
+                rowArg = j0 + k + __builtin_ctz(hits) / 2;
+                break;
+            }
+        }
+        // the slot after the row reads as -inf in the next row
+        hc[khi + 1] = SENT;
+        ec[khi + 1] = SENT;
+        if (i == x.tlen - 1 && jhi == qlen - 1) {
+            x.endScore = hc[khi] + base;
+        }
+        std::swap(hp, hc);
+        std::swap(ep, ec);
+        if (x.rowDone(i, rowMax + base, rowArg)) {
+            return;
+        }
+        if ((rowHigh > REBASE_AT || rowLow < -REBASE_AT) && rowHigh - rowLow < REBASE_AT) {
+            const int32_t delta = (rowHigh + rowLow) / 2;
+            moveBase(hp, klo - 1, khi, delta);
+            moveBase(ep, klo, khi, delta);
+            base += delta;
+        }
+    }
+}

@@ -1,0 +1,60 @@
+#ifndef QUELMO_BANDED_EXTENSION_ROWS_H
+#define QUELMO_BANDED_EXTENSION_ROWS_H
+// The state that the two lane widths of ksw_extz2_sse share: the inputs, the
+// direction bytes and the best cell so far. The 16-bit rows run first while
+// their scores are provably exact and hand the previous row over to the
+// 32-bit rows where they no longer are (BandedExtension16.cpp).
+//
+// A row i is kept band-relative: slot k holds column j = i - w + k; slot -1
+// holds H(i, jlo - 1) and slot 2w + 1 reads as -inf. Band rows have
+// BAND_BEFORE slots before slot 0 and BAND_AFTER after slot 2w so that whole
+// vectors can be read and written around the band.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "BandedExtension.h"
+
+namespace banded {
+const int BAND_BEFORE = 16;
+const int BAND_AFTER = 40;
+
+struct Extension {
+    int qlen, tlen;
+    const uint8_t *query, *target;
+    int m;
+    alignas(16) int8_t table[16][16]; // table[c][x]: target code c against query code x
+    int8_t maxScore;                  // the largest entry of table
+    int32_t q, e;
+    int w, width, zdrop;
+    bool withPath;
+    std::unique_ptr<uint8_t[]> dir; // row i at dir[i * width], allocated with the first row
+    int32_t best = 0;
+    int bestI = -1, bestJ = -1;
+    int32_t endScore = NEG_INF;
+    bool zdropped = false;
+
+    uint8_t *dirRow(int i);
+    // The row's best value (first at column rowArg) enters the best cell;
+    // true when the z-drop test stops the extension after row i.
+    bool rowDone(int i, int32_t rowMax, int rowArg);
+};
+
+// Band rows of 32-bit cells.
+struct BandRows32 {
+    std::vector<int32_t> cells;
+    explicit BandRows32(int w, int rows) : cells((size_t)rows * (2 * w + 1 + BAND_BEFORE + BAND_AFTER), NEG_INF) {}
+    int32_t *row(int w, int r) { return cells.data() + (size_t)r * (2 * w + 1 + BAND_BEFORE + BAND_AFTER) + BAND_BEFORE; }
+};
+
+// Row -1 in a 32-bit band row: H(-1,-1) = 0 and the leading gaps of the query.
+void startRow32(const Extension &x, int32_t *hp);
+// Rows first..tlen-1 in 32-bit lanes; hp and ep hold H and E of row first - 1
+// in band rows of a BandRows32.
+void scoreRows32(Extension &x, int first, int32_t *hp, int32_t *ep);
+// Every row: in 16-bit lanes for as long as each score is provably exact,
+// the rest by scoreRows32 from the row where that stops.
+void scoreRows16(Extension &x);
+} // namespace banded
+
+#endif
