@@ -75,32 +75,6 @@ inline void storeBytes(uint8_t *dst, vec v) {
 
 } // namespace
 
-uint8_t *Extension::dirRow(int i) {
-    if (!withPath) {
-        return nullptr;
-    }
-    if (!dir) {
-        // left uninitialised: the pages are touched as rows are written, and
-        // the path walk reads only cells that were; the slack takes the
-        // whole vectors written past the last row's band
-        dir.reset(new uint8_t[(size_t)tlen * width + BAND_AFTER]);
-    }
-    return dir.get() + (size_t)i * width;
-}
-
-bool Extension::rowDone(int i, int32_t rowMax, int rowArg) {
-    if (rowMax > best) {
-        best = rowMax;
-        bestI = i;
-        bestJ = rowArg;
-    }
-    if (zdropStops(best, bestI, bestJ, rowMax, i, rowArg, zdrop, e)) {
-        zdropped = true;
-        return true;
-    }
-    return false;
-}
-
 void banded::startRow32(const Extension &x, int32_t *hp) {
     hp[x.w] = 0;
     for (int j = 0; j < x.qlen && j <= x.w; ++j) {

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "BandedExtensionRows.h"
 
@@ -195,10 +196,12 @@ void banded::scoreRows16(Extension &x) {
         // the shifted values; before slot klo they are the border and -inf.
         vec lastHnf = set1((int16_t)border), lastF = sent, lastH = set1((int16_t)border), carry = sent;
         vec rowBest = sent, rowLeast = set1(INT16_MAX);
-        for (int k = klo; k <= khi; k += 16) {
+        // whole vectors inside the band, then the last one with its lanes
+        // past khi masked to SENT
+        auto cells = [&](int k, auto partial) __attribute__((always_inline)) {
             const int j = j0 + k;
             __m128i qc;
-            if (j + 16 <= qlen) {
+            if (!partial || j + 16 <= qlen) {
                 qc = _mm_loadu_si128((const __m128i *)(query + j));
             } else {
                 alignas(16) uint8_t tail[16] = {};
@@ -215,12 +218,16 @@ void banded::scoreRows16(Extension &x) {
             vec f = scanGap(subs(shiftIn(hnf, lastHnf), vGapOE), vE, vE2, vE4, vE8);
             f = max16(f, subs(carry, carrySteps));
             carry = broadcastLast(f);
-            const vec past = gt(lane, set1((int16_t)std::min(khi - k, 16)));
-            const vec h = _mm256_blendv_epi8(max16(hnf, f), sent, past);
+            vec h = max16(hnf, f), least = h;
+            if (partial) {
+                const vec past = gt(lane, set1((int16_t)(khi - k)));
+                h = _mm256_blendv_epi8(h, sent, past);
+                // SENT reads as INT16_MAX here
+                least = _mm256_xor_si256(h, past);
+            }
             storeu(hc + k, h);
             rowBest = max16(rowBest, h);
-            // lanes past the band hold SENT, which reads as INT16_MAX here
-            rowLeast = _mm256_min_epi16(rowLeast, _mm256_xor_si256(h, past));
+            rowLeast = _mm256_min_epi16(rowLeast, least);
             if (dirRow) {
                 // FROM_E where E beats M, FROM_F where F beats max(M, E);
                 // E_EXT where extending E beats opening it, F_EXT where
@@ -235,6 +242,13 @@ void banded::scoreRows16(Extension &x) {
             lastHnf = hnf;
             lastF = f;
             lastH = h;
+        };
+        int k = klo;
+        for (; k + 15 <= khi; k += 16) {
+            cells(k, std::false_type());
+        }
+        if (k <= khi) {
+            cells(k, std::true_type());
         }
         const int16_t rowMax = hmax(rowBest);
         rowHigh = std::max<int32_t>(rowHigh, rowMax);

@@ -34,10 +34,29 @@ struct Extension {
     int32_t endScore = NEG_INF;
     bool zdropped = false;
 
-    uint8_t *dirRow(int i);
+    uint8_t *dirRow(int i) {
+        if (!withPath) {
+            return nullptr;
+        }
+        if (!dir) {
+            // left uninitialised: the pages are touched as rows are written,
+            // and the path walk reads only cells that were; the slack takes
+            // the whole vectors written past the last row's band
+            dir.reset(new uint8_t[(size_t)tlen * width + BAND_AFTER]);
+        }
+        return dir.get() + (size_t)i * width;
+    }
     // The row's best value (first at column rowArg) enters the best cell;
     // true when the z-drop test stops the extension after row i.
-    bool rowDone(int i, int32_t rowMax, int rowArg);
+    bool rowDone(int i, int32_t rowMax, int rowArg) {
+        if (rowMax > best) {
+            best = rowMax;
+            bestI = i;
+            bestJ = rowArg;
+        }
+        zdropped = zdropStops(best, bestI, bestJ, rowMax, i, rowArg, zdrop, e);
+        return zdropped;
+    }
 };
 
 // Band rows of 32-bit cells.
