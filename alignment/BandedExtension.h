@@ -3,9 +3,10 @@
 // Affine-gap extension alignment in a diagonal band with z-drop, in the role
 // of ksw2's extz2: the alignment starts at the first residue of both
 // sequences and ends at the best-scoring cell. A gap of length k costs
-// q + k * e. ksw_extz2_sse scores each row of the band eight cells at a time;
-// ksw_extz2_reference is its plain scalar twin and test oracle: both give the
-// same scores, cells, flags and paths for every input.
+// q + k * e. ksw_extz2_sse scores each row of the band sixteen cells at a
+// time in 16-bit lanes while the scores fit them exactly, eight in 32-bit
+// lanes from there on; ksw_extz2_reference is its plain scalar twin and test
+// oracle: both give the same scores, cells, flags and paths for every input.
 #include <cstdint>
 #include <cstdlib>
 

@@ -1,26 +1,28 @@
 // The rows of the banded extension in 16-bit lanes, sixteen cells of a band
-// row per step, with the passes and tie rules of the 32-bit rows
-// (BandedExtension.cpp); they run every row whose scores 16 bits hold exactly
-// and hand the rest to the 32-bit rows, so the result bits never depend on
-// the lane width.
+// row per step, with the recurrences and tie rules of the 32-bit rows
+// (BandedExtension.cpp) in one pass per row. They run every row whose scores
+// 16 bits hold exactly and hand the rest to the 32-bit rows, so the result
+// bits never depend on the lane width.
 //
 // Why the scores stay exact. Cells hold H - base in saturating lanes, and
-// SENT = -32768 stands for -inf. Every in-band H comes from a real cell
-// (its diagonal neighbour is always in the band), so if each H of row i - 1
-// lies in [LO, HI], with LO = -32767 + q + e and HI = 32767 - max score, then
-// in row i M cannot overflow, every opening H - q - e is exact and above
-// SENT, and every candidate is either exact or clamped at SENT while its true
-// value is below -32768 and so below the winner. Saturating steps only ever
-// clamp down to SENT, so a computed H of row i above SENT is exact. Hence row
-// i is exact when its computed H (and the leading-gap border) lie in
-// [LO, HI]; this is tested after every row, and a row that fails is scored
-// again in 32-bit lanes from row i - 1, which passed. Gap values clamped at
-// SENT only ever lose to an exact opening, and the direction bits of -inf
-// cells are never on a path, so all direction bytes agree too.
+// SENT = -32768 stands for -inf. Every in-band H comes from a real cell (its
+// diagonal neighbour is always in the band). If each H of row i - 1 lies in
+// [lo, hi], lo = -32767 + q + e, hi = 32767 - the largest score, then in row
+// i M cannot overflow, every opening H - q - e is exact and above SENT, and
+// every other candidate is exact or clamped at SENT with a true value below
+// that of the winner; saturation only clamps down, so a computed H above
+// SENT is exact. Row i is therefore exact when its H (and the leading-gap
+// border) lie in [lo, hi], which is tested after every row; a row that fails
+// is scored again in 32-bit lanes from row i - 1, which passed. An E of a
+// cell inside the band is at least H - q - e of the cell above, so only E at
+// -inf and E far below the row after a base move are clamped, and those lose
+// to the opening in every comparison; the direction bits of -inf cells are
+// never on a path. So every direction byte agrees too.
 //
-// The base follows the scores: when a row nears either end of the range it
-// moves to the middle of the row's values, which keeps long high-identity
-// extensions (H grows with every match) in 16-bit lanes.
+// The base follows the scores: when a row nears either end of the range and
+// its spread leaves room, the base moves to the middle of the row's values,
+// which keeps long high-identity extensions (H grows with every match) and
+// long falls in 16-bit lanes.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -35,8 +37,8 @@ namespace {
 typedef __m256i vec;
 
 const int16_t SENT = INT16_MIN;
-// a row whose values leave [-REBASE_AT, REBASE_AT] moves the base when its
-// spread leaves room on both sides
+// a row with values outside [-REBASE_AT, REBASE_AT] and a spread below
+// REBASE_AT moves the base; half the range leaves the next rows a wide margin
 const int32_t REBASE_AT = 16384;
 
 inline vec set1(int16_t x) {

@@ -218,3 +218,19 @@ TEST(BandedExtensionKernel, RandomPairsAcrossLaneWidthsMatchReference) {
         expectSame({"wide random", q, t, mat, 5, (int)(rng() % 128), (int)(rng() % 128), w, zdrop});
     }
 }
+
+// Gap costs 100 + 100k over the whole matrix: the leading query gaps of row
+// -1 leave the 16-bit range from a query of 325 on, and the cells of these
+// pairs from row 312, so these lengths put the switch to 32-bit lanes on row
+// -1, on one of the last rows, or after the last.
+TEST(BandedExtensionKernel, LengthsAtTheSwitchMatchReference) {
+    std::mt19937 rng(324);
+    const Codes base = randomCodes(rng, 330, 4);
+    const Codes copy = mutate(rng, base, 0.03, 0.01, 4);
+    for (int ql = 322; ql <= 327; ++ql)
+        for (int tl = 309; tl <= 315; ++tl) {
+            const Codes q(base.begin(), base.begin() + ql);
+            const Codes t(copy.begin(), copy.begin() + std::min<size_t>(tl, copy.size()));
+            expectSame({"at the switch", q, t, scaled(110, -120, -1), 5, 100, 100, -1, -1});
+        }
+}
