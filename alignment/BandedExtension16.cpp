@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 #include "BandedExtensionRows.h"
 
@@ -165,7 +164,8 @@ void banded::scoreRows16(Extension &x) {
     const vec vE2 = set1((int16_t)(2 * e)), vE4 = set1((int16_t)(4 * e)), vE8 = set1((int16_t)(8 * e));
     const vec lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const vec carrySteps = _mm256_mullo_epi16(_mm256_add_epi16(lane, set1(1)), vE);
-    const vec one = set1(1), two = set1(FROM_F), eExt = set1(E_EXT), fExt = set1(F_EXT), sent = set1(SENT);
+    const vec sent = set1(SENT);
+    static_assert(FROM_E == 1 && FROM_F == 2 && E_EXT == 4 && F_EXT == 8, "the direction bits as summed below");
 
     for (int i = 0; i < x.tlen; ++i) {
         const int jlo = std::max(0, i - w);
@@ -198,9 +198,9 @@ void banded::scoreRows16(Extension &x) {
         // the shifted values; before slot klo they are the border and -inf.
         vec lastHnf = set1((int16_t)border), lastF = sent, lastH = set1((int16_t)border), carry = sent;
         vec rowBest = sent, rowLeast = set1(INT16_MAX);
-        // whole vectors inside the band, then the last one with its lanes
-        // past khi masked to SENT
-        auto cells = [&](int k, auto partial) __attribute__((always_inline)) {
+        for (int k = klo; k <= khi; k += 16) {
+            // only the last vector has lanes past khi
+            const bool partial = k + 15 > khi;
             const int j = j0 + k;
             __m128i qc;
             if (!partial || j + 16 <= qlen) {
@@ -231,26 +231,23 @@ void banded::scoreRows16(Extension &x) {
             rowBest = max16(rowBest, h);
             rowLeast = _mm256_min_epi16(rowLeast, least);
             if (dirRow) {
-                // FROM_E where E beats M, FROM_F where F beats max(M, E);
-                // E_EXT where extending E beats opening it, F_EXT where
-                // F(j-1) - e beats H(j-1) - q - e
-                vec d = _mm256_and_si256(gt(ev, mv), one);
-                d = _mm256_blendv_epi8(d, two, gt(f, hnf));
-                d = _mm256_or_si256(d, _mm256_and_si256(gt(ex, eo), eExt));
+                // FROM_E where E beats M, FROM_F (in its place) where F beats
+                // max(M, E); E_EXT where extending E beats opening it, F_EXT
+                // where F(j-1) - e beats H(j-1) - q - e. The masks are -1 or
+                // 0, so the byte is minus the sum of -FROM_E, -FROM_F, ...,
+                // which takes no constants
+                const vec fromF = gt(f, hnf);
+                const vec fromE = _mm256_andnot_si256(fromF, gt(ev, mv));
                 const vec fx = subs(shiftIn(f, lastF), vE), fo = subs(shiftIn(h, lastH), vGapOE);
-                d = _mm256_or_si256(d, _mm256_and_si256(gt(fx, fo), fExt));
+                const vec eBit = _mm256_slli_epi16(gt(ex, eo), 2), fBit = _mm256_slli_epi16(gt(fx, fo), 3);
+                const vec negative = _mm256_add_epi16(_mm256_add_epi16(fromE, _mm256_add_epi16(fromF, fromF)),
+                                                      _mm256_add_epi16(eBit, fBit));
+                const vec d = _mm256_sub_epi16(_mm256_setzero_si256(), negative);
                 storeBytes(dirRow + k, d);
             }
             lastHnf = hnf;
             lastF = f;
             lastH = h;
-        };
-        int k = klo;
-        for (; k + 15 <= khi; k += 16) {
-            cells(k, std::false_type());
-        }
-        if (k <= khi) {
-            cells(k, std::true_type());
         }
         const int16_t rowMax = hmax(rowBest);
         rowHigh = std::max<int32_t>(rowHigh, rowMax);
