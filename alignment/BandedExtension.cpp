@@ -97,32 +97,20 @@ void banded::scoreRows32(Extension &x, int first, int32_t *hp, int32_t *ep) {
     const vec one = set1(1), two = set1(FROM_F), eExt = set1(E_EXT), fExt = set1(F_EXT), negInf = set1(NEG_INF);
 
     for (int i = first; i < x.tlen; ++i) {
-        const int jlo = std::max(0, i - w);
-        const int jhi = std::min(qlen - 1, i + w);
-        if (jlo > jhi) {
+        const RowSpan row(x, i);
+        if (row.empty()) {
             break;
         }
-        const int j0 = i - w;
-        const int klo = jlo - j0, khi = jhi - j0;
-        const int c = x.target[i] < m ? x.target[i] : m - 1;
-        const __m128i scores = _mm_load_si128((const __m128i *)x.table[c]);
-        // H(i, jlo - 1): the leading gap in the query, or outside the band
-        const int32_t border = (jlo == 0 && i <= w) ? -(q + (i + 1) * e) : NEG_INF;
+        const int jlo = row.jlo, jhi = row.jhi, j0 = row.j0, klo = row.klo, khi = row.khi;
+        const __m128i scores = row.scores;
+        const int32_t border = row.border;
         hc[klo - 1] = border;
         fRow[klo - 1] = NEG_INF;
         open[klo] = border - gapOE;
         const vec beyond = set1(khi);
         // pass 1: M and E, and the opening candidates max(M, E) - q - e one slot on
         for (int k = klo; k <= khi; k += 8) {
-            const int j = j0 + k;
-            __m128i qc;
-            if (j + 8 <= qlen) {
-                qc = _mm_loadl_epi64((const __m128i *)(query + j));
-            } else {
-                alignas(16) uint8_t tail[16] = {};
-                std::memcpy(tail, query + j, (size_t)(qlen - j));
-                qc = _mm_load_si128((const __m128i *)tail);
-            }
+            const __m128i qc = queryCodes(query, j0 + k, qlen, 8);
             const vec s = _mm256_cvtepi8_epi32(_mm_shuffle_epi8(scores, _mm_min_epu8(qc, lastCode)));
             const vec mv = _mm256_add_epi32(loadu(hp + k), s);
             const vec eo = _mm256_sub_epi32(loadu(hp + k + 1), vGapOE);

@@ -29,41 +29,27 @@
 #include <cstring>
 
 #include "BandedExtensionRows.h"
+#include "simd256.h"
 
 using namespace banded;
 
 namespace {
-typedef __m256i vec;
+using namespace simd;
 
 const int16_t SENT = INT16_MIN;
 // a row with values outside [-REBASE_AT, REBASE_AT] and a spread below
 // REBASE_AT moves the base; half the range leaves the next rows a wide margin
 const int32_t REBASE_AT = 16384;
 
-inline vec set1(int16_t x) {
-    return _mm256_set1_epi16(x);
-}
-inline vec loadu(const int16_t *p) {
+inline vec loadu16(const int16_t *p) {
     return _mm256_loadu_si256((const vec *)p);
 }
-inline void storeu(int16_t *p, vec v) {
+inline void storeu16(int16_t *p, vec v) {
     _mm256_storeu_si256((vec *)p, v);
-}
-inline vec adds(vec a, vec b) {
-    return _mm256_adds_epi16(a, b);
-}
-inline vec subs(vec a, vec b) {
-    return _mm256_subs_epi16(a, b);
-}
-inline vec max16(vec a, vec b) {
-    return _mm256_max_epi16(a, b);
-}
-inline vec gt(vec a, vec b) {
-    return _mm256_cmpgt_epi16(a, b);
 }
 // lane l takes lane l - n, lanes below n take SENT
 template <int n> inline vec shiftUp(vec a) {
-    const vec low = _mm256_permute2x128_si256(a, set1(SENT), 0x02); // [SENT lanes, a's low half]
+    const vec low = _mm256_permute2x128_si256(a, set1_i16(SENT), 0x02); // [SENT lanes, a's low half]
     if (n == 8) {
         return low;
     }
@@ -80,25 +66,10 @@ inline vec broadcastLast(vec a) {
 }
 // F[l] = max over m <= l of (A[m] - (l - m) e), in four steps
 inline vec scanGap(vec a, vec e1, vec e2, vec e4, vec e8) {
-    a = max16(a, subs(shiftUp<1>(a), e1));
-    a = max16(a, subs(shiftUp<2>(a), e2));
-    a = max16(a, subs(shiftUp<4>(a), e4));
-    return max16(a, subs(shiftUp<8>(a), e8));
-}
-inline int16_t hmax(vec v) {
-    __m128i x = _mm_max_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-    x = _mm_max_epi16(x, _mm_shuffle_epi32(x, 0x4e));
-    x = _mm_max_epi16(x, _mm_shuffle_epi32(x, 0xb1));
-    x = _mm_max_epi16(x, _mm_shufflelo_epi16(_mm_shufflehi_epi16(x, 0xb1), 0xb1));
-    return (int16_t)_mm_cvtsi128_si32(x);
-}
-inline int16_t hmin(vec v) {
-    // min over signed lanes as the max of their negations would overflow at SENT
-    __m128i x = _mm_min_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-    x = _mm_min_epi16(x, _mm_shuffle_epi32(x, 0x4e));
-    x = _mm_min_epi16(x, _mm_shuffle_epi32(x, 0xb1));
-    x = _mm_min_epi16(x, _mm_shufflelo_epi16(_mm_shufflehi_epi16(x, 0xb1), 0xb1));
-    return (int16_t)_mm_cvtsi128_si32(x);
+    a = max_i16(a, subs_i16(shiftUp<1>(a), e1));
+    a = max_i16(a, subs_i16(shiftUp<2>(a), e2));
+    a = max_i16(a, subs_i16(shiftUp<4>(a), e4));
+    return max_i16(a, subs_i16(shiftUp<8>(a), e8));
 }
 // the low byte of each lane, sixteen bytes to dst
 inline void storeBytes(uint8_t *dst, vec v) {
@@ -160,26 +131,22 @@ void banded::scoreRows16(Extension &x) {
         scoreRows32(x, i, wide.row(w, 0), wide.row(w, 1));
     };
     const __m128i lastCode = _mm_set1_epi8((char)(m - 1));
-    const vec vGapOE = set1((int16_t)gapOE), vE = set1((int16_t)e);
-    const vec vE2 = set1((int16_t)(2 * e)), vE4 = set1((int16_t)(4 * e)), vE8 = set1((int16_t)(8 * e));
+    const vec vGapOE = set1_i16((int16_t)gapOE), vE = set1_i16((int16_t)e);
+    const vec vE2 = set1_i16((int16_t)(2 * e)), vE4 = set1_i16((int16_t)(4 * e)), vE8 = set1_i16((int16_t)(8 * e));
     const vec lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const vec carrySteps = _mm256_mullo_epi16(_mm256_add_epi16(lane, set1(1)), vE);
-    const vec sent = set1(SENT);
+    const vec carrySteps = _mm256_mullo_epi16(_mm256_add_epi16(lane, set1_i16(1)), vE);
+    const vec sent = set1_i16(SENT);
     static_assert(FROM_E == 1 && FROM_F == 2 && E_EXT == 4 && F_EXT == 8, "the direction bits as summed below");
 
     for (int i = 0; i < x.tlen; ++i) {
-        const int jlo = std::max(0, i - w);
-        const int jhi = std::min(qlen - 1, i + w);
-        if (jlo > jhi) {
+        const RowSpan row(x, i);
+        if (row.empty()) {
             return;
         }
-        const int j0 = i - w;
-        const int klo = jlo - j0, khi = jhi - j0;
-        const int c = x.target[i] < m ? x.target[i] : m - 1;
-        const __m128i scores = _mm_load_si128((const __m128i *)x.table[c]);
-        // H(i, jlo - 1): the leading gap in the query, or outside the band
-        const bool hasBorder = jlo == 0 && i <= w;
-        const int32_t border = hasBorder ? -(q + (i + 1) * e) - base : SENT;
+        const int jlo = row.jlo, jhi = row.jhi, j0 = row.j0, klo = row.klo, khi = row.khi;
+        const __m128i scores = row.scores;
+        const bool hasBorder = row.hasBorder;
+        const int32_t border = hasBorder ? row.border - base : SENT;
         int32_t rowLow = border, rowHigh = border;
         if (hasBorder && (border < lo || border > hi)) {
             handOver(i);
@@ -196,50 +163,42 @@ void banded::scoreRows16(Extension &x) {
         //   across vectors; H = max(M, E, F); then the direction byte.
         // The last lanes of the previous vector (slot k - 1) enter lane 0 of
         // the shifted values; before slot klo they are the border and -inf.
-        vec lastHnf = set1((int16_t)border), lastF = sent, lastH = set1((int16_t)border), carry = sent;
-        vec rowBest = sent, rowLeast = set1(INT16_MAX);
+        vec lastHnf = set1_i16((int16_t)border), lastF = sent, lastH = set1_i16((int16_t)border), carry = sent;
+        vec rowBest = sent, rowLeast = set1_i16(INT16_MAX);
         for (int k = klo; k <= khi; k += 16) {
             // only the last vector has lanes past khi
             const bool partial = k + 15 > khi;
-            const int j = j0 + k;
-            __m128i qc;
-            if (!partial || j + 16 <= qlen) {
-                qc = _mm_loadu_si128((const __m128i *)(query + j));
-            } else {
-                alignas(16) uint8_t tail[16] = {};
-                std::memcpy(tail, query + j, (size_t)(qlen - j));
-                qc = _mm_load_si128((const __m128i *)tail);
-            }
+            const __m128i qc = queryCodes(query, j0 + k, qlen, 16);
             const vec s = _mm256_cvtepi8_epi16(_mm_shuffle_epi8(scores, _mm_min_epu8(qc, lastCode)));
-            const vec mv = adds(loadu(hp + k), s);
-            const vec eo = subs(loadu(hp + k + 1), vGapOE);
-            const vec ex = subs(loadu(ep + k + 1), vE);
-            const vec ev = max16(eo, ex);
-            storeu(ec + k, ev);
-            const vec hnf = max16(mv, ev);
-            vec f = scanGap(subs(shiftIn(hnf, lastHnf), vGapOE), vE, vE2, vE4, vE8);
-            f = max16(f, subs(carry, carrySteps));
+            const vec mv = adds_i16(loadu16(hp + k), s);
+            const vec eo = subs_i16(loadu16(hp + k + 1), vGapOE);
+            const vec ex = subs_i16(loadu16(ep + k + 1), vE);
+            const vec ev = max_i16(eo, ex);
+            storeu16(ec + k, ev);
+            const vec hnf = max_i16(mv, ev);
+            vec f = scanGap(subs_i16(shiftIn(hnf, lastHnf), vGapOE), vE, vE2, vE4, vE8);
+            f = max_i16(f, subs_i16(carry, carrySteps));
             carry = broadcastLast(f);
-            vec h = max16(hnf, f), least = h;
+            vec h = max_i16(hnf, f), least = h;
             if (partial) {
-                const vec past = gt(lane, set1((int16_t)(khi - k)));
+                const vec past = gt_i16(lane, set1_i16((int16_t)(khi - k)));
                 h = _mm256_blendv_epi8(h, sent, past);
                 // SENT reads as INT16_MAX here
                 least = _mm256_xor_si256(h, past);
             }
-            storeu(hc + k, h);
-            rowBest = max16(rowBest, h);
-            rowLeast = _mm256_min_epi16(rowLeast, least);
+            storeu16(hc + k, h);
+            rowBest = max_i16(rowBest, h);
+            rowLeast = min_i16(rowLeast, least);
             if (dirRow) {
                 // FROM_E where E beats M, FROM_F (in its place) where F beats
                 // max(M, E); E_EXT where extending E beats opening it, F_EXT
                 // where F(j-1) - e beats H(j-1) - q - e. The masks are -1 or
                 // 0, so the byte is minus the sum of -FROM_E, -FROM_F, ...,
                 // which takes no constants
-                const vec fromF = gt(f, hnf);
-                const vec fromE = _mm256_andnot_si256(fromF, gt(ev, mv));
-                const vec fx = subs(shiftIn(f, lastF), vE), fo = subs(shiftIn(h, lastH), vGapOE);
-                const vec eBit = _mm256_slli_epi16(gt(ex, eo), 2), fBit = _mm256_slli_epi16(gt(fx, fo), 3);
+                const vec fromF = gt_i16(f, hnf);
+                const vec fromE = _mm256_andnot_si256(fromF, gt_i16(ev, mv));
+                const vec fx = subs_i16(shiftIn(f, lastF), vE), fo = subs_i16(shiftIn(h, lastH), vGapOE);
+                const vec eBit = _mm256_slli_epi16(gt_i16(ex, eo), 2), fBit = _mm256_slli_epi16(gt_i16(fx, fo), 3);
                 const vec negative = _mm256_add_epi16(_mm256_add_epi16(fromE, _mm256_add_epi16(fromF, fromF)),
                                                       _mm256_add_epi16(eBit, fBit));
                 const vec d = _mm256_sub_epi16(_mm256_setzero_si256(), negative);
@@ -249,9 +208,9 @@ void banded::scoreRows16(Extension &x) {
             lastF = f;
             lastH = h;
         }
-        const int16_t rowMax = hmax(rowBest);
+        const int16_t rowMax = hmax_i16(rowBest);
         rowHigh = std::max<int32_t>(rowHigh, rowMax);
-        rowLow = hasBorder ? std::min<int32_t>(rowLow, hmin(rowLeast)) : hmin(rowLeast);
+        rowLow = hasBorder ? std::min<int32_t>(rowLow, hmin_i16(rowLeast)) : hmin_i16(rowLeast);
         if (rowLow < lo || rowHigh > hi) {
             handOver(i);
             return;
@@ -259,7 +218,7 @@ void banded::scoreRows16(Extension &x) {
         // the first column of the row's best value
         int rowArg = jlo;
         for (int k = klo; k <= khi; k += 16) {
-            const unsigned hits = (unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi16(loadu(hc + k), set1(rowMax)));
+            const unsigned hits = (unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi16(loadu16(hc + k), set1_i16(rowMax)));
             if (hits != 0) {
                 rowArg = j0 + k + __builtin_ctz(hits) / 2;
                 break;

@@ -9,7 +9,11 @@
 // holds H(i, jlo - 1) and slot 2w + 1 reads as -inf. Band rows have
 // BAND_BEFORE slots before slot 0 and BAND_AFTER after slot 2w so that whole
 // vectors can be read and written around the band.
+#include <immintrin.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -59,12 +63,37 @@ struct Extension {
     }
 };
 
+// Row i of the band: columns jlo..jhi in slots klo..khi (slot k holds
+// column j0 + k), empty past the end of the query; the score row of its
+// target code; H(i, jlo - 1), a leading gap in the query when hasBorder.
+struct RowSpan {
+    int jlo, jhi, j0, klo, khi;
+    bool hasBorder;
+    int32_t border;
+    __m128i scores;
+    RowSpan(const Extension &x, int i)
+        : jlo(std::max(0, i - x.w)), jhi(std::min(x.qlen - 1, i + x.w)), j0(i - x.w), klo(jlo - j0), khi(jhi - j0),
+          hasBorder(jlo == 0 && i <= x.w), border(hasBorder ? -(x.q + (i + 1) * x.e) : NEG_INF),
+          scores(_mm_load_si128((const __m128i *)x.table[x.target[i] < x.m ? x.target[i] : x.m - 1])) {}
+    bool empty() const { return jlo > jhi; }
+};
+
 // Band rows of 32-bit cells.
 struct BandRows32 {
     std::vector<int32_t> cells;
     explicit BandRows32(int w, int rows) : cells((size_t)rows * (2 * w + 1 + BAND_BEFORE + BAND_AFTER), NEG_INF) {}
     int32_t *row(int w, int r) { return cells.data() + (size_t)r * (2 * w + 1 + BAND_BEFORE + BAND_AFTER) + BAND_BEFORE; }
 };
+
+// The codes query[j .. j + n) (n of 8 or 16) as bytes, zeros past qlen.
+inline __m128i queryCodes(const uint8_t *query, int j, int qlen, int n) {
+    if (j + n <= qlen) {
+        return n == 16 ? _mm_loadu_si128((const __m128i *)(query + j)) : _mm_loadl_epi64((const __m128i *)(query + j));
+    }
+    alignas(16) uint8_t tail[16] = {};
+    std::memcpy(tail, query + j, (size_t)(qlen - j));
+    return _mm_load_si128((const __m128i *)tail);
+}
 
 // Row -1 in a 32-bit band row: H(-1,-1) = 0 and the leading gaps of the query.
 void startRow32(const Extension &x, int32_t *hp);

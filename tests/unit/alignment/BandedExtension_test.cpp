@@ -181,6 +181,7 @@ TEST(BandedExtensionKernel, ScoresBeyondSixteenBitsMatchReference) {
     const Codes repeat = tandem(rng, 7, 300), repeatCopy = mutate(rng, repeat, 0.03, 0.01, 4);
     const Codes tall(base.begin(), base.begin() + 640);
     const Codes mid(base.begin(), base.begin() + 500), midCopy = mutate(rng, mid, 0.05, 0.01, 4);
+    const Codes midSubstituted = mutate(rng, mid, 0.05, 0.0, 4); // of the same length
     const std::vector<Case> cases = {
         {"match 2 over 3000 rows", base, close, nucleotideLike(), 5, 5, 2, 64, 40},
         {"match 60, the base moves up", base, close, scaled(60, -90, -1), 5, 5, 2, 64, 400},
@@ -194,6 +195,10 @@ TEST(BandedExtensionKernel, ScoresBeyondSixteenBitsMatchReference) {
         {"row spread leaves the range (whole matrix)", mid, midCopy, scaled(110, -20, -1), 5, 1, 1, -1, -1},
         {"whole matrix, band corner at the switch", Codes(base.begin(), base.begin() + 250), tall,
          scaled(120, -60, -1), 5, 60, 90, -1, -1},
+        {"end cell on the band's upper corner", mid, Codes(midSubstituted.begin(), midSubstituted.begin() + 436),
+         scaled(100, -100, -1), 5, 30, 10, 64, -1},
+        {"end cell on the band's lower corner", mid, insertRun(rng, midSubstituted, 250, 64, 4), scaled(100, -100, -1),
+         5, 30, 10, 64, -1},
         {"z-drop after the base moved", close, insertRun(rng, base, 2000, 900, 4), scaled(80, -100, -1), 5, 40, 8, 64,
          2000},
     };
