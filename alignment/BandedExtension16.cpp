@@ -120,7 +120,7 @@ void banded::scoreRows16(Extension &x) {
     int16_t *hp = rows.row(0), *hc = rows.row(1), *ep = rows.row(2), *ec = rows.row(3);
     hp[w] = 0;
     for (int j = 0; j < qlen && j <= w; ++j) {
-        hp[w + 1 + j] = (int16_t)-(q + (j + 1) * e);
+        hp[w + 1 + j] = (int16_t)(-(q + (j + 1) * e));
     }
     int32_t base = 0;
     // rows i.. in 32-bit lanes from row i - 1 in hp and ep
@@ -192,9 +192,9 @@ void banded::scoreRows16(Extension &x) {
             if (dirRow) {
                 // FROM_E where E beats M, FROM_F (in its place) where F beats
                 // max(M, E); E_EXT where extending E beats opening it, F_EXT
-                // where F(j-1) - e beats H(j-1) - q - e. The masks are -1 or
-                // 0, so the byte is minus the sum of -FROM_E, -FROM_F, ...,
-                // which takes no constants
+                // where F(j-1) - e beats H(j-1) - q - e. Each mask is -1 or 0,
+                // so the masks times their bits sum to minus the byte (no
+                // constants to keep in registers)
                 const vec fromF = gt_i16(f, hnf);
                 const vec fromE = _mm256_andnot_si256(fromF, gt_i16(ev, mv));
                 const vec fx = subs_i16(shiftIn(f, lastF), vE), fo = subs_i16(shiftIn(h, lastH), vGapOE);

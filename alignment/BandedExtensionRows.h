@@ -82,7 +82,9 @@ struct RowSpan {
 struct BandRows32 {
     std::vector<int32_t> cells;
     explicit BandRows32(int w, int rows) : cells((size_t)rows * (2 * w + 1 + BAND_BEFORE + BAND_AFTER), NEG_INF) {}
-    int32_t *row(int w, int r) { return cells.data() + (size_t)r * (2 * w + 1 + BAND_BEFORE + BAND_AFTER) + BAND_BEFORE; }
+    int32_t *row(int w, int r) {
+        return cells.data() + (size_t)r * (2 * w + 1 + BAND_BEFORE + BAND_AFTER) + BAND_BEFORE;
+    }
 };
 
 // The codes query[j .. j + n) (n of 8 or 16) as bytes, zeros past qlen.

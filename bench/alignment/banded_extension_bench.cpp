@@ -41,8 +41,8 @@ double run(const std::vector<Pair> &pairs, const std::vector<int8_t> &mat, int f
     for (const Pair &p : pairs) {
         ksw_extz_t ez;
         auto fn = reference ? ksw_extz2_reference : ksw_extz2_sse;
-        fn(nullptr, (int)p.query.size(), p.query.data(), (int)p.target.size(), p.target.data(), 5, mat.data(), 5, 2,
-           64, 40, flag, &ez);
+        fn(nullptr, (int)p.query.size(), p.query.data(), (int)p.target.size(), p.target.data(), 5, mat.data(), 5, 2, 64,
+           40, flag, &ez);
         // rows scored up to the best cell, or the whole target when it ran to the end
         cells += (long)(ez.zdropped ? ez.max_t + 1 : (long)p.target.size()) * 129;
         check += ez.max + ez.max_q + ez.n_cigar;
