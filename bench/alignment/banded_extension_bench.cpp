@@ -4,7 +4,7 @@
 // of 95% and 80% identity that run to the end or stop at the z-drop. Also
 // checks that the vector kernel and the scalar reference agree on them.
 //
-// usage: bench_banded_extension_bench [pairs] [length]
+// usage: build/bench/banded_extension_bench [pairs] [length]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
