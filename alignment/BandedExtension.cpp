@@ -1,15 +1,16 @@
-// Banded affine-gap extension with z-drop (our own, in the role of ksw2),
-// eight cells of a band row at a time. The recurrences, tie rules and z-drop
-// test are those of ksw_extz2_reference (BandedExtensionReference.cpp); this
-// kernel gives the same result bits for every input, and falls back to the
-// reference where its shortcuts do not hold (negative gap costs, more than 16
-// residue codes).
+// Banded affine-gap extension with z-drop (our own, in the role of ksw2): the
+// entry point and the rows in 32-bit lanes, eight cells of a band row at a
+// time. Most rows run in 16-bit lanes (BandedExtension16.cpp) and come here
+// only where 16 bits could not hold their scores exactly. The recurrences, tie
+// rules and z-drop test are those of ksw_extz2_reference
+// (BandedExtensionReference.cpp); this kernel gives the same result bits for
+// every input, and falls back to the reference where its shortcuts do not
+// hold (negative gap costs, more than 16 residue codes).
 //
-// A row i is kept band-relative: slot k holds column j = i - w + k, so the
-// diagonal neighbour (i-1, j-1) sits in the same slot of the previous row and
-// the upper one (i-1, j) in slot k + 1. Slot -1 holds H(i, jlo - 1) (the
-// leading-gap border or -inf) and slot 2w + 1 reads as -inf beyond the band.
-// Each row takes three passes over its slots klo..khi:
+// A row i is kept band-relative (BandedExtensionRows.h): the diagonal
+// neighbour (i-1, j-1) sits in the same slot of the previous row and the
+// upper one (i-1, j) in slot k + 1. Each row takes three passes over its
+// slots klo..khi:
 //   1. M = H(i-1,j-1) + s(t_i, q_j), E = max(H(i-1,j) - q - e, E(i-1,j) - e)
 //   2. F as a prefix scan: with q >= 0 an opening from a cell whose H came
 //      from F never beats extending that F, so
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "BandedExtension.h"
+#include "BandedExtensionRows.h"
 
 using namespace banded;
 
@@ -71,124 +73,81 @@ inline void storeBytes(uint8_t *dst, vec v) {
     _mm_storel_epi64((__m128i *)dst, _mm256_castsi256_si128(both));
 }
 
-// Band rows of 2w + 1 slots with one slot before and padding after, so that
-// slot -1 and whole vectors past the last slot can be read and written.
-struct BandRow {
-    std::vector<int32_t> cells;
-    int32_t *at;
-    explicit BandRow(int w) : cells((size_t)2 * w + 2 + 8 + 16, NEG_INF), at(cells.data() + 8) {}
-};
 } // namespace
 
-void ksw_extz2_sse(void *km, int qlen, const uint8_t *query, int tlen, const uint8_t *target, int8_t m,
-                   const int8_t *mat, int8_t q, int8_t e, int w, int zdrop, int flag, ksw_extz_t *ez) {
-    if (q < 0 || e < 0 || m < 1 || m > 16) {
-        ksw_extz2_reference(km, qlen, query, tlen, target, m, mat, q, e, w, zdrop, flag, ez);
-        return;
+void banded::startRow32(const Extension &x, int32_t *hp) {
+    hp[x.w] = 0;
+    for (int j = 0; j < x.qlen && j <= x.w; ++j) {
+        hp[x.w + 1 + j] = -(x.q + (j + 1) * x.e);
     }
-    if (!start(ez, qlen, tlen, w)) {
-        return;
-    }
-    const bool withPath = !(flag & KSW_EZ_SCORE_ONLY);
-    const int32_t gapOE = q + e;
-    const int width = 2 * w + 1;
+}
 
-    // score rows as byte tables: table[c][x] = score of target code c against query code x
-    alignas(16) int8_t table[16][16] = {};
-    for (int c = 0; c < m; ++c) {
-        for (int x = 0; x < m; ++x) {
-            table[c][x] = mat[c * m + x];
-        }
-    }
+void banded::scoreRows32(Extension &x, int first, int32_t *hp, int32_t *ep) {
+    const int w = x.w, qlen = x.qlen, m = x.m;
+    const uint8_t *query = x.query;
+    const int32_t q = x.q, e = x.e, gapOE = q + e;
     const __m128i lastCode = _mm_set1_epi8((char)(m - 1));
-
-    BandRow h0(w), h1(w), e0(w), e1(w), mRow(w), fRow(w), dRow(w), open(w);
-    int32_t *hp = h0.at, *hc = h1.at, *ep = e0.at, *ec = e1.at;
-    // row -1: H(-1,-1) = 0 in slot w, the leading gaps of the query after it
-    hp[w] = 0;
-    for (int j = 0; j < qlen && j <= w; ++j) {
-        hp[w + 1 + j] = -(q + (j + 1) * e);
-    }
-    std::unique_ptr<uint8_t[]> dir;
+    BandRows32 rows(w, 6);
+    int32_t *hc = rows.row(w, 0), *ec = rows.row(w, 1);
+    int32_t *mRow = rows.row(w, 2), *fRow = rows.row(w, 3), *dRow = rows.row(w, 4), *open = rows.row(w, 5);
 
     const vec vGapOE = set1(gapOE), vE = set1(e), vE2 = set1(2 * e), vE4 = set1(4 * e);
     const vec lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const vec carrySteps = _mm256_mullo_epi32(_mm256_add_epi32(lane, set1(1)), vE);
     const vec one = set1(1), two = set1(FROM_F), eExt = set1(E_EXT), fExt = set1(F_EXT), negInf = set1(NEG_INF);
 
-    int32_t best = 0;
-    int bestI = -1, bestJ = -1;
-    int32_t endScore = NEG_INF;
-    for (int i = 0; i < tlen; ++i) {
-        const int jlo = std::max(0, i - w);
-        const int jhi = std::min(qlen - 1, i + w);
-        if (jlo > jhi) {
+    for (int i = first; i < x.tlen; ++i) {
+        const RowSpan row(x, i);
+        if (row.empty()) {
             break;
         }
-        const int j0 = i - w;
-        const int klo = jlo - j0, khi = jhi - j0;
-        const int c = target[i] < m ? target[i] : m - 1;
-        const __m128i scores = _mm_load_si128((const __m128i *)table[c]);
-        // H(i, jlo - 1): the leading gap in the query, or outside the band
-        const int32_t border = (jlo == 0 && i <= w) ? -(q + (i + 1) * e) : NEG_INF;
+        const int jlo = row.jlo, jhi = row.jhi, j0 = row.j0, klo = row.klo, khi = row.khi;
+        const __m128i scores = row.scores;
+        const int32_t border = row.border;
         hc[klo - 1] = border;
-        fRow.at[klo - 1] = NEG_INF;
-        open.at[klo] = border - gapOE;
+        fRow[klo - 1] = NEG_INF;
+        open[klo] = border - gapOE;
         const vec beyond = set1(khi);
-
         // pass 1: M and E, and the opening candidates max(M, E) - q - e one slot on
         for (int k = klo; k <= khi; k += 8) {
-            const int j = j0 + k;
-            __m128i qc;
-            if (j + 8 <= qlen) {
-                qc = _mm_loadl_epi64((const __m128i *)(query + j));
-            } else {
-                alignas(16) uint8_t tail[16] = {};
-                std::memcpy(tail, query + j, (size_t)(qlen - j));
-                qc = _mm_load_si128((const __m128i *)tail);
-            }
+            const __m128i qc = queryCodes(query, j0 + k, qlen, 8);
             const vec s = _mm256_cvtepi8_epi32(_mm_shuffle_epi8(scores, _mm_min_epu8(qc, lastCode)));
             const vec mv = _mm256_add_epi32(loadu(hp + k), s);
             const vec eo = _mm256_sub_epi32(loadu(hp + k + 1), vGapOE);
             const vec ex = _mm256_sub_epi32(loadu(ep + k + 1), vE);
             const vec ev = _mm256_max_epi32(eo, ex);
-            storeu(mRow.at + k, mv);
+            storeu(mRow + k, mv);
             storeu(ec + k, ev);
-            storeu(open.at + k + 1, _mm256_sub_epi32(_mm256_max_epi32(mv, ev), vGapOE));
+            storeu(open + k + 1, _mm256_sub_epi32(_mm256_max_epi32(mv, ev), vGapOE));
             // FROM_E where E beats M, E_EXT where extending E beats opening it
             const vec d = _mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(ev, mv), one),
                                           _mm256_and_si256(_mm256_cmpgt_epi32(ex, eo), eExt));
-            storeu(dRow.at + k, d);
+            storeu(dRow + k, d);
         }
         // pass 2: F(k) = max(open(k), F(k-1) - e), then H; slots past khi get -inf
         int32_t carry = NEG_INF;
         for (int k = klo; k <= khi; k += 8) {
-            vec f = scanGap(loadu(open.at + k), vE, vE2, vE4);
+            vec f = scanGap(loadu(open + k), vE, vE2, vE4);
             f = _mm256_max_epi32(f, _mm256_sub_epi32(set1(carry), carrySteps));
             carry = _mm256_extract_epi32(f, 7);
-            const vec hnf = _mm256_max_epi32(loadu(mRow.at + k), loadu(ec + k));
+            const vec hnf = _mm256_max_epi32(loadu(mRow + k), loadu(ec + k));
             const vec past = _mm256_cmpgt_epi32(_mm256_add_epi32(lane, set1(k)), beyond);
-            storeu(fRow.at + k, f);
+            storeu(fRow + k, f);
             storeu(hc + k, _mm256_blendv_epi8(_mm256_max_epi32(hnf, f), negInf, past));
         }
         // pass 3: direction bytes and the row's best value
         vec rowBest = negInf;
-        if (withPath && !dir) {
-            // left uninitialised: the pages are touched as rows are written,
-            // and the path walk reads only cells that were
-            dir.reset(new uint8_t[(size_t)tlen * width + 16]);
-        }
-        uint8_t *dirRow = withPath ? dir.get() + (size_t)i * width : nullptr;
+        uint8_t *dirRow = x.dirRow(i);
         for (int k = klo; k <= khi; k += 8) {
             const vec h = loadu(hc + k);
             rowBest = _mm256_max_epi32(rowBest, h);
-            if (withPath) {
-                const vec f = loadu(fRow.at + k);
-                const vec hnf = _mm256_max_epi32(loadu(mRow.at + k), loadu(ec + k));
+            if (dirRow) {
+                const vec f = loadu(fRow + k);
+                const vec hnf = _mm256_max_epi32(loadu(mRow + k), loadu(ec + k));
                 // F(j) - e extends, H(j-1) - q - e opens: F_EXT where extending wins
-                const vec fx = _mm256_sub_epi32(loadu(fRow.at + k - 1), vE);
+                const vec fx = _mm256_sub_epi32(loadu(fRow + k - 1), vE);
                 const vec fo = _mm256_sub_epi32(loadu(hc + k - 1), vGapOE);
-                vec d = loadu(dRow.at + k);
+                vec d = loadu(dRow + k);
                 // FROM_F replaces FROM_E where F beats max(M, E)
                 d = _mm256_blendv_epi8(d, _mm256_or_si256(_mm256_and_si256(d, eExt), two), _mm256_cmpgt_epi32(f, hnf));
                 d = _mm256_or_si256(d, _mm256_and_si256(_mm256_cmpgt_epi32(fx, fo), fExt));
@@ -205,23 +164,51 @@ void ksw_extz2_sse(void *km, int qlen, const uint8_t *query, int tlen, const uin
                 break;
             }
         }
-        if (rowMax > best) {
-            best = rowMax;
-            bestI = i;
-            bestJ = rowArg;
-        }
         // the slot after the row reads as -inf in the next row
         hc[khi + 1] = NEG_INF;
         ec[khi + 1] = NEG_INF;
-        if (i == tlen - 1 && jhi == qlen - 1) {
-            endScore = hc[khi];
+        if (i == x.tlen - 1 && jhi == qlen - 1) {
+            x.endScore = hc[khi];
         }
         std::swap(hp, hc);
         std::swap(ep, ec);
-        if (zdropStops(best, bestI, bestJ, rowMax, i, rowArg, zdrop, e)) {
-            ez->zdropped = 1;
+        if (x.rowDone(i, rowMax, rowArg)) {
             break;
         }
     }
-    finish(ez, best, bestI, bestJ, endScore, dir.get(), w);
+}
+
+void ksw_extz2_sse(void *km, int qlen, const uint8_t *query, int tlen, const uint8_t *target, int8_t m,
+                   const int8_t *mat, int8_t q, int8_t e, int w, int zdrop, int flag, ksw_extz_t *ez) {
+    if (q < 0 || e < 0 || m < 1 || m > 16) {
+        ksw_extz2_reference(km, qlen, query, tlen, target, m, mat, q, e, w, zdrop, flag, ez);
+        return;
+    }
+    if (!start(ez, qlen, tlen, w)) {
+        return;
+    }
+    Extension x;
+    x.qlen = qlen;
+    x.tlen = tlen;
+    x.query = query;
+    x.target = target;
+    x.m = m;
+    std::memset(x.table, 0, sizeof(x.table));
+    x.maxScore = mat[0];
+    for (int c = 0; c < m; ++c) {
+        for (int k = 0; k < m; ++k) {
+            x.table[c][k] = mat[c * m + k];
+            x.maxScore = std::max(x.maxScore, mat[c * m + k]);
+        }
+    }
+    x.q = q;
+    x.e = e;
+    x.w = w;
+    x.width = 2 * w + 1;
+    x.zdrop = zdrop;
+    x.withPath = !(flag & KSW_EZ_SCORE_ONLY);
+    scoreRows16(x);
+    ez->zdropped = x.zdropped ? 1 : 0;
+    finish(ez, x.best, x.bestI, x.bestJ, x.endScore, x.dir.get(), w);
+
 }

@@ -3,10 +3,12 @@
 // Affine-gap extension alignment in a diagonal band with z-drop, in the role
 // of ksw2's extz2: the alignment starts at the first residue of both
 // sequences and ends at the best-scoring cell. A gap of length k costs
-// q + k * e. ksw_extz2_sse scores each row of the band eight cells at a time;
-// ksw_extz2_reference is its plain scalar twin and test oracle: both give the
-// same scores, cells, flags and paths for every input.
+// q + k * e. ksw_extz2_sse scores each row of the band sixteen cells at a
+// time in 16-bit lanes while the scores fit them exactly, eight in 32-bit
+// lanes from there on; ksw_extz2_reference is its plain scalar twin and test
+// oracle: both give the same scores, cells, flags and paths for every input.
 #include <cstdint>
+#include <cstdlib>
 
 struct ksw_extz_t {
     uint32_t max;     // best score (low 31 bits)
@@ -42,7 +44,13 @@ void tracePath(const uint8_t *dir, int w, int bestI, int bestJ, ksw_extz_t *ez);
 // The z-drop test after row i: the row's best (first at column rowArg) lies
 // more than zdrop, plus the gap cost of the diagonal shift, below the best
 // cell so far. Never with zdrop < 0 or before a cell scored above 0.
-bool zdropStops(int32_t best, int bestI, int bestJ, int32_t rowMax, int i, int rowArg, int zdrop, int e);
+inline bool zdropStops(int32_t best, int bestI, int bestJ, int32_t rowMax, int i, int rowArg, int zdrop, int e) {
+    if (zdrop < 0 || bestI < 0) {
+        return false;
+    }
+    const int shift = std::abs((i - bestI) - (rowArg - bestJ));
+    return (int64_t)best - rowMax > (int64_t)zdrop + (int64_t)shift * e;
+}
 // The result fields from the best cell, and its path when dir is not null.
 void finish(ksw_extz_t *ez, int32_t best, int bestI, int bestJ, int32_t endScore, const uint8_t *dir, int w);
 } // namespace banded

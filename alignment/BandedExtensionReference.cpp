@@ -75,14 +75,6 @@ bool banded::start(ksw_extz_t *ez, int qlen, int tlen, int &w) {
     return qlen > 0 && tlen > 0;
 }
 
-bool banded::zdropStops(int32_t best, int bestI, int bestJ, int32_t rowMax, int i, int rowArg, int zdrop, int e) {
-    if (zdrop < 0 || bestI < 0) {
-        return false;
-    }
-    const int shift = std::abs((i - bestI) - (rowArg - bestJ));
-    return (int64_t)best - rowMax > (int64_t)zdrop + (int64_t)shift * e;
-}
-
 void banded::finish(ksw_extz_t *ez, int32_t best, int bestI, int bestJ, int32_t endScore, const uint8_t *dir, int w) {
     ez->max = (uint32_t)best & 0x7fffffffu;
     ez->max_q = bestJ;

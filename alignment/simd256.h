@@ -39,11 +39,21 @@ inline vec max_u8(vec a, vec b) {
 inline vec adds_i16(vec a, vec b) {
     return _mm256_adds_epi16(a, b);
 }
+inline vec subs_i16(vec a, vec b) {
+    return _mm256_subs_epi16(a, b);
+}
 inline vec subs_u16(vec a, vec b) {
     return _mm256_subs_epu16(a, b);
 }
 inline vec max_i16(vec a, vec b) {
     return _mm256_max_epi16(a, b);
+}
+inline vec min_i16(vec a, vec b) {
+    return _mm256_min_epi16(a, b);
+}
+// All ones in the lanes where a > b.
+inline vec gt_i16(vec a, vec b) {
+    return _mm256_cmpgt_epi16(a, b);
 }
 inline vec avg_u8(vec a, vec b) {
     return _mm256_avg_epu8(a, b);
@@ -132,6 +142,10 @@ inline int16_t hmax_i16(vec v) {
     m = _mm_max_epi16(m, _mm_srli_si128(m, 4));
     m = _mm_max_epi16(m, _mm_srli_si128(m, 2));
     return (int16_t)_mm_extract_epi16(m, 0);
+}
+// ~x reverses the order of the 16-bit values, so the least is ~ the greatest of ~v.
+inline int16_t hmin_i16(vec v) {
+    return (int16_t)~hmax_i16(_mm256_xor_si256(v, _mm256_set1_epi16(-1)));
 }
 
 // 32-entry byte lookup: lane k of the result is table[idx[k] & 31].

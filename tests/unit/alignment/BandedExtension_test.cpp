@@ -1,7 +1,8 @@
 // The vector banded extension against its scalar reference: every result
 // field and the whole path must agree, on rows that cross the kernel's
-// eight-cell vectors and the band's edges, long gaps in either sequence,
-// codes past the matrix, z-drops and both flags.
+// sixteen- and eight-cell vectors and the band's edges, long gaps in either
+// sequence, codes past the matrix, z-drops and both flags; and on scores that
+// move the 16-bit lanes' base, leave their range and go on in 32-bit lanes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,6 +25,24 @@ std::vector<int8_t> nucleotideLike() {
         for (int b = 0; b < 5; ++b)
             mat[a * 5 + b] = (a == 4 || b == 4) ? -1 : (a == b ? 2 : -3);
     return mat;
+}
+
+// match, mismatch and N scores of a five-code matrix
+std::vector<int8_t> scaled(int match, int mismatch, int n) {
+    std::vector<int8_t> mat(25);
+    for (int a = 0; a < 5; ++a)
+        for (int b = 0; b < 5; ++b)
+            mat[a * 5 + b] = (int8_t)((a == 4 || b == 4) ? n : (a == b ? match : mismatch));
+    return mat;
+}
+
+// a repeat of period `period` over codes 0-3, `copies` times
+Codes tandem(std::mt19937 &rng, int period, int copies) {
+    const Codes unit = randomCodes(rng, period, 4);
+    Codes s;
+    for (int k = 0; k < copies; ++k)
+        s.insert(s.end(), unit.begin(), unit.end());
+    return s;
 }
 
 std::vector<int8_t> randomMatrix(std::mt19937 &rng, int m) {
@@ -143,4 +162,81 @@ TEST(BandedExtensionKernel, RandomPairsMatchReference) {
         const int zdrop = std::vector<int>{40, -1, 100, 10}[it % 4];
         expectSame({"random", q, t, mat, 5, (int)(rng() % 8), 1 + (int)(rng() % 3), w, zdrop});
     }
+}
+
+// Scores that 16 bits hold only with a moving base, or not at all: long
+// high-identity extensions at high match scores (the best grows past 32767),
+// falls deep below zero without a z-drop, and whole-matrix bands whose
+// leading gaps and row spreads leave the range part way, where the 32-bit
+// rows take over from the row before.
+TEST(BandedExtensionKernel, ScoresBeyondSixteenBitsMatchReference) {
+    std::mt19937 rng(16);
+    const Codes base = randomCodes(rng, 3000, 4);
+    const Codes close = mutate(rng, base, 0.02, 0.002, 4);
+    const Codes shortBase(base.begin(), base.begin() + 300);
+    const Codes shortCopy = mutate(rng, shortBase, 0.05, 0.01, 4);
+    Codes withN = close;
+    for (size_t k = 1000; k < 1040; ++k)
+        withN[k] = 4;
+    const Codes repeat = tandem(rng, 7, 300), repeatCopy = mutate(rng, repeat, 0.03, 0.01, 4);
+    const Codes tall(base.begin(), base.begin() + 640);
+    const Codes mid(base.begin(), base.begin() + 500), midCopy = mutate(rng, mid, 0.05, 0.01, 4);
+    const Codes midSubstituted = mutate(rng, mid, 0.05, 0.0, 4); // of the same length
+    const std::vector<Case> cases = {
+        {"match 2 over 3000 rows", base, close, nucleotideLike(), 5, 5, 2, 64, 40},
+        {"match 60, the base moves up", base, close, scaled(60, -90, -1), 5, 5, 2, 64, 400},
+        {"match 127, no z-drop", base, close, scaled(127, -128, -1), 5, 10, 3, 64, -1},
+        {"run of N at match 100", withN, base, scaled(100, -100, -1), 5, 20, 5, 64, -1},
+        {"repeats at match 100 (ties)", repeat, repeatCopy, scaled(100, -110, -1), 5, 30, 10, 64, -1},
+        {"unrelated, the base moves down", base, randomCodes(rng, 3000, 4), scaled(5, -100, -1), 5, 50, 20, 64, -1},
+        {"unrelated, mismatch and gap costs near -128", shortBase, randomCodes(rng, 300, 4), scaled(127, -128, -128), 5,
+         127, 127, 64, -1},
+        {"leading gaps too deep from row -1", shortBase, shortCopy, nucleotideLike(), 5, 127, 127, -1, -1},
+        {"leading gaps leave the range part way", shortBase, tall, nucleotideLike(), 5, 100, 100, -1, -1},
+        {"row spread leaves the range (whole matrix)", mid, midCopy, scaled(110, -20, -1), 5, 1, 1, -1, -1},
+        {"whole matrix, band corner at the switch", Codes(base.begin(), base.begin() + 250), tall, scaled(120, -60, -1),
+         5, 60, 90, -1, -1},
+        {"end cell on the band's upper corner", mid, Codes(midSubstituted.begin(), midSubstituted.begin() + 436),
+         scaled(100, -100, -1), 5, 30, 10, 64, -1},
+        {"end cell on the band's lower corner", mid, insertRun(rng, midSubstituted, 250, 64, 4), scaled(100, -100, -1),
+         5, 30, 10, 64, -1},
+        {"z-drop after the base moved", close, insertRun(rng, base, 2000, 900, 4), scaled(80, -100, -1), 5, 40, 8, 64,
+         2000},
+    };
+    for (const Case &c : cases)
+        expectSame(c);
+}
+
+// Random pairs at scores where the rows cross the 16-bit range at every
+// offset: high match scores, heavy gap costs, bands from 0 to the whole
+// matrix, z-drop or none.
+TEST(BandedExtensionKernel, RandomPairsAcrossLaneWidthsMatchReference) {
+    std::mt19937 rng(3276);
+    for (int it = 0; it < 120; ++it) {
+        const int match = 40 + (int)(rng() % 88);
+        const auto mat = scaled(match, -(int)(rng() % 129), -(int)(rng() % 60));
+        const Codes q = it % 4 == 0 ? tandem(rng, 1 + (int)(rng() % 12), 20 + (int)(rng() % 40))
+                                    : randomCodes(rng, 50 + (int)(rng() % 400), 5);
+        Codes t = it % 5 == 0 ? randomCodes(rng, 50 + (int)(rng() % 400), 5) : mutate(rng, q, 0.05, 0.02, 5);
+        if (it % 3 == 0) t = insertRun(rng, t, rng() % (t.size() + 1), 1 + (int)(rng() % 150), 5);
+        const int w = std::vector<int>{64, -1, 0, 15, -1, 300}[it % 6];
+        const int zdrop = std::vector<int>{-1, 5000, 300, -1}[it % 4];
+        expectSame({"wide random", q, t, mat, 5, (int)(rng() % 128), (int)(rng() % 128), w, zdrop});
+    }
+}
+
+// Gap costs 100 + 100k over the whole matrix: the leading query gaps of row
+// -1 leave the 16-bit range from a query of 325 on, and the cells of these
+// pairs from row 312, so these lengths put the switch to 32-bit lanes on row
+// -1, on one of the last rows, or after the last.
+TEST(BandedExtensionKernel, LengthsAtTheSwitchMatchReference) {
+    std::mt19937 rng(324);
+    const Codes base = randomCodes(rng, 330, 4);
+    const Codes copy = mutate(rng, base, 0.03, 0.01, 4);
+    for (int ql = 322; ql <= 327; ++ql)
+        for (int tl = 309; tl <= 315; ++tl) {
+            const Codes q(base.begin(), base.begin() + ql);
+            const Codes t(copy.begin(), copy.begin() + std::min<size_t>(tl, copy.size()));
+            expectSame({"at the switch", q, t, scaled(110, -120, -1), 5, 100, 100, -1, -1});
+        }
 }
