@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "DiagonalSegmentScan.h"
 #include "PairKmerSeeds.h"
 
 #include "StripedSmithWaterman.h"
@@ -104,23 +105,14 @@ class BandedNucleotideAligner {
     bool scorePath(const Sequence *targetSeqObj, const std::string &path, int qStart, int tStart, int32_t &score,
                    int &identical) const;
 
-    // Letter index into the 123 x 123 table; other bytes read as "X".
-    static unsigned int letterIndex(unsigned char c) { return c < 123 ? c : (unsigned int)'X'; }
-
   private:
-    struct Segment {
-        int32_t best;
-        int32_t start;
-        int32_t end;
-        int32_t drop; // deepest fall of the running score below its peak
-    };
-    Segment scanSegment(const char *queryLetters, const char *targetLetters, int a, int b, int n) const;
     struct Seed {
         int32_t score = 0;
         int qStart = -1, qEnd = -1, tStart = -1, tEnd = -1;
         int32_t drop = 0;
     };
-    Seed chooseSeed(const char *queryLetters, const char *targetLetters, int Lt, int diagonal,
+    // queryScan: the scan codes of the query strand's letters
+    Seed chooseSeed(const uint8_t *queryScan, const char *targetLetters, int Lt, int diagonal,
                     bool wrappedScoring) const;
     // The best stretch of the seed's segment that falls nowhere deeper than
     // the z-drop below its own peak (the part an extension from its end
@@ -153,7 +145,9 @@ class BandedNucleotideAligner {
     std::vector<int32_t> diagonalEnd;
     std::vector<int32_t> touchedDiagonals;
 
-    int8_t **letterScores;
+    DiagonalSegmentScan segmentScan;
+    uint8_t *queryScan;
+    uint8_t *queryRevCompScan;
     uint8_t *targetRev;
     int32_t targetCapacity;
     const unsigned char *queryCodes;

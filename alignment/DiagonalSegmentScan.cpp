@@ -1,0 +1,279 @@
+// Diagonal segment scan of the banded nucleotide aligner: the letter loop and
+// its vector twin; see the header.
+#include "DiagonalSegmentScan.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "BaseMatrix.h"
+
+namespace {
+typedef __m256i vec;
+
+inline vec loadu(const void *p) {
+    return _mm256_loadu_si256((const vec *)p);
+}
+// x[k] = x[0] + ... + x[k] for the 16 words (lane crossing at word 8)
+inline vec prefix_sum_i16(vec x) {
+    x = _mm256_add_epi16(x, _mm256_bslli_epi128(x, 2));
+    x = _mm256_add_epi16(x, _mm256_bslli_epi128(x, 4));
+    x = _mm256_add_epi16(x, _mm256_bslli_epi128(x, 8));
+    const vec word7 = _mm256_set1_epi16(0x0F0E);
+    const vec low = _mm256_shuffle_epi8(x, word7);
+    return _mm256_add_epi16(x, _mm256_permute2x128_si256(low, low, 0x08));
+}
+// x[k] = min(0, x[0], ..., x[k]) for the 16 words
+inline vec prefix_min0_i16(vec x) {
+    x = _mm256_min_epi16(x, _mm256_bslli_epi128(x, 2));
+    x = _mm256_min_epi16(x, _mm256_bslli_epi128(x, 4));
+    x = _mm256_min_epi16(x, _mm256_bslli_epi128(x, 8));
+    const vec word7 = _mm256_set1_epi16(0x0F0E);
+    const vec low = _mm256_shuffle_epi8(x, word7);
+    return _mm256_min_epi16(x, _mm256_permute2x128_si256(low, low, 0x08));
+}
+// x[k] = max(0, x[0], ..., x[k]) for the 16 words
+inline vec prefix_max0_i16(vec x) {
+    x = _mm256_max_epi16(x, _mm256_bslli_epi128(x, 2));
+    x = _mm256_max_epi16(x, _mm256_bslli_epi128(x, 4));
+    x = _mm256_max_epi16(x, _mm256_bslli_epi128(x, 8));
+    const vec word7 = _mm256_set1_epi16(0x0F0E);
+    const vec low = _mm256_shuffle_epi8(x, word7);
+    return _mm256_max_epi16(x, _mm256_permute2x128_si256(low, low, 0x08));
+}
+inline int16_t hmax_i16(vec v) {
+    __m128i m = _mm_max_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    m = _mm_max_epi16(m, _mm_srli_si128(m, 8));
+    m = _mm_max_epi16(m, _mm_srli_si128(m, 4));
+    m = _mm_max_epi16(m, _mm_srli_si128(m, 2));
+    return (int16_t)_mm_extract_epi16(m, 0);
+}
+inline int16_t last_i16(vec v) {
+    return (int16_t)_mm256_extract_epi16(v, 15);
+}
+// A block of 16 scores (|score| <= 128) moves a sum by at most 2048: values
+// this far beyond its reach are held as kBlockReach plus an excess.
+constexpr int32_t kBlockReach = 4096;
+
+// The pair scores of 32 positions: target letters to scan codes (per group
+// of 16 letters, a byte lookup of the low nibble), then a byte lookup of
+// query + target code in rows of 16.
+template <class Tables> inline vec pairScores32(const Tables &t, const uint8_t *qc, const char *tl) {
+    const vec letters = loadu(tl);
+    const vec high = _mm256_and_si256(_mm256_srli_epi16(letters, 4), _mm256_set1_epi8(0x0F));
+    vec tcode = _mm256_set1_epi8((char)t.highCode);
+    for (int g = 0; g < t.letterGroupCount; ++g) {
+        const vec in = _mm256_cmpeq_epi8(high, _mm256_set1_epi8((char)t.letterGroups[g]));
+        tcode = _mm256_blendv_epi8(tcode, _mm256_shuffle_epi8(loadu(t.letterGroupCodes[g]), letters), in);
+    }
+    // row r takes the pair indices 16r .. 16r + 15: index - 16r + 0x70 keeps
+    // the low nibble below 0x80 for them and saturates to the zero lookup
+    // (bit 7 set) for every other
+    const vec into16 = _mm256_set1_epi8(0x70);
+    const vec index = _mm256_add_epi8(loadu(qc), tcode);
+    vec scores = _mm256_shuffle_epi8(loadu(t.pairScoreRows[0]), _mm256_adds_epu8(index, into16));
+    for (int r = 1; r < t.scoreRows; ++r) {
+        const vec rowIndex = _mm256_sub_epi8(index, _mm256_set1_epi8((char)(16 * r)));
+        scores = _mm256_or_si256(scores,
+                                 _mm256_shuffle_epi8(loadu(t.pairScoreRows[r]), _mm256_adds_epu8(rowIndex, into16)));
+    }
+    return scores;
+}
+} // namespace
+
+DiagonalSegmentScan::DiagonalSegmentScan(const BaseMatrix &m) : letterScores(123 * 123) {
+    const int A = m.alphabetSize;
+    auto codeOf = [&](int letter) -> int {
+        const unsigned int c = m.letterToCode[letterIndex((unsigned char)letter)];
+        return c < (unsigned int)A ? (int)c : A;
+    };
+    for (int a = 0; a < 123; ++a) {
+        for (int b = 0; b < 123; ++b) {
+            const int ca = codeOf(a), cb = codeOf(b);
+            letterScores[a * 123 + b] = (ca < A && cb < A) ? (int8_t)m.scoreMatrix[ca][cb]
+                                                           : (int8_t)m.scoreMatrix[A - 1][A - 1];
+        }
+    }
+    codeCount = A + 1;
+    // Query codes premultiplied by A + 1 must fit a byte; past 15 letters the
+    // codes are the letter indices and the pairs the letter table.
+    const bool codes = codeCount <= 16;
+    for (int c = 0; c < 256; ++c) {
+        targetCodes[c] = (uint8_t)(codes ? codeOf(c) : (int)letterIndex((unsigned char)c));
+        queryCodeOfLetter[c] = (uint8_t)(codes ? codeOf(c) * codeCount : (int)letterIndex((unsigned char)c));
+    }
+    if (codes) {
+        pairScores.assign((size_t)(codeCount * codeCount), 0);
+        for (int a = 0; a < codeCount; ++a) {
+            for (int b = 0; b < codeCount; ++b) {
+                pairScores[(size_t)(a * codeCount + b)] =
+                    (a < A && b < A) ? (int8_t)m.scoreMatrix[a][b] : (int8_t)m.scoreMatrix[A - 1][A - 1];
+            }
+        }
+        pairStride = 1;
+    } else {
+        pairScores = letterScores;
+        pairStride = 123;
+    }
+
+    vectorPass = codes && codeCount * codeCount <= 64;
+    Tables &t = tables;
+    std::memset(&t, 0, sizeof(t));
+    t.scoreRows = (codeCount * codeCount + 15) / 16;
+    for (int r = 0; r < t.scoreRows && vectorPass; ++r) {
+        for (int k = 0; k < 16 && 16 * r + k < codeCount * codeCount; ++k) {
+            t.pairScoreRows[r][k] = t.pairScoreRows[r][k + 16] = (uint8_t)pairScores[(size_t)(16 * r + k)];
+        }
+    }
+    t.highCode = targetCodes[128];
+    for (int h = 0; h < 8; ++h) {
+        bool uniform = true;
+        for (int k = 0; k < 16; ++k) {
+            t.letterGroupCodes[t.letterGroupCount][k] = t.letterGroupCodes[t.letterGroupCount][k + 16] =
+                targetCodes[16 * h + k];
+            uniform = uniform && targetCodes[16 * h + k] == t.highCode;
+        }
+        if (!uniform) {
+            t.letterGroups[t.letterGroupCount++] = (uint8_t)h;
+        }
+    }
+}
+
+void DiagonalSegmentScan::mapQuery(const char *letters, int n, uint8_t *codes) const {
+    for (int l = 0; l < n; ++l) {
+        codes[l] = queryCodeOfLetter[(unsigned char)letters[l]];
+    }
+}
+
+// Best run with reset at 0 along one diagonal of n positions, with the
+// deepest fall of the running score below its peak inside that run.
+DiagonalSegmentScan::Segment DiagonalSegmentScan::scanLetters(const char *ql, const char *tl, int n) const {
+    Segment s = {0, -1, -1, 0};
+    int32_t running = 0;
+    int32_t reset = -1;
+    int32_t peak = 0;
+    int32_t drop = 0;
+    for (int l = 0; l < n; ++l) {
+        const int32_t x = running + letterScore(ql[l], tl[l]);
+        running = std::max(x, 0);
+        if (x <= 0) {
+            reset = l;
+            peak = 0;
+            drop = 0;
+        }
+        peak = std::max(peak, running);
+        drop = std::max(drop, peak - running);
+        // a new best is the peak of its run, so `drop` is the fall inside it
+        if (running > s.best) {
+            s.best = running;
+            s.end = l;
+            s.start = reset + 1;
+            s.drop = drop;
+        }
+    }
+    return s;
+}
+
+// The first best with the start of its run; its fall follows after the scan
+// from the run's letters alone.
+DiagonalSegmentScan::Segment DiagonalSegmentScan::scan(const uint8_t *qc, const char *tl, int n) const {
+    Run run;
+    const int done = vectorPass ? scanVector(qc, tl, n, run) : 0;
+    scanScalar(qc, tl, done, n, run);
+    if (run.end < 0) {
+        return Segment{0, -1, -1, 0};
+    }
+    return Segment{run.best, run.start, run.end,
+                   fallInside(qc + run.start, tl + run.start, run.end - run.start + 1)};
+}
+
+void DiagonalSegmentScan::scanScalar(const uint8_t *qc, const char *tl, int from, int n, Run &run) const {
+    int32_t running = run.running;
+    for (int l = from; l < n; ++l) {
+        running = std::max(running + pairScore(qc[l], tl[l]), 0);
+        if (running == 0) {
+            run.lastReset = l;
+        } else if (running > run.best) {
+            run.best = running;
+            run.start = run.lastReset + 1;
+            run.end = l;
+        }
+    }
+    run.running = running;
+}
+
+// Per 16 scores s of the run, from the running score r and peak p entering:
+//   S[k] = s[0] + ... + s[k],  fall[k] = max(p - r, 0, S[0], ..., S[k]) - S[k].
+int32_t DiagonalSegmentScan::fallInside(const uint8_t *qc, const char *tl, int n) const {
+    int32_t running = 0, peak = 0, fall = 0;
+    int i = 0;
+    for (; vectorPass && i + 32 <= n; i += 32) {
+        const vec scores = pairScores32(tables, qc + i, tl + i);
+        for (const vec s : {_mm256_cvtepi8_epi16(_mm256_castsi256_si128(scores)),
+                            _mm256_cvtepi8_epi16(_mm256_extracti128_si256(scores, 1))}) {
+            const vec S = prefix_sum_i16(s);
+            const vec high = prefix_max0_i16(S);
+            const int32_t below = std::min(peak - running, kBlockReach);
+            const int32_t excess = peak - running - below;
+            const vec falls = _mm256_sub_epi16(_mm256_max_epi16(high, _mm256_set1_epi16((int16_t)below)), S);
+            fall = std::max(fall, hmax_i16(falls) + excess);
+            peak = std::max(peak, running + last_i16(high));
+            running += last_i16(S);
+        }
+    }
+    for (; i < n; ++i) {
+        running += pairScore(qc[i], tl[i]);
+        peak = std::max(peak, running);
+        fall = std::max(fall, peak - running);
+    }
+    return fall;
+}
+
+// Blocks of 32 positions, per 16 scores s with the run r entering:
+//   S[k] = s[0] + ... + s[k],  running[k] = S[k] - min(-r, 0, S[0], ..., S[k]),
+// the run reset at 0 wherever it would fall to or below it.
+int DiagonalSegmentScan::scanVector(const uint8_t *qc, const char *tl, int n, Run &run) const {
+    int32_t carried = run.running, lastReset = run.lastReset, best = run.best, start = run.start, end = run.end;
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const vec scores = pairScores32(tables, qc + i, tl + i);
+        const vec halves[2] = {_mm256_cvtepi8_epi16(_mm256_castsi256_si128(scores)),
+                               _mm256_cvtepi8_epi16(_mm256_extracti128_si256(scores, 1))};
+        for (int h = 0; h < 2; ++h) {
+            const int base = i + 16 * h;
+            const vec S = prefix_sum_i16(halves[h]);
+            const vec low = prefix_min0_i16(S);
+            // words hold running - excess; a run above kBlockReach meets no reset
+            const int32_t entering = std::min(carried, kBlockReach);
+            const int32_t excess = carried - entering;
+            const vec running = _mm256_sub_epi16(S, _mm256_min_epi16(low, _mm256_set1_epi16((int16_t)-entering)));
+            // the run leaving the block, from the block's own sums
+            const int32_t sum = last_i16(S);
+            carried = std::max(carried + sum, sum - last_i16(low));
+            // two mask bits per word
+            const unsigned int resets =
+                (unsigned int)_mm256_movemask_epi8(_mm256_cmpeq_epi16(running, _mm256_setzero_si256()));
+            const int32_t above = std::min(best - excess, (int32_t)INT16_MAX);
+            if (_mm256_movemask_epi8(_mm256_cmpgt_epi16(running, _mm256_set1_epi16((int16_t)above))) != 0) {
+                const int16_t top = hmax_i16(running);
+                const unsigned int at =
+                    (unsigned int)_mm256_movemask_epi8(_mm256_cmpeq_epi16(running, _mm256_set1_epi16(top)));
+                const int lane = __builtin_ctz(at) / 2;
+                const unsigned int before = resets & ((1u << (2 * lane)) - 1);
+                best = top + excess;
+                end = base + lane;
+                start = before != 0 ? base + (31 - __builtin_clz(before)) / 2 + 1 : lastReset + 1;
+            }
+            if (resets != 0) {
+                lastReset = base + (31 - __builtin_clz(resets)) / 2;
+            }
+        }
+    }
+    run.running = carried;
+    run.lastReset = lastReset;
+    run.best = best;
+    run.start = start;
+    run.end = end;
+    return i;
+}
