@@ -2,52 +2,33 @@
 // its vector twin; see the header.
 #include "DiagonalSegmentScan.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "BaseMatrix.h"
+#include "simd256.h"
 
 namespace {
-typedef __m256i vec;
+using simd::vec;
 
 inline vec loadu(const void *p) {
     return _mm256_loadu_si256((const vec *)p);
 }
-// x[k] = x[0] + ... + x[k] for the 16 words (lane crossing at word 8)
-inline vec prefix_sum_i16(vec x) {
-    x = _mm256_add_epi16(x, _mm256_bslli_epi128(x, 2));
-    x = _mm256_add_epi16(x, _mm256_bslli_epi128(x, 4));
-    x = _mm256_add_epi16(x, _mm256_bslli_epi128(x, 8));
-    const vec word7 = _mm256_set1_epi16(0x0F0E);
-    const vec low = _mm256_shuffle_epi8(x, word7);
-    return _mm256_add_epi16(x, _mm256_permute2x128_si256(low, low, 0x08));
+inline vec add_i16(vec a, vec b) {
+    return _mm256_add_epi16(a, b);
 }
-// x[k] = min(0, x[0], ..., x[k]) for the 16 words
-inline vec prefix_min0_i16(vec x) {
-    x = _mm256_min_epi16(x, _mm256_bslli_epi128(x, 2));
-    x = _mm256_min_epi16(x, _mm256_bslli_epi128(x, 4));
-    x = _mm256_min_epi16(x, _mm256_bslli_epi128(x, 8));
-    const vec word7 = _mm256_set1_epi16(0x0F0E);
-    const vec low = _mm256_shuffle_epi8(x, word7);
-    return _mm256_min_epi16(x, _mm256_permute2x128_si256(low, low, 0x08));
+inline vec min_i16(vec a, vec b) {
+    return _mm256_min_epi16(a, b);
 }
-// x[k] = max(0, x[0], ..., x[k]) for the 16 words
-inline vec prefix_max0_i16(vec x) {
-    x = _mm256_max_epi16(x, _mm256_bslli_epi128(x, 2));
-    x = _mm256_max_epi16(x, _mm256_bslli_epi128(x, 4));
-    x = _mm256_max_epi16(x, _mm256_bslli_epi128(x, 8));
-    const vec word7 = _mm256_set1_epi16(0x0F0E);
-    const vec low = _mm256_shuffle_epi8(x, word7);
-    return _mm256_max_epi16(x, _mm256_permute2x128_si256(low, low, 0x08));
-}
-inline int16_t hmax_i16(vec v) {
-    __m128i m = _mm_max_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-    m = _mm_max_epi16(m, _mm_srli_si128(m, 8));
-    m = _mm_max_epi16(m, _mm_srli_si128(m, 4));
-    m = _mm_max_epi16(m, _mm_srli_si128(m, 2));
-    return (int16_t)_mm_extract_epi16(m, 0);
+// x[k] = x[0] op ... op x[k] for the 16 words, in three in-lane shift steps
+// and one from word 7 to the upper half; the words shifted in are 0, so
+// prefix<min_i16> and prefix<max_i16> take 0 in as well.
+template <vec (*op)(vec, vec)> inline vec prefix(vec x) {
+    x = op(x, _mm256_bslli_epi128(x, 2));
+    x = op(x, _mm256_bslli_epi128(x, 4));
+    x = op(x, _mm256_bslli_epi128(x, 8));
+    const vec word7 = _mm256_shuffle_epi8(x, _mm256_set1_epi16(0x0F0E));
+    return op(x, _mm256_permute2x128_si256(word7, word7, 0x08));
 }
 inline int16_t last_i16(vec v) {
     return (int16_t)_mm256_extract_epi16(v, 15);
@@ -88,11 +69,13 @@ DiagonalSegmentScan::DiagonalSegmentScan(const BaseMatrix &m) : letterScores(123
         const unsigned int c = m.letterToCode[letterIndex((unsigned char)letter)];
         return c < (unsigned int)A ? (int)c : A;
     };
+    // code A (outside the alphabet) scores as X against X
+    auto codeScore = [&](int a, int b) -> int8_t {
+        return (a < A && b < A) ? (int8_t)m.scoreMatrix[a][b] : (int8_t)m.scoreMatrix[A - 1][A - 1];
+    };
     for (int a = 0; a < 123; ++a) {
         for (int b = 0; b < 123; ++b) {
-            const int ca = codeOf(a), cb = codeOf(b);
-            letterScores[a * 123 + b] = (ca < A && cb < A) ? (int8_t)m.scoreMatrix[ca][cb]
-                                                           : (int8_t)m.scoreMatrix[A - 1][A - 1];
+            letterScores[a * 123 + b] = codeScore(codeOf(a), codeOf(b));
         }
     }
     codeCount = A + 1;
@@ -104,11 +87,10 @@ DiagonalSegmentScan::DiagonalSegmentScan(const BaseMatrix &m) : letterScores(123
         queryCodeOfLetter[c] = (uint8_t)(codes ? codeOf(c) * codeCount : (int)letterIndex((unsigned char)c));
     }
     if (codes) {
-        pairScores.assign((size_t)(codeCount * codeCount), 0);
+        pairScores.resize((size_t)(codeCount * codeCount));
         for (int a = 0; a < codeCount; ++a) {
             for (int b = 0; b < codeCount; ++b) {
-                pairScores[(size_t)(a * codeCount + b)] =
-                    (a < A && b < A) ? (int8_t)m.scoreMatrix[a][b] : (int8_t)m.scoreMatrix[A - 1][A - 1];
+                pairScores[(size_t)(a * codeCount + b)] = codeScore(a, b);
             }
         }
         pairStride = 1;
@@ -212,12 +194,12 @@ int32_t DiagonalSegmentScan::fallInside(const uint8_t *qc, const char *tl, int n
         const vec scores = pairScores32(tables, qc + i, tl + i);
         for (const vec s : {_mm256_cvtepi8_epi16(_mm256_castsi256_si128(scores)),
                             _mm256_cvtepi8_epi16(_mm256_extracti128_si256(scores, 1))}) {
-            const vec S = prefix_sum_i16(s);
-            const vec high = prefix_max0_i16(S);
+            const vec S = prefix<add_i16>(s);
+            const vec high = prefix<simd::max_i16>(S);
             const int32_t below = std::min(peak - running, kBlockReach);
             const int32_t excess = peak - running - below;
             const vec falls = _mm256_sub_epi16(_mm256_max_epi16(high, _mm256_set1_epi16((int16_t)below)), S);
-            fall = std::max(fall, hmax_i16(falls) + excess);
+            fall = std::max(fall, simd::hmax_i16(falls) + excess);
             peak = std::max(peak, running + last_i16(high));
             running += last_i16(S);
         }
@@ -242,8 +224,8 @@ int DiagonalSegmentScan::scanVector(const uint8_t *qc, const char *tl, int n, Ru
                                _mm256_cvtepi8_epi16(_mm256_extracti128_si256(scores, 1))};
         for (int h = 0; h < 2; ++h) {
             const int base = i + 16 * h;
-            const vec S = prefix_sum_i16(halves[h]);
-            const vec low = prefix_min0_i16(S);
+            const vec S = prefix<add_i16>(halves[h]);
+            const vec low = prefix<min_i16>(S);
             // words hold running - excess; a run above kBlockReach meets no reset
             const int32_t entering = std::min(carried, kBlockReach);
             const int32_t excess = carried - entering;
@@ -256,7 +238,7 @@ int DiagonalSegmentScan::scanVector(const uint8_t *qc, const char *tl, int n, Ru
                 (unsigned int)_mm256_movemask_epi8(_mm256_cmpeq_epi16(running, _mm256_setzero_si256()));
             const int32_t above = std::min(best - excess, (int32_t)INT16_MAX);
             if (_mm256_movemask_epi8(_mm256_cmpgt_epi16(running, _mm256_set1_epi16((int16_t)above))) != 0) {
-                const int16_t top = hmax_i16(running);
+                const int16_t top = simd::hmax_i16(running);
                 const unsigned int at =
                     (unsigned int)_mm256_movemask_epi8(_mm256_cmpeq_epi16(running, _mm256_set1_epi16(top)));
                 const int lane = __builtin_ctz(at) / 2;
@@ -270,10 +252,6 @@ int DiagonalSegmentScan::scanVector(const uint8_t *qc, const char *tl, int n, Ru
             }
         }
     }
-    run.running = carried;
-    run.lastReset = lastReset;
-    run.best = best;
-    run.start = start;
-    run.end = end;
+    run = Run{carried, lastReset, best, start, end};
     return i;
 }
