@@ -69,8 +69,6 @@ BandedNucleotideAligner::BandedNucleotideAligner(BaseMatrix *subMat, size_t maxS
     queryRevCompCodes = (uint8_t *)malloc(n);
     queryRevCompLetters = (char *)malloc(n);
     queryCompCodes = (uint8_t *)malloc(n);
-    queryScan = (uint8_t *)malloc(n);
-    queryRevCompScan = (uint8_t *)malloc(n);
 }
 
 BandedNucleotideAligner::~BandedNucleotideAligner() {
@@ -80,8 +78,6 @@ BandedNucleotideAligner::~BandedNucleotideAligner() {
     free(queryRevCompCodes);
     free(queryRevCompLetters);
     free(queryCompCodes);
-    free(queryScan);
-    free(queryRevCompScan);
 }
 
 void BandedNucleotideAligner::initQuery(Sequence *q) {
@@ -94,8 +90,6 @@ void BandedNucleotideAligner::initQuery(Sequence *q) {
         queryRevCompCodes = (uint8_t *)realloc(queryRevCompCodes, (size_t)L + 1);
         queryRevCompLetters = (char *)realloc(queryRevCompLetters, (size_t)L + 1);
         queryCompCodes = (uint8_t *)realloc(queryCompCodes, (size_t)L + 1);
-        queryScan = (uint8_t *)realloc(queryScan, (size_t)L + 1);
-        queryRevCompScan = (uint8_t *)realloc(queryRevCompScan, (size_t)L + 1);
         queryCapacity = L;
     }
     const int A = matrix->alphabetSize;
@@ -110,11 +104,9 @@ void BandedNucleotideAligner::initQuery(Sequence *q) {
     for (int j = 0; j < L; ++j) {
         queryCompCodes[j] = queryRevCompCodes[L - 1 - j];
     }
-    segmentScan.mapQuery(q->sourceText, L, queryScan);
-    segmentScan.mapQuery(queryRevCompLetters, L, queryRevCompScan);
 }
 
-BandedNucleotideAligner::Seed BandedNucleotideAligner::chooseSeed(const uint8_t *queryScan, const char *targetLetters,
+BandedNucleotideAligner::Seed BandedNucleotideAligner::chooseSeed(const char *queryLetters, const char *targetLetters,
                                                                   int Lt, int diagonal, bool wrappedScoring) const {
     const int Lq = query->length;
     const int F = wrappedScoring ? Lq / 2 : Lq;
@@ -125,7 +117,7 @@ BandedNucleotideAligner::Seed BandedNucleotideAligner::chooseSeed(const uint8_t 
     DiagonalSegmentScan::Segment chosen = {0, -1, -1, 0};
     auto consider = [&](int32_t c, int a, int b, int n) {
         if (n <= 0) return;
-        const DiagonalSegmentScan::Segment s = segmentScan.scan(queryScan + a, targetLetters + b, n);
+        const DiagonalSegmentScan::Segment s = segmentScan.scan(queryLetters + a, targetLetters + b, n);
         if (s.best > bestScore) {
             bestScore = s.best;
             bestDiag = c;
@@ -267,8 +259,7 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
     const int Lt = targetSeqObj->length;
     const int Lq = query->length;
     const int F = wrappedScoring ? Lq / 2 : Lq;
-    const Seed seed =
-        chooseSeed(reverse ? queryRevCompScan : queryScan, targetLetters, Lt, diagonal, wrappedScoring);
+    const Seed seed = chooseSeed(queryLetters, targetLetters, Lt, diagonal, wrappedScoring);
     const int qEnd = seed.qEnd, tEnd = seed.tEnd;
     const bool segmentFound = qEnd >= 0;
     // every start-side extension below ends at or before the segment's end
@@ -541,7 +532,7 @@ s_align BandedNucleotideAligner::alignAround(Sequence *targetSeqObj, const std::
 bool BandedNucleotideAligner::extensionStart(Sequence *targetSeqObj, int diagonal, int &qStart, int &tStart, int &qEnd,
                                              int &tEnd) {
     const int Lt = targetSeqObj->length;
-    const Seed seed = chooseSeed(queryScan, targetSeqObj->sourceText, Lt, diagonal, false);
+    const Seed seed = chooseSeed(query->sourceText, targetSeqObj->sourceText, Lt, diagonal, false);
     const int Lq = query->length;
     if (seed.qEnd < 0 || isWholeAlignment(seed, Lq, Lt) || seed.drop > zdrop) {
         return false;

@@ -111,8 +111,7 @@ class BandedNucleotideAligner {
         int qStart = -1, qEnd = -1, tStart = -1, tEnd = -1;
         int32_t drop = 0;
     };
-    // queryScan: the scan codes of the query strand's letters
-    Seed chooseSeed(const uint8_t *queryScan, const char *targetLetters, int Lt, int diagonal,
+    Seed chooseSeed(const char *queryLetters, const char *targetLetters, int Lt, int diagonal,
                     bool wrappedScoring) const;
     // The best stretch of the seed's segment that falls nowhere deeper than
     // the z-drop below its own peak (the part an extension from its end
@@ -146,8 +145,6 @@ class BandedNucleotideAligner {
     std::vector<int32_t> touchedDiagonals;
 
     DiagonalSegmentScan segmentScan;
-    uint8_t *queryScan;
-    uint8_t *queryRevCompScan;
     uint8_t *targetRev;
     int32_t targetCapacity;
     const unsigned char *queryCodes;

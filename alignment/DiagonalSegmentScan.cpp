@@ -37,22 +37,25 @@ inline int16_t last_i16(vec v) {
 // this far beyond its reach are held as kBlockReach plus an excess.
 constexpr int32_t kBlockReach = 4096;
 
-// The pair scores of 32 positions: target letters to scan codes (per group
-// of 16 letters, a byte lookup of the low nibble), then a byte lookup of
-// query + target code in rows of 16.
-template <class Tables> inline vec pairScores32(const Tables &t, const uint8_t *qc, const char *tl) {
-    const vec letters = loadu(tl);
-    const vec high = _mm256_and_si256(_mm256_srli_epi16(letters, 4), _mm256_set1_epi8(0x0F));
-    vec tcode = _mm256_set1_epi8((char)t.highCode);
+// The pair scores of 32 positions: letters to scan codes (per group of 16
+// letters, a byte lookup of the low nibble; the query's times A + 1), then a
+// byte lookup of query + target code in rows of 16.
+template <class Tables> inline vec codes32(const Tables &t, int side, const char *letters) {
+    const vec x = loadu(letters);
+    const vec high = _mm256_and_si256(_mm256_srli_epi16(x, 4), _mm256_set1_epi8(0x0F));
+    vec code = _mm256_set1_epi8((char)t.highCode[side]);
     for (int g = 0; g < t.letterGroupCount; ++g) {
         const vec in = _mm256_cmpeq_epi8(high, _mm256_set1_epi8((char)t.letterGroups[g]));
-        tcode = _mm256_blendv_epi8(tcode, _mm256_shuffle_epi8(loadu(t.letterGroupCodes[g]), letters), in);
+        code = _mm256_blendv_epi8(code, _mm256_shuffle_epi8(loadu(t.letterGroupCodes[side][g]), x), in);
     }
+    return code;
+}
+template <class Tables> inline vec pairScores32(const Tables &t, const char *ql, const char *tl) {
     // row r takes the pair indices 16r .. 16r + 15: index - 16r + 0x70 keeps
     // the low nibble below 0x80 for them and saturates to the zero lookup
     // (bit 7 set) for every other
     const vec into16 = _mm256_set1_epi8(0x70);
-    const vec index = _mm256_add_epi8(loadu(qc), tcode);
+    const vec index = _mm256_add_epi8(codes32(t, 1, ql), codes32(t, 0, tl));
     vec scores = _mm256_shuffle_epi8(loadu(t.pairScoreRows[0]), _mm256_adds_epu8(index, into16));
     for (int r = 1; r < t.scoreRows; ++r) {
         const vec rowIndex = _mm256_sub_epi8(index, _mm256_set1_epi8((char)(16 * r)));
@@ -79,12 +82,13 @@ DiagonalSegmentScan::DiagonalSegmentScan(const BaseMatrix &m) : letterScores(123
         }
     }
     codeCount = A + 1;
-    // Query codes premultiplied by A + 1 must fit a byte; past 15 letters the
-    // codes are the letter indices and the pairs the letter table.
+    // past 15 letters the codes are the letter indices and the pairs the
+    // letter table
     const bool codes = codeCount <= 16;
+    const int rowLength = codes ? codeCount : 123;
     for (int c = 0; c < 256; ++c) {
         targetCodes[c] = (uint8_t)(codes ? codeOf(c) : (int)letterIndex((unsigned char)c));
-        queryCodeOfLetter[c] = (uint8_t)(codes ? codeOf(c) * codeCount : (int)letterIndex((unsigned char)c));
+        queryRows[c] = (uint16_t)(targetCodes[c] * rowLength);
     }
     if (codes) {
         pairScores.resize((size_t)(codeCount * codeCount));
@@ -93,10 +97,8 @@ DiagonalSegmentScan::DiagonalSegmentScan(const BaseMatrix &m) : letterScores(123
                 pairScores[(size_t)(a * codeCount + b)] = codeScore(a, b);
             }
         }
-        pairStride = 1;
     } else {
         pairScores = letterScores;
-        pairStride = 123;
     }
 
     vectorPass = codes && codeCount * codeCount <= 64;
@@ -108,23 +110,22 @@ DiagonalSegmentScan::DiagonalSegmentScan(const BaseMatrix &m) : letterScores(123
             t.pairScoreRows[r][k] = t.pairScoreRows[r][k + 16] = (uint8_t)pairScores[(size_t)(16 * r + k)];
         }
     }
-    t.highCode = targetCodes[128];
-    for (int h = 0; h < 8; ++h) {
+    for (int side = 0; side < 2 && vectorPass; ++side) {
+        t.highCode[side] = (uint8_t)(side == 1 ? queryRows[128] : targetCodes[128]);
+    }
+    for (int h = 0; h < 8 && vectorPass; ++h) {
         bool uniform = true;
         for (int k = 0; k < 16; ++k) {
-            t.letterGroupCodes[t.letterGroupCount][k] = t.letterGroupCodes[t.letterGroupCount][k + 16] =
-                targetCodes[16 * h + k];
-            uniform = uniform && targetCodes[16 * h + k] == t.highCode;
+            const int c = 16 * h + k;
+            uint8_t(&target)[32] = t.letterGroupCodes[0][t.letterGroupCount];
+            uint8_t(&query)[32] = t.letterGroupCodes[1][t.letterGroupCount];
+            target[k] = target[k + 16] = targetCodes[c];
+            query[k] = query[k + 16] = (uint8_t)queryRows[c];
+            uniform = uniform && targetCodes[c] == targetCodes[128];
         }
         if (!uniform) {
             t.letterGroups[t.letterGroupCount++] = (uint8_t)h;
         }
-    }
-}
-
-void DiagonalSegmentScan::mapQuery(const char *letters, int n, uint8_t *codes) const {
-    for (int l = 0; l < n; ++l) {
-        codes[l] = queryCodeOfLetter[(unsigned char)letters[l]];
     }
 }
 
@@ -159,21 +160,21 @@ DiagonalSegmentScan::Segment DiagonalSegmentScan::scanLetters(const char *ql, co
 
 // The first best with the start of its run; its fall follows after the scan
 // from the run's letters alone.
-DiagonalSegmentScan::Segment DiagonalSegmentScan::scan(const uint8_t *qc, const char *tl, int n) const {
+DiagonalSegmentScan::Segment DiagonalSegmentScan::scan(const char *ql, const char *tl, int n) const {
     Run run;
-    const int done = vectorPass ? scanVector(qc, tl, n, run) : 0;
-    scanScalar(qc, tl, done, n, run);
+    const int done = vectorPass ? scanVector(ql, tl, n, run) : 0;
+    scanScalar(ql, tl, done, n, run);
     if (run.end < 0) {
         return Segment{0, -1, -1, 0};
     }
     return Segment{run.best, run.start, run.end,
-                   fallInside(qc + run.start, tl + run.start, run.end - run.start + 1)};
+                   fallInside(ql + run.start, tl + run.start, run.end - run.start + 1)};
 }
 
-void DiagonalSegmentScan::scanScalar(const uint8_t *qc, const char *tl, int from, int n, Run &run) const {
+void DiagonalSegmentScan::scanScalar(const char *ql, const char *tl, int from, int n, Run &run) const {
     int32_t running = run.running;
     for (int l = from; l < n; ++l) {
-        running = std::max(running + pairScore(qc[l], tl[l]), 0);
+        running = std::max(running + pairScore(ql[l], tl[l]), 0);
         if (running == 0) {
             run.lastReset = l;
         } else if (running > run.best) {
@@ -187,11 +188,11 @@ void DiagonalSegmentScan::scanScalar(const uint8_t *qc, const char *tl, int from
 
 // Per 16 scores s of the run, from the running score r and peak p entering:
 //   S[k] = s[0] + ... + s[k],  fall[k] = max(p - r, 0, S[0], ..., S[k]) - S[k].
-int32_t DiagonalSegmentScan::fallInside(const uint8_t *qc, const char *tl, int n) const {
+int32_t DiagonalSegmentScan::fallInside(const char *ql, const char *tl, int n) const {
     int32_t running = 0, peak = 0, fall = 0;
     int i = 0;
     for (; vectorPass && i + 32 <= n; i += 32) {
-        const vec scores = pairScores32(tables, qc + i, tl + i);
+        const vec scores = pairScores32(tables, ql + i, tl + i);
         for (const vec s : {_mm256_cvtepi8_epi16(_mm256_castsi256_si128(scores)),
                             _mm256_cvtepi8_epi16(_mm256_extracti128_si256(scores, 1))}) {
             const vec S = prefix<add_i16>(s);
@@ -205,7 +206,7 @@ int32_t DiagonalSegmentScan::fallInside(const uint8_t *qc, const char *tl, int n
         }
     }
     for (; i < n; ++i) {
-        running += pairScore(qc[i], tl[i]);
+        running += pairScore(ql[i], tl[i]);
         peak = std::max(peak, running);
         fall = std::max(fall, peak - running);
     }
@@ -215,11 +216,11 @@ int32_t DiagonalSegmentScan::fallInside(const uint8_t *qc, const char *tl, int n
 // Blocks of 32 positions, per 16 scores s with the run r entering:
 //   S[k] = s[0] + ... + s[k],  running[k] = S[k] - min(-r, 0, S[0], ..., S[k]),
 // the run reset at 0 wherever it would fall to or below it.
-int DiagonalSegmentScan::scanVector(const uint8_t *qc, const char *tl, int n, Run &run) const {
+int DiagonalSegmentScan::scanVector(const char *ql, const char *tl, int n, Run &run) const {
     int32_t carried = run.running, lastReset = run.lastReset, best = run.best, start = run.start, end = run.end;
     int i = 0;
     for (; i + 32 <= n; i += 32) {
-        const vec scores = pairScores32(tables, qc + i, tl + i);
+        const vec scores = pairScores32(tables, ql + i, tl + i);
         const vec halves[2] = {_mm256_cvtepi8_epi16(_mm256_castsi256_si128(scores)),
                                _mm256_cvtepi8_epi16(_mm256_extracti128_si256(scores, 1))};
         for (int h = 0; h < 2; ++h) {

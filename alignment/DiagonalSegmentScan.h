@@ -8,9 +8,9 @@
 // alphabet scores as X against X, whatever it meets).
 //
 // scanLetters is the plain letter loop and the test oracle of scan, which
-// reads small scan codes (the query's mapped once by mapQuery, the target's
-// letters mapped as they are read) 32 at a time and runs the recurrence on
-// 16 scores at once.
+// maps 32 letters of either sequence at a time to small scan codes (kept
+// nowhere, so that a query of a whole genome costs no memory), looks their
+// pair scores up and runs the recurrence on 16 scores at once.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -33,13 +33,10 @@ class DiagonalSegmentScan {
         return letterScores[letterIndex((unsigned char)a) * 123 + letterIndex((unsigned char)b)];
     }
 
-    // Query scan codes of n letters, as scan reads them.
-    void mapQuery(const char *letters, int n, uint8_t *codes) const;
-
     // The segment of query letter l against target letter l, l < n.
     Segment scanLetters(const char *queryLetters, const char *targetLetters, int n) const;
-    // The same segment from the query's scan codes.
-    Segment scan(const uint8_t *queryCodes, const char *targetLetters, int n) const;
+    // The same segment, 32 letters per vector step.
+    Segment scan(const char *queryLetters, const char *targetLetters, int n) const;
 
   private:
     // Running state of the scan: the run's score, the last reset to 0, and
@@ -52,34 +49,33 @@ class DiagonalSegmentScan {
         int32_t end = -1;
     };
     // The lookups of the vector pass: pairScores in rows of 16 (up to 64
-    // pairs), and the target codes of letters 16h .. 16h + 15 for every h
-    // whose codes are not all those of bytes from 128 on (read as "X").
+    // pairs), and the codes of letters 16h .. 16h + 15 (target, query) for
+    // every h whose codes are not all those of bytes from 128 on (read as
+    // "X").
     struct Tables {
         int scoreRows;
         alignas(32) uint8_t pairScoreRows[4][32];
         int letterGroupCount;
         uint8_t letterGroups[8];
-        alignas(32) uint8_t letterGroupCodes[8][32];
-        uint8_t highCode;
+        alignas(32) uint8_t letterGroupCodes[2][8][32];
+        uint8_t highCode[2];
     };
-    int8_t pairScore(uint8_t queryCode, char targetLetter) const {
-        return pairScores[(size_t)queryCode * pairStride + targetCodes[(unsigned char)targetLetter]];
+    int8_t pairScore(char queryLetter, char targetLetter) const {
+        return pairScores[queryRows[(unsigned char)queryLetter] + targetCodes[(unsigned char)targetLetter]];
     }
-    void scanScalar(const uint8_t *queryCodes, const char *targetLetters, int from, int n, Run &run) const;
-    int scanVector(const uint8_t *queryCodes, const char *targetLetters, int n, Run &run) const;
+    void scanScalar(const char *queryLetters, const char *targetLetters, int from, int n, Run &run) const;
+    int scanVector(const char *queryLetters, const char *targetLetters, int n, Run &run) const;
     // the deepest fall of the running score below its peak over a run of n
     // letters that never falls to 0
-    int32_t fallInside(const uint8_t *queryCodes, const char *targetLetters, int n) const;
+    int32_t fallInside(const char *queryLetters, const char *targetLetters, int n) const;
 
     std::vector<int8_t> letterScores; // [a * 123 + b]
     // scan codes: the letter's code below the alphabet size A, A outside it;
-    // a query code is code * (A + 1), so that query + target code indexes
-    // pairScores (pairStride 1); past 15 letters the codes are letter
-    // indices into the letter table (pairStride 123)
+    // pairScores[query code * (A + 1) + target code]. Past 15 letters the
+    // codes are letter indices into the letter table.
     int codeCount;
-    size_t pairStride;
     uint8_t targetCodes[256];
-    uint8_t queryCodeOfLetter[256];
+    uint16_t queryRows[256]; // the query letter's offset into pairScores
     std::vector<int8_t> pairScores;
     bool vectorPass;
     Tables tables;

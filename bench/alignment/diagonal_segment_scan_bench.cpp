@@ -32,15 +32,12 @@ int main(int argc, char **argv) {
     std::mt19937 rng(1);
     for (double similar : {0.0, 0.95}) {
         std::vector<std::string> qs(16), ts(16);
-        std::vector<std::vector<uint8_t>> codes(16);
         std::uniform_real_distribution<double> u(0, 1);
         for (size_t k = 0; k < qs.size(); ++k) {
             for (int l = 0; l < length; ++l) {
                 qs[k].push_back("ACGT"[rng() % 4]);
                 ts[k].push_back(u(rng) < similar ? qs[k].back() : "ACGT"[rng() % 4]);
             }
-            codes[k].resize((size_t)length);
-            scan.mapQuery(qs[k].data(), length, codes[k].data());
         }
         long checksum[2] = {0, 0};
         auto t0 = std::chrono::steady_clock::now();
@@ -53,7 +50,7 @@ int main(int argc, char **argv) {
         t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < count; ++i) {
             const size_t k = (size_t)i % qs.size();
-            const DiagonalSegmentScan::Segment s = scan.scan(codes[k].data(), ts[k].data(), length);
+            const DiagonalSegmentScan::Segment s = scan.scan(qs[k].data(), ts[k].data(), length);
             checksum[1] += s.best + s.start + s.end + s.drop;
         }
         const double vector = seconds(t0);

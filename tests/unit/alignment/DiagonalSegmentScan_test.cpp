@@ -30,12 +30,18 @@ std::unique_ptr<NucleotideMatrix> outsideLetters() {
     return m;
 }
 
+// The vector scan from qOffset and tOffset bytes into buffers that end with
+// the letters.
 DiagonalSegmentScan::Segment fastScan(const DiagonalSegmentScan &scan, const std::string &q, const std::string &t,
                                       size_t qOffset = 0, size_t tOffset = 0) {
-    std::vector<uint8_t> codes(q.size() + qOffset);
-    scan.mapQuery(q.data(), (int)q.size(), codes.data() + qOffset);
-    const std::string tBuffer = std::string(tOffset, 'A') + t;
-    return scan.scan(codes.data() + qOffset, tBuffer.data() + tOffset, (int)q.size());
+    const std::vector<char> qBuffer = [&] {
+        std::vector<char> b(qOffset, 'C');
+        b.insert(b.end(), q.begin(), q.end());
+        return b;
+    }();
+    std::vector<char> tBuffer(tOffset, 'A');
+    tBuffer.insert(tBuffer.end(), t.begin(), t.end());
+    return scan.scan(qBuffer.data() + qOffset, tBuffer.data() + tOffset, (int)q.size());
 }
 
 void expectSegment(const DiagonalSegmentScan::Segment &s, const DiagonalSegmentScan::Segment &e) {
