@@ -30,17 +30,17 @@ std::unique_ptr<NucleotideMatrix> outsideLetters() {
     return m;
 }
 
-// The vector scan from qOffset and tOffset bytes into buffers that end with
-// the letters.
+// The letters offset bytes into a buffer that ends with them (a read past
+// their end leaves it).
+std::vector<char> placed(size_t offset, const std::string &letters) {
+    std::vector<char> b(offset, 'C');
+    b.insert(b.end(), letters.begin(), letters.end());
+    return b;
+}
+
 DiagonalSegmentScan::Segment fastScan(const DiagonalSegmentScan &scan, const std::string &q, const std::string &t,
                                       size_t qOffset = 0, size_t tOffset = 0) {
-    const std::vector<char> qBuffer = [&] {
-        std::vector<char> b(qOffset, 'C');
-        b.insert(b.end(), q.begin(), q.end());
-        return b;
-    }();
-    std::vector<char> tBuffer(tOffset, 'A');
-    tBuffer.insert(tBuffer.end(), t.begin(), t.end());
+    const std::vector<char> qBuffer = placed(qOffset, q), tBuffer = placed(tOffset, t);
     return scan.scan(qBuffer.data() + qOffset, tBuffer.data() + tOffset, (int)q.size());
 }
 
