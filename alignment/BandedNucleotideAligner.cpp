@@ -53,21 +53,9 @@ void BandedNucleotideAligner::trimEndGaps(std::vector<uint32_t> &runs, int &qSta
 
 BandedNucleotideAligner::BandedNucleotideAligner(BaseMatrix *subMat, size_t maxSequenceLength, int gapOpen,
                                                  int gapExtend, int zdrop)
-    : targetCapacity((int32_t)maxSequenceLength), queryCodes(nullptr), queryCapacity((int32_t)maxSequenceLength),
-      query(nullptr), matrix(subMat), gapOpen(gapOpen), gapExtend(gapExtend), zdrop(zdrop) {
-    letterScores = new int8_t *[123];
-    int8_t *block = new int8_t[123 * 123];
-    for (int a = 0; a < 123; ++a) {
-        letterScores[a] = block + a * 123;
-        for (int b = 0; b < 123; ++b) {
-            const unsigned int ca = subMat->letterToCode[a];
-            const unsigned int cb = subMat->letterToCode[b];
-            const int A = subMat->alphabetSize;
-            letterScores[a][b] = (ca < (unsigned int)A && cb < (unsigned int)A)
-                                     ? (int8_t)subMat->scoreMatrix[ca][cb]
-                                     : (int8_t)subMat->scoreMatrix[A - 1][A - 1];
-        }
-    }
+    : segmentScan(*subMat), targetCapacity((int32_t)maxSequenceLength), queryCodes(nullptr),
+      queryCapacity((int32_t)maxSequenceLength), query(nullptr), matrix(subMat), gapOpen(gapOpen),
+      gapExtend(gapExtend), zdrop(zdrop) {
     const int A = subMat->alphabetSize;
     codeScores = new int8_t[A * A];
     for (int i = 0; i < A; ++i) {
@@ -84,8 +72,6 @@ BandedNucleotideAligner::BandedNucleotideAligner(BaseMatrix *subMat, size_t maxS
 }
 
 BandedNucleotideAligner::~BandedNucleotideAligner() {
-    delete[] letterScores[0];
-    delete[] letterScores;
     delete[] codeScores;
     free(targetRev);
     free(queryRev);
@@ -120,37 +106,6 @@ void BandedNucleotideAligner::initQuery(Sequence *q) {
     }
 }
 
-// Best run with reset at 0 along one diagonal of n positions, with the
-// deepest fall of the running score below its peak inside that run.
-BandedNucleotideAligner::Segment BandedNucleotideAligner::scanSegment(const char *ql, const char *tl, int a, int b,
-                                                                      int n) const {
-    Segment s = {0, -1, -1, 0};
-    int32_t running = 0;
-    int32_t reset = -1;
-    int32_t peak = 0;
-    int32_t drop = 0;
-    for (int l = 0; l < n; ++l) {
-        const int32_t x =
-            running + letterScores[letterIndex((unsigned char)ql[a + l])][letterIndex((unsigned char)tl[b + l])];
-        running = std::max(x, 0);
-        if (x <= 0) {
-            reset = l;
-            peak = 0;
-            drop = 0;
-        }
-        peak = std::max(peak, running);
-        drop = std::max(drop, peak - running);
-        // a new best is the peak of its run, so `drop` is the fall inside it
-        if (running > s.best) {
-            s.best = running;
-            s.end = l;
-            s.start = reset + 1;
-            s.drop = drop;
-        }
-    }
-    return s;
-}
-
 BandedNucleotideAligner::Seed BandedNucleotideAligner::chooseSeed(const char *queryLetters, const char *targetLetters,
                                                                   int Lt, int diagonal, bool wrappedScoring) const {
     const int Lq = query->length;
@@ -159,10 +114,10 @@ BandedNucleotideAligner::Seed BandedNucleotideAligner::chooseSeed(const char *qu
 
     int32_t bestScore = 0;
     int32_t bestDiag = 0;
-    Segment chosen = {0, -1, -1, 0};
+    DiagonalSegmentScan::Segment chosen = {0, -1, -1, 0};
     auto consider = [&](int32_t c, int a, int b, int n) {
         if (n <= 0) return;
-        Segment s = scanSegment(queryLetters, targetLetters, a, b, n);
+        const DiagonalSegmentScan::Segment s = segmentScan.scan(queryLetters + a, targetLetters + b, n);
         if (s.best > bestScore) {
             bestScore = s.best;
             bestDiag = c;
@@ -232,8 +187,7 @@ BandedNucleotideAligner::Seed BandedNucleotideAligner::bestStretch(const char *q
     int32_t running = 0, peak = 0;
     int reset = -1;
     for (int l = 0; l <= seed.qEnd - seed.qStart; ++l) {
-        const int32_t x = running + letterScores[letterIndex((unsigned char)ql[seed.qStart + l])]
-                                                [letterIndex((unsigned char)tl[seed.tStart + l])];
+        const int32_t x = running + segmentScan.letterScore(ql[seed.qStart + l], tl[seed.tStart + l]);
         if (x <= 0 || peak - x > zdrop) {
             running = 0;
             peak = 0;

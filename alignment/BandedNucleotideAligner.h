@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "DiagonalSegmentScan.h"
 #include "PairKmerSeeds.h"
 
 #include "StripedSmithWaterman.h"
@@ -111,17 +112,7 @@ class BandedNucleotideAligner {
     bool scorePath(const Sequence *targetSeqObj, const std::string &path, int qStart, int tStart, int32_t &score,
                    int &identical) const;
 
-    // Letter index into the 123 x 123 table; other bytes read as "X".
-    static unsigned int letterIndex(unsigned char c) { return c < 123 ? c : (unsigned int)'X'; }
-
   private:
-    struct Segment {
-        int32_t best;
-        int32_t start;
-        int32_t end;
-        int32_t drop; // deepest fall of the running score below its peak
-    };
-    Segment scanSegment(const char *queryLetters, const char *targetLetters, int a, int b, int n) const;
     struct Seed {
         int32_t score = 0;
         int qStart = -1, qEnd = -1, tStart = -1, tEnd = -1;
@@ -198,7 +189,7 @@ class BandedNucleotideAligner {
     int reversedTargetLength = -1;
     int reversedLetters = 0;
 
-    int8_t **letterScores;
+    DiagonalSegmentScan segmentScan;
     uint8_t *targetRev;
     int32_t targetCapacity;
     const unsigned char *queryCodes;
