@@ -45,8 +45,12 @@ struct Extension {
         if (!dir) {
             // left uninitialised: the pages are touched as rows are written,
             // and the path walk reads only cells that were; the slack takes
-            // the whole vectors written past the last row's band
-            dir.reset(new uint8_t[(size_t)tlen * width + BAND_AFTER]);
+            // the whole vectors written past the last row's band. Rows from
+            // qlen + w on have no band cells, so a short query against a
+            // genome asks for its own rows only (a request of the target's
+            // length is mapped and unmapped afresh at every call).
+            const size_t rows = std::min<size_t>((size_t)tlen, (size_t)qlen + (size_t)w);
+            dir.reset(new uint8_t[rows * width + BAND_AFTER]);
         }
         return dir.get() + (size_t)i * width;
     }
