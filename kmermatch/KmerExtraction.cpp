@@ -188,11 +188,17 @@ void contiguousCandidates(const Sequence &seq, int k, uint64_t base, uint64_t se
 
 // The forward k-mer rolls in at the low end; its reverse complement (a
 // code's complement flips its high bit, as Util::revComplement does) at the
-// high end. A long genome is one sequence, so this loop is one thread's.
-void contiguousNucleotideCandidates(const Sequence &seq, int k, unsigned int length, uint64_t seed,
-                                    std::vector<SequencePosition> &candidates) {
+// high end. The roll starts afresh at firstStart, so a range's candidates do
+// not depend on the codes before it.
+void nucleotideCandidatesOfRange(const Sequence &seq, int k, unsigned int length, uint64_t seed, int firstStart,
+                                 int endStart, std::vector<SequencePosition> &candidates) {
     const int n = seq.length;
     if (k <= 0 || k > 32 || n < k) {
+        return;
+    }
+    firstStart = std::max(firstStart, 0);
+    endStart = std::min(endStart, n - k + 1);
+    if (firstStart >= endStart) {
         return;
     }
     const uint64_t mask = k == 32 ? ~static_cast<uint64_t>(0) : (static_cast<uint64_t>(1) << (2 * k)) - 1;
@@ -201,8 +207,9 @@ void contiguousNucleotideCandidates(const Sequence &seq, int k, unsigned int len
     const unsigned char *codes = seq.codes;
     uint64_t f = 0;
     uint64_t r = 0;
-    int valid = 0; // codes since the last X
-    for (int i = 0; i < n; i++) {
+    int valid = 0; // codes since the last X or the range start
+    const int end = endStart + k - 1;
+    for (int i = firstStart; i < end; i++) {
         const unsigned char c = codes[i];
         valid = c == x ? 0 : valid + 1;
         f = ((f << 2) | (c & 3u)) & mask;
@@ -217,6 +224,47 @@ void contiguousNucleotideCandidates(const Sequence &seq, int k, unsigned int len
             candidates.push_back({score, code, length - start - static_cast<unsigned int>(k)});
         } else {
             candidates.push_back({score, code | KMER_STRAND_BIT, start});
+        }
+    }
+}
+
+void contiguousNucleotideCandidates(const Sequence &seq, int k, unsigned int length, uint64_t seed,
+                                    std::vector<SequencePosition> &candidates) {
+    nucleotideCandidatesOfRange(seq, k, length, seed, 0, seq.length, candidates);
+}
+
+// A set of a few long genomes would leave all but one thread idle, so each
+// sequence's windows are split among the threads and the pieces joined in
+// position order: the same candidates in the same order as one roll.
+void parallelNucleotideCandidates(const Sequence &seq, int k, unsigned int length, uint64_t seed, int threads,
+                                  std::vector<SequencePosition> &candidates) {
+    const int starts = seq.length - k + 1;
+    if (threads <= 1 || k <= 0 || starts < threads * MIN_PIECE_WINDOWS) {
+        contiguousNucleotideCandidates(seq, k, length, seed, candidates);
+        return;
+    }
+    std::vector<std::vector<SequencePosition>> pieces(static_cast<size_t>(threads));
+    std::vector<size_t> offsets(pieces.size() + 1, candidates.size());
+#pragma omp parallel num_threads(threads)
+    {
+        const size_t piece = static_cast<size_t>(omp_get_thread_num());
+        const size_t team = static_cast<size_t>(omp_get_num_threads());
+        const int first = static_cast<int>(static_cast<size_t>(starts) * piece / team);
+        const int last = static_cast<int>(static_cast<size_t>(starts) * (piece + 1) / team);
+        std::vector<SequencePosition> &out = pieces[piece];
+        out.reserve(static_cast<size_t>(last - first));
+        nucleotideCandidatesOfRange(seq, k, length, seed, first, last, out);
+#pragma omp barrier
+#pragma omp single
+        {
+            for (size_t i = 0; i < team; i++) {
+                offsets[i + 1] = offsets[i] + pieces[i].size();
+            }
+            candidates.resize(offsets[team]);
+        }
+        if (!out.empty()) {
+            std::memcpy(static_cast<void *>(candidates.data() + offsets[piece]), out.data(),
+                        out.size() * sizeof(SequencePosition));
         }
     }
 }
@@ -248,8 +296,14 @@ std::pair<size_t, size_t> fillKmerPositionArray(KmerPosition<T> *kmerArray, size
     }
     const size_t passSize = 100000000;
     const size_t passes = (entries + passSize - 1) / passSize;
+    // fewer sequences than threads (one genome): one outer thread walks the
+    // sequences and all threads share each one's window roll instead
+    const bool fewSequences = TYPE == 1 && par.spacedKmerMode == 0 && !par.adjustKmerLen && par.threads > 1 &&
+                              entries < static_cast<size_t>(par.threads);
+    const int outerThreads = fewSequences ? 1 : par.threads;
+    const int innerThreads = fewSequences ? par.threads : 1;
 
-#pragma omp parallel num_threads(par.threads)
+#pragma omp parallel num_threads(outerThreads)
     {
         const int thread = omp_get_thread_num();
         // fine counts are 32-bit (a repeat-rich sequence can put more than
@@ -303,7 +357,8 @@ std::pair<size_t, size_t> fillKmerPositionArray(KmerPosition<T> *kmerArray, size
                 if (contiguousCodes) {
                     contiguousCandidates(seq, k, static_cast<uint64_t>(matrix->alphabetSize - 1), seed, candidates);
                 } else if (contiguousNucleotides) {
-                    contiguousNucleotideCandidates(seq, k, static_cast<unsigned int>(length), seed, candidates);
+                    parallelNucleotideCandidates(seq, k, static_cast<unsigned int>(length), seed, innerThreads,
+                                                 candidates);
                 }
                 while (!contiguousCodes && !contiguousNucleotides && seq.hasNextKmer()) {
                     const unsigned char *window = seq.nextKmer();

@@ -48,6 +48,17 @@ void contiguousCandidates(const Sequence &seq, int k, uint64_t base, uint64_t se
 void contiguousNucleotideCandidates(const Sequence &seq, int k, unsigned int length, uint64_t seed,
                                     std::vector<SequencePosition> &candidates);
 
+// The same for the windows starting in [firstStart, endStart) only.
+void nucleotideCandidatesOfRange(const Sequence &seq, int k, unsigned int length, uint64_t seed, int firstStart,
+                                 int endStart, std::vector<SequencePosition> &candidates);
+
+// contiguousNucleotideCandidates with the windows split among up to threads
+// threads (a sequence with fewer than threads * MIN_PIECE_WINDOWS windows
+// stays on the calling one); appends exactly the same candidates in order.
+constexpr int MIN_PIECE_WINDOWS = 4096;
+void parallelNucleotideCandidates(const Sequence &seq, int k, unsigned int length, uint64_t seed, int threads,
+                                  std::vector<SequencePosition> &candidates);
+
 // Specificity score of each 5-mer of nucleotide codes (first base in the
 // highest two bits), used to lengthen k-mers of low-complexity windows.
 extern const float *const markov5Scores;

@@ -147,4 +147,81 @@ TEST(KmerExtraction, contiguousNucleotideCandidatesEqualTheWindowIterator) {
     }
 }
 
+void expectSameCandidates(const std::vector<SequencePosition> &want, const std::vector<SequencePosition> &got) {
+    ASSERT_EQ(want.size(), got.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(want[i].kmer, got[i].kmer) << i;
+        ASSERT_EQ(want[i].pos, got[i].pos) << i;
+        ASSERT_EQ(want[i].score, got[i].score) << i;
+    }
+}
+
+// Pieces of the window starts, joined in order, must give the one-roll
+// candidates: borders inside and just beside N runs, at the first and last
+// window, and pieces shorter than k.
+TEST(KmerExtraction, nucleotideRangesJoinToTheWholeRoll) {
+    NucleotideMatrix matrix(testutil::nucleotide().c_str(), 2.0f, 0.0f);
+    std::string text;
+    for (size_t i = 0; i < 300; ++i) {
+        text += "ACGT"[(i * 2654435761u >> 11) % 4];
+    }
+    text.replace(100, 6, "NNNNNN"); // an N run the borders below cut through
+    text[180] = 'N';
+    Sequence seq(1000, 1, &matrix, 32, false, false, true);
+    seq.mapSequence(0, 0, text.c_str(), static_cast<unsigned int>(text.size()));
+    const unsigned int length = static_cast<unsigned int>(seq.length);
+    const std::vector<std::vector<int>> borderSets = {
+        {1}, {95, 100, 103, 106}, {150, 151, 152, 153}, {179, 180, 181}, {30, 262}, {268}, {288, 290},
+    };
+    for (int k : {1, 2, 11, 31, 32}) {
+        std::vector<SequencePosition> want;
+        contiguousNucleotideCandidates(seq, k, length, 67, want);
+        ASSERT_FALSE(want.empty());
+        for (const std::vector<int> &borders : borderSets) {
+            SCOPED_TRACE("k " + std::to_string(k) + " first border " + std::to_string(borders[0]));
+            std::vector<SequencePosition> got;
+            int from = 0;
+            for (int border : borders) {
+                nucleotideCandidatesOfRange(seq, k, length, 67, from, border, got);
+                from = border;
+            }
+            nucleotideCandidatesOfRange(seq, k, length, 67, from, seq.length, got);
+            expectSameCandidates(want, got);
+        }
+    }
+}
+
+// The threaded roll on a sequence long enough to be split, with N runs over
+// the piece borders of two and four threads and a repeat, appends to what the
+// vector held; seven threads find it too short to split.
+TEST(KmerExtraction, parallelNucleotideCandidatesEqualOneThread) {
+    NucleotideMatrix matrix(testutil::nucleotide().c_str(), 2.0f, 0.0f);
+    const size_t n = 5 * MIN_PIECE_WINDOWS + 77;
+    std::string text;
+    for (size_t i = 0; i < n; ++i) {
+        text += "ACGT"[(i * 2654435761u >> 13) % 4];
+    }
+    // the borders lie at (n - k + 1) * i / threads
+    for (size_t border : {n / 4, n / 2, 3 * n / 4}) {
+        text.replace(border - 30, 40, std::string(40, 'N'));
+    }
+    text[n / 3] = 'N';
+    text.replace(3 * MIN_PIECE_WINDOWS, 200, std::string(200, 'A'));
+    Sequence seq(n + 1, 1, &matrix, 32, false, false, true);
+    seq.mapSequence(0, 0, text.c_str(), static_cast<unsigned int>(text.size()));
+    for (int k : {1, 15, 32}) {
+        for (int threads : {1, 2, 3, 4, 7}) {
+            for (unsigned int length :
+                 {static_cast<unsigned int>(seq.length), static_cast<unsigned int>(seq.length) + 3}) {
+                SCOPED_TRACE("k " + std::to_string(k) + " threads " + std::to_string(threads));
+                std::vector<SequencePosition> want(1, SequencePosition{9, 9, 9});
+                contiguousNucleotideCandidates(seq, k, length, 5, want);
+                std::vector<SequencePosition> got(1, SequencePosition{9, 9, 9});
+                parallelNucleotideCandidates(seq, k, length, 5, threads, got);
+                expectSameCandidates(want, got);
+            }
+        }
+    }
+}
+
 } // namespace
