@@ -4,26 +4,36 @@
 # 110,000 sequences, seeded): wall time, peak memory, number of clusters and
 # the fraction of members whose identity to their representative reaches the
 # threshold, for easy-tessaly --min-seq-id 0.9, easy-cluster --min-seq-id 0.9
-# and 0.5, cd-hit -c 0.9 and cd-hit -c 0.5 -n 3.
+# and 0.5 (also by cd-hit's criterion), cd-hit -c 0.9 and cd-hit -c 0.5 -n 3. --input clusters another
+# protein FASTA instead, such as the real proteins of six genomes that
+# bench/data/real_proteins.sh makes (six_genomes.faa).
 #
 #   bench/workflow/cluster_vs_cdhit.sh QUELMO [--threads N] [--workdir DIR] [--no-cdhit]
 #       [--rows NAME,...]   (rows: easy-tessaly-0.9 easy-cluster-0.9 easy-cluster-0.5
-#                            cd-hit-0.9 cd-hit-0.5; default all)
+#                            easy-cluster-0.5-cdhit cd-hit-0.9 cd-hit-0.5; default all)
+#       [--input FASTA]     (names must be unique in their first word)
 # Environment: SCOPE_DIR (default /work/shared/data/bench/scope40); BENCH_LOCK:
 # a lock file every timed command waits for (flock; the wait is not timed).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -ge 1 ] || { sed -n '2,13p' "$0"; exit 2; }
+[ $# -ge 1 ] || { sed -n '2,16p' "$0"; exit 2; }
 quelmo=$(readlink -f "$1"); shift
 . "$here/../lib/scope.sh"
-threads=8; workdir=""; no_cdhit=""; rows=""
-bench_options "threads workdir no-cdhit! rows" "$@"
+threads=8; workdir=""; no_cdhit=""; rows=""; input=""
+bench_options "threads workdir no-cdhit! rows input" "$@"
 [ -z "$rows" ] || rows=",$rows,"
+[ -z "$input" ] || input=$(readlink -f "$input")
 scope_workdir cluster-bench "$workdir"
 
-[ -f redundant.fa ] || python3 "$here/make_redundant_set.py" "$scope/astral-40-2.07.fa" redundant.fa --seed 1
-"$quelmo" createdb redundant.fa seqs -v 1 --shuffle 0
-echo "$(grep -c '^>' redundant.fa) sequences, $threads threads"
+if [ -n "$input" ]; then
+    set_fa=$input
+else
+    set_fa=redundant.fa
+    [ -f redundant.fa ] || python3 "$here/make_redundant_set.py" "$scope/astral-40-2.07.fa" redundant.fa --seed 1
+fi
+rm -rf seqs seqs.* seqs_h seqs_h.*
+"$quelmo" createdb "$set_fa" seqs -v 1 --shuffle 0
+echo "$set_fa: $(grep -c '^>' "$set_fa") sequences, $threads threads, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # wanted NAME: whether the row NAME was asked for
 wanted() { [ -z "$rows" ] || case "$rows" in *",$1,"*) true ;; *) false ;; esac; }
@@ -73,12 +83,17 @@ steps() {
          END { line = "    steps:"; for (i = 1; i <= n; i++) line = line sprintf(" %s %.2f", order[i], t[order[i]]); print line }' "$1.log"
 }
 
-for setting in "easy-tessaly 0.9" "easy-cluster 0.9" "easy-cluster 0.5"; do
+# The row easy-cluster-0.5-cdhit clusters by cd-hit's criterion: identity over
+# the shorter sequence, no coverage asked, representatives by length (the
+# default asks 80% coverage of both sequences).
+for setting in "easy-tessaly 0.9" "easy-cluster 0.9" "easy-cluster 0.5" "easy-cluster 0.5 cdhit"; do
     set -- $setting
-    name="$1-$2"
+    name="$1-$2${3:+-$3}"
     wanted "$name" || continue
+    extra=()
+    [ -z "${3:-}" ] || extra=(--seq-id-mode 1 -c 0 --cluster-mode 2)
     rm -rf "$name"_* "tmp-$name"
-    timed "$name" "$quelmo" "$1" redundant.fa "$name" "tmp-$name" --min-seq-id "$2" --threads "$threads"
+    timed "$name" "$quelmo" "$1" "$set_fa" "$name" "tmp-$name" --min-seq-id "$2" --threads "$threads" "${extra[@]}"
     quality "$name" "${name}_cluster.tsv" "$2"
     steps "$name"
 done
@@ -88,7 +103,7 @@ if [ -z "$no_cdhit" ] && command -v cd-hit > /dev/null; then
         set -- $setting
         name="cd-hit-$1"
         wanted "$name" || continue
-        timed "$name" cd-hit -i redundant.fa -o "$name.fa" -c "$1" -n "$2" -T "$threads" -M 0 -d 0
+        timed "$name" cd-hit -i "$set_fa" -o "$name.fa" -c "$1" -n "$2" -T "$threads" -M 0 -d 0
         # .clstr: ">Cluster n", then members, the representative marked with "*".
         awk '/^>Cluster/ { if (n) for (i = 1; i <= n; i++) print rep "\t" m[i]; n = 0; next }
              { id = $3; sub(/^>/, "", id); sub(/\.\.\.$/, "", id); m[++n] = id; if ($NF == "*") rep = id }
