@@ -5,6 +5,10 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_RUNS ?= 20000
 TSAN_BUILD ?= build-tsan
+# CUDA=OFF builds without the GPU kernels (CUDA=ON insists on them); unset, the
+# build directory keeps its choice, at first AUTO: on when nvcc 13 is found.
+CUDA ?=
+CUDA_FLAG = $(if $(CUDA),-DQUELMO_CUDA=$(CUDA))
 # LLVM OpenMP's ThreadSanitizer tool: without it TSan cannot see the runtime's barriers.
 ARCHER ?= /usr/lib/llvm-14/lib/libarcher.so
 # The threaded writer and progress tests and the pipelines that run every
@@ -25,7 +29,7 @@ deps-build:
 	sh scripts/setup-deps.sh build
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELMO_BUILD_TESTS=ON
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELMO_BUILD_TESTS=ON $(CUDA_FLAG)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -34,7 +38,7 @@ build: configure
 # tests and benchmarks are not built (the unit tests are not even configured,
 # so their libraries need not be there).
 demo: deps-build
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELMO_BUILD_TESTS=OFF
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELMO_BUILD_TESTS=OFF $(CUDA_FLAG)
 	cmake --build $(BUILD) -j $(JOBS) --target quelmo
 	sh examples/demo.sh $(BUILD)/bin/quelmo
 

@@ -4,12 +4,18 @@
 # Sets QUELMO_HAVE_CUDA.
 set(QUELMO_CUDA_MAJOR 13)
 set(QUELMO_HAVE_CUDA OFF)
+# Any case is taken (make demo CUDA=off); another word is refused rather than
+# read as "not OFF", which would build the kernels.
+string(TOUPPER "${QUELMO_CUDA}" quelmo_cuda)
+if(NOT quelmo_cuda MATCHES "^(AUTO|ON|OFF)$")
+  message(FATAL_ERROR "QUELMO_CUDA is '${QUELMO_CUDA}': it takes AUTO, ON or OFF")
+endif()
 
 # The instrumented builds (sanitizers, fuzzing) test the emulated GPU library
 # only: nvcc objects cannot carry their instrumentation.
-if(QUELMO_CUDA STREQUAL "AUTO" AND (QUELMO_SANITIZE OR QUELMO_TSAN OR QUELMO_FUZZ))
+if(quelmo_cuda STREQUAL "AUTO" AND (QUELMO_SANITIZE OR QUELMO_TSAN OR QUELMO_FUZZ))
   message(STATUS "CUDA: off in the instrumented build")
-elseif(NOT QUELMO_CUDA STREQUAL "OFF")
+elseif(NOT quelmo_cuda STREQUAL "OFF")
   if(NOT CMAKE_CUDA_COMPILER AND NOT DEFINED ENV{CUDACXX})
     find_program(QUELMO_NVCC nvcc PATHS /usr/local/cuda/bin NO_CACHE)
     if(QUELMO_NVCC)
@@ -36,11 +42,13 @@ elseif(NOT QUELMO_CUDA STREQUAL "OFF")
     find_package(CUDAToolkit REQUIRED)
     set(QUELMO_HAVE_CUDA ON)
     message(STATUS "CUDA: ${CMAKE_CUDA_COMPILER} ${CMAKE_CUDA_COMPILER_VERSION}, architectures ${CMAKE_CUDA_ARCHITECTURES}")
-  elseif(QUELMO_CUDA STREQUAL "ON")
+  elseif(quelmo_cuda STREQUAL "ON")
     message(FATAL_ERROR "QUELMO_CUDA=ON needs nvcc ${QUELMO_CUDA_MAJOR}.x (found: '${nvcc}' ${nvcc_major})")
   elseif(nvcc)
     message(STATUS "CUDA: off, ${nvcc} is release ${nvcc_major}, the build expects ${QUELMO_CUDA_MAJOR}")
   else()
     message(STATUS "CUDA: off, no nvcc found")
   endif()
+else()
+  message(STATUS "CUDA: off (QUELMO_CUDA=OFF)")
 endif()
