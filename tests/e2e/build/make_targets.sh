@@ -34,6 +34,27 @@ for target in test-release test-asan test-fuzz test-tsan; do
 done
 make -n -C "$SRC" test-release BUILD="$T/b" JOBS=2 2>/dev/null | grep -q -- '-DQUELMO_BUILD_TESTS=ON' ||
   fail "make test-release does not configure the unit tests (a demo build leaves them off)"
+# CUDA= reaches every release configure line and is left out when not given,
+# so that the build directory keeps its choice.
+for target in demo test-release; do
+  make -n -C "$SRC" "$target" BUILD="$T/b" JOBS=2 CUDA=OFF 2>/dev/null | grep '^cmake -S' > "cuda_$target.txt"
+  grep -q -- '-DQUELMO_CUDA=OFF' "cuda_$target.txt" || { fail "make $target CUDA=OFF does not pass it"; cat "cuda_$target.txt" >&2; }
+  make -n -C "$SRC" "$target" BUILD="$T/b" JOBS=2 2>/dev/null | grep -q -- '-DQUELMO_CUDA' &&
+    fail "make $target without CUDA= overrides the build directory's choice"
+done
+# The value is read in any case; another word is refused at configure time
+# (it used to count as "not OFF" and build the kernels).
+configure_cuda() { # value -> configure log in cfg_value.log, status returned
+  cmake -S "$SRC" -B "$T/cfg_$1" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELMO_BUILD_TESTS=OFF \
+    -DQUELMO_BUILD_BENCH=OFF "-DQUELMO_CUDA=$1" > "cfg_$1.log" 2>&1
+}
+if command -v cmake >/dev/null && command -v ninja >/dev/null; then
+  configure_cuda off || { fail "QUELMO_CUDA=off does not configure"; tail -5 cfg_off.log >&2; }
+  expect_contains cfg_off.log "CUDA: off (QUELMO_CUDA=OFF)"
+  configure_cuda yes && fail "QUELMO_CUDA=yes configures"
+  expect_contains cfg_yes.log "QUELMO_CUDA is 'yes': it takes AUTO, ON or OFF"
+fi
+
 sh "$SRC/scripts/setup-deps.sh" build --print | sort > build_pkgs
 sh "$SRC/scripts/setup-deps.sh" --print | sort > all_pkgs
 [ -s build_pkgs ] || fail "empty build list"
