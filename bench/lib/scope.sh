@@ -54,5 +54,8 @@ timed() {
     "${lock[@]}" /usr/bin/time -f "%e %M" -o "$name.time" "$@" > "$name.log" 2>&1 \
         || { echo "$name failed, see $work/$name.log" >&2; tail -5 "$name.log" >&2; exit 1; }
 }
+# wanted NAME: whether the row NAME is in the comma-separated list rows (every
+# row when the list is empty).
+wanted() { [ -z "${rows:-}" ] || case ",$rows," in *",$1,"*) true ;; *) false ;; esac; }
 secs() { awk '{ print $1 }' "$1.time"; }
 mb() { awk '{ printf "%d", $2 / 1024 }' "$1.time"; }

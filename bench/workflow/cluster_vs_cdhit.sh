@@ -21,7 +21,6 @@ quelmo=$(readlink -f "$1"); shift
 . "$here/../lib/scope.sh"
 threads=8; workdir=""; no_cdhit=""; rows=""; input=""
 bench_options "threads workdir no-cdhit! rows input" "$@"
-[ -z "$rows" ] || rows=",$rows,"
 [ -z "$input" ] || input=$(readlink -f "$input")
 scope_workdir cluster-bench "$workdir"
 
@@ -35,8 +34,6 @@ rm -rf seqs seqs.* seqs_h seqs_h.*
 "$quelmo" createdb "$set_fa" seqs -v 1 --shuffle 0
 echo "$set_fa: $(grep -c '^>' "$set_fa") sequences, $threads threads, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# wanted NAME: whether the row NAME was asked for
-wanted() { [ -z "$rows" ] || case "$rows" in *",$1,"*) true ;; *) false ;; esac; }
 
 # quality NAME TSV THRESHOLD: clusters, and the fraction of members (without
 # the representatives) whose aligned identity to the representative is at

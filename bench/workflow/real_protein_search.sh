@@ -21,7 +21,6 @@ quelmo=$(readlink -f "$1"); shift
 . "$here/../lib/scope.sh"
 threads=8; workdir=""; data=""; rows=""
 bench_options "threads workdir data rows" "$@"
-[ -z "$rows" ] || rows=",$rows,"
 [ -z "$data" ] || data=$(readlink -f "$data")
 scope_workdir real-search "$workdir"
 [ -n "$data" ] || data=$work/data
@@ -29,7 +28,6 @@ sh "$here/../data/real_proteins.sh" "$data" > /dev/null
 query=$data/ecoli_mg1655.faa
 target=$data/klebsiella.faa
 
-wanted() { [ -z "$rows" ] || case "$rows" in *",$1,"*) true ;; *) false ;; esac; }
 load() { cut -d' ' -f1 /proc/loadavg; }
 results=()
 row() { # NAME TABLE
