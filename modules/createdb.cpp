@@ -56,20 +56,19 @@ const size_t GROUP_BUFFER_SIZE = 512 * 1024;
 const size_t MAX_STORERS = 4;
 
 // Type detection over the first records read: nucleotide only when every
-// sampled record is more than 90% A, C, G, T, U or N.
+// sampled record is more than 90% A, C, G, T, U or N. A record without
+// residues says nothing about the type and is not sampled (a stray empty
+// record would make a genome a protein database); with no residues at all
+// the type is amino acid.
 struct TypeSampler {
     size_t sampled = 0;
     bool allNucleotide = true;
 
     void add(const char *residues, size_t length) {
-        if (sampled >= TYPE_SAMPLE) {
+        if (sampled >= TYPE_SAMPLE || length == 0) {
             return;
         }
         sampled++;
-        if (length == 0) {
-            allNucleotide = false;
-            return;
-        }
         size_t count = 0;
         for (size_t i = 0; i < length; i++) {
             switch (toupper(static_cast<unsigned char>(residues[i]))) {
