@@ -51,10 +51,10 @@ int guessFastaFilesType(const std::vector<std::string> &files) {
     SequenceTypeGuess guess;
     for (const std::string &file : files) {
         std::unique_ptr<KSeqWrapper> reader(KSeqFactory(file.c_str()));
-        while (!guess.complete() && reader->ReadEntry()) {
+        while (!guess.decided() && reader->ReadEntry()) {
             guess.add(reader->entry.sequence.s, reader->entry.sequence.l);
         }
-        if (guess.complete()) {
+        if (guess.decided()) {
             break;
         }
     }

@@ -20,6 +20,9 @@ class SequenceTypeGuess {
 
     void add(const char *residues, size_t length);
     bool complete() const { return sampled >= SAMPLE; }
+    // No later record can change the type: the sample is complete, or a
+    // sampled record made it amino acid.
+    bool decided() const { return complete() || !allNucleotide; }
     // Dbtype::Nucleotide or Dbtype::Aminoacid
     int type() const;
 

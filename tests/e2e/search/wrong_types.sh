@@ -1,10 +1,11 @@
 #!/bin/bash
 # Inputs of the wrong type for the asked --search-type are refused before any
-# step, at -v 1, naming the input (query or target, with its path) and what
-# it holds: proteins with --search-type 3 ran as a protein search, nucleotide
-# reads against proteins failed at the ORF step or at their -k. A target
-# index built for the other nucleotide search is named too. The combinations
-# that search what is asked still run.
+# step (search, map, linsearch, rbh and their easy forms), at -v 1, naming the
+# input (query or target, with its path) and what it holds: proteins with
+# --search-type 3 ran as a protein search, nucleotide reads against proteins
+# failed at the ORF step or at their -k. A target index built for the other
+# nucleotide search is named too. The combinations that search what is asked
+# still run.
 . "$QUELMO_E2E_LIB"
 F="$QUELMO_FIXTURES"
 
@@ -64,6 +65,8 @@ search pdb pdb xres tmpx --search-type 4 -v 1 | $ST4 the query pdb holds amino a
 search ndb framesdb xres tmpx --search-type 3 -v 1 | $ST3 the index framesdb.idx of the target framesdb holds translated reading frames (built with --search-type 2 or 4): remove it (rmdb framesdb.idx) and run createindex with --search-type 3, or search without it (set QUELMO_IGNORE_INDEX=1)
 search ndb kmersdb xres tmpx --search-type 2 -v 1 | $ST2 the index kmersdb.idx of the target kmersdb holds nucleotide k-mers (built with --search-type 3): remove it (rmdb kmersdb.idx) and run createindex with --search-type 2, or search without it (set QUELMO_IGNORE_INDEX=1)
 search ndb kmersdb.idx xres tmpx --search-type 2 -v 1 | $ST2 the target index kmersdb.idx holds nucleotide k-mers (built with --search-type 3): remove it (rmdb kmersdb.idx) and run createindex with --search-type 2
+easy-rbh n.fa p.fa xres tmpx --search-type 3 -v 1 | $ST3 the target p.fa holds amino acid sequences$AUTO
+rbh ndb pdb xres tmpx --search-type 3 -v 1 | $ST3 the target pdb holds amino acid sequences$AUTO
 map pdb pdb xres tmpx --search-type 3 -v 1 | $ST3 the query pdb holds amino acid sequences and the target pdb holds amino acid sequences$AUTO
 linsearch ndb pdb xres tmpx --search-type 3 -v 1 | $ST3 the target pdb holds amino acid sequences$AUTO
 linsearch pdb pdb xres tmpx --search-type 2 -v 1 | $ST2 the query pdb holds amino acid sequences and the target pdb holds amino acid sequences$AUTO

@@ -45,6 +45,19 @@ TEST(SequenceTypeGuess, records) {
         }
         EXPECT_EQ(guess.type(), row.type) << row.name;
     }
+    // A protein record settles the type; nucleotides only ten records do.
+    SequenceTypeGuess guess;
+    for (int i = 0; i < 9; ++i) {
+        guess.add(dna.data(), dna.size());
+    }
+    EXPECT_FALSE(guess.decided());
+    guess.add("", 0);
+    EXPECT_FALSE(guess.decided());
+    guess.add(dna.data(), dna.size());
+    EXPECT_TRUE(guess.decided());
+    SequenceTypeGuess protein;
+    protein.add("MKV", 3);
+    EXPECT_TRUE(protein.decided());
 }
 
 TEST(SequenceTypeGuess, filesReadAhead) {
