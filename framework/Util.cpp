@@ -164,12 +164,27 @@ std::vector<std::string> Util::split(const std::string &text, const std::string 
 
 namespace {
 
+// Whether the field behind the accession of a tagged header is a second name
+// of the same record, so that leaving it out joins no two records: UniProt's
+// entry name ("sp|P12345|NAME_HUMAN"), also where the UniProt form is chained
+// behind a gi number ("gi|1|sp|P1|NAME"). tag is the prefix row's text for a
+// plain form, the chained form's tag for "gi|".
+bool namesRecordAfterAccession(const char *tag, size_t length) {
+    return length == 2 && (memcmp(tag, "sp", 2) == 0 || memcmp(tag, "tr", 2) == 0);
+}
+
 // The identifier span of a FASTA header of n bytes: a known database prefix
 // ("sp|", "gi|", ...) and an optional "consensus_" are skipped, the identifier
 // ends at the next '|', space or line feed. False when the prefix promises
 // more '|' fields than there are. Works on raw bytes so that createdb can call
 // it once per record without building strings. `word`: the bytes hold no
 // space or line feed, so the identifier ends at a '|' or the end.
+//
+// Where the first word goes on behind the bar that closes the accession and
+// the form has no field of its own there, the whole first word (after
+// "consensus_") is the identifier: prodigal names the proteins of
+// "gi|386593590|ref|NC_017625.1|" "..._1", "..._2", and the accession alone
+// would give all of them one name.
 bool fastaHeaderSpan(const char *h, size_t n, bool word, size_t &first, size_t &last) {
     struct Prefix {
         const char *text;
@@ -213,17 +228,31 @@ bool fastaHeaderSpan(const char *h, size_t n, bool word, size_t &first, size_t &
                 memcmp(h + start, prefix.text, prefix.length) != 0) {
                 continue;
             }
+            const size_t base = start;
+            const char *tag = prefix.text;
+            size_t tagLength = strlen(prefix.text) - 1;
             start += prefix.length;
             for (int i = 0; i < prefix.bars - 1; i++) {
                 const size_t bar = find('|', start);
                 if (bar == std::string::npos) {
                     return false;
                 }
+                if (prefix.bars == 3) {
+                    // after "gi|": the number, then the chained form's tag
+                    tag = h + start;
+                    tagLength = bar - start;
+                }
                 start = bar + 1;
             }
             size_t end = find('|', start);
             if (end == std::string::npos) {
                 end = wordEnd(start);
+            } else {
+                const size_t firstWordEnd = wordEnd(base);
+                if (end + 1 < firstWordEnd && !namesRecordAfterAccession(tag, tagLength)) {
+                    start = base;
+                    end = firstWordEnd;
+                }
             }
             first = start;
             last = end;

@@ -30,6 +30,7 @@
 #include "FileUtil.h"
 #include "KSeqWrapper.h"
 #include "Parameters.h"
+#include "SequenceTypeGuess.h"
 #include "Util.h"
 
 #include <omp.h>
@@ -51,48 +52,8 @@
 namespace {
 
 const size_t SHUFFLE_GROUPS = 32;
-const size_t TYPE_SAMPLE = 10;
 const size_t GROUP_BUFFER_SIZE = 512 * 1024;
 const size_t MAX_STORERS = 4;
-
-// Type detection over the first records read: nucleotide only when every
-// sampled record is more than 90% A, C, G, T, U or N.
-struct TypeSampler {
-    size_t sampled = 0;
-    bool allNucleotide = true;
-
-    void add(const char *residues, size_t length) {
-        if (sampled >= TYPE_SAMPLE) {
-            return;
-        }
-        sampled++;
-        if (length == 0) {
-            allNucleotide = false;
-            return;
-        }
-        size_t count = 0;
-        for (size_t i = 0; i < length; i++) {
-            switch (toupper(static_cast<unsigned char>(residues[i]))) {
-            case 'A':
-            case 'C':
-            case 'G':
-            case 'T':
-            case 'U':
-            case 'N':
-                count++;
-                break;
-            default:
-                break;
-            }
-        }
-        float ratio = static_cast<float>(count) / static_cast<float>(length);
-        if (!(static_cast<double>(ratio) > 0.9)) {
-            allNucleotide = false;
-        }
-    }
-
-    int type() const { return (sampled > 0 && allNucleotide) ? Dbtype::Nucleotide : Dbtype::Aminoacid; }
-};
 
 struct Settings {
     std::vector<std::string> inputs;
@@ -291,7 +252,7 @@ FileEnd lineEndAtFileEnd(const std::string &path) {
 struct PassState {
     size_t records = 0;
     size_t withoutIdentifier = 0;
-    TypeSampler sampler;
+    SequenceTypeGuess sampler;
 };
 
 // One record as the scanner gave it, with the texts createdb stores.

@@ -9,6 +9,7 @@
 #include "Parameters.h"
 #include "PrefilteringIndexReader.h"
 #include "SearchMode.h"
+#include "SearchTypeCheck.h"
 #include "Util.h"
 #include "WorkflowRun.h"
 
@@ -44,6 +45,7 @@ int doeasysearch(int argc, const char **argv, const Command &command, bool linse
         par.writeLookup = 1;
     }
 
+    refuseWrongEasySearchType(par, linsearch);
     if (linsearch) {
         refuseWrappedLinsearch(par);
     } else {

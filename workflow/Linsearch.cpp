@@ -14,6 +14,7 @@
 #include "Parameters.h"
 #include "PrefilteringIndexReader.h"
 #include "SearchMode.h"
+#include "SearchTypeCheck.h"
 #include "result/PieceJoin.h"
 #include "WorkflowRun.h"
 
@@ -29,27 +30,6 @@ void setLinsearchDefaults(Parameters *p) {
     p->orfStartMode = 1;
     p->seedSubMat = MultiParam<NuclAA<std::string>>(NuclAA<std::string>("blosum62.out", "nucleotide.out"));
 }
-
-namespace {
-struct IndexedTarget {
-    int dbtype;
-    // The index holds the translated reading frames of a nucleotide database.
-    bool frames;
-};
-
-IndexedTarget indexedTarget(const std::string &index, int threads) {
-    DBReader<unsigned int> reader(index.c_str(), (index + ".index").c_str(), threads, DBReader<unsigned int>::LoadData);
-    reader.open(DBReader<unsigned int>::OrderNatural);
-    const IndexMeta meta = PrefilteringIndexReader::getMetadata(&reader);
-    reader.close();
-    // An index of reading frames stands for the nucleotide database they were
-    // cut from: the search is translated and maps its hits back onto it.
-    if (Dbtype::base(meta.seqType) == Dbtype::Aminoacid && Dbtype::base(meta.srcSeqType) == Dbtype::Nucleotide) {
-        return {meta.srcSeqType, true};
-    }
-    return {meta.seqType, false};
-}
-} // namespace
 
 void refuseWrappedLinsearch(const Parameters &par) {
     if (par.wrappedScoring) {
@@ -83,7 +63,7 @@ int linsearch(int argc, const char **argv, const Command &command) {
                             << "createlinindex " << par.db2.path << ".\n";
         EXIT(EXIT_FAILURE);
     }
-    const IndexedTarget indexed = indexedTarget(index, par.threads);
+    const LinsearchTarget indexed = linsearchTargetOf(index, par.threads);
     const int targetDbType = indexed.dbtype;
     if (queryDbType == -1 || targetDbType == -1) {
         Debug(Debug::ERROR) << "Please recreate your database or add a .dbtype file to your sequence/profile "
@@ -96,6 +76,8 @@ int linsearch(int argc, const char **argv, const Command &command) {
         Debug(Debug::ERROR) << "Profile-Profile searches are not supported.\n";
         EXIT(EXIT_FAILURE);
     }
+    refuseWrongSearchType(par.searchType, {par.db1.path, queryDbType}, {par.db2.path, targetDbType},
+                          {index, indexed.frames ? Dbtype::Aminoacid : targetDbType, "createlinindex", false});
     const bool queryNucl = q == Dbtype::Nucleotide;
     const bool targetNucl = t == Dbtype::Nucleotide;
     // Nucleotide queries against reading frames (an index built with

@@ -6,6 +6,7 @@
 #include "FileUtil.h"
 #include "Parameters.h"
 #include "SearchMode.h"
+#include "SearchTypeCheck.h"
 #include "Util.h"
 #include "WorkflowRun.h"
 
@@ -28,6 +29,10 @@ int rbh(int argc, const char **argv, const Command &command) {
     setRbhDefaults(&par);
     par.parseParameters(argc, argv, command, true, 0, 0);
 
+    // the searches of both directions check their target's index themselves
+    refuseWrongSearchType(par.searchType, {par.db1.path, FileUtil::parseDbType(par.db1.path.c_str())},
+                          {par.db2.path, FileUtil::parseDbType(par.db2.path.c_str())},
+                          {std::string(), -1, "createindex", false});
     checkSearchKmerSizeOf(par, par.db1.path, par.db2.path);
     checkSearchKmerSizeOf(par, par.db2.path, par.db1.path);
     CommandCaller caller;
@@ -65,6 +70,7 @@ int easyrbh(int argc, const char **argv, const Command &command) {
     par.PARAM_ALIGNMENT_MODE.wasSet = true;
 
     const EasyArguments::OutputNeeds needs = EasyArguments::prepareOutput(par);
+    refuseWrongEasySearchType(par, false);
     checkKmerSizeOfAnyType(par);
     CommandCaller caller;
     const EasyArguments::Split split = EasyArguments::splitArguments(par, command, caller, needs.taxonomy);

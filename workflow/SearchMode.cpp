@@ -18,6 +18,7 @@
 #include "Parameters.h"
 #include "Prefiltering.h"
 #include "PrefilteringIndexReader.h"
+#include "SearchTypeCheck.h"
 
 namespace {
 const char *typeName(int dbtype) {
@@ -149,7 +150,21 @@ int searchModeOf(Parameters &par, const SearchTarget &target) {
                                "database.\n";
         EXIT(EXIT_FAILURE);
     }
-    return computeSearchMode(queryDbType, target.dbType, target.srcDbType, par.searchType);
+    const int flags = computeSearchMode(queryDbType, target.dbType, target.srcDbType, par.searchType);
+    refuseWrongSearchType(par.searchType, {par.db1.path, queryDbType}, searchedTarget(par.db2.path, target),
+                          searchedIndex(par.db2.path, target));
+    return flags;
+}
+
+SearchInput searchedTarget(const std::string &given, const SearchTarget &target) {
+    return {given, target.hasIndex ? target.srcDbType : target.dbType};
+}
+
+SearchIndex searchedIndex(const std::string &given, const SearchTarget &target) {
+    if (!target.hasIndex) {
+        return {std::string(), -1, "createindex", false};
+    }
+    return {target.db, target.dbType, "createindex", target.db != given};
 }
 
 void setSearchDefaults(Parameters *p) {
@@ -283,19 +298,25 @@ bool lacksDerivedHeaders(const std::string &index, int threads) {
 } // namespace
 
 SearchTarget findSearchTarget(Parameters &par, bool useIndex) {
+    return findSearchTargetOf(par.db2.path, par.threads, useIndex, true);
+}
+
+SearchTarget findSearchTargetOf(const std::string &db, int threads, bool useIndex, bool warn) {
     SearchTarget target;
-    std::string index = useIndex ? PrefilteringIndexReader::searchForIndex(par.db2.path) : std::string();
-    if (!index.empty() && lacksDerivedHeaders(index, par.threads)) {
-        Debug(Debug::WARNING) << "Index " << index << " holds no headers of the sequences it indexes: searching "
-                              << par.db2.path << " without it\n";
+    std::string index = useIndex ? PrefilteringIndexReader::searchForIndex(db) : std::string();
+    if (!index.empty() && lacksDerivedHeaders(index, threads)) {
+        if (warn) {
+            Debug(Debug::WARNING) << "Index " << index << " holds no headers of the sequences it indexes: searching "
+                                  << db << " without it\n";
+        }
         index.clear();
     }
-    target.db = index.empty() ? par.db2.path : index;
-    target.dbType = FileUtil::parseDbType(par.db2.path.c_str());
+    target.db = index.empty() ? db : index;
+    target.dbType = FileUtil::parseDbType(db.c_str());
     target.srcDbType = -1;
     target.hasIndex = !index.empty() || Dbtype::base(target.dbType) == Dbtype::Index;
     if (target.hasIndex) {
-        DBReader<unsigned int> reader(target.db.c_str(), (target.db + ".index").c_str(), par.threads,
+        DBReader<unsigned int> reader(target.db.c_str(), (target.db + ".index").c_str(), threads,
                                       DBReader<unsigned int>::LoadData);
         reader.open(DBReader<unsigned int>::OrderNatural);
         const IndexMeta meta = PrefilteringIndexReader::getMetadata(&reader);
@@ -304,4 +325,17 @@ SearchTarget findSearchTarget(Parameters &par, bool useIndex) {
         reader.close();
     }
     return target;
+}
+
+LinsearchTarget linsearchTargetOf(const std::string &index, int threads) {
+    DBReader<unsigned int> reader(index.c_str(), (index + ".index").c_str(), threads, DBReader<unsigned int>::LoadData);
+    reader.open(DBReader<unsigned int>::OrderNatural);
+    const IndexMeta meta = PrefilteringIndexReader::getMetadata(&reader);
+    reader.close();
+    // An index of reading frames stands for the nucleotide database they were
+    // cut from: the search is translated and maps its hits back onto it.
+    if (Dbtype::base(meta.seqType) == Dbtype::Aminoacid && Dbtype::base(meta.srcSeqType) == Dbtype::Nucleotide) {
+        return {meta.srcSeqType, true};
+    }
+    return {meta.seqType, false};
 }

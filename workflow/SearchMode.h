@@ -23,6 +23,23 @@ struct SearchTarget {
     bool hasIndex;
 };
 SearchTarget findSearchTarget(Parameters &par, bool useIndex = true);
+// The same for the target database db; warn: say so when an index is passed
+// by (the search that reads it will).
+SearchTarget findSearchTargetOf(const std::string &db, int threads, bool useIndex, bool warn);
+
+// The target of a linear search as its index (<db>.linidx) describes it.
+struct LinsearchTarget {
+    int dbtype;
+    // The index holds the translated reading frames of a nucleotide database.
+    bool frames;
+};
+LinsearchTarget linsearchTargetOf(const std::string &index, int threads);
+
+struct SearchInput;
+struct SearchIndex;
+// The target (given as `given`) and its index as the search type check sees them.
+SearchInput searchedTarget(const std::string &given, const SearchTarget &target);
+SearchIndex searchedIndex(const std::string &given, const SearchTarget &target);
 
 namespace SearchModeFlags {
 constexpr int QUERY_AMINO_ACID = 1;
@@ -40,7 +57,7 @@ constexpr int TARGET_NUCLEOTIDE = 128;
 int computeSearchMode(int queryDbType, int targetDbType, int targetSrcDbType, int searchType);
 
 // computeSearchMode for the query par.db1 and target; ends the process when
-// either has no type file.
+// either has no type file, or when --search-type does not fit their types.
 int searchModeOf(Parameters &par, const SearchTarget &target);
 
 // The -k checks of the k-mer prefilter step of a search with these flags,

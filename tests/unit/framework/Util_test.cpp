@@ -138,6 +138,28 @@ TEST(FastaHeader, identifiers) {
         {"pir||A12345 x", "A12345"},
         {"ref|NM_1|", "NM_1"},
         {"seq\tdesc", "seq"},
+        // prodigal's proteins of an NCBI-named genome: the word goes on behind
+        // the accession's closing bar, where the form has no field
+        {"gi|386593590|ref|NC_017625.1|_1 # 337 # 2799 # 1", "gi|386593590|ref|NC_017625.1|_1"},
+        {"gi|386593590|ref|NC_017625.1|_2", "gi|386593590|ref|NC_017625.1|_2"},
+        {"gi|227011820|gb|CP001235.1|_17 x", "gi|227011820|gb|CP001235.1|_17"},
+        {"ref|NC_017625.1|_1", "ref|NC_017625.1|_1"},
+        {"gb|CP001235.1|_3", "gb|CP001235.1|_3"},
+        {"lcl|x", "x"},
+        {"lcl|x|", "x"},
+        {"lcl|x|_1", "lcl|x|_1"},
+        {"gnl|db|id|_1", "gnl|db|id|_1"},
+        {"pdb|1ABC|A", "pdb|1ABC|A"},
+        {"pir||A12345|x", "pir||A12345|x"},
+        {"consensus_gi|1|ref|NC_1|_1", "gi|1|ref|NC_1|_1"},
+        // UniProt's entry name behind the accession names the same record
+        {"tr|Q9XYZ1|Q9XYZ1_ECOLI desc", "Q9XYZ1"},
+        {"sp|P12345|", "P12345"},
+        {"gi|12|sp|P69905.2|HBA_HUMAN", "P69905.2"},
+        {"gi|12|tr|Q9XYZ1|Q9XYZ1_ECOLI", "Q9XYZ1"},
+        // a plain word keeps its bars
+        {"contig_1|_1", "contig_1|_1"},
+        {"NC_017625.1_1 # 337", "NC_017625.1_1"},
     };
     for (const Row &row : rows) {
         EXPECT_EQ(Util::parseFastaHeader(row.header), row.identifier) << row.header;
@@ -152,6 +174,10 @@ TEST(FastaHeader, positionOnAWholeHeader) {
     EXPECT_EQ(Util::getFastaHeaderPosition(""), std::make_pair(std::string::npos, std::string::npos));
     EXPECT_EQ(Util::getFastaHeaderPosition("gnl|x"), std::make_pair(std::string::npos, std::string::npos));
     EXPECT_EQ(Util::getFastaHeaderPosition("abc def\nx"), std::make_pair(size_t(0), size_t(3)));
+    // the whole first word, as parseFastaHeader takes it
+    EXPECT_EQ(Util::getFastaHeaderPosition("gi|1|ref|NC_1|_1 desc|x"), std::make_pair(size_t(0), size_t(16)));
+    EXPECT_EQ(Util::getFastaHeaderPosition("consensus_lcl|a|b\nx"), std::make_pair(size_t(10), size_t(17)));
+    EXPECT_EQ(Util::getFastaHeaderPosition("gi|1|ref|NC_1| desc"), std::make_pair(size_t(9), size_t(13)));
 }
 
 TEST(WhiteSpace, removedAndCut) {
