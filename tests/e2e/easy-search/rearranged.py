@@ -30,6 +30,9 @@ no window of 300 columns is below 70% identity.
 
 ends prints query, target, qstart, qend, tstart, tend of every line, sorted:
 for tables of other columns to be compared with.
+
+lines TABLE QUERIES TARGETS checks only every line of a table of the same
+columns against its letters, with the sequences of two FASTA files.
 Prints what is wrong and exits 1.
 """
 import random
@@ -163,6 +166,17 @@ def check_line(cols, queries, targets, problems):
             break
 
 
+def check_lines(table, query_file, target_file):
+    queries, targets = read_fasta(query_file), read_fasta(target_file)
+    problems, lines = [], 0
+    for line in open(table):
+        check_line(line.rstrip('\n').split('\t'), queries, targets, problems)
+        lines += 1
+    for p in problems[:10]:
+        print(p)
+    return 1 if problems or lines == 0 else 0
+
+
 def check(table):
     queries, targets = read_fasta('query.fa'), read_fasta('target.fa')
     problems, lines, raw = [], {}, {}
@@ -201,4 +215,6 @@ if __name__ == '__main__':
     if sys.argv[1] == 'make':
         make()
         sys.exit(0)
+    if sys.argv[1] == 'lines':
+        sys.exit(check_lines(*sys.argv[2:5]))
     sys.exit(check(sys.argv[2]) if sys.argv[1] == 'check' else ends(sys.argv[2]))

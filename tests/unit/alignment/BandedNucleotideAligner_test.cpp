@@ -110,6 +110,35 @@ TEST(BandedExtension, ZdropStopsADivergedTail) {
     EXPECT_LT(std::abs(ez.max_t - ez.max_q), 10);
 }
 
+// An extension that opens on unrelated letters stops there, before any cell
+// scored above 0, rather than run on below 0 until it meets the homology
+// further on (a junction of a rearrangement); without the z-drop it reaches
+// it. Both lane widths and the reference agree on it.
+TEST(BandedExtension, ZdropStopsAnExtensionThatOpensOnUnrelatedLetters) {
+    auto mat = nucleotideCodes();
+    std::mt19937 rng(69);
+    const auto shared = randomCodes(rng, 600, 4);
+    auto q = randomCodes(rng, 400, 4), t = randomCodes(rng, 400, 4);
+    q.insert(q.end(), shared.begin(), shared.end());
+    t.insert(t.end(), shared.begin(), shared.end());
+    for (int zdrop : {40, -1}) {
+        for (auto kernel : {ksw_extz2_sse, ksw_extz2_reference}) {
+            ksw_extz_t ez;
+            kernel(nullptr, (int)q.size(), q.data(), (int)t.size(), t.data(), 5, mat.data(), 5, 2, 64, zdrop, 0x40,
+                   &ez);
+            if (zdrop >= 0) {
+                EXPECT_EQ(ez.zdropped, 1);
+                EXPECT_LT(ez.max_t, 100);
+                EXPECT_LT(ez.max, 40u);
+            } else {
+                EXPECT_EQ(ez.max_t, (int)t.size() - 1);
+                EXPECT_GT(ez.max, 600u);
+            }
+            free(ez.cigar);
+        }
+    }
+}
+
 namespace {
 struct NuclFixture {
     EvalueComputation evaluer{1000000, &nucleotides(), 7, 1}; // built-in row, no simulation
@@ -666,6 +695,50 @@ TEST(BandedNucleotideAligner, AlignAroundDropsGapsAtTheEnds) {
     EXPECT_EQ(bt, std::string(295, 'M'));
     EXPECT_EQ(r.score, (uint32_t)(295 * 2));
     delete[] r.cigar;
+}
+
+// A known path cut to its best stretch: one that opens with a deletion or a
+// mismatch before a deletion (no back extension from query letter 0) starts
+// after them; one through 200 unrelated letters between two exact parts of
+// 300 (as the piece join may splice) keeps the first of them, not the fall
+// between; one that ends with an insertion ends before it. Each is the
+// highest-scoring stretch the z-drop lets stand, with no prefix or suffix of
+// score 0 or less.
+TEST(BandedNucleotideAligner, AlignAroundKeepsTheBestStretchOfAKnownPath) {
+    std::mt19937 rng(5);
+    const std::string t = letters(randomCodes(rng, 900, 4));
+    const std::string a = t.substr(103, 300), b = t.substr(603, 295);
+    std::string junk = letters(randomCodes(rng, 200, 4));
+    const std::string mismatch(1, t[100] == 'A' ? 'C' : 'A');
+    struct Case {
+        const char *name;
+        std::string query, path;
+        int tStart;
+        int wantQ, wantT, wantLength;
+    } cases[] = {
+        {"leading deletion", a, std::string(3, 'D') + std::string(300, 'M'), 100, 0, 103, 300},
+        {"mismatch, then deletion", mismatch + a, "M" + std::string(2, 'D') + std::string(300, 'M'), 100, 1, 103, 300},
+        {"trailing insertion", a + "ACG", std::string(300, 'M') + std::string(3, 'I'), 103, 0, 103, 300},
+        {"through unrelated letters", a + junk + b, std::string(795, 'M'), 103, 0, 103, 300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NuclFixture f;
+        f.qs.mapSequence(0, 1, c.query.c_str(), (unsigned int)c.query.size());
+        f.ts.mapSequence(1, 2, t.c_str(), (unsigned int)t.size());
+        f.aligner.initQuery(&f.qs);
+        std::string bt;
+        s_align r = f.aligner.alignAround(&f.ts, c.path, 0, c.tStart, bt, &f.evaluer);
+        EXPECT_EQ(r.qStartPos, c.wantQ);
+        EXPECT_EQ(r.dbStartPos, c.wantT);
+        // chance matches may carry the end a few columns on
+        EXPECT_GE((int)bt.size(), c.wantLength);
+        EXPECT_LE((int)bt.size(), c.wantLength + 8);
+        EXPECT_EQ(bt.find_first_not_of('M'), std::string::npos);
+        EXPECT_EQ(pathScore(c.query, t, bt, r.qStartPos, r.dbStartPos), (int32_t)r.score);
+        EXPECT_TRUE(keptByTheZdrop(c.query, t, bt, r.qStartPos, r.dbStartPos));
+        delete[] r.cigar;
+    }
 }
 
 namespace {
