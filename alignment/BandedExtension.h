@@ -43,9 +43,13 @@ bool start(ksw_extz_t *ez, int qlen, int tlen, int &w);
 void tracePath(const uint8_t *dir, int w, int bestI, int bestJ, ksw_extz_t *ez);
 // The z-drop test after row i: the row's best (first at column rowArg) lies
 // more than zdrop, plus the gap cost of the diagonal shift, below the best
-// cell so far. Never with zdrop < 0 or before a cell scored above 0.
+// cell so far. Never with zdrop < 0. Before a cell scored above 0 the best
+// is the origin (score 0 at (-1, -1)): an extension that opens in unrelated
+// sequence (after a known path, beyond a rearrangement) stops there, rather
+// than run through it below 0 until it meets a homology on some diagonal of
+// the band and climbs back, holding kilobases of chance.
 inline bool zdropStops(int32_t best, int bestI, int bestJ, int32_t rowMax, int i, int rowArg, int zdrop, int e) {
-    if (zdrop < 0 || bestI < 0) {
+    if (zdrop < 0) {
         return false;
     }
     const int shift = std::abs((i - bestI) - (rowArg - bestJ));

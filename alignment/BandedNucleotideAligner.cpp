@@ -29,26 +29,90 @@ void setPath(s_align &r, const std::vector<uint32_t> &runs, int qStart, int tSta
 }
 } // namespace
 
-// A local alignment starts and ends with an aligned pair: a run of gaps at
-// either end of an extension's path (a band corner or a tandem repeat can put
-// one there) is dropped, its cost given back and the end moved past it.
-void BandedNucleotideAligner::trimEndGaps(std::vector<uint32_t> &runs, int &qStart, int &tStart, int &qEnd, int &tEnd,
-                                          int32_t &score) const {
-    size_t first = 0, last = runs.size();
-    while (first < last && (runs[first] & 0xF) != 0) {
-        const int n = (int)(runs[first] >> 4);
-        ((runs[first] & 0xF) == 1 ? qStart : tStart) += n;
-        score += gapOpen + n * gapExtend;
-        ++first;
+// A written alignment holds no fall that the z-drop would stop an extension
+// at, and is locally maximal. A path assembled from more than one extension
+// (the gapless seed as a floor, a known path with extensions from both ends,
+// two alignments spliced where they cross) can run through unrelated
+// sequence: a rearrangement, an inversion, a homology that moves to a
+// diagonal beyond the band; and an extension's path can open with a gap (a
+// band corner, a tandem repeat). The path is scored column by column as the
+// extension scores it; a stretch restarts after a column where its score is
+// 0 or less, or lies more than the z-drop (plus the gap extensions of the
+// diagonals between, as the extension's test allows) below the stretch's
+// best so far; the best stretch is kept (the first of equals), so it starts
+// and ends with an aligned pair, no prefix or suffix of it scores 0 or less,
+// and the rest of the homology is left to the pair's other alignments.
+void BandedNucleotideAligner::keepBestStretch(const uint8_t *qCodes, const uint8_t *tCodes, std::vector<uint32_t> &runs,
+                                              int &qStart, int &tStart, int &qEnd, int &tEnd, int32_t &score) const {
+    auto code = [](uint8_t c) -> int { return c < 5 ? c : 4; };
+    // the stretch being scored: its first column, its letters before it,
+    // its score and its best (the cell's diagonal)
+    size_t column = 0, from = 0;
+    int q = qStart, t = tStart, fromQ = qStart, fromT = tStart;
+    int32_t running = 0, peak = 0;
+    int peakDiagonal = qStart - tStart;
+    // the best stretch so far: columns [bestFrom, bestTo), its first cell
+    size_t bestFrom = 0, bestTo = 0;
+    int bestQ = qStart, bestT = tStart;
+    int32_t best = 0;
+    char previous = 0;
+    for (const uint32_t word : runs) {
+        const uint32_t op = word & 0xF;
+        const char c = op == 0 ? 'M' : op == 1 ? 'I' : 'D';
+        for (uint32_t n = word >> 4; n > 0; --n) {
+            if (c == 'M') {
+                running += codeScores[code(tCodes[t]) * 5 + code(qCodes[q])];
+                ++q;
+                ++t;
+            } else {
+                running -= (previous == c ? 0 : gapOpen) + gapExtend;
+                ++(c == 'I' ? q : t);
+            }
+            previous = c;
+            ++column;
+            const int diagonal = q - t;
+            const int64_t allowed = (int64_t)zdrop + (int64_t)std::abs(diagonal - peakDiagonal) * gapExtend;
+            if (running <= 0 || (int64_t)peak - running > allowed) {
+                running = peak = 0;
+                from = column;
+                fromQ = q;
+                fromT = t;
+                peakDiagonal = diagonal;
+                continue;
+            }
+            if (running > peak) {
+                peak = running;
+                peakDiagonal = diagonal;
+            }
+            if (running > best) {
+                best = running;
+                bestFrom = from;
+                bestTo = column;
+                bestQ = fromQ;
+                bestT = fromT;
+                qEnd = q - 1;
+                tEnd = t - 1;
+            }
+        }
     }
-    while (last > first && (runs[last - 1] & 0xF) != 0) {
-        const int n = (int)(runs[last - 1] >> 4);
-        ((runs[last - 1] & 0xF) == 1 ? qEnd : tEnd) -= n;
-        score += gapOpen + n * gapExtend;
-        --last;
+    std::vector<uint32_t> kept;
+    column = 0;
+    for (const uint32_t word : runs) {
+        const size_t n = word >> 4;
+        const size_t lo = std::max(column, bestFrom), hi = std::min(column + n, bestTo);
+        if (lo < hi) {
+            kept.push_back((uint32_t)(hi - lo) << 4 | (word & 0xF));
+        }
+        column += n;
     }
-    runs.erase(runs.begin() + (long)last, runs.end());
-    runs.erase(runs.begin(), runs.begin() + (long)first);
+    runs.swap(kept);
+    qStart = bestQ;
+    tStart = bestT;
+    if (runs.empty()) {
+        qEnd = qStart - 1;
+        tEnd = tStart - 1;
+    }
+    score = best;
 }
 
 BandedNucleotideAligner::BandedNucleotideAligner(BaseMatrix *subMat, size_t maxSequenceLength, int gapOpen,
@@ -283,16 +347,17 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
         return r;
     }
     // The segment falls deeper than the z-drop before its best (a block of
-    // substitutions, a run of N, a stretch off the diagonal between an
-    // insertion and a deletion), where the extension from its end stops: the
-    // stronger part may lie before the fall. An extension that scores below
-    // the gapless segment itself (which scores at least as well as any of its
-    // stretches) gives way to the best of the extension from the end of the
-    // segment's best stretch between such falls and the segment.
-    if ((int64_t)r.score >= seed.score) {
+    // substitutions, a run of N, an inversion, a stretch off the diagonal
+    // between an insertion and a deletion), where the extension from its end
+    // stops: the stronger part may lie before the fall. The floor is the
+    // segment's best stretch between such falls, not the segment across them
+    // (that would carry the alignment over what the z-drop stops): an
+    // extension that scores below it gives way to the better of the extension
+    // from the stretch's end and the stretch itself.
+    const Seed stretch = bestStretch(queryLetters, targetLetters, seed);
+    if ((int64_t)r.score >= stretch.score) {
         return r;
     }
-    const Seed stretch = bestStretch(queryLetters, targetLetters, seed);
     auto keepBetter = [&](s_align other, const std::string &otherPath) {
         if (other.score > r.score) {
             std::swap(r, other);
@@ -307,7 +372,7 @@ s_align BandedNucleotideAligner::align(Sequence *targetSeqObj, int diagonal, boo
                    path);
         path.clear();
     }
-    keepBetter(gapless(seed, qCodes, tCodes, Lt, F, wrappedScoring, path, evaluer), path);
+    keepBetter(gapless(stretch, qCodes, tCodes, Lt, F, wrappedScoring, path, evaluer), path);
     return r;
 }
 
@@ -349,7 +414,7 @@ s_align BandedNucleotideAligner::extend(const uint8_t *qCodes, const uint8_t *qR
     int qFirst = qStart, tFirst = tStart, qLast = qStart + ez2.max_q, tLast = tStart + ez2.max_t;
     free(ez2.cigar);
     free(ez1.cigar);
-    trimEndGaps(runs, qFirst, tFirst, qLast, tLast, score);
+    keepBestStretch(qCodes, tCodes, runs, qFirst, tFirst, qLast, tLast, score);
     setPath(r, runs, qFirst, tFirst, qLast, tLast, score);
     const float qCov = SmithWaterman::computeCov((unsigned int)r.qStartPos, (unsigned int)r.qEndPos, (unsigned int)Lq);
     r.qCov = wrappedScoring ? std::min(1.0f, 2.0f * qCov) : qCov;
@@ -597,7 +662,7 @@ s_align BandedNucleotideAligner::alignAround(Sequence *targetSeqObj, const std::
     int32_t score = pathScore + (int32_t)back.max + (int32_t)ahead.max;
     int qFirst = qStart - 1 - back.max_q, tFirst = tStart - 1 - back.max_t;
     int qLast = qEnd + 1 + ahead.max_q, tLast = tEnd + 1 + ahead.max_t;
-    trimEndGaps(cigar, qFirst, tFirst, qLast, tLast, score);
+    keepBestStretch(queryCodes, tCodes, cigar, qFirst, tFirst, qLast, tLast, score);
     if (cigar.empty() || score <= 0) {
         return r;
     }

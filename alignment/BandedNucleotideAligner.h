@@ -6,10 +6,12 @@
 // than the z-drop) a banded affine-gap extension towards the start on
 // reversed sequences and one towards the ends for the path. Where the
 // segment's score falls deeper than the z-drop before its best, an
-// extension that scores below the gapless segment gives way to the better of
-// the extension from the end of the segment's best stretch between such
-// falls and the segment itself. Gap runs at either end of a path are
-// dropped. The seeds of a pair's other alignments are the gapless stretches
+// extension that scores below the segment's best stretch between such falls
+// gives way to the better of the extension from that stretch's end and the
+// stretch itself. Every path written is cut to its best stretch between
+// falls deeper than the z-drop (keepBestStretch): no alignment holds what
+// an extension stops at, and none has a prefix or suffix of score 0 or
+// less. The seeds of a pair's other alignments are the gapless stretches
 // about the k-mers the pair shares outside the alignments found
 // (otherSeeds), each extended as the seed segment is (alignFrom). Forward
 // strand or reverse complement of the query; wrapped scoring of a doubled
@@ -148,7 +150,11 @@ class BandedNucleotideAligner {
     s_align extend(const uint8_t *qCodes, const uint8_t *qRevCodes, const uint8_t *tCodes, int Lt, int F,
                    bool wrappedScoring, int qEnd, int tEnd, std::string &backtrace, EvalueComputation *evaluer);
 
-    void trimEndGaps(std::vector<uint32_t> &runs, int &qStart, int &tStart, int &qEnd, int &tEnd, int32_t &score) const;
+    // The path (cigar words from (qStart, tStart) of qCodes and tCodes) cut
+    // to its best stretch between falls deeper than the z-drop, its ends and
+    // score set to that stretch's (no columns and score 0 when none scores).
+    void keepBestStretch(const uint8_t *qCodes, const uint8_t *tCodes, std::vector<uint32_t> &runs, int &qStart,
+                         int &tStart, int &qEnd, int &tEnd, int32_t &score) const;
 
     // the k-mers of the loaded query's two strands, indexed when first asked for
     PairKmerSeeds strandSeeds[2];

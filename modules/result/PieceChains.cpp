@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace piecejoin {
 
@@ -72,6 +73,59 @@ Matcher::result_t asFound(const Matcher::result_t &h, const Placed &p, int query
     return r;
 }
 
+namespace {
+// The columns of a part's path before and after the alignment made from it
+// (start cell, path): the aligner cuts a path where its score falls deeper
+// than the z-drop (an inversion or a rearrangement inside a gapless hit), and
+// the sides it leaves are aligned on their own, so that no homology of the
+// part is lost. None when the alignment does not start on the path.
+std::vector<std::pair<Placed, std::string>> sidesLeft(const Placed &p, const std::string &path, const Placed &made) {
+    std::vector<std::pair<Placed, std::string>> sides;
+    size_t first = path.size() + 1, last = path.size();
+    int q = p.qa, t = p.ta;
+    if (made.qa <= p.qa && made.ta <= p.ta) {
+        first = 0;
+    }
+    for (size_t k = 0; k < path.size(); ++k) {
+        if (first > path.size() && q == made.qa && t == made.ta) {
+            first = k;
+        }
+        q += path[k] != 'D';
+        t += path[k] != 'I';
+        if (first <= k && q - 1 == made.qb && t - 1 == made.tb) {
+            last = k + 1;
+            break;
+        }
+    }
+    if (first > path.size()) {
+        return sides;
+    }
+    auto side = [&](size_t from, size_t to) {
+        if (path.find('M', from) >= to) {
+            return;
+        }
+        Placed s = p;
+        int sq = p.qa, st = p.ta;
+        for (size_t k = 0; k < from; ++k) {
+            sq += path[k] != 'D';
+            st += path[k] != 'I';
+        }
+        s.qa = sq;
+        s.ta = st;
+        for (size_t k = from; k < to; ++k) {
+            sq += path[k] != 'D';
+            st += path[k] != 'I';
+        }
+        s.qb = sq - 1;
+        s.tb = st - 1;
+        sides.emplace_back(s, path.substr(from, to - from));
+    };
+    side(0, first);
+    side(last, path.size());
+    return sides;
+}
+} // namespace
+
 void alignChain(const Chain &chain, const std::vector<Placed> &placed, const std::vector<Matcher::result_t> &hits,
                 const QueryStrands &query, PieceRealigner &realigner, DBReader<unsigned int> &targets, int thread,
                 const JoinSettings &settings, std::vector<Matcher::result_t> &out, std::vector<char> &wanted) {
@@ -112,12 +166,16 @@ void alignChain(const Chain &chain, const std::vector<Placed> &placed, const std
         }
         const Matcher::result_t &h = hits[p.hit];
         bool own = false;
+        std::vector<std::pair<Placed, std::string>> sides;
         if (!settings.gapped) {
             own = !single && realigner.alignUngapped(query, p, p.diagonal(), h, target, targetLength,
                                                      !h.backtrace.empty(), aligned);
         } else if (!h.backtrace.empty()) {
             const std::string path = Matcher::uncompressAlignment(h.backtrace);
             own = realigner.align(query, p, Seed{p.diagonal(), false, &path}, h, target, targetLength, true, aligned);
+            if (own) {
+                sides = sidesLeft(p, path, place(aligned, 0, static_cast<unsigned int>(queryLength)));
+            }
         }
         if (settings.gapped && !own) {
             own = realigner.align(query, p, Seed{p.diagonal(), true, nullptr}, h, target, targetLength, true, aligned);
@@ -125,6 +183,24 @@ void alignChain(const Chain &chain, const std::vector<Placed> &placed, const std
         out.push_back(own ? aligned : asFound(h, p, queryLength, targetLength, settings));
         wanted.push_back(!own || !h.backtrace.empty() || !settings.gapped);
         made.push_back(place(out.back(), 0, static_cast<unsigned int>(queryLength)));
+        while (!sides.empty()) {
+            const std::pair<Placed, std::string> side = sides.back();
+            sides.pop_back();
+            bool sideHeld = false;
+            for (const Placed &m : made) {
+                sideHeld = sideHeld || contains(m, side.first);
+            }
+            if (sideHeld || !realigner.align(query, side.first, Seed{side.first.diagonal(), false, &side.second}, h,
+                                             target, targetLength, true, aligned)) {
+                continue;
+            }
+            out.push_back(aligned);
+            wanted.push_back(true);
+            made.push_back(place(aligned, 0, static_cast<unsigned int>(queryLength)));
+            for (auto &rest : sidesLeft(side.first, side.second, made.back())) {
+                sides.push_back(rest);
+            }
+        }
     }
 }
 

@@ -1,5 +1,5 @@
-# Planted pairs, one alignment each, on both strands (a query and its reverse
-# complement against one target):
+# Planted pairs on both strands (a query and its reverse complement against
+# one target), each line checked against the lines megablast writes:
 # - a 30 kb genome against its copy with 3% substitutions, a 2-nt insertion
 #   and a 2-nt deletion 8 kb apart (the middle runs two diagonals off): one
 #   alignment of the whole genome with the two gaps at about 97% identity,
@@ -7,13 +7,16 @@
 #   diagonal of the ends, which once made a gapless whole-length alignment at
 #   a quarter identity between the gaps);
 # - 1,500 nt against a copy with a block of 60 substitutions or a run of 20 N
-#   in the middle, and 3,400 nt with four runs of 100 N against itself: the
-#   whole pair, not the side after the block (also with -c 0.7);
-# - 40 kb at 2% with two such blocks and two runs of 50 N, one block across
-#   a piece end: the whole pair, with and without cuts;
+#   in the middle, 3,400 nt with four runs of 100 N against itself, and 40 kb
+#   at 2% with two such blocks and two runs of 50 N, one block across a piece
+#   end: each side of every block and run, whole, and no line across one (its
+#   score falls there deeper than --zdrop, which stops an extension, and so
+#   the diagonal's gapless run does not carry an alignment across either);
+#   with --zdrop 200 the 1,500-nt pairs are aligned whole, as megablast
+#   aligns them;
 # - one diagonal of a strong part (2,000 nt exact, 1,450 nt at 99%) and a
 #   weak one (300 nt exact, 400 nt at 85%) with random letters between, in
-#   either order: the strong part is written.
+#   either order: the two parts, the strong one first.
 # Threads and the cuts of pieces do not change it.
 . "$QUELMO_E2E_LIB"
 python3 - <<'PY'
@@ -69,44 +72,52 @@ expect_status 0 "$QUELMO" easy-search query.fa ref.fa cut.m8 tmp --search-type 3
 expect_same t1.m8 cut.m8
 expect_status 0 "$QUELMO" easy-search query.fa ref.fa c07.m8 tmp --search-type 3 -k 12 -c 0.7 --threads 2 \
     --format-output query,target,qstart,qend,tstart,tend
+expect_status 0 "$QUELMO" easy-search query.fa ref.fa z200.m8 tmp --search-type 3 -k 12 --zdrop 200 --threads 2 \
+    --format-output query,target,qstart,qend,tstart,tend
 
-# query|target|the query span and the target span the line holds (of the
-# forward query; the reverse one holds its mirror image)
-python3 - t1.m8 c07.m8 > check.txt <<'PY'
+# query|target|the query and target spans of each line, best first (of the
+# forward query; the reverse one holds their mirror images)
+python3 - t1.m8 c07.m8 z200.m8 > check.txt <<'PY'
 import sys
 spans = {}
-for row in '''mut|ref|1 30000|1 30000
-block|base|1 1500|1 1500
-nrun|base|1 1500|1 1500
-gaps|gaps|1 3400|1 3400
-exact_weak|diagonal|1 2000|301 2300
-weak_exact|diagonal|401 2400|701 2700
-p99_p85|diagonal2|1 1450|301 1750
-p85_p99|diagonal2|551 2000|851 2300
-blocks|genome|1 40000|1 40000'''.split('\n'):
-    q, t, qs, ts = row.split('|')
-    spans[q] = (t, [int(x) for x in qs.split()], [int(x) for x in ts.split()])
+for row in '''mut|ref|1 30000 1 30000
+block|base|761 1500 761 1500,1 700 1 700
+nrun|base|721 1500 721 1500,1 700 1 700
+gaps|gaps|1 650 1 650,751 1400 751 1400,1501 2150 1501 2150,2251 2900 2251 2900,3001 3400 3001 3400
+exact_weak|diagonal|1 2000 301 2300,2101 2400 2401 2700
+weak_exact|diagonal|401 2400 701 2700,1 300 301 600
+p99_p85|diagonal2|1 1450 301 1750,1601 2000 1901 2300
+p85_p99|diagonal2|551 2000 851 2300,1 400 301 700
+blocks|genome|15051 25000 15051 25000,1 9900 1 9900,25061 33000 25061 33000,33051 40000 33051 40000,9961 15000 9961 15000'''.split('\n'):
+    q, t, lines = row.split('|')
+    spans[q] = (t, [[int(x) for x in l.split()] for l in lines.split(',')])
 qlen = {}
 for line in open('query.fa'):
     if line.startswith('>'):
         name = line[1:].rstrip('\n').rsplit('_', 1)[0]
     else:
         qlen[name] = len(line.rstrip('\n'))
-seen = set()
-for line in open(sys.argv[1]):
-    q, t, fident, alnlen, gapopen, qs, qe, ts, te, qaln, taln = line.rstrip('\n').split('\t')
+# a line holds its part when it reaches within a few letters of the part's
+# ends (chance matches beyond them) and no further
+SLACK = 3
+def forward(q, qs, qe):
     name, strand = q.rsplit('_', 1)
-    want_t, (a, b), (c, d) = spans[name]
-    if t != want_t:
-        continue
-    if (q, t) in seen:
-        print('%s: more than one line on %s' % (q, t))
-    seen.add((q, t))
-    qs, qe, ts, te = int(qs), int(qe), int(ts), int(te)
     if strand == 'rc':
         qs, qe = qlen[name] + 1 - qs, qlen[name] + 1 - qe
-    if qs > a or qe < b or ts > c or te < d:
-        print('%s: %d-%d on %d-%d of %s, not %d-%d on %d-%d' % (q, qs, qe, ts, te, t, a, b, c, d))
+    return name, qs, qe
+def holds(part, qs, qe, ts, te):
+    a, b, c, d = part
+    return qs <= a + SLACK and qe >= b - SLACK and ts <= c + SLACK and te >= d - SLACK and \
+        qs >= a - SLACK and qe <= b + SLACK and ts >= c - SLACK and te <= d + SLACK
+found = {}
+for line in open(sys.argv[1]):
+    q, t, fident, alnlen, gapopen, qs, qe, ts, te, qaln, taln = line.rstrip('\n').split('\t')
+    name, qs, qe = forward(q, int(qs), int(qe))
+    want_t, parts = spans[name]
+    if t != want_t:
+        continue
+    ts, te = int(ts), int(te)
+    found.setdefault(q, []).append((qs, qe, ts, te))
     if name != 'mut':
         continue
     if int(gapopen) != 2 or float(fident) < 0.95 or int(alnlen) < 29900:
@@ -117,15 +128,37 @@ for line in open(sys.argv[1]):
         if same < 400:
             print('%s: columns %d-%d at %d of 500 identical' % (q, w + 1, w + 500, same))
             break
-for name, (t, _, _) in spans.items():
+for name, (t, parts) in spans.items():
     for q in (name + '_fw', name + '_rc'):
-        if (q, t) not in seen:
-            print('%s: no alignment on %s' % (q, t))
-# with -c 0.7 the pairs cut by N are still found
-covered = set(tuple(line.split('\t')[:2]) for line in open(sys.argv[2]))
-for q in ('nrun_fw', 'nrun_rc', 'gaps_fw', 'gaps_rc'):
-    if (q, spans[q.rsplit('_', 1)[0]][0]) not in covered:
+        lines = found.get(q, [])
+        if len(lines) != len(parts) or any(not holds(p, *l) for p, l in zip(parts, lines)):
+            print('%s on %s: lines %s, not %s' % (q, t, lines, parts))
+# with -c 0.7 only the lines that cover 70% of both sequences
+length = {name: qlen[name] for name in qlen}
+tlen = {}
+for line in open('ref.fa'):
+    if line.startswith('>'):
+        tname = line[1:].strip()
+    else:
+        tlen[tname] = len(line.strip())
+covered = set()
+for line in open(sys.argv[2]):
+    q, t, qs, qe, ts, te = line.rstrip('\n').split('\t')
+    name, qs, qe = forward(q, int(qs), int(qe))
+    if spans[name][0] != t:
+        continue
+    covered.add(q)
+    if (qe - qs + 1) < 0.7 * qlen[name] or (int(te) - int(ts) + 1) < 0.7 * tlen[t]:
+        print('%s: %d-%d on %s-%s with -c 0.7' % (q, qs, qe, ts, te))
+for q in ('mut_fw', 'mut_rc'):
+    if q not in covered:
         print('%s: no line with -c 0.7' % q)
+# a z-drop that the block and the run fall less deep than: aligned whole
+for line in open(sys.argv[3]):
+    q, t, qs, qe, ts, te = line.rstrip('\n').split('\t')
+    name, qs, qe = forward(q, int(qs), int(qe))
+    if name in ('block', 'nrun') and t == 'base' and (qs, qe, ts, te) != (1, 1500, '1', '1500'):
+        print('%s: %d-%d on %s-%s with --zdrop 200, not the whole pair' % (q, qs, qe, ts, te))
 PY
 [ -s check.txt ] && fail "$(cat check.txt)"
 finish

@@ -110,6 +110,35 @@ TEST(BandedExtension, ZdropStopsADivergedTail) {
     EXPECT_LT(std::abs(ez.max_t - ez.max_q), 10);
 }
 
+// An extension that opens on unrelated letters stops there, before any cell
+// scored above 0, rather than run on below 0 until it meets the homology
+// further on (a junction of a rearrangement); without the z-drop it reaches
+// it. Both lane widths and the reference agree on it.
+TEST(BandedExtension, ZdropStopsAnExtensionThatOpensOnUnrelatedLetters) {
+    auto mat = nucleotideCodes();
+    std::mt19937 rng(69);
+    const auto shared = randomCodes(rng, 600, 4);
+    auto q = randomCodes(rng, 400, 4), t = randomCodes(rng, 400, 4);
+    q.insert(q.end(), shared.begin(), shared.end());
+    t.insert(t.end(), shared.begin(), shared.end());
+    for (int zdrop : {40, -1}) {
+        for (auto kernel : {ksw_extz2_sse, ksw_extz2_reference}) {
+            ksw_extz_t ez;
+            kernel(nullptr, (int)q.size(), q.data(), (int)t.size(), t.data(), 5, mat.data(), 5, 2, 64, zdrop, 0x40,
+                   &ez);
+            if (zdrop >= 0) {
+                EXPECT_EQ(ez.zdropped, 1);
+                EXPECT_LT(ez.max_t, 100);
+                EXPECT_LT(ez.max, 40u);
+            } else {
+                EXPECT_EQ(ez.max_t, (int)t.size() - 1);
+                EXPECT_GT(ez.max, 600u);
+            }
+            free(ez.cigar);
+        }
+    }
+}
+
 namespace {
 struct NuclFixture {
     EvalueComputation evaluer{1000000, &nucleotides(), 7, 1}; // built-in row, no simulation
@@ -141,6 +170,41 @@ int32_t pathScore(const std::string &q, const std::string &t, const std::string 
         }
     }
     return s;
+}
+// Whether a path ('M', 'I', 'D') from (qi, ti) is one an extension keeps: no
+// prefix and no suffix scores 0 or less, and its score falls nowhere more
+// than the z-drop (plus 2 per diagonal between) below its best before.
+::testing::AssertionResult keptByTheZdrop(const std::string &q, const std::string &t, const std::string &bt, int qi,
+                                          int ti, int zdrop = 40) {
+    int32_t s = 0, peak = 0;
+    int peakDiagonal = qi - ti;
+    std::vector<int32_t> prefix;
+    for (size_t k = 0; k < bt.size(); ++k) {
+        if (bt[k] == 'M') {
+            s += letterScore(q[qi], t[ti]);
+        } else {
+            s -= (k > 0 && bt[k - 1] == bt[k]) ? 2 : 7;
+        }
+        qi += bt[k] != 'D';
+        ti += bt[k] != 'I';
+        prefix.push_back(s);
+        if (s <= 0) {
+            return ::testing::AssertionFailure() << "the prefix of " << k + 1 << " columns scores " << s;
+        }
+        if (peak - s > zdrop + 2 * std::abs((qi - ti) - peakDiagonal)) {
+            return ::testing::AssertionFailure() << "falls " << peak - s << " below its best at column " << k;
+        }
+        if (s > peak) {
+            peak = s;
+            peakDiagonal = qi - ti;
+        }
+    }
+    for (size_t k = 0; k + 1 < prefix.size(); ++k) {
+        if (prefix[k] >= s) {
+            return ::testing::AssertionFailure() << "the suffix after column " << k << " scores " << s - prefix[k];
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 // On the diagonal where query letter j meets target letter j + offset: the
 // best run of letter scores reset at 0 (the aligner's seed), whether it spans
@@ -243,8 +307,10 @@ TEST(BandedNucleotideAligner, MutatedPairsGiveValidPaths) {
 // and the diagonal's run crosses it (the flanks outweigh its chance score)
 // but falls far deeper than the z-drop there: the extension aligns the pair
 // with the two gaps instead, on either strand. A block of 60 substitutions
-// or a run of 60 N in the middle falls as deep, yet no extension crosses it:
-// the pair is aligned whole as the segment, on either strand.
+// or a run of 60 N in the middle falls as deep, and neither an extension nor
+// the segment as a floor crosses it: one side of the block is the
+// alignment, whole, on either strand (the other is the pair's other
+// alignment).
 TEST(BandedNucleotideAligner, WholeLengthPairsAreAlignedWhole) {
     enum Kind { SCATTERED, SHIFTED, BLOCK, N_RUN };
     struct Case {
@@ -281,6 +347,18 @@ TEST(BandedNucleotideAligner, WholeLengthPairsAreAlignedWhole) {
         std::string bt;
         s_align r = f.run(k.reverse ? revComp(mut) : mut, ref, 0, k.reverse, bt);
         const int L = (int)ref.size();
+        if (k.kind == BLOCK || k.kind == N_RUN) {
+            // the sides are 0..619 and 680..1299
+            const bool first = r.qStartPos == 0;
+            EXPECT_EQ(r.qStartPos, first ? 0 : 680);
+            EXPECT_EQ(r.qEndPos, first ? 619 : L - 1);
+            EXPECT_EQ(r.dbStartPos, r.qStartPos);
+            EXPECT_EQ(r.dbEndPos, r.qEndPos);
+            EXPECT_EQ(bt, std::string(620, 'M'));
+            EXPECT_EQ(r.score, (uint32_t)(620 * 2));
+            delete[] r.cigar;
+            continue;
+        }
         EXPECT_EQ(r.qStartPos, 0);
         EXPECT_EQ(r.dbStartPos, 0);
         EXPECT_EQ(r.qEndPos, L - 1);
@@ -293,13 +371,11 @@ TEST(BandedNucleotideAligner, WholeLengthPairsAreAlignedWhole) {
             EXPECT_NE(bt.find("DD"), std::string::npos);
             EXPECT_EQ(r.identicalCount, L - 2);
             EXPECT_EQ(r.score, (uint32_t)((L - 2) * 2 - 2 * (5 + 2 * 2)));
-        } else if (k.kind == SCATTERED) {
+        } else {
             EXPECT_EQ(bt, std::string((size_t)L, 'M'));
             EXPECT_EQ(r.cigarLen, 1);
             EXPECT_EQ(r.identicalCount, L - mismatches);
             EXPECT_EQ(r.score, (uint32_t)((L - mismatches) * 2 - 3 * mismatches));
-        } else {
-            EXPECT_GE(r.score, (uint32_t)((L - 60) * 2 - 3 * 60));
         }
         delete[] r.cigar;
     }
@@ -366,9 +442,10 @@ TEST(BandedNucleotideAligner, TheStrongerPartOfADiagonalIsWritten) {
 // Random pairs with blocks of substitutions, runs of N, random stretches,
 // scattered substitutions and an insertion with a deletion after it, with or
 // without unrelated flanks on the target: the alignment written scores at
-// least as well as the diagonal's run (the seed, whatever its span) and so
-// as its best stretch between falls deeper than the z-drop; the score is
-// that of its path, which opens and closes with an aligned pair.
+// least as well as the diagonal's best stretch between falls deeper than the
+// z-drop, and as the whole run (the seed) where it falls nowhere that deep;
+// the score is that of its path, which holds no such fall and no prefix or
+// suffix of score 0 or less (so it opens and closes with an aligned pair).
 TEST(BandedNucleotideAligner, AlignmentOutscoresTheSeedsBestStretch) {
     std::mt19937 rng(31);
     std::uniform_int_distribution<int> pick(0, 1 << 30);
@@ -409,12 +486,15 @@ TEST(BandedNucleotideAligner, AlignmentOutscoresTheSeedsBestStretch) {
         const DiagonalRuns d = diagonalRuns(mut, t, flank, 40);
         fell += d.stretch < d.run;
         EXPECT_GE((int32_t)r.score, d.stretch);
-        EXPECT_GE((int32_t)r.score, d.run);
+        if (d.stretch == d.run) {
+            EXPECT_GE((int32_t)r.score, d.run);
+        }
         ASSERT_GE(r.qStartPos, 0);
         ASSERT_FALSE(bt.empty());
         EXPECT_EQ(bt.front(), 'M');
         EXPECT_EQ(bt.back(), 'M');
         EXPECT_EQ(pathScore(mut, t, bt, r.qStartPos, r.dbStartPos), (int32_t)r.score);
+        EXPECT_TRUE(keptByTheZdrop(mut, t, bt, r.qStartPos, r.dbStartPos));
         delete[] r.cigar;
     }
     // the fixture: most runs fall deeper than the z-drop somewhere
@@ -615,6 +695,50 @@ TEST(BandedNucleotideAligner, AlignAroundDropsGapsAtTheEnds) {
     EXPECT_EQ(bt, std::string(295, 'M'));
     EXPECT_EQ(r.score, (uint32_t)(295 * 2));
     delete[] r.cigar;
+}
+
+// A known path cut to its best stretch: one that opens with a deletion or a
+// mismatch before a deletion (no back extension from query letter 0) starts
+// after them; one through 200 unrelated letters between two exact parts of
+// 300 (as the piece join may splice) keeps the first of them, not the fall
+// between; one that ends with an insertion ends before it. Each is the
+// highest-scoring stretch the z-drop lets stand, with no prefix or suffix of
+// score 0 or less.
+TEST(BandedNucleotideAligner, AlignAroundKeepsTheBestStretchOfAKnownPath) {
+    std::mt19937 rng(5);
+    const std::string t = letters(randomCodes(rng, 900, 4));
+    const std::string a = t.substr(103, 300), b = t.substr(603, 295);
+    std::string junk = letters(randomCodes(rng, 200, 4));
+    const std::string mismatch(1, t[100] == 'A' ? 'C' : 'A');
+    struct Case {
+        const char *name;
+        std::string query, path;
+        int tStart;
+        int wantQ, wantT, wantLength;
+    } cases[] = {
+        {"leading deletion", a, std::string(3, 'D') + std::string(300, 'M'), 100, 0, 103, 300},
+        {"mismatch, then deletion", mismatch + a, "M" + std::string(2, 'D') + std::string(300, 'M'), 100, 1, 103, 300},
+        {"trailing insertion", a + "ACG", std::string(300, 'M') + std::string(3, 'I'), 103, 0, 103, 300},
+        {"through unrelated letters", a + junk + b, std::string(795, 'M'), 103, 0, 103, 300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NuclFixture f;
+        f.qs.mapSequence(0, 1, c.query.c_str(), (unsigned int)c.query.size());
+        f.ts.mapSequence(1, 2, t.c_str(), (unsigned int)t.size());
+        f.aligner.initQuery(&f.qs);
+        std::string bt;
+        s_align r = f.aligner.alignAround(&f.ts, c.path, 0, c.tStart, bt, &f.evaluer);
+        EXPECT_EQ(r.qStartPos, c.wantQ);
+        EXPECT_EQ(r.dbStartPos, c.wantT);
+        // chance matches may carry the end a few columns on
+        EXPECT_GE((int)bt.size(), c.wantLength);
+        EXPECT_LE((int)bt.size(), c.wantLength + 8);
+        EXPECT_EQ(bt.find_first_not_of('M'), std::string::npos);
+        EXPECT_EQ(pathScore(c.query, t, bt, r.qStartPos, r.dbStartPos), (int32_t)r.score);
+        EXPECT_TRUE(keptByTheZdrop(c.query, t, bt, r.qStartPos, r.dbStartPos));
+        delete[] r.cigar;
+    }
 }
 
 namespace {
