@@ -172,9 +172,13 @@ for row in $rows; do
         fi
     fi
     echo "$line, load $(cut -d' ' -f1-3 /proc/loadavg)"
-    # median seconds per step over the repetitions
+    # median seconds per step over the repetitions (and the baseline's)
+    step_med() { for l in "${@:2}"; do awk -v s="$1" '$1 == s { print $2 }' "$l.steps"; done | median; }
     cat "${q[@]/%/.steps}" | awk '{ print $1 }' | awk '!seen[$0]++' | while read -r step; do
-        s=$(for l in "${q[@]}"; do awk -v s="$step" '$1 == s { print $2 }' "$l.steps"; done | median)
-        printf '    %-16s %7.2f s\n' "$step" "$s"
+        if [ -n "$baseline" ]; then
+            printf '    %-16s %7.2f s | baseline %7.2f s\n' "$step" "$(step_med "$step" "${q[@]}")" "$(step_med "$step" "${b[@]}")"
+        else
+            printf '    %-16s %7.2f s\n' "$step" "$(step_med "$step" "${q[@]}")"
+        fi
     done
 done
