@@ -27,7 +27,7 @@
 # the wait is not timed).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -ge 1 ] || { sed -n '2,29p' "$0"; exit 2; }
+[ $# -ge 1 ] || { sed -n '2,27p' "$0"; exit 2; }
 quelmo=$(readlink -f "$1"); shift
 . "$here/../lib/scope.sh"
 threads=4; reps=3; kmer=11; rows="contigs pair linsearch reads ecoli-contigs ecoli-genome"; workdir=""; scale=1; baseline=""; no_blast=""
