@@ -12,6 +12,7 @@
 #include "BaseMatrix.h"
 #include "EvalueComputation.h"
 #include "NucleotideMatrix.h"
+#include "ReversedCodes.h"
 #include "Sequence.h"
 
 namespace {
@@ -313,8 +314,9 @@ void BandedNucleotideAligner::reverseTargetPrefix(const Sequence *targetSeqObj, 
     const bool kept = targetName != 0 && reversedName == targetName && reversedText == targetSeqObj->sourceText &&
                       reversedTargetLength == Lt;
     const int from = kept ? std::min(reversedLetters, n) : 0;
-    for (int i = from; i < n; ++i) {
-        targetRev[Lt - 1 - i] = (uint8_t)std::min<int>(tCodes[i], A - 1);
+    // targetRev[Lt - 1 - i] for i = from .. n - 1
+    if (n > from) {
+        reverseCodes(tCodes + from, n - from, (uint8_t)(A - 1), targetRev + Lt - n);
     }
     reversedName = targetName;
     reversedText = targetSeqObj->sourceText;

@@ -11,6 +11,7 @@
 #include "result/PieceCrossing.h"
 #include "result/PieceRealigner.h"
 #include "result/PieceSpans.h"
+#include "result/SpanIndex.h"
 
 #include <algorithm>
 #include <climits>
@@ -183,13 +184,19 @@ void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<c
     // column, or the better one is kept when that scores lower.
     std::vector<Placed> taken;
     std::vector<char> takenWanted;
+    SpanIndex nearTaken;
     hits.swap(kept);
     const size_t first = hits.size();
     std::string path;
     for (size_t i : order) {
         const Placed p = place(joined[i], i, queryLength);
         bool duplicate = false;
-        for (size_t k = 0; k < taken.size() && !duplicate; ++k) {
+        // in the order taken, as a comparison with every one would be: the
+        // others lie too far from p to be a duplicate or to cross it
+        for (size_t k : nearTaken.near(p)) {
+            if (duplicate) {
+                break;
+            }
             duplicate = duplicateOf(p, taken[k]);
             Placed span;
             const Overlap o = duplicate || !settings.gapped
@@ -206,10 +213,12 @@ void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<c
                                static_cast<int>(targets.getSeqLen(id)), settings, one)) {
                 hits[first + k] = one;
                 taken[k] = place(one, taken[k].hit, queryLength);
+                nearTaken.add(taken[k], k);
                 takenWanted[k] = takenWanted[k] || joinedWanted[i];
             }
         }
         if (!duplicate) {
+            nearTaken.add(p, taken.size());
             taken.push_back(p);
             takenWanted.push_back(joinedWanted[i]);
             hits.push_back(joined[i]);
