@@ -65,6 +65,21 @@ void removeIfPresent(const std::string &path) {
     }
 }
 
+// The data files of db as its removal sees them: a link counts whether or
+// not it still reaches a file (split pieces link to their source's data,
+// which may be removed first), so that none is left behind to make the name
+// look like someone else's link.
+std::vector<std::string> dataFileEntries(const std::string &db) {
+    std::vector<std::string> files;
+    for (size_t k = 0; FileUtil::symlinkExists(db + "." + std::to_string(k)); ++k) {
+        files.push_back(db + "." + std::to_string(k));
+    }
+    if (files.empty() && FileUtil::symlinkExists(db)) {
+        files.push_back(db);
+    }
+    return files;
+}
+
 // Moves a companion, or (with clear) deletes the destination's own copy of it
 // when the source has none: the destination then describes the moved
 // database only.
@@ -690,7 +705,7 @@ template <typename T> void DBReader<T>::removeDb(const std::string &db) {
     // that a workflow could take for a finished step.
     removeIfPresent(db + ".dbtype");
     // Split files from the last: a rerun finds the rest.
-    const std::vector<std::string> names = FileUtil::findDatafiles(db.c_str());
+    const std::vector<std::string> names = dataFileEntries(db);
     for (size_t i = names.size(); i-- > 0;) {
         FileUtil::remove(names[i].c_str());
     }
@@ -705,7 +720,7 @@ template <typename T> void DBReader<T>::removeDb(const std::string &db) {
     // and its header database, thread files), and its replacement mark last.
     const std::string staged = DBReplace::stagedName(db);
     for (const std::string &base : {staged, staged + "_h"}) {
-        for (const std::string &name : FileUtil::findDatafiles(base.c_str())) {
+        for (const std::string &name : dataFileEntries(base)) {
             FileUtil::remove(name.c_str());
         }
         removeIfPresent(base);

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Command.h"
@@ -26,15 +27,39 @@ const char *const HASH_STAGING = ".hash.new";
 // the lock: a rerun waits this long for them before it refuses.
 const int LOCK_WAIT_SECONDS = 5;
 
+// The recorded hash, empty when there is none. A record that is no regular
+// file (a FIFO would hold the open or the read forever, a link names
+// something else) is refused at once, as every other damaged record is.
 std::string readRecord(const std::string &path) {
-    FILE *file = fopen(path.c_str(), "r");
-    if (file == nullptr) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
         return std::string();
     }
+    // Looked at before the open, and the opened file once more: it may have
+    // been swapped in between.
+    int fd = -1;
+    if (S_ISREG(st.st_mode)) {
+        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd == -1 && errno != ELOOP) {
+            return std::string();
+        }
+    }
+    if (fd == -1 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd != -1) {
+            close(fd);
+        }
+        Debug(Debug::ERROR) << "The hash record " << path
+                            << " of the run directory is not a regular file. Remove it or choose another "
+                               "temporary directory.\n";
+        EXIT(EXIT_FAILURE);
+    }
     char buffer[64];
-    const size_t length = fread(buffer, 1, sizeof(buffer) - 1, file);
-    fclose(file);
-    return std::string(buffer, length);
+    ssize_t length;
+    do {
+        length = read(fd, buffer, sizeof(buffer) - 1);
+    } while (length < 0 && errno == EINTR);
+    close(fd);
+    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
 }
 
 // Nothing in it but, at most, a record that was never completed (an empty

@@ -20,6 +20,33 @@ replaceDb() {
     done
 }
 
+# removeIntermediates: every database and mark of the run, under a mark of
+# its own: the running result aln_0 holds what the marks of every iteration
+# say was merged into it, so no order of removal leaves a state to resume
+# from (a rebuilt aln_0 would be taken for expanded, its merges for made).
+# A removal that was stopped is therefore finished before a rerun looks at
+# anything, and the run starts afresh.
+removeIntermediates() {
+    touch "${TMP_PATH}/intermediates.removing"
+    RI_STEP=0
+    while [ "$RI_STEP" -lt "$NUM_IT" ]; do
+        for DB in "pref_${RI_STEP}" "aln_${RI_STEP}" "profile_${RI_STEP}" "profile_${RI_STEP}_h" \
+            "profile_${RI_STEP}_consensus" "profile_${RI_STEP}_consensus_h"; do
+            rm -f "${TMP_PATH}/${DB}.dbtype" "${TMP_PATH}/${DB}" "${TMP_PATH}/${DB}.index"
+        done
+        rm -f "${TMP_PATH}/profile_${RI_STEP}.lookup" "${TMP_PATH}/profile_${RI_STEP}.source"
+        rm -f "${TMP_PATH}/pref_${RI_STEP}.hasnext" "${TMP_PATH}/aln_exp_${RI_STEP}.hasexpand" \
+            "${TMP_PATH}/aln_${RI_STEP}.hasmerge"
+        RI_STEP=$((RI_STEP + 1))
+    done
+    for DB in prof_slice prof_slice_h prof_slice_consensus prof_slice_consensus_h search_slice; do
+        rm -f "${TMP_PATH}/${DB}.dbtype" "${TMP_PATH}/${DB}" "${TMP_PATH}/${DB}.index"
+    done
+    rm -f "${TMP_PATH}/prof_slice.lookup" "${TMP_PATH}/prof_slice.source"
+    removeTree "${TMP_PATH}/slice_tmp"
+    rm -f "${TMP_PATH}/intermediates.removing"
+}
+
 requireQuelmo
 checkArgs "<queryDB> <targetDB> <targetProf> <targetRes> <outDB> <tmp>" "in in in in - -" "$@"
 requireDb "$3_consensus"
@@ -36,6 +63,10 @@ TMP_PATH="$6"
 # all of it.
 QUELMO_FORCE_MERGE=1
 export QUELMO_FORCE_MERGE
+
+if ! pathMissing "${TMP_PATH}/intermediates.removing"; then
+    removeIntermediates
+fi
 
 if notExists "${TMP_PATH}/search_slice.dbtype"; then
     # shellcheck disable=SC2086
@@ -130,20 +161,6 @@ done
 "$QUELMO" cpdb "${TMP_PATH}/aln_0" "${OUTPUT}" ${VERBOSITY_PAR} || fail "cpdb died"
 
 if [ -n "${REMOVE_TMP}" ]; then
-    STEP=0
-    while [ "$STEP" -lt "$NUM_IT" ]; do
-        for DB in "pref_${STEP}" "aln_${STEP}" "profile_${STEP}" "profile_${STEP}_h" "profile_${STEP}_consensus" \
-            "profile_${STEP}_consensus_h"; do
-            rm -f "${TMP_PATH}/${DB}.dbtype" "${TMP_PATH}/${DB}" "${TMP_PATH}/${DB}.index"
-        done
-        rm -f "${TMP_PATH}/profile_${STEP}.lookup" "${TMP_PATH}/profile_${STEP}.source"
-        rm -f "${TMP_PATH}/pref_${STEP}.hasnext" "${TMP_PATH}/aln_exp_${STEP}.hasexpand" "${TMP_PATH}/aln_${STEP}.hasmerge"
-        STEP=$((STEP + 1))
-    done
-    for DB in prof_slice prof_slice_h prof_slice_consensus prof_slice_consensus_h search_slice; do
-        rm -f "${TMP_PATH}/${DB}.dbtype" "${TMP_PATH}/${DB}" "${TMP_PATH}/${DB}.index"
-    done
-    rm -f "${TMP_PATH}/prof_slice.lookup" "${TMP_PATH}/prof_slice.source"
-    removeTree "${TMP_PATH}/slice_tmp"
+    removeIntermediates
     rm -f "${TMP_PATH}/enrich.sh"
 fi

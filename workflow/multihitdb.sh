@@ -8,29 +8,40 @@ set -f
 requireQuelmo
 checkArgs "<fastaFile1[.gz]> ... <fastaFileN[.gz]> <setDB> <tmpDir>" "- ..." "$@"
 
-# The contigs are moved away from OUTDB once, and OUTDB then becomes the
-# translated ORFs: the marker in the run directory (named by these inputs)
-# lets a resumed run skip the first steps without mistaking those ORFs for a
-# protein input.
+# A database already under the output name is refused, as every workflow
+# refuses an output that exists: the contigs are built in the run directory
+# (named by these inputs and this output), so that nothing under OUTDB is
+# this run's until the contigs are moved beside it, which the marker then
+# records; from there on a resumed run finds its own steps' outputs there.
 if notExists "${TMP_PATH}/contigs.moved"; then
-    if notExists "${OUTDB}.dbtype"; then
+    refuseDb "${OUTDB}"
+    if notExists "${TMP_PATH}/contigs.dbtype"; then
         # shellcheck disable=SC2086
-        "$QUELMO" createdb "$@" "${OUTDB}" ${CREATEDB_PAR} || fail "createdb failed"
+        "$QUELMO" createdb "$@" "${TMP_PATH}/contigs" ${CREATEDB_PAR} || fail "createdb failed"
     fi
-    if [ "$("$QUELMO" dbtype "${OUTDB}")" != "Nucleotide" ]; then
+    if [ "$("$QUELMO" dbtype "${TMP_PATH}/contigs")" != "Nucleotide" ]; then
+        # shellcheck disable=SC2086
+        "$QUELMO" rmdb "${TMP_PATH}/contigs" ${VERBOSITY_PAR}
+        # shellcheck disable=SC2086
+        "$QUELMO" rmdb "${TMP_PATH}/contigs_h" ${VERBOSITY_PAR}
         fail "protein mode not implemented"
     fi
     # The set of a contig is the file number in the lookup.
-    [ -f "${OUTDB}.lookup" ] || fail "${OUTDB}.lookup not found: the sets need createdb's lookup (--write-lookup 1)"
+    [ -f "${TMP_PATH}/contigs.lookup" ] ||
+        fail "${OUTDB}.lookup not found: the sets need createdb's lookup (--write-lookup 1)"
     # The source goes too: the translation links it back under OUTDB, whose
-    # sets it names.
-    for SUFFIX in "" ".index" ".lookup" ".source" ".dbtype"; do
-        mv -f "${OUTDB}${SUFFIX}" "${OUTDB}_nucl${SUFFIX}"
-    done
-    for SUFFIX in "" ".index" ".dbtype"; do
-        mv -f "${OUTDB}_h${SUFFIX}" "${OUTDB}_nucl_h${SUFFIX}"
-    done
+    # sets it names. A move stopped half way is made again from a new
+    # createdb.
+    if [ -e "${TMP_PATH}/contigs.source" ]; then
+        mv -f "${TMP_PATH}/contigs.source" "${OUTDB}_nucl.source"
+    fi
+    # shellcheck disable=SC2086
+    "$QUELMO" mvdb "${TMP_PATH}/contigs" "${OUTDB}_nucl" ${VERBOSITY_PAR} || fail "mvdb failed"
+    # shellcheck disable=SC2086
+    "$QUELMO" mvdb "${TMP_PATH}/contigs_h" "${OUTDB}_nucl_h" ${VERBOSITY_PAR} || fail "mvdb failed"
     touch "${TMP_PATH}/contigs.moved"
+else
+    refuseDb "${OUTDB}" "${OUTDB}_set_size"
 fi
 
 if notExists "${OUTDB}_nucl_contig_to_set.dbtype"; then

@@ -37,7 +37,7 @@ expect_empty_entries() {
 expect_empty_entries cpu
 
 for devices in 1 2; do
-    expect_status 0 env QUELMO_GPUEMU_DEVICES=$devices "$QUELMO_GPUEMU" ungappedprefilter qe tpad gpu_$devices \
+    measure env QUELMO_GPUEMU_DEVICES=$devices "$QUELMO_GPUEMU" ungappedprefilter qe tpad gpu_$devices \
         --gpu 1 --threads 2
     same_db cpu gpu_$devices "$devices emulated GPUs"
 done
@@ -63,7 +63,7 @@ expect_contains "$T/err" "Query of 70000 residues is longer than the 65535 resid
 # What only a client that writes the segment itself can post (a length beyond
 # the capacity, a negative one) the server refuses with the reason; then the
 # next client is served as before.
-python3 - "/dev/shm/$SEGMENT" > raw.log 2>&1 <<'PY' || { fail "raw client"; cat raw.log >&2; }
+python3 - "/dev/shm/$SEGMENT" "$(limit 60)" > raw.log 2>&1 <<'PY' || { fail "raw client"; cat raw.log >&2; }
 import mmap, os, struct, sys, time
 f = open(sys.argv[1], 'r+b')
 m = mmap.mmap(f.fileno(), 0)
@@ -72,7 +72,7 @@ put = lambda w, v: struct.pack_into('<i', m, 4 * w, v)
 L, result_offset = word(0), word(6)
 assert L == 65535, L
 for length in (L + 1, -4):
-    deadline = time.time() + 60
+    deadline = time.time() + int(sys.argv[2])
     while word(2) != 0:
         assert time.time() < deadline, 'segment stays claimed'
         time.sleep(0.01)

@@ -10,8 +10,8 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 
 split_dbs
 expect_status 0 "$QUELMO" makepaddedseqdb t tpad
-expect_status 0 "$QUELMO_GPUEMU" ungappedprefilter q tpad gpu_q --gpu 1 --threads 2
-expect_status 0 "$QUELMO_GPUEMU" ungappedprefilter t tpad gpu_t --gpu 1 --threads 2
+measure "$QUELMO_GPUEMU" ungappedprefilter q tpad gpu_q --gpu 1 --threads 2
+measure "$QUELMO_GPUEMU" ungappedprefilter t tpad gpu_t --gpu 1 --threads 2
 # No query of q meets itself in tpad: there the GPU writes the CPU path's bytes.
 expect_status 0 "$QUELMO" ungappedprefilter q tpad cpu_q --threads 2
 expect_same cpu_q gpu_q
@@ -24,11 +24,11 @@ expect_status 1 "$QUELMO_GPUEMU" gpuserver t
 expect_contains "$T/err" "Database t is not a valid GPU database"
 expect_contains "$T/err" "Please call: makepaddedseqdb t t_pad"
 if [ "${QUELMO_BUILD_CUDA:-0}" = 1 ] && [ ! -e /dev/nvidiactl ]; then
-    expect_status 1 timeout -s KILL 120 "$QUELMO" gpuserver tpad
+    expect_status 1 timeout -s KILL "$(limit 120)" "$QUELMO" gpuserver tpad
     tail -n 1 "$T/out" | grep -Eq '^CUDA error: [^:]+ : lib/libpendra/src/[A-Za-z0-9_/]+\.cu, line [0-9]+$' ||
         fail "gpuserver: stdout does not end with the CUDA error report: $(tail -n 3 "$T/out")"
 elif [ "${QUELMO_BUILD_CUDA:-0}" != 1 ]; then
-    expect_status 1 timeout -s KILL 120 "$QUELMO" gpuserver tpad
+    expect_status 1 timeout -s KILL "$(limit 120)" "$QUELMO" gpuserver tpad
     expect_contains "$T/err" "no GPU support"
 fi
 
@@ -48,13 +48,14 @@ for cmd in "gpuserver tcut" "ungappedprefilter q tcut none --gpu 1"; do
     expect_contains "$T/err" "lies outside the data file"
 done
 
-# No server: wait timeout 0 fails at once; 2 waits with dots and fails after 2 s.
+# No server: wait timeout 0 fails at once; 2 waits with dots and fails after
+# 2 s or more (a busy machine may let it look later).
 expect_status 1 "$QUELMO" ungappedprefilter q tpad none --gpu 1 --gpu-server 1 --gpu-server-wait-timeout 0
 expect_contains "$T/err" "gpuserver for database tpad not found."
 expect_contains "$T/err" "Please start gpuserver with the same CUDA_VISIBLE_DEVICES"
 expect_status 1 env QUELMO_FORCE_GPU=1 QUELMO_FORCE_GPUSERVER=1 "$QUELMO" ungappedprefilter q tpad none \
     --gpu-server-wait-timeout 2
-grep -qE "not found after [23]seconds\." "$T/err" || fail "no timeout message"; cat "$T/err" >&2
+grep -qE "not found after ([2-9]|[1-9][0-9]+)seconds\." "$T/err" || { fail "no timeout message"; cat "$T/err" >&2; }
 expect_contains "$T/out" "Waiting for \`gpuserver\`."
 
 start_server server1.log
@@ -82,7 +83,7 @@ expect_status 1 "$QUELMO" ungappedprefilter q tpad none --gpu 1 --gpu-server 1 -
 expect_contains "$T/err" "gpuserver for database tpad scans gapless only"
 
 # A second server of the same database and devices is refused.
-expect_status 1 timeout -s KILL 120 "$QUELMO_GPUEMU" gpuserver tpad
+expect_status 1 timeout -s KILL "$(limit 120)" "$QUELMO_GPUEMU" gpuserver tpad
 expect_contains "$T/err" "already serves"
 
 # A client killed in the middle does not block the next one.

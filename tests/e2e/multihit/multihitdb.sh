@@ -2,8 +2,8 @@
 # the set of the file its contig came from and each set's size is its number
 # of ORFs; -v 1 prints nothing; a run killed after the translation resumes
 # with the steps left and ends with the same databases; protein input is
-# refused after the database was created, and a finished output is not taken
-# for new inputs.
+# refused after the database was created and leaves none, and a database
+# under the output name is refused.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/../workflow/workflow.inc"
@@ -62,22 +62,42 @@ done
 # swapdb leaves the order of the members inside a set open.
 entries rdb_set_to_member | sort > got_s2m
 expect_same want_s2m got_s2m
-# The same command once more finds everything done.
-: > "$STEP_LOG"
-expect_status 0 "$QSTEP" multihitdb t0.fa t1.fa t2.fa rdb tmpr --threads 2
-[ "$(tr '\n' ' ' < "$STEP_LOG")" = "multihitdb " ] || fail "a finished run ran '$(tr '\n' ' ' < "$STEP_LOG")'"
-same_db tdb rdb
+# A database under the output name is refused before any step, as every
+# workflow refuses an existing output, and stays as it was with nothing made
+# beside it: one of the user's (its sets would be taken from its sequences),
+# a finished set database of other inputs, and the same command once its run
+# is done.
+expect_status 0 "$QUELMO" createdb t2.fa user -v 1
+expect_status 0 "$QUELMO" cpdb user user_before -v 1
+cp user.source user_before.source
+# name|inputs|temporary directory|the database it must still be
+while IFS='|' read -r name inputs tmp kept; do
+    : > "$STEP_LOG"
+    # shellcheck disable=SC2086
+    expect_status 1 "$QSTEP" multihitdb $inputs "$name" "$tmp" --threads 2
+    expect_contains out "$name.dbtype exists already!"
+    [ "$(tr '\n' ' ' < "$STEP_LOG")" = "multihitdb " ] || fail "multihitdb over $name ran '$(tr '\n' ' ' < "$STEP_LOG")'"
+    same_db "$name" "$kept"
+    expect_same "$name.source" "$kept.source"
+done <<'CASES'
+user|t0.fa t1.fa|tmpu|user_before
+rdb|t0.fa|tmpr|tdb
+rdb|t0.fa t1.fa t2.fa|tmpr|tdb
+CASES
+for f in _nucl.dbtype _nucl_h.dbtype _member_to_set.dbtype _set_size.dbtype; do
+    [ ! -e "user$f" ] || fail "multihitdb over a database of the user's made user$f"
+done
 
-# Other inputs into a finished output: its ORFs are no nucleotide input.
-expect_status 1 "$QUELMO" multihitdb t0.fa rdb tmpr
-expect_contains out "Error: protein mode not implemented"
-same_db tdb rdb
-
-# Protein files: refused once the database exists.
+# Protein files: refused once the database is made, and nothing is left
+# under the output name, so the name takes a set database afterwards.
 expect_status 1 "$QUELMO" multihitdb "$PROTEINS" pdb tmpp
 expect_contains out "Error: protein mode not implemented"
-[ -f pdb.dbtype ] || fail "the protein database was not created"
-[ ! -e pdb_member_to_set.index ] || fail "protein input went on to the set databases"
+left=$(ls -d pdb* 2>/dev/null)
+[ -z "$left" ] || fail "the failed protein run left $left"
+expect_status 0 "$QUELMO" multihitdb t0.fa t1.fa t2.fa pdb tmpp --threads 2
+for db in "" _nucl _member_to_set _set_size; do
+    same_db "tdb$db" "pdb$db"
+done
 
 # Without the lookup there are no sets.
 expect_status 1 "$QUELMO" multihitdb t0.fa t1.fa nolookup tmpn --write-lookup 0

@@ -1,7 +1,8 @@
 #!/bin/bash
 # rmdb deletes a database with its taxonomy companions and compressed-A3M
 # files, so a later database of the same name never picks up an old mapping;
-# the header database is a database of its own and stays.
+# the header database is a database of its own and stays; data files that
+# are links go even when they no longer reach a file.
 . "$QUELMO_E2E_LIB"
 . "$(dirname "$QUELMO_E2E_LIB")/dbutil.inc"
 
@@ -29,6 +30,36 @@ printf '1\t0\t2\n2\t2\t2\n' > S.index
 expect_status 0 "$QUELMO" rmdb S
 [ -e S.0 ] || [ -e S.1 ] || [ -e S.index ] && fail "split files left"
 [ -e S ] || fail "stray plain file removed"
+
+# Data files that are links go whether or not they still reach a file:
+# pieces linked to their source's data after the source was removed, and
+# numbered data links of a database whose files are gone. The name is free
+# for a new split afterwards; a link of the user's at a name without a
+# database is still refused, and what it names stays.
+mkseqdb L 1 MKVLAAGIVGLLLAWQRSTVNDEHGKMKVLAAGIVG h1 2 MLLWQRSTVNDEHGKACDEFGHIKLMNPQRST h2
+split() { "$QUELMO" splitsequence L "$1" --max-seq-len 12 --sequence-overlap 2 -v 1; }
+expect_status 0 split Lp
+[ -L Lp ] || fail "the pieces do not link to their source's data"
+expect_status 0 "$QUELMO" cpdb L L_kept -v 1
+expect_status 0 "$QUELMO" rmdb L
+expect_status 0 "$QUELMO" rmdb Lp
+ln -s "$T/gone.0" D.0; ln -s "$T/gone.1" D.1
+printf '1\t0\t2\n2\t2\t2\n' > D.index; printf '\0\0\0\0' > D.dbtype
+expect_status 0 "$QUELMO" rmdb D
+for f in Lp Lp.index Lp.dbtype Lp.source D.0 D.1 D.index D.dbtype; do
+    { [ -e "$f" ] || [ -L "$f" ]; } && fail "rmdb left $f"
+done
+expect_status 0 "$QUELMO" mvdb L_kept L -v 1
+expect_status 0 split Lp
+expect_status 0 "$QUELMO" convert2fasta Lp again.fa -v 1
+expect_status 0 split fresh
+expect_status 0 "$QUELMO" convert2fasta fresh fresh.fa -v 1
+expect_same again.fa fresh.fa
+echo keep > mine
+ln -s "$T/mine" U
+expect_status 1 split U
+expect_contains err "Output U is a symbolic link or not a regular file"
+[ "$(cat mine)" = keep ] || fail "splitsequence wrote through a link of the user's"
 
 # Nothing to remove is no error.
 expect_status 0 "$QUELMO" rmdb nothing_here

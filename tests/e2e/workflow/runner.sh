@@ -1,7 +1,8 @@
 # The run directory of a workflow command: named by the hash of inputs and
 # options with a `latest` link, private to its owner, locked while a run uses
-# it; --force-reuse only takes over a directory made for the linked hash;
-# thread binding and a bad nesting depth are refused before anything is made.
+# it; --force-reuse only takes over a directory made for the linked hash; a
+# hash record that is no regular file is refused at once; thread binding and
+# a bad nesting depth are refused before anything is made.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 . "$HERE/workflow.inc"
@@ -80,6 +81,30 @@ done <<'CASES'
 .hash pref_0|1
 .hash.new blastp.sh|1
 CASES
+
+# A record that is no regular file is refused at once, with its name: a
+# FIFO (whose reader would wait forever for a writer; the bound only ends
+# such a wait), a link (even to the right hash) and a directory. The run
+# directory then takes a regular record again.
+expect_status 0 "$QUELMO" search db db res9 tmp9
+ninth=$(run_dir tmp9)
+rm -f res9 res9.*
+echo -n "$(basename "$ninth")" > hash9
+for kind in fifo link directory; do
+    rm -rf "${ninth:?}/.hash"
+    case $kind in
+    fifo) mkfifo "$ninth/.hash" ;;
+    link) ln -s "$T/hash9" "$ninth/.hash" ;;
+    directory) mkdir "$ninth/.hash" ;;
+    esac
+    expect_status 1 timeout 120 "$QUELMO" search db db res9 tmp9
+    expect_contains err "The hash record $ninth/.hash of the run directory is not a regular file"
+    [ ! -e res9.dbtype ] || fail "a run with a $kind as its hash record wrote its result"
+done
+rm -rf "${ninth:?}/.hash"
+cp hash9 "$ninth/.hash"
+expect_status 0 "$QUELMO" search db db res9 tmp9
+same_db res9 res
 
 # Out of room for the record (no byte may be written): the directory made
 # for it goes again, and a run with room finishes.
