@@ -152,21 +152,26 @@ int linsearch(int argc, const char **argv, const Command &command) {
     const double evalue = par.evalThr;
     const float wholeCovThr = par.covThr;
     const int minAlnLen = par.minAlnLen;
+    // The join works on the hits' paths: kept whatever -a says (the offset
+    // step drops them again), so the alignments do not depend on the columns.
+    const bool addBacktrace = par.addBacktrace;
     par.evalThr = 100000;
-    if (queryNucl && targetNucl && !translated && joinsPieceHits(par)) {
+    if (nucleotide && joinsPieceHits(par)) {
         par.covThr = 0.0f;
         par.minAlnLen = 0;
+        par.addBacktrace = par.addBacktrace || par.alignmentMode != 4;
     }
     caller.addVariable("ALIGNMENT_PAR", par.createParameterString(par.align));
     par.evalThr = evalue;
     par.covThr = wholeCovThr;
     par.minAlnLen = minAlnLen;
+    par.addBacktrace = addBacktrace;
     caller.addVariable("SWAPRESULT_PAR", par.createParameterString(par.swapresults));
     caller.addVariable("NUCL", nucleotide ? "1" : nullptr);
     caller.addSwitch("REMOVE_TMP", par.removeTmpFiles);
     caller.addVariable("RUNNER", par.mpiRunner);
     caller.addVariable("VERBOSITY", par.createParameterString(par.onlyVerbosity));
-    caller.addVariable("OFFSETALIGNMENT_PAR", par.createParameterString(par.offsetalignment));
+    caller.addVariable("OFFSETALIGNMENT_PAR", WorkflowRun::offsetParameters(par, nucleotide));
     const std::string inner = WorkflowRun::writeScript(runDir, "linsearch.sh");
     if (!translated) {
         caller.execProgram(inner.c_str(), args);
