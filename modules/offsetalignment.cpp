@@ -400,6 +400,9 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
                             !(hits[h].backtrace.empty() && static_cast<size_t>(hits[h].qLen) != entry.queryLength));
                     }
                     if (!merge) {
+                        // as found, one entry per piece, but on the whole
+                        // sequences: their lengths go with the mapped positions
+                        updateLengths(hits, qLen, targetLengthReader);
                         writeHits(hits, kind, paths, contig, thread, line, text, writer);
                     }
                 }
