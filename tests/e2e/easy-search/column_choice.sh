@@ -4,8 +4,8 @@
 # - contigs of 10-30 kb at 5% divergence with indels against a 300-kb
 #   genome: the columns that need no backtrace give the lines of a table
 #   with backtrace columns, from easy-search and from search with or without
-#   -a and convertalis (the join of the pieces' hits once took other, worse
-#   alignments without the paths);
+#   -a and convertalis, and from easy-linsearch (the join of the pieces' hits
+#   once took other, worse alignments without the paths);
 # - reads of a 10-kb target whose second alignment (a chimera, both regions
 #   in the first piece, on diagonals 75-95 apart) is written cut and uncut;
 # - a query with 20 ambiguity letters: identities as the score takes the
@@ -39,6 +39,17 @@ few all4.m8 > got4all
 expect_same want got4all
 grep -q '^ambig	' all1.m8 || fail "no line of the ambiguous query"
 [ "$(awk -F'\t' '$1 == "ambig" { print $5 }' all1.m8)" = 18 ] || fail "ambig: not 18 mismatches"
+
+# easy-linsearch joins its hits on the paths alike
+for cols in ALL FEW; do
+    eval "list=\$$cols"
+    expect_status 0 "$QUELMO" easy-linsearch contigs.fa genome.fa lin$cols.m8 tmplin --search-type 3 --threads 4 \
+        --format-output "$list"
+done
+check linALL.m8 contigs.fa genome.fa
+few linALL.m8 > linwant
+sort linFEW.m8 > lingot
+expect_same linwant lingot
 
 # search with and without -a, then convertalis
 expect_status 0 "$QUELMO" createdb contigs.fa q
