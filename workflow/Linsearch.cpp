@@ -140,7 +140,14 @@ int linsearch(int argc, const char **argv, const Command &command) {
         par.covMode = 1;
     }
     par.covThr = std::max(par.covThr, 0.9f);
+    // The join works on the hits' paths, the ungapped step's as the gapped
+    // step's: kept whatever -a says (the offset step drops them again), so
+    // the alignments do not depend on the columns.
+    const bool addBacktrace = par.addBacktrace;
+    const bool keepPaths = nucleotide && joinsPieceHits(par);
+    par.addBacktrace = addBacktrace || keepPaths;
     caller.addVariable("RESCORE_FILTER_PAR", par.createParameterString(par.rescorediagonal));
+    par.addBacktrace = addBacktrace;
     par.covMode = covMode;
     par.covThr = covThr;
     caller.addVariable("ALIGN_MODULE", par.alignmentMode == 4 ? "rescorediagonal" : "align");
@@ -152,11 +159,8 @@ int linsearch(int argc, const char **argv, const Command &command) {
     const double evalue = par.evalThr;
     const float wholeCovThr = par.covThr;
     const int minAlnLen = par.minAlnLen;
-    // The join works on the hits' paths: kept whatever -a says (the offset
-    // step drops them again), so the alignments do not depend on the columns.
-    const bool addBacktrace = par.addBacktrace;
     par.evalThr = 100000;
-    if (nucleotide && joinsPieceHits(par)) {
+    if (keepPaths) {
         par.covThr = 0.0f;
         par.minAlnLen = 0;
         par.addBacktrace = par.addBacktrace || par.alignmentMode != 4;
