@@ -120,7 +120,7 @@ BandedNucleotideAligner::BandedNucleotideAligner(BaseMatrix *subMat, size_t maxS
                                                  int gapExtend, int zdrop)
     : segmentScan(*subMat), targetCapacity((int32_t)maxSequenceLength), queryCodes(nullptr),
       queryCapacity((int32_t)maxSequenceLength), query(nullptr), matrix(subMat), gapOpen(gapOpen),
-      gapExtend(gapExtend), zdrop(zdrop) {
+      gapExtend(gapExtend), zdrop(zdrop), alphabetSize(subMat->alphabetSize) {
     const int A = subMat->alphabetSize;
     codeScores = new int8_t[A * A];
     for (int i = 0; i < A; ++i) {
@@ -294,7 +294,7 @@ s_align BandedNucleotideAligner::gapless(const Seed &seed, const uint8_t *qCodes
     r.evalue = evaluer->computeEvalue(r.score, F);
     int ids = 0;
     for (int k = 0; k < n; ++k) {
-        ids += (qCodes[seed.qStart + k] == tCodes[seed.tStart + k]);
+        ids += sameBase(qCodes[seed.qStart + k], tCodes[seed.tStart + k]);
     }
     r.identicalCount = ids;
     backtrace.append((size_t)n, 'M');
@@ -424,7 +424,7 @@ s_align BandedNucleotideAligner::extend(const uint8_t *qCodes, const uint8_t *qR
     r.evalue = evaluer->computeEvalue(r.score, F);
     int ids = 0;
     SmithWaterman::expandCigar(r.cigar, r.cigarLen, qFirst, tFirst, backtrace,
-                               [&](int32_t q, int32_t t) { ids += (qCodes[q] == tCodes[t]); });
+                               [&](int32_t q, int32_t t) { ids += sameBase(qCodes[q], tCodes[t]); });
     r.identicalCount = ids;
     return r;
 }
@@ -674,7 +674,7 @@ s_align BandedNucleotideAligner::alignAround(Sequence *targetSeqObj, const std::
     r.evalue = evaluer->computeEvalue(r.score, Lq);
     int ids = 0;
     SmithWaterman::expandCigar(r.cigar, r.cigarLen, r.qStartPos, r.dbStartPos, backtrace,
-                               [&](int32_t q, int32_t t) { ids += (queryCodes[q] == tCodes[t]); });
+                               [&](int32_t q, int32_t t) { ids += sameBase(queryCodes[q], tCodes[t]); });
     r.identicalCount = ids;
     return r;
 }
@@ -722,7 +722,7 @@ bool BandedNucleotideAligner::scorePath(const Sequence *targetSeqObj, const std:
             }
             for (size_t r = 0; r < run; ++r, ++q, ++t) {
                 s += codeScores[code(tCodes[t]) * 5 + code(queryCodes[q])];
-                ids += (queryCodes[q] == tCodes[t]);
+                ids += sameBase(queryCodes[q], tCodes[t]);
             }
         } else if (op == 'I' || op == 'D') {
             s -= gapOpen + (int32_t)run * gapExtend;

@@ -115,6 +115,13 @@ class BandedNucleotideAligner {
                    int &identical) const;
 
   private:
+    // An identical column: one base on both sides, as the score takes the
+    // letters (an ambiguity letter folded to a base it may stand for counts
+    // as that base); the unknown code (N, X: scored as a mismatch even
+    // against itself) is never one.
+    bool sameBase(unsigned int q, unsigned int t) const {
+        return q == t && q + 1 < static_cast<unsigned int>(alphabetSize);
+    }
     struct Seed {
         int32_t score = 0;
         int qStart = -1, qEnd = -1, tStart = -1, tEnd = -1;
@@ -210,6 +217,7 @@ class BandedNucleotideAligner {
     int32_t gapOpen;
     int32_t gapExtend;
     int32_t zdrop;
+    int alphabetSize;
 };
 
 #endif

@@ -451,7 +451,8 @@ void Parameters::buildOptionLists() {
                 &PARAM_COMPRESSED,
                 &PARAM_V};
     // The scoring and thresholds of the nucleotide aligner: hits on pieces
-    // are aligned again over the whole sequences.
+    // are aligned again over the whole sequences. -a 0 drops the backtraces
+    // the search kept for that join (not given: the input's are kept).
     offsetalignment = {&PARAM_CHAIN_ALIGNMENTS,
                        &PARAM_MERGE_QUERY,
                        &PARAM_SEARCH_TYPE,
@@ -468,6 +469,7 @@ void Parameters::buildOptionLists() {
                        &PARAM_SEQ_ID_MODE,
                        &PARAM_C,
                        &PARAM_COV_MODE,
+                       &PARAM_A,
                        &PARAM_THREADS,
                        &PARAM_COMPRESSED,
                        &PARAM_DB_LOAD_MODE,

@@ -144,7 +144,9 @@ int kmersearch(int argc, const char **argv, const Command &command) {
     delete matrix;
     index.close();
     query.close();
-    if (parts.size() >= 2) {
+    // the parts on disk make the output, also where the split ranges came
+    // out as one (else the run would end without an output database)
+    if (split) {
         DBWriter writer(par.db3.path.c_str(), par.db3.indexPath.c_str(), 1, par.compressed, outputType);
         writer.open();
         std::vector<char> noCentres;

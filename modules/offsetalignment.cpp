@@ -141,10 +141,14 @@ ContigPieces groupPiecesByContig(DBReader<unsigned int> &pieceHeaders, unsigned 
     return g;
 }
 
-void writeHits(std::vector<Matcher::result_t> &hits, const PieceSearchKind &kind, unsigned int key, unsigned int thread,
-               std::string &line, std::string &text, DBWriter &writer) {
+// paths: whether the lines carry the backtraces the hits hold.
+void writeHits(std::vector<Matcher::result_t> &hits, const PieceSearchKind &kind, bool paths, unsigned int key,
+               unsigned int thread, std::string &line, std::string &text, DBWriter &writer) {
     text.clear();
     for (Matcher::result_t &r : hits) {
+        if (!paths) {
+            r.backtrace.clear();
+        }
         if (kind.translatedAln && !kind.nucleotide && !r.backtrace.empty()) {
             std::string nucleotides;
             appendTripledCigar(nucleotides, r.backtrace);
@@ -314,6 +318,10 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
     }
     const bool merge = par.mergeQuery == 1;
     const bool chain = par.chainAlignments == 1;
+    // A nucleotide search keeps the paths for the join whatever the output
+    // asks (so that its alignments do not depend on the columns) and drops
+    // them here with -a 0; without -a the lines keep what the input holds.
+    const bool paths = !par.PARAM_A.wasSet || par.addBacktrace;
     // Hits on pieces are aligned again over the whole sequences when the
     // search cut any, so that its result does not depend on the cuts;
     // --chain-alignments asks for the hits as found, chained instead.
@@ -392,14 +400,17 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
                             !(hits[h].backtrace.empty() && static_cast<size_t>(hits[h].qLen) != entry.queryLength));
                     }
                     if (!merge) {
-                        writeHits(hits, kind, contig, thread, line, text, writer);
+                        // as found, one entry per piece, but on the whole
+                        // sequences: their lengths go with the mapped positions
+                        updateLengths(hits, qLen, targetLengthReader);
+                        writeHits(hits, kind, paths, contig, thread, line, text, writer);
                     }
                 }
                 if (merge) {
                     const ContigJoin join{joiner.get(),       realign, queryLengths->sequenceReader,
                                           targetLengthReader, contig,  &joinable};
                     finishEntry(hits, chained, chain, qLen, targetLengthReader, joiner != nullptr ? &join : nullptr, t);
-                    writeHits(hits, kind, contig, thread, line, text, writer);
+                    writeHits(hits, kind, paths, contig, thread, line, text, writer);
                 }
                 joinable.clear();
             } else {
@@ -422,7 +433,7 @@ int offsetalignment(int argc, const char **argv, const Command &command) {
                 if (merge) {
                     finishEntry(hits, chained, chain, UINT32_MAX, targetLengthReader);
                 }
-                writeHits(hits, kind, alignments.getDbKey(item), thread, line, text, writer);
+                writeHits(hits, kind, paths, alignments.getDbKey(item), thread, line, text, writer);
             }
         }
     }

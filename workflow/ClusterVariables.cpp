@@ -95,5 +95,5 @@ void ClusterVariables::exportNucleotide() {
         set("ALIGNMENT_PAR", par.createParameterString(par.align));
     }
     set("CLUSTER_PAR", par.createParameterString(par.clust));
-    set("OFFSETALIGNMENT_PAR", par.createParameterString(par.offsetalignment));
+    set("OFFSETALIGNMENT_PAR", WorkflowRun::offsetParameters(par, false));
 }

@@ -122,7 +122,14 @@ int linsearch(int argc, const char **argv, const Command &command) {
         par.covMode = 1;
     }
     par.covThr = std::max(par.covThr, 0.9f);
+    // The join works on the hits' paths, the ungapped step's as the gapped
+    // step's: kept whatever -a says (the offset step drops them again), so
+    // the alignments do not depend on the columns.
+    const bool addBacktrace = par.addBacktrace;
+    const bool keepPaths = nucleotide && joinsPieceHits(par);
+    par.addBacktrace = addBacktrace || keepPaths;
     caller.addVariable("RESCORE_FILTER_PAR", par.createParameterString(par.rescorediagonal));
+    par.addBacktrace = addBacktrace;
     par.covMode = covMode;
     par.covThr = covThr;
     caller.addVariable("ALIGN_MODULE", par.alignmentMode == 4 ? "rescorediagonal" : "align");
@@ -135,20 +142,22 @@ int linsearch(int argc, const char **argv, const Command &command) {
     const float wholeCovThr = par.covThr;
     const int minAlnLen = par.minAlnLen;
     par.evalThr = 100000;
-    if (queryNucl && targetNucl && !translated && joinsPieceHits(par)) {
+    if (keepPaths) {
         par.covThr = 0.0f;
         par.minAlnLen = 0;
+        par.addBacktrace = par.addBacktrace || par.alignmentMode != 4;
     }
     caller.addVariable("ALIGNMENT_PAR", par.createParameterString(par.align));
     par.evalThr = evalue;
     par.covThr = wholeCovThr;
     par.minAlnLen = minAlnLen;
+    par.addBacktrace = addBacktrace;
     caller.addVariable("SWAPRESULT_PAR", par.createParameterString(par.swapresults));
     caller.addVariable("NUCL", nucleotide ? "1" : nullptr);
     caller.addSwitch("REMOVE_TMP", par.removeTmpFiles);
     caller.addVariable("RUNNER", par.mpiRunner);
     caller.addVariable("VERBOSITY", par.createParameterString(par.onlyVerbosity));
-    caller.addVariable("OFFSETALIGNMENT_PAR", par.createParameterString(par.offsetalignment));
+    caller.addVariable("OFFSETALIGNMENT_PAR", WorkflowRun::offsetParameters(par, nucleotide));
     const std::string inner = WorkflowRun::writeScript(runDir, "linsearch.sh");
     if (!translated) {
         caller.execProgram(inner.c_str(), args);

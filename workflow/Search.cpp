@@ -167,16 +167,22 @@ int search(int argc, const char **argv, const Command &command) {
     SearchVariables variables(par, caller, runDir);
     variables.exportCommon();
     // Coverage and alignment length count on the whole sequences: the hits on
-    // pieces are held to them once offsetalignment has joined them.
+    // pieces are held to them once offsetalignment has joined them. The join
+    // works on the hits' paths, so the align step keeps them whatever -a says
+    // (offsetalignment drops them again): the alignments do not depend on the
+    // columns asked for.
     const float covThr = par.covThr;
     const int minAlnLen = par.minAlnLen;
+    const bool addBacktrace = par.addBacktrace;
     if (nucleotideSearch && joinsPieceHits(par)) {
         par.covThr = 0.0f;
         par.minAlnLen = 0;
+        par.addBacktrace = par.addBacktrace || par.alignmentMode != 4;
     }
     const std::string inner = variables.exportInnerScript(flags);
     par.covThr = covThr;
     par.minAlnLen = minAlnLen;
+    par.addBacktrace = addBacktrace;
     std::string executed = WorkflowRun::writeScript(runDir, inner);
     if (flags & (QUERY_TRANSLATED | TARGET_TRANSLATED)) {
         variables.exportTranslatedWrapper(flags, target.hasIndex, executed);

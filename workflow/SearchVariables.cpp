@@ -223,7 +223,7 @@ void SearchVariables::exportTranslatedWrapper(int flags, bool hasIndex, const st
     caller.addSwitch("QUERY_NUCL", (flags & QUERY_TRANSLATED) != 0);
     caller.addSwitch("TARGET_NUCL", (flags & TARGET_TRANSLATED) != 0);
     par.translate = 1;
-    set("OFFSETALIGNMENT_PAR", par.createParameterString(par.offsetalignment));
+    set("OFFSETALIGNMENT_PAR", WorkflowRun::offsetParameters(par, false));
     caller.addSwitch("ORF_SKIP", par.translationMode == 1);
     if (par.translationMode == 1) {
         set("EXTRACT_FRAMES_PAR", par.createParameterString(par.extractframes));
@@ -255,6 +255,6 @@ void SearchVariables::exportNucleotideWrapper(bool hasIndex, const std::string &
     caller.addSwitch("NEEDTARGETSPLIT", !hasIndex);
     caller.addSwitch("NEEDQUERYSPLIT", true);
     set("EXTRACT_FRAMES_PAR", par.createParameterString(par.extractframes));
-    set("OFFSETALIGNMENT_PAR", par.createParameterString(par.offsetalignment));
+    set("OFFSETALIGNMENT_PAR", WorkflowRun::offsetParameters(par, true));
     set("SEARCH", innerScript);
 }

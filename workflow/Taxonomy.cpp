@@ -100,7 +100,7 @@ int taxonomy(int argc, const char **argv, const Command &command) {
         par.PARAM_TAX_OUTPUT_MODE.wasSet = outputSet;
         caller.addVariable("AGGREGATETAX_PAR", par.createParameterString(par.aggregatetax));
         caller.addVariable("SWAPDB_PAR", par.createParameterString(par.swapdb));
-        caller.addVariable("OFFSETALIGNMENT_PAR", par.createParameterString(par.offsetalignment));
+        caller.addVariable("OFFSETALIGNMENT_PAR", WorkflowRun::offsetParameters(par, false));
         caller.addSwitch("ORF_FILTER", par.orfFilter != 0 && par.sensitivity >= par.orfFilterS);
         par.minUngappedScore = 3;
         par.diagScore = false;

@@ -269,6 +269,11 @@ std::string WorkflowRun::alignmentParameters(Parameters &par) {
     return par.createParameterString(par.align);
 }
 
+std::string WorkflowRun::offsetParameters(Parameters &par, bool paths) {
+    return par.createParameterString(paths ? par.offsetalignment
+                                           : Parameters::removeParameter(par.offsetalignment, par.PARAM_A));
+}
+
 void WorkflowRun::exportCommonVariables(CommandCaller &caller, Parameters &par) {
     caller.addSwitch("REMOVE_TMP", par.removeTmpFiles);
     caller.addVariable("RUNNER", par.mpiRunner);

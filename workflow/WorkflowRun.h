@@ -56,6 +56,12 @@ std::string writeScript(const std::string &runDir, const std::string &name);
 // mode 2) with --alignment-mode 4, else align's.
 std::string alignmentParameters(Parameters &par);
 
+// The parameter string of offsetalignment. paths: the step joins a
+// nucleotide search whose align step kept its paths for the join whatever
+// -a says, so -a goes along to drop them again; otherwise the step keeps
+// what its input holds.
+std::string offsetParameters(Parameters &par, bool paths);
+
 // The common variables: REMOVE_TMP, RUNNER and the small parameter strings.
 void exportCommonVariables(CommandCaller &caller, Parameters &par);
 

@@ -157,14 +157,14 @@ for row in $rows; do
         fi
     done
     qs=$(med_secs "${q[@]}")
-    line=$(printf '%-10s quelmo %7.2f s %5d MB, %6d lines' "$row" "$qs" "$(med_mb "${q[@]}")" "$(wc -l < "${q[0]}.m8")")
+    line=$(printf '%-10s quelmo %7.2f s %5.0f MB, %6d lines' "$row" "$qs" "$(med_mb "${q[@]}")" "$(wc -l < "${q[0]}.m8")")
     if [ -n "$baseline" ]; then
         bs=$(med_secs "${b[@]}")
-        line+=$(printf ' | baseline %7.2f s %5d MB (%.2fx)' "$bs" "$(med_mb "${b[@]}")" "$(awk -v a="$qs" -v b="$bs" 'BEGIN { print a / b }')")
+        line+=$(printf ' | baseline %7.2f s %5.0f MB (%.2fx)' "$bs" "$(med_mb "${b[@]}")" "$(awk -v a="$qs" -v b="$bs" 'BEGIN { print a / b }')")
     fi
     if [ "$blast" -eq 1 ]; then
         ms=$(med_secs "${m[@]}")
-        line+=$(printf ' | megablast %6.2f s %5d MB, %6d lines: %.2fx' "$ms" "$(med_mb "${m[@]}")" \
+        line+=$(printf ' | megablast %6.2f s %5.0f MB, %6d lines: %.2fx' "$ms" "$(med_mb "${m[@]}")" \
             "$(wc -l < "${m[0]}.m8")" "$(awk -v a="$qs" -v b="$ms" 'BEGIN { print a / b }')")
         if [ "$row" = reads ]; then
             ns=$(med_secs "${n[@]}")

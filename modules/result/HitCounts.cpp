@@ -165,12 +165,19 @@ void countIdentities(const Matcher::result_t &r, const AlignedSide &query, const
     const unsigned int unit = codons || h.nucleotideRuns ? 3 : 1;
     long qp = 0;
     long tp = 0;
+    // Two nucleotides are identical as the aligner counts them: one base on
+    // both sides, never the unknown code (N, X), which the score charges
+    // even against itself.
+    const unsigned int unknown = codes.complementCodes != nullptr && !query.translate && !target.translate
+                                     ? static_cast<unsigned int>(codes.matrix->alphabetSize - 1)
+                                     : UINT32_MAX;
     unsigned int identical = 0;
     forEachRun(r.backtrace, [&](unsigned int runLength, char c) {
         const long count = runLength / unit;
         if (c == 'M') {
             for (long k = 0; k < count; ++k) {
-                identical += q.at(qp) == t.at(tp);
+                const unsigned int a = q.at(qp);
+                identical += a == t.at(tp) && a != unknown;
                 qp += queryStep;
                 tp += targetStep;
             }

@@ -92,7 +92,8 @@ struct LetterCodes {
 
 // Counts the identities of h's backtrace (h from countHit(r)) on the letters
 // of both sides, in one walk over its columns: identical = M columns whose
-// two codes are equal, as the aligner counts them for the identity;
+// two codes are equal (two nucleotides: and not the unknown code of N and
+// X), as the aligner counts them for the identity;
 // mismatch = the other M columns; identity = modeIdentity over alnLength
 // and the sides' residues (three columns each with `codons`) against the
 // stored seqId. With `codons` the backtrace of two nucleotide sides counts

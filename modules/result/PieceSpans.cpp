@@ -26,8 +26,11 @@ bool placeable(const Matcher::result_t &h, unsigned int queryLength, int targetL
 }
 
 bool contains(const Placed &a, const Placed &b) {
+    const int low = std::min(a.diagonal(), a.endDiagonal()) - kNear;
+    const int high = std::max(a.diagonal(), a.endDiagonal()) + kNear;
     return a.target == b.target && a.minus == b.minus && b.qa >= a.qa - kNear && b.qb <= a.qb + kNear &&
-           b.ta >= a.ta - kNear && b.tb <= a.tb + kNear;
+           b.ta >= a.ta - kNear && b.tb <= a.tb + kNear && b.diagonal() >= low && b.diagonal() <= high &&
+           b.endDiagonal() >= low && b.endDiagonal() <= high;
 }
 
 bool duplicateOf(const Placed &b, const Placed &a) {

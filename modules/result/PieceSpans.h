@@ -37,6 +37,7 @@ struct Placed {
     bool minus;
     int qa, qb, ta, tb;
     int diagonal() const { return qa - ta; }
+    int endDiagonal() const { return qb - tb; }
 };
 
 Placed place(const Matcher::result_t &h, size_t index, unsigned int queryLength);
@@ -46,7 +47,10 @@ Placed place(const Matcher::result_t &h, size_t index, unsigned int queryLength)
 bool placeable(const Matcher::result_t &h, unsigned int queryLength, int targetLength);
 
 // Whether a's spans hold b's (give or take the band), on one target and
-// strand.
+// strand, with b's ends within the band of a's diagonals: b lies on a's
+// path. Another alignment inside a's box on a diagonal of its own (the
+// other part of a chimeric read, a repeat) is an alignment of its own, as
+// the aligner finds it on an uncut pair.
 bool contains(const Placed &a, const Placed &b);
 
 // Whether b is an alignment a holds already (a found from another piece, or

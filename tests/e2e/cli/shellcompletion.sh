@@ -117,7 +117,7 @@ result2dnamsa:4 \
 result2stats:5 \
 filtera3m:10 \
 filterresult:17 \
-offsetalignment:20 \
+offsetalignment:21 \
 proteinaln2nucl:6 \
 result2repseq:4 \
 sortresult:3 \

@@ -34,7 +34,11 @@ expect_status 0 "$QUELMO" offsetalignment c qo c qo alnq out2 --search-type 2
 # one entry per piece, under the contig key
 expect_status 0 "$QUELMO" offsetalignment c qo p p aln out0 --search-type 2 --merge-query 0
 [ "$(cut -f1 out0.index | sort -n | tr '\n' ' ')" = "0 0 1 " ] || fail "per-piece entries"
-dump_db out0 | awk -F'\t' '$7 != 10 { exit 1 }' || fail "lengths kept without merging"
+# the hits as found, but with the lengths of the contigs their positions are
+# mapped onto (a piece's length beside a contig position is a record every
+# reader refuses)
+[ "$(dump_db out0 | cut -f 7,10 | tr '\n' ' ')" = "$(printf '600\t12 600\t12 300\t12 ')" ] ||
+    fail "contig lengths without merging: $(dump_db out0 | cut -f 7,10 | tr '\n' ' ')"
 
 # nucleotide search: pieces of nucleotide contigs on both sides
 printf '>0\t100+49\n%s\n>0\t500-49\n%s\n' "$(bases 50)" "$(bases 50)" > npieces.fa

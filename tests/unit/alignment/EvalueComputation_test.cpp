@@ -155,3 +155,43 @@ TEST(EvalueComputation, KnownSimulationsAreTheSimulationsResult) {
     EXPECT_EQ(EvalueComputation::knownSimulation(&nucleotides(), 2, 5), nullptr);
     EXPECT_EQ(EvalueComputation::knownSimulation(&blosum62(), 5, 2), nullptr);
 }
+
+// The known simulation is taken only for the very scoring it was run on: a
+// matrix with the same diagonal (2 for a match) but other mismatch scores,
+// however few of them differ, runs the simulation of its own.
+TEST(EvalueComputation, KnownSimulationNeedsEveryScoreOfItsMatrix) {
+    const struct {
+        const char *name;
+        const char *rows; // A, C, T, G against A, C, T, G, X
+        bool known;
+    } cases[] = {
+        // the control: nucleotide.out's own scores under another name
+        {"the_default_scores", "2 -3 -3 -3 -3\n-3 2 -3 -3 -3\n-3 -3 2 -3 -3\n-3 -3 -3 2 -3\n", true},
+        {"every_mismatch_minus_two", "2 -2 -2 -2 -3\n-2 2 -2 -2 -3\n-2 -2 2 -2 -3\n-2 -2 -2 2 -3\n", false},
+        {"every_mismatch_minus_four", "2 -4 -4 -4 -3\n-4 2 -4 -4 -3\n-4 -4 2 -4 -3\n-4 -4 -4 2 -3\n", false},
+        // transitions (A-G, C-T) cheaper: four cells of twelve
+        {"transitions_minus_one", "2 -3 -3 -1 -3\n-3 2 -1 -3 -3\n-3 -1 2 -3 -3\n-1 -3 -3 2 -3\n", false},
+        {"one_cell_off", "2 -3 -3 -3 -3\n-3 2 -3 -3 -3\n-3 -3 2 -3 -3\n-2 -3 -3 2 -3\n", false},
+    };
+    const char *letters = "ACTG";
+    for (const auto &c : cases) {
+        // the background and lambda lines of nucleotide.out: the statistics'
+        // letter frequencies are those of the known simulation
+        std::string text = "# Background (precomputed optional): 0.2499975 0.2499975 0.2499975 0.2499975 0.00001\n"
+                           "# Lambda     (precomputed optional): 0.6337314\n"
+                           "   A       C       T       G       X\n";
+        const char *p = c.rows;
+        for (int row = 0; row < 4; ++row) {
+            const char *end = std::strchr(p, '\n');
+            text += std::string(1, letters[row]) + " " + std::string(p, end) + "\n";
+            p = end + 1;
+        }
+        text += "X -3 -3 -3 -3 -3\n";
+        NucleotideMatrix m(("custom.out:" + text).c_str(), 1.0f, 0.0f);
+        ASSERT_EQ(m.alphabetSize, 5) << c.name;
+        for (int a = 0; a < 4; ++a) {
+            ASSERT_EQ(m.scoreMatrix[a][a], 2) << c.name;
+        }
+        EXPECT_EQ(EvalueComputation::knownSimulation(&m, 5, 2) != nullptr, c.known) << c.name;
+    }
+}

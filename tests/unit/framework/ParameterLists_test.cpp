@@ -80,8 +80,9 @@ TEST_F(RegistryTest, EveryListHasItsSize) {
         {"createseqfiledb", &par.createseqfiledb, 7},
         {"filterdb", &par.filterdb, 19},
         // the nucleotide aligner's scoring and thresholds: hits on pieces
-        // are aligned again over the whole sequences
-        {"offsetalignment", &par.offsetalignment, 20},
+        // are aligned again over the whole sequences; -a drops the paths
+        // kept for that
+        {"offsetalignment", &par.offsetalignment, 21},
         {"proteinaln2nucl", &par.proteinaln2nucl, 6},
         {"subtractdbs", &par.subtractdbs, 5},
         {"setextendeddbtype", &par.setextendeddbtype, 2},

@@ -151,6 +151,34 @@ TEST(PieceJoin, EveryRecordPassesTheThresholds) {
     EXPECT_TRUE(joinWith(0.0f, 0, 601).empty());
 }
 
+// The ungapped join (--alignment-mode 4) holds its lines to -e on the whole
+// sequences as the gapped one does: the stretch of 40 bases that two parts
+// join into is written up to its own e-value and dropped below it.
+TEST(PieceJoin, UngappedLinesAboveTheEvalueAreDropped) {
+    Fixture f;
+    const std::string query = f.target.substr(1000, 40);
+    const auto joinWith = [&](double evalThr) {
+        JoinSettings settings = f.settings(false);
+        settings.evalThr = evalThr;
+        PieceJoiner joiner(settings);
+        std::vector<Matcher::result_t> hits = {hit(0, 19, 1000, 1019), hit(20, 39, 1020, 1039)};
+        for (Matcher::result_t &h : hits) {
+            h.qLen = 40;
+        }
+        joiner.join(hits, {1, 1}, query.data(), 40, *f.targets, 0);
+        return hits;
+    };
+    const std::vector<Matcher::result_t> all = joinWith(1.0);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].qStartPos, 0);
+    EXPECT_EQ(all[0].qEndPos, 39);
+    const double e = all[0].eval;
+    ASSERT_GT(e, 0.0);
+    EXPECT_DOUBLE_EQ(e, f.ungappedEvaluer.computeEvalue(80, 40));
+    EXPECT_EQ(joinWith(e).size(), 1u);
+    EXPECT_TRUE(joinWith(e / 2).empty());
+}
+
 // Parts whose diagonals drift by more than the band over the chain (five
 // stretches of 300 bases with 60 target bases left out between them): what
 // the chain aligned as one does not hold is aligned from the parts' own
