@@ -191,7 +191,7 @@ void Matcher::otherNucleotideResults(Sequence *dbSeq, bool isReverse, unsigned i
             BandedNucleotideAligner::Region::of(a.qStartPos, a.dbStartPos, backtrace);
         bool inside = a.score == 0 || a.qStartPos < 0;
         for (const BandedNucleotideAligner::Region &r : taken) {
-            inside = inside || r.contains(region);
+            inside = inside || r.covers(region);
         }
         result_t res = toResult(a, backtrace, dbSeq, isReverse, SW_BACKTRACE, seqIdMode, L);
         // a stretch found again from another seed is passed by too
@@ -203,15 +203,16 @@ void Matcher::otherNucleotideResults(Sequence *dbSeq, bool isReverse, unsigned i
         misses = 0;
         found.push_back(PairAlignment{res, region});
     }
-    // Best first; one that lies within a better one kept before, or starts or
-    // ends where it does (one stretch written twice), is dropped.
+    // Best first; one that lies on the path of a better one kept before
+    // (within its spans and its band), or starts or ends where it does (one
+    // stretch written twice), is dropped.
     std::stable_sort(found.begin(), found.end(),
                      [](const PairAlignment &a, const PairAlignment &b) { return a.result.score > b.result.score; });
     std::vector<BandedNucleotideAligner::Region> kept;
     for (PairAlignment &p : found) {
         bool within = false;
         for (const BandedNucleotideAligner::Region &r : kept) {
-            within = within || r.contains(p.region) || r.sharesAnEnd(p.region);
+            within = within || r.covers(p.region) || r.sharesAnEnd(p.region);
         }
         if (!within) {
             kept.push_back(p.region);

@@ -26,8 +26,12 @@ bool placeable(const Matcher::result_t &h, unsigned int queryLength, int targetL
 }
 
 bool contains(const Placed &a, const Placed &b) {
+    // a's path runs between the diagonals of its two ends
+    const int low = std::min(a.diagonal(), a.qb - a.tb) - kNear;
+    const int high = std::max(a.diagonal(), a.qb - a.tb) + kNear;
+    const auto onPath = [&](int d) { return d >= low && d <= high; };
     return a.target == b.target && a.minus == b.minus && b.qa >= a.qa - kNear && b.qb <= a.qb + kNear &&
-           b.ta >= a.ta - kNear && b.tb <= a.tb + kNear;
+           b.ta >= a.ta - kNear && b.tb <= a.tb + kNear && onPath(b.diagonal()) && onPath(b.qb - b.tb);
 }
 
 bool duplicateOf(const Placed &b, const Placed &a) {

@@ -46,11 +46,12 @@ Placed place(const Matcher::result_t &h, size_t index, unsigned int queryLength)
 bool placeable(const Matcher::result_t &h, unsigned int queryLength, int targetLength);
 
 // Whether a's spans hold b's (give or take the band), on one target and
-// strand.
+// strand, with b's ends on the diagonals a's path runs between (give or take
+// the band): a repeat on another path inside a's spans is another alignment.
 bool contains(const Placed &a, const Placed &b);
 
 // Whether b is an alignment a holds already (a found from another piece, or
-// from another part of one chain): b lies within a, or shares with a, on a
+// from another part of one chain): b lies within a on its path, or shares with a, on a
 // near diagonal, all but a tenth of its query span. Alignments that only
 // overlap (one ends where the band ends it, the next goes on) are aligned as
 // one where they cross (PieceCrossing.h).

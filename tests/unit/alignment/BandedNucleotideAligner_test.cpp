@@ -592,6 +592,45 @@ TEST(BandedNucleotideAligner, OtherSeedsLieOutsideTheRegionsTaken) {
     }
 }
 
+// Which alignment of a pair lies on a better one's path (a duplicate) and
+// which only inside its spans (a repeat on another path, written too): the
+// better one runs 0-2299 x 0-2299 on diagonal 0, an insertion of 300 query
+// letters, then 2600-5299 x 2300-4999 on diagonal 300.
+TEST(BandedNucleotideAligner, RegionCoversWhatLiesOnItsPathOnly) {
+    using Region = BandedNucleotideAligner::Region;
+    const Region better =
+        Region::of(0, 0, std::string(2300, 'M') + std::string(300, 'I') + std::string(2700, 'M'));
+    struct Case {
+        const char *name;
+        int qStart, tStart;
+        std::string path;
+        bool covered;
+    };
+    const std::vector<Case> cases = {
+        {"part_of_the_first_run", 100, 100, std::string(1000, 'M'), true},
+        {"within_the_band_of_the_path", 1000, 1040, std::string(800, 'M'), true},
+        {"across_the_insertion", 2000, 2000, std::string(300, 'M') + std::string(300, 'I') + std::string(300, 'M'),
+         true},
+        {"with_an_indel_of_its_own", 3000, 2700, std::string(400, 'M') + "DD" + std::string(400, 'M'), true},
+        // the inserted letters against the target's copy before them
+        {"inserted_copy_off_the_path", 2300, 2000, std::string(300, 'M'), false},
+        {"repeat_far_off_the_diagonal", 4000, 1000, std::string(1000, 'M'), false},
+        {"just_past_the_band", 1000, 1065, std::string(500, 'M'), false},
+        {"half_on_the_path_half_off", 500, 500, std::string(500, 'M') + std::string(200, 'D') + std::string(500, 'M'),
+         false},
+        {"beyond_the_spans", 4900, 4600, std::string(500, 'M'), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(better.covers(Region::of(c.qStart, c.tStart, c.path)), c.covered);
+    }
+    // a k-mer on the path is held, one of the inserted copy is not
+    EXPECT_TRUE(better.holds(2700, 2400));
+    EXPECT_TRUE(better.holds(1000, 1004));
+    EXPECT_FALSE(better.holds(2400, 2100));
+    EXPECT_FALSE(better.holds(1000, 1020));
+}
+
 // An alignment opens and closes with an aligned pair: a known path that
 // starts with query letters against gaps, or ends with target letters
 // against gaps, loses them (and their cost), on either end.
