@@ -376,8 +376,20 @@ s_align BandedNucleotideAligner::alignFrom(Sequence *targetSeqObj, int qEnd, int
 bool BandedNucleotideAligner::Region::holds(int q, int t) const {
     // a few diagonals of slack: an exact k-mer beside an indel of the path
     const int slack = 8;
-    return q >= qStart && q <= qEnd && t >= tStart && t <= tEnd && q - t >= lowDiagonal - slack &&
-           q - t <= highDiagonal + slack && offPath(q, t) <= slack;
+    if (q < qStart || q > qEnd || t < tStart || t > tEnd || q - t < lowDiagonal - slack ||
+        q - t > highDiagonal + slack) {
+        return false;
+    }
+    // the k-mers come in target order: most lie on the run the last one did,
+    // or the next
+    for (size_t k = lastRun; k < runs.size() && k <= lastRun + 1; ++k) {
+        const Run &r = runs[k];
+        if (q >= r.q && q < r.q + r.length && std::abs(q - t - (r.q - r.t)) <= slack) {
+            lastRun = k;
+            return true;
+        }
+    }
+    return offPath(q, t) <= slack;
 }
 
 int BandedNucleotideAligner::Region::offPath(int q, int t) const {
@@ -439,8 +451,28 @@ bool BandedNucleotideAligner::Region::sharesAnEnd(const Region &o) const {
     return (o.qStart == qStart && o.tStart == tStart) || (o.qEnd == qEnd && o.tEnd == tEnd);
 }
 
+std::vector<size_t> BandedNucleotideAligner::Region::distinct(const std::vector<Region> &regions,
+                                                              const std::vector<int> &scores) {
+    std::vector<size_t> order(regions.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        order[k] = k;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return scores[a] > scores[b]; });
+    std::vector<size_t> kept;
+    for (size_t k : order) {
+        bool duplicate = false;
+        for (size_t i : kept) {
+            duplicate = duplicate || regions[i].covers(regions[k]) || regions[i].sharesAnEnd(regions[k]);
+        }
+        if (!duplicate) {
+            kept.push_back(k);
+        }
+    }
+    return kept;
+}
+
 BandedNucleotideAligner::Region BandedNucleotideAligner::Region::of(int qStart, int tStart, const std::string &path) {
-    Region r{qStart, qStart - 1, tStart, tStart - 1, qStart - tStart, qStart - tStart, {}};
+    Region r{qStart, qStart - 1, tStart, tStart - 1, qStart - tStart, qStart - tStart, {}, 0};
     char previous = 0;
     for (char c : path) {
         if (c == 'M') {

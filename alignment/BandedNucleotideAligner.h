@@ -65,6 +65,7 @@ class BandedNucleotideAligner {
             int q, t, length;
         };
         std::vector<Run> runs; // in path order: ascending in q and in t
+        mutable size_t lastRun; // the run holds() found a cell on last
         // the cell lies on the alignment's stretch of the pair, within a few
         // diagonals of its path
         bool holds(int q, int t) const;
@@ -75,6 +76,11 @@ class BandedNucleotideAligner {
         bool covers(const Region &other) const;
         // the other region starts or ends in the same cell (one stretch)
         bool sharesAnEnd(const Region &other) const;
+        // The alignments of a pair to write, as indices, best (highest
+        // score) first, ties in the order given: each that lies on the path
+        // of no better one kept (covers) and neither starts nor ends in the
+        // cell where one does (one stretch written twice).
+        static std::vector<size_t> distinct(const std::vector<Region> &regions, const std::vector<int> &scores);
         // from an alignment's start and its path ('M', 'I', 'D')
         static Region of(int qStart, int tStart, const std::string &path);
         // the extensions' band: paths closer than this are one path

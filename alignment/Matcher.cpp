@@ -203,21 +203,14 @@ void Matcher::otherNucleotideResults(Sequence *dbSeq, bool isReverse, unsigned i
         misses = 0;
         found.push_back(PairAlignment{res, region});
     }
-    // Best first; one that lies on the path of a better one kept before
-    // (within its spans and its band), or starts or ends where it does (one
-    // stretch written twice), is dropped.
-    std::stable_sort(found.begin(), found.end(),
-                     [](const PairAlignment &a, const PairAlignment &b) { return a.result.score > b.result.score; });
-    std::vector<BandedNucleotideAligner::Region> kept;
-    for (PairAlignment &p : found) {
-        bool within = false;
-        for (const BandedNucleotideAligner::Region &r : kept) {
-            within = within || r.covers(p.region) || r.sharesAnEnd(p.region);
-        }
-        if (!within) {
-            kept.push_back(p.region);
-            out.push_back(std::move(p.result));
-        }
+    std::vector<BandedNucleotideAligner::Region> regions;
+    std::vector<int> scores;
+    for (const PairAlignment &p : found) {
+        regions.push_back(p.region);
+        scores.push_back(p.result.score);
+    }
+    for (size_t k : BandedNucleotideAligner::Region::distinct(regions, scores)) {
+        out.push_back(std::move(found[k].result));
     }
 }
 

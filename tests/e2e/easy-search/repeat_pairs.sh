@@ -15,7 +15,8 @@
 # is: each drops the repeat lines below it and keeps the whole ones.
 # At 1 and 4 threads and --max-seq-len 10000 and 65535 the lines are the
 # same; every count column agrees with the aligned rows, and the spans and
-# scores do not change without the backtrace columns.
+# scores do not change without the backtrace columns. With
+# --chain-alignments 1 every line is as long as its aligned rows.
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$QUELMO_E2E_LIB"
 python3 "$HERE/repeat_pairs.py"
@@ -96,4 +97,18 @@ cov|-c 0.5
 evalue|-e 1e-200
 CASES
 [ -s limits.txt ] && fail "$(cat limits.txt)"
+
+# hits chained as found on the 10-kb pieces: every line as long as its rows
+# say, the whole self line and both repeat lines among them
+expect_status 0 "$QUELMO" easy-search q.fa t.fa chained.m8 tmp --search-type 3 -k 12 --max-seq-len 10000 \
+    --chain-alignments 1 --format-output "$ROWS"
+python3 "$HERE/../pipeline/alncounts.py" chained.m8 chained.m8 1,2,3,4,5,6 alnlen=9 mismatch=10 gapopen=11 \
+    nident=12 fident=13 pident=14 > counts.txt || fail "chained counts differ: $(cat counts.txt)"
+awk -F'\t' '{ q = $4 - $3; t = $6 - $5; if (q < 0) q = -q; if (t < 0) t = -t }
+    $11 == 0 && ($9 != q + 1 || $9 != t + 1) { print "chained: gapless " $1 " " $3 "-" $4 " x " $5 "-" $6 " in " $9 " columns" }
+    ' chained.m8 > gapless.txt
+[ -s gapless.txt ] && fail "$(cat gapless.txt)"
+for span in "1	14000	1	14000" "11001	13004	1001	3004" "1001	3004	11001	13004"; do
+    grep -q "^self	self	$span	" chained.m8 || fail "chained: no self line at $span"
+done
 finish

@@ -631,6 +631,39 @@ TEST(BandedNucleotideAligner, RegionCoversWhatLiesOnItsPathOnly) {
     EXPECT_FALSE(better.holds(1000, 1020));
 }
 
+// The alignments of a pair that are written, best first: one that ends (or
+// starts) in the cell where a better one does is that one's stretch again,
+// even where it reaches outside its spans; a repeat on another path inside
+// a better one's spans is written; one on a better one's path is not.
+TEST(BandedNucleotideAligner, DistinctAlignmentsOfAPair) {
+    using Region = BandedNucleotideAligner::Region;
+    const Region best = Region::of(1000, 1000, std::string(2000, 'M'));
+    struct Case {
+        const char *name;
+        Region other;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        // 200 pairs on diagonal 100 outside the best one's spans, then a
+        // deletion onto its path, to its last cell
+        {"same_end_cell", Region::of(800, 700, std::string(200, 'M') + std::string(100, 'D') + std::string(2000, 'M')),
+         false},
+        {"same_start_cell", Region::of(1000, 1000, std::string(1500, 'M') + std::string(100, 'I') + std::string(900, 'M')),
+         false},
+        {"on_the_path", Region::of(1200, 1210, std::string(500, 'M')), false},
+        {"repeat_inside_the_spans", Region::of(2500, 1100, std::string(400, 'M')), true},
+        {"beside_the_spans", Region::of(3500, 3500, std::string(400, 'M')), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // given worse first: the order is the scores'
+        const std::vector<size_t> kept = Region::distinct({c.other, best}, {100, 4000});
+        EXPECT_EQ(kept, c.written ? std::vector<size_t>({1, 0}) : std::vector<size_t>({1}));
+    }
+    // equal scores keep the order given
+    EXPECT_EQ(Region::distinct({cases[3].other, cases[4].other}, {7, 7}), std::vector<size_t>({0, 1}));
+}
+
 // An alignment opens and closes with an aligned pair: a known path that
 // starts with query letters against gaps, or ends with target letters
 // against gaps, loses them (and their cost), on either end.
