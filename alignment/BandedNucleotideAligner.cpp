@@ -392,6 +392,11 @@ bool BandedNucleotideAligner::Region::holds(int q, int t) const {
     return offPath(q, t) <= slack;
 }
 
+bool BandedNucleotideAligner::Region::nearPath(int q, int t) const {
+    return q >= qStart && q <= qEnd && t >= tStart && t <= tEnd && q - t >= lowDiagonal - kBand &&
+           q - t <= highDiagonal + kBand && offPath(q, t) <= kBand;
+}
+
 int BandedNucleotideAligner::Region::offPath(int q, int t) const {
     const int d = q - t;
     int off = INT_MAX;

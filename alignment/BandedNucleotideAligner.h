@@ -69,6 +69,8 @@ class BandedNucleotideAligner {
         // the cell lies on the alignment's stretch of the pair, within a few
         // diagonals of its path
         bool holds(int q, int t) const;
+        // the cell lies within the spans and within the band of the path
+        bool nearPath(int q, int t) const;
         // the other region lies within this one's spans and on its path:
         // every aligned pair of it within the band of the diagonal this path
         // takes at its query or target position (a repeat on another path

@@ -178,9 +178,15 @@ void Matcher::otherNucleotideResults(Sequence *dbSeq, bool isReverse, unsigned i
         if (misses >= kMisses) {
             break;
         }
+        // A seed on a path taken, or within its band and its spans (a tandem
+        // run's copy a few units off the alignment through it), extends into
+        // an alignment of that path again: passed by, not counted as a seed
+        // that gave nothing, so that such runs never end the search before
+        // the seeds of a weaker copy elsewhere.
         bool held = false;
         for (const BandedNucleotideAligner::Region &r : taken) {
-            held = held || r.holds(seed.qEnd, seed.tEnd);
+            held = held || r.holds(seed.qEnd, seed.tEnd) ||
+                   (r.nearPath(seed.qStart, seed.tStart) && r.nearPath(seed.qEnd, seed.tEnd));
         }
         if (held) {
             continue;

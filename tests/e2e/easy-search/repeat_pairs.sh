@@ -6,8 +6,9 @@
 #   pair and the two off-diagonal copies (2301-2600 x 2001-2300 and back);
 # - 14 kb against itself with a 2,000-nt repeat at 85% (one copy in each
 #   10-kb piece): the self line and both repeat lines;
-# - a 3-kb region holding a tandem repeat, its copy and its 86% copy in one
-#   target: both copies;
+# - a region holding a tandem repeat against a target with its copy and an
+#   86% copy with indels: both copies (the tandem run's copies off the first
+#   alignment once took all the seeds the search tried);
 # - a genome with 5 copies of a 5.4-kb operon against its 98% copy: the
 #   whole line and the 20 lines of one copy against another, by easy-search
 #   and easy-linsearch alike.
@@ -53,7 +54,7 @@ copies = [7001 + 12400 * k for k in range(5)]
 want = {
     'dup': [(1, 5300, 1, 5300), (2301, 2600, 2001, 2300), (2001, 2300, 2301, 2600)],
     'self': [(1, 14000, 1, 14000), (11001, 13000, 1001, 3000), (1001, 3000, 11001, 13000)],
-    'second': [(1, 3000, 501, 3500), (1, 3000, 7501, 10500)],
+    'second': [(1, 1960, 301, 2260), (1, 1960, 3261, 5232)],
     'copy': [(1, 67000, 1, 67000)] + [(a, a + 5399, b, b + 5399) for a in copies for b in copies if a != b],
 }
 for path in sys.argv[1:]:

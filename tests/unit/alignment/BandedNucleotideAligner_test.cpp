@@ -629,6 +629,13 @@ TEST(BandedNucleotideAligner, RegionCoversWhatLiesOnItsPathOnly) {
     EXPECT_TRUE(better.holds(1000, 1004));
     EXPECT_FALSE(better.holds(2400, 2100));
     EXPECT_FALSE(better.holds(1000, 1020));
+    // within the band of the path, inside the spans: a seed there extends
+    // into this path again
+    EXPECT_TRUE(better.nearPath(1000, 1040));
+    EXPECT_TRUE(better.nearPath(3000, 2750));
+    EXPECT_FALSE(better.nearPath(1000, 1070));
+    EXPECT_FALSE(better.nearPath(2450, 2100));
+    EXPECT_FALSE(better.nearPath(5400, 5100));
 }
 
 // The alignments of a pair that are written, best first: one that ends (or
