@@ -72,10 +72,15 @@ for path in sys.argv[1:]:
 PY
 [ -s check.txt ] && fail "$(cat check.txt)"
 
-# the other alignments are held to the thresholds as the first is
+# the other alignments are held to the thresholds as the first is, by the
+# alignment module itself (the join of pieces would hold them too)
+expect_status 0 "$QUELMO" createdb q.fa qdb
+expect_status 0 "$QUELMO" createdb t.fa tdb
+expect_status 0 "$QUELMO" prefilter qdb tdb pref -k 12
 while IFS='|' read -r name options; do
     # shellcheck disable=SC2086
-    expect_status 0 "$QUELMO" easy-search q.fa t.fa "$name.m8" tmp --search-type 3 -k 12 $options \
+    expect_status 0 "$QUELMO" align qdb tdb pref "aln_$name" -a $options
+    expect_status 0 "$QUELMO" convertalis qdb tdb "aln_$name" "$name.m8" \
         --format-output query,target,qstart,qend,tstart,tend,pident,qcov,tcov,evalue
     python3 - "$name" "$name.m8" >> limits.txt <<'PY'
 import sys
