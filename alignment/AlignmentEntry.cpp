@@ -241,8 +241,9 @@ void Alignment::alignEntries(DBWriter &dbw, EvalueComputation &evaluer, size_t f
                         accept = checkCriteria(res, false, evalueThreshold, seqIdThreshold, minAlnLength, coverageMode,
                                                (float)coverageThreshold);
                     }
-                    if (accept && otherAlignments && !isIdentity) {
-                        // every other alignment of a nucleotide pair that passes, best first
+                    if (accept && otherAlignments) {
+                        // every other alignment of a nucleotide pair that passes, best first (a
+                        // sequence against itself too: its repeats lie off the self line)
                         matcher.otherNucleotideResults(&dbSeq, isReverse, (unsigned int)seqIdMode, res, passes,
                                                        pairResults);
                         for (Matcher::result_t &r : pairResults) {

@@ -4,6 +4,7 @@
 #include "BandedNucleotideAligner.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -442,21 +443,118 @@ s_align BandedNucleotideAligner::alignFrom(Sequence *targetSeqObj, int qEnd, int
 bool BandedNucleotideAligner::Region::holds(int q, int t) const {
     // a few diagonals of slack: an exact k-mer beside an indel of the path
     const int slack = 8;
-    return q >= qStart && q <= qEnd && t >= tStart && t <= tEnd && q - t >= lowDiagonal - slack &&
-           q - t <= highDiagonal + slack;
+    if (q < qStart || q > qEnd || t < tStart || t > tEnd || q - t < lowDiagonal - slack ||
+        q - t > highDiagonal + slack) {
+        return false;
+    }
+    // the k-mers come in target order: most lie on the run the last one did,
+    // or the next
+    for (size_t k = lastRun; k < runs.size() && k <= lastRun + 1; ++k) {
+        const Run &r = runs[k];
+        if (q >= r.q && q < r.q + r.length && std::abs(q - t - (r.q - r.t)) <= slack) {
+            lastRun = k;
+            return true;
+        }
+    }
+    return offPath(q, t) <= slack;
 }
 
-bool BandedNucleotideAligner::Region::contains(const Region &o) const {
-    return o.qStart >= qStart && o.qEnd <= qEnd && o.tStart >= tStart && o.tEnd <= tEnd;
+bool BandedNucleotideAligner::Region::nearPath(int q, int t) const {
+    return q >= qStart && q <= qEnd && t >= tStart && t <= tEnd && q - t >= lowDiagonal - kBand &&
+           q - t <= highDiagonal + kBand && offPath(q, t) <= kBand;
+}
+
+int BandedNucleotideAligner::Region::offPath(int q, int t) const {
+    const int d = q - t;
+    int off = INT_MAX;
+    const auto distance = [&](int low, int high) { return d < low ? low - d : d > high ? d - high : 0; };
+    // along one coordinate: the diagonal of the run over the position, or,
+    // in a gap between two runs, those the path takes across the gap (its
+    // other coordinate between the end of the one and the start of the next)
+    const auto along = [&](auto first, auto second, int at, int sign) {
+        const auto next =
+            std::partition_point(runs.begin(), runs.end(), [&](const Run &r) { return first(r) <= at; });
+        if (next == runs.begin()) {
+            return;
+        }
+        const Run &r = *(next - 1);
+        if (at < first(r) + r.length) {
+            off = std::min(off, std::abs(d - (r.q - r.t)));
+        } else if (next != runs.end()) {
+            const int a = sign * (at - (second(r) + r.length - 1)), b = sign * (at - (second(*next) - 1));
+            off = std::min(off, distance(std::min(a, b), std::max(a, b)));
+        }
+    };
+    along([](const Run &r) { return r.q; }, [](const Run &r) { return r.t; }, q, 1);
+    along([](const Run &r) { return r.t; }, [](const Run &r) { return r.q; }, t, -1);
+    return off;
+}
+
+bool BandedNucleotideAligner::Region::runOnPath(int q, int t, int length) const {
+    const int d = q - t;
+    bool beside = false;
+    bool near = true;
+    const auto along = [&](auto first, int from) {
+        auto r = std::partition_point(runs.begin(), runs.end(),
+                                      [&](const Run &x) { return first(x) + x.length <= from; });
+        for (; r != runs.end() && first(*r) < from + length; ++r) {
+            beside = true;
+            near = near && std::abs(d - (r->q - r->t)) <= kBand;
+        }
+    };
+    along([](const Run &x) { return x.q; }, q);
+    along([](const Run &x) { return x.t; }, t);
+    return beside && near;
+}
+
+bool BandedNucleotideAligner::Region::covers(const Region &o) const {
+    if (o.qStart < qStart || o.qEnd > qEnd || o.tStart < tStart || o.tEnd > tEnd) {
+        return false;
+    }
+    for (const Run &r : o.runs) {
+        if (!runOnPath(r.q, r.t, r.length)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool BandedNucleotideAligner::Region::sharesAnEnd(const Region &o) const {
     return (o.qStart == qStart && o.tStart == tStart) || (o.qEnd == qEnd && o.tEnd == tEnd);
 }
 
+std::vector<size_t> BandedNucleotideAligner::Region::distinct(const std::vector<Region> &regions,
+                                                              const std::vector<int> &scores) {
+    std::vector<size_t> order(regions.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        order[k] = k;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return scores[a] > scores[b]; });
+    std::vector<size_t> kept;
+    for (size_t k : order) {
+        bool duplicate = false;
+        for (size_t i : kept) {
+            duplicate = duplicate || regions[i].covers(regions[k]) || regions[i].sharesAnEnd(regions[k]);
+        }
+        if (!duplicate) {
+            kept.push_back(k);
+        }
+    }
+    return kept;
+}
+
 BandedNucleotideAligner::Region BandedNucleotideAligner::Region::of(int qStart, int tStart, const std::string &path) {
-    Region r{qStart, qStart - 1, tStart, tStart - 1, qStart - tStart, qStart - tStart};
+    Region r{qStart, qStart - 1, tStart, tStart - 1, qStart - tStart, qStart - tStart, {}, 0};
+    char previous = 0;
     for (char c : path) {
+        if (c == 'M') {
+            if (previous == 'M') {
+                ++r.runs.back().length;
+            } else {
+                r.runs.push_back(Run{r.qEnd + 1, r.tEnd + 1, 1});
+            }
+        }
+        previous = c;
         r.qEnd += c != 'D';
         r.tEnd += c != 'I';
         const int d = r.qEnd - r.tEnd;

@@ -57,21 +57,46 @@ class BandedNucleotideAligner {
                       bool reverse = false);
 
     // Where an alignment of a pair lies, in the aligner's positions (on the
-    // query's reverse complement for the minus strand): its spans and the
+    // query's reverse complement for the minus strand): its spans, the
     // lowest and highest diagonal (query minus target position) its path
-    // runs on.
+    // runs on, and the path's runs of aligned pairs.
     struct Region {
         int qStart, qEnd, tStart, tEnd;
         int lowDiagonal, highDiagonal;
+        struct Run {
+            int q, t, length;
+        };
+        std::vector<Run> runs; // in path order: ascending in q and in t
+        mutable size_t lastRun; // the run holds() found a cell on last
         // the cell lies on the alignment's stretch of the pair, within a few
         // diagonals of its path
         bool holds(int q, int t) const;
-        // the other region lies within this one's spans
-        bool contains(const Region &other) const;
+        // the cell lies within the spans and within the band of the path
+        bool nearPath(int q, int t) const;
+        // the other region lies within this one's spans and on its path:
+        // every aligned pair of it within the band of the diagonal this path
+        // takes at its query or target position (a repeat on another path
+        // inside the spans is another alignment)
+        bool covers(const Region &other) const;
         // the other region starts or ends in the same cell (one stretch)
         bool sharesAnEnd(const Region &other) const;
+        // The alignments of a pair to write, as indices, best (highest
+        // score) first, ties in the order given: each that lies on the path
+        // of no better one kept (covers) and neither starts nor ends in the
+        // cell where one does (one stretch written twice).
+        static std::vector<size_t> distinct(const std::vector<Region> &regions, const std::vector<int> &scores);
         // from an alignment's start and its path ('M', 'I', 'D')
         static Region of(int qStart, int tStart, const std::string &path);
+        // the extensions' band: paths closer than this are one path
+        static constexpr int kBand = 64;
+
+      private:
+        // How many diagonals the cell lies off the path where the path passes
+        // its query or its target position (the nearer).
+        int offPath(int q, int t) const;
+        // Whether the run of `length` pairs from (q, t) lies within kBand of
+        // every run of this path beside it, with one at least beside it.
+        bool runOnPath(int q, int t, int length) const;
     };
     // A gapless stretch of the pair about a shared k-mer, with its score.
     struct OtherSeed {

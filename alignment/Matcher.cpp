@@ -178,9 +178,15 @@ void Matcher::otherNucleotideResults(Sequence *dbSeq, bool isReverse, unsigned i
         if (misses >= kMisses) {
             break;
         }
+        // A seed on a path taken, or within its band and its spans (a tandem
+        // run's copy a few units off the alignment through it), extends into
+        // an alignment of that path again: passed by, not counted as a seed
+        // that gave nothing, so that such runs never end the search before
+        // the seeds of a weaker copy elsewhere.
         bool held = false;
         for (const BandedNucleotideAligner::Region &r : taken) {
-            held = held || r.holds(seed.qEnd, seed.tEnd);
+            held = held || r.holds(seed.qEnd, seed.tEnd) ||
+                   (r.nearPath(seed.qStart, seed.tStart) && r.nearPath(seed.qEnd, seed.tEnd));
         }
         if (held) {
             continue;
@@ -191,7 +197,7 @@ void Matcher::otherNucleotideResults(Sequence *dbSeq, bool isReverse, unsigned i
             BandedNucleotideAligner::Region::of(a.qStartPos, a.dbStartPos, backtrace);
         bool inside = a.score == 0 || a.qStartPos < 0;
         for (const BandedNucleotideAligner::Region &r : taken) {
-            inside = inside || r.contains(region);
+            inside = inside || r.covers(region);
         }
         result_t res = toResult(a, backtrace, dbSeq, isReverse, SW_BACKTRACE, seqIdMode, L);
         // a stretch found again from another seed is passed by too
@@ -203,20 +209,14 @@ void Matcher::otherNucleotideResults(Sequence *dbSeq, bool isReverse, unsigned i
         misses = 0;
         found.push_back(PairAlignment{res, region});
     }
-    // Best first; one that lies within a better one kept before, or starts or
-    // ends where it does (one stretch written twice), is dropped.
-    std::stable_sort(found.begin(), found.end(),
-                     [](const PairAlignment &a, const PairAlignment &b) { return a.result.score > b.result.score; });
-    std::vector<BandedNucleotideAligner::Region> kept;
-    for (PairAlignment &p : found) {
-        bool within = false;
-        for (const BandedNucleotideAligner::Region &r : kept) {
-            within = within || r.contains(p.region) || r.sharesAnEnd(p.region);
-        }
-        if (!within) {
-            kept.push_back(p.region);
-            out.push_back(std::move(p.result));
-        }
+    std::vector<BandedNucleotideAligner::Region> regions;
+    std::vector<int> scores;
+    for (const PairAlignment &p : found) {
+        regions.push_back(p.region);
+        scores.push_back(p.result.score);
+    }
+    for (size_t k : BandedNucleotideAligner::Region::distinct(regions, scores)) {
+        out.push_back(std::move(found[k].result));
     }
 }
 

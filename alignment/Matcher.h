@@ -56,8 +56,9 @@ class Matcher : public AlignmentResultIO {
     // The alignments of a nucleotide pair beside `first`, the one
     // getSWResult() found for this query and target on this strand (not
     // wrapped): every alignment seeded on a k-mer the pair shares outside
-    // those found that accept() passes and that lies within no better one,
-    // with `first` (unless it lies within a better one), best first.
+    // those found that accept() passes and that lies on the path of no
+    // better one (within its spans and band), with `first` (unless it lies
+    // on a better one's), best first.
     void otherNucleotideResults(Sequence *dbSeq, bool isReverse, unsigned int seqIdMode, const result_t &first,
                                 const std::function<bool(result_t &)> &accept, std::vector<result_t> &out);
 

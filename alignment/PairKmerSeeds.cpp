@@ -49,10 +49,25 @@ void PairKmerSeeds::index(const uint8_t *codes, int length) {
         heads[s] = q;
         ++counts[s];
     }
+    // A frequent k-mer (a tandem run) keeps the first and the last half of
+    // kMaxOccurrences positions: the ends of the run, where a copy of it in
+    // the target meets its own diagonal, so that the copy is still seeded
+    // while a target letter costs at most kMaxOccurrences matches.
+    const int half = kMaxOccurrences / 2;
     for (uint32_t s = 0; s < slots; ++s) {
-        if (counts[s] > kMaxOccurrences) {
-            heads[s] = -1;
+        if (counts[s] <= kMaxOccurrences) {
+            continue;
         }
+        int32_t last = heads[s];
+        for (int i = 1; i < half; ++i) {
+            last = next[last];
+        }
+        int32_t tail = next[last];
+        for (int i = half; i < counts[s] - half; ++i) {
+            tail = next[tail];
+        }
+        next[last] = tail;
+        counts[s] = kMaxOccurrences;
     }
 }
 

@@ -6,8 +6,9 @@
 // position is indexed, once per query strand; the target is read at every
 // kStride-th position, so that every exact match of k + kStride - 1 letters
 // is found at a quarter of the lookups. A k-mer that occurs more than
-// kMaxOccurrences times in the query (a low-complexity run) seeds nothing,
-// so that a repeat cannot make a pair cost its area.
+// kMaxOccurrences times in the query (a tandem or low-complexity run) seeds
+// from its first and last kMaxOccurrences / 2 positions only, so that a
+// repeat cannot make a pair cost its area and its copies are still seeded.
 //
 // A long target that many query pieces meet (a genome against the pieces of
 // another) can have its sampled k-mers indexed once (SampledTargetKmers):

@@ -6,6 +6,7 @@
 #include "result/ResultLines.h"
 
 #include <algorithm>
+#include <string>
 #include <climits>
 
 namespace {
@@ -133,19 +134,39 @@ struct Span {
 };
 } // namespace
 
+namespace {
+// A hit without gaps: a path of aligned pairs only, or, without a path,
+// spans of one length.
+bool gapless(const Matcher::result_t &h) {
+    if (!h.backtrace.empty()) {
+        return h.backtrace.find_first_of("ID") == std::string::npos;
+    }
+    return std::abs(h.qEndPos - h.qStartPos) == std::abs(h.dbEndPos - h.dbStartPos);
+}
+} // namespace
+
 void chainAlignmentHits(std::vector<Matcher::result_t> &results, std::vector<Matcher::result_t> &chained) {
     if (results.size() < 2) {
         chained.insert(chained.end(), results.begin(), results.end());
         return;
     }
     std::stable_sort(results.begin(), results.end(), Matcher::compareHitsByPosAndStrand);
-    // The open region holds forward spans while open and its strands apart.
+    // The open region holds forward spans while open and its strands apart;
+    // its values are those of its best hit.
     Matcher::result_t region;
     bool open = false;
     bool qReverse = false;
     bool dbReverse = false;
+    bool regionGapless = false;
     int diagonal = 0;
     auto close = [&]() {
+        if (regionGapless) {
+            // a gapless region is as long as its spans
+            region.alnLength = region.qEndPos - region.qStartPos + 1;
+            if (!region.backtrace.empty()) {
+                region.backtrace = std::to_string(region.alnLength) + "M";
+            }
+        }
         if (qReverse) {
             std::swap(region.qStartPos, region.qEndPos);
         }
@@ -162,11 +183,24 @@ void chainAlignmentHits(std::vector<Matcher::result_t> &results, std::vector<Mat
                                  s.diagonal() == diagonal;
             const bool continues = region.dbEndPos >= s.dbmin && s.dbmax >= region.dbEndPos &&
                                    region.qEndPos >= s.qmin && s.qmax >= region.qEndPos;
-            if (sameRun && continues) {
-                region.qStartPos = std::min(region.qStartPos, s.qmin);
-                region.qEndPos = std::max(region.qEndPos, s.qmax);
-                region.dbStartPos = std::min(region.dbStartPos, s.dbmin);
-                region.dbEndPos = std::max(region.dbEndPos, s.dbmax);
+            const bool within = region.qStartPos <= s.qmin && s.qmax <= region.qEndPos &&
+                                region.dbStartPos <= s.dbmin && s.dbmax <= region.dbEndPos;
+            const bool bothGapless = regionGapless && gapless(h);
+            if (sameRun && continues && bothGapless) {
+                // one gapless run of the diagonal: the union of the spans
+                const int qmin = std::min(region.qStartPos, s.qmin), qmax = std::max(region.qEndPos, s.qmax);
+                const int dbmin = std::min(region.dbStartPos, s.dbmin), dbmax = std::max(region.dbEndPos, s.dbmax);
+                if (h.score > region.score) {
+                    region = h;
+                }
+                region.qStartPos = qmin;
+                region.qEndPos = qmax;
+                region.dbStartPos = dbmin;
+                region.dbEndPos = dbmax;
+                continue;
+            }
+            if (sameRun && within && h.score <= region.score) {
+                // found again inside a better hit: nothing new
                 continue;
             }
             close();
@@ -178,6 +212,7 @@ void chainAlignmentHits(std::vector<Matcher::result_t> &results, std::vector<Mat
         region.dbEndPos = s.dbmax;
         qReverse = s.qReverse;
         dbReverse = s.dbReverse;
+        regionGapless = gapless(h);
         diagonal = s.diagonal();
         open = true;
     }

@@ -53,11 +53,14 @@ void updateOffset(const PieceEntry &entry, std::vector<Matcher::result_t> &resul
 // reader, dbLen from the target contig's length.
 void updateLengths(std::vector<Matcher::result_t> &results, unsigned int qLen, DBReader<unsigned int> *targetLengths);
 
-// Sorts the hits by target, strands and diagonal and joins each run of hits
-// that overlap and extend one another on the same diagonal into one region
-// (the first hit's values, the union of the spans). A hit that does not
-// continue the open region, because of another target, strand or diagonal or
-// a gap, closes it and opens a region of its own.
+// Sorts the hits by target, strands and diagonal and joins each run of
+// gapless hits that overlap and extend one another on the same diagonal into
+// one region: the values of its best hit over the union of the spans, as
+// many columns long as its spans (its path, if it has one, all aligned
+// pairs). A hit found again within the open region's spans on its diagonal
+// that scores no better adds nothing. Any other hit (another target, strand
+// or diagonal, a gap between, or a path with gaps) closes the region and
+// opens one of its own.
 void chainAlignmentHits(std::vector<Matcher::result_t> &results, std::vector<Matcher::result_t> &chained);
 
 #endif

@@ -1,6 +1,6 @@
 # result2rbh keeps the lines right after the first scored line that carry its
-# score, each target once (a pair of two alignments of one score); one table
-# row per entry shape.
+# score, each target once (a pair of two alignments of one score, whatever
+# their spans); one table row per entry shape.
 . "$QUELMO_E2E_LIB"
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/../align/dbdump.inc"
@@ -25,7 +25,9 @@ for row in "${rows[@]}"; do
         n=$((n + 1))
         target=$n
         case "$s" in *@*) target=${s#*@}; s=${s%@*} ;; esac
-        if [ "$s" = x ]; then line="$target"; else line="$target	$s	$name"; fi
+        # the line's number stands for its spans: two alignments of one
+        # pair differ in them
+        if [ "$s" = x ]; then line="$target"; else line="$target	$s	$name	$n"; fi
         printf '%s\t%s\n' "$key" "$line" >> in.tsv
         for k in $kept; do [ "$k" = "$n" ] && printf '%s\n' "$line" >> want.txt; done
     done

@@ -672,6 +672,85 @@ TEST(BandedNucleotideAligner, OtherSeedsLieOutsideTheRegionsTaken) {
     }
 }
 
+// Which alignment of a pair lies on a better one's path (a duplicate) and
+// which only inside its spans (a repeat on another path, written too): the
+// better one runs 0-2299 x 0-2299 on diagonal 0, an insertion of 300 query
+// letters, then 2600-5299 x 2300-4999 on diagonal 300.
+TEST(BandedNucleotideAligner, RegionCoversWhatLiesOnItsPathOnly) {
+    using Region = BandedNucleotideAligner::Region;
+    const Region better =
+        Region::of(0, 0, std::string(2300, 'M') + std::string(300, 'I') + std::string(2700, 'M'));
+    struct Case {
+        const char *name;
+        int qStart, tStart;
+        std::string path;
+        bool covered;
+    };
+    const std::vector<Case> cases = {
+        {"part_of_the_first_run", 100, 100, std::string(1000, 'M'), true},
+        {"within_the_band_of_the_path", 1000, 1040, std::string(800, 'M'), true},
+        {"across_the_insertion", 2000, 2000, std::string(300, 'M') + std::string(300, 'I') + std::string(300, 'M'),
+         true},
+        {"with_an_indel_of_its_own", 3000, 2700, std::string(400, 'M') + "DD" + std::string(400, 'M'), true},
+        // the inserted letters against the target's copy before them
+        {"inserted_copy_off_the_path", 2300, 2000, std::string(300, 'M'), false},
+        {"repeat_far_off_the_diagonal", 4000, 1000, std::string(1000, 'M'), false},
+        {"just_past_the_band", 1000, 1065, std::string(500, 'M'), false},
+        {"half_on_the_path_half_off", 500, 500, std::string(500, 'M') + std::string(200, 'D') + std::string(500, 'M'),
+         false},
+        {"beyond_the_spans", 4900, 4600, std::string(500, 'M'), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(better.covers(Region::of(c.qStart, c.tStart, c.path)), c.covered);
+    }
+    // a k-mer on the path is held, one of the inserted copy is not
+    EXPECT_TRUE(better.holds(2700, 2400));
+    EXPECT_TRUE(better.holds(1000, 1004));
+    EXPECT_FALSE(better.holds(2400, 2100));
+    EXPECT_FALSE(better.holds(1000, 1020));
+    // within the band of the path, inside the spans: a seed there extends
+    // into this path again
+    EXPECT_TRUE(better.nearPath(1000, 1040));
+    EXPECT_TRUE(better.nearPath(3000, 2750));
+    EXPECT_FALSE(better.nearPath(1000, 1070));
+    EXPECT_FALSE(better.nearPath(2450, 2100));
+    EXPECT_FALSE(better.nearPath(5400, 5100));
+}
+
+// The alignments of a pair that are written, best first: one that ends (or
+// starts) in the cell where a better one does is that one's stretch again,
+// even where it reaches outside its spans; a repeat on another path inside
+// a better one's spans is written; one on a better one's path is not.
+TEST(BandedNucleotideAligner, DistinctAlignmentsOfAPair) {
+    using Region = BandedNucleotideAligner::Region;
+    const Region best = Region::of(1000, 1000, std::string(2000, 'M'));
+    struct Case {
+        const char *name;
+        Region other;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        // 200 pairs on diagonal 100 outside the best one's spans, then a
+        // deletion onto its path, to its last cell
+        {"same_end_cell", Region::of(800, 700, std::string(200, 'M') + std::string(100, 'D') + std::string(2000, 'M')),
+         false},
+        {"same_start_cell", Region::of(1000, 1000, std::string(1500, 'M') + std::string(100, 'I') + std::string(900, 'M')),
+         false},
+        {"on_the_path", Region::of(1200, 1210, std::string(500, 'M')), false},
+        {"repeat_inside_the_spans", Region::of(2500, 1100, std::string(400, 'M')), true},
+        {"beside_the_spans", Region::of(3500, 3500, std::string(400, 'M')), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // given worse first: the order is the scores'
+        const std::vector<size_t> kept = Region::distinct({c.other, best}, {100, 4000});
+        EXPECT_EQ(kept, c.written ? std::vector<size_t>({1, 0}) : std::vector<size_t>({1}));
+    }
+    // equal scores keep the order given
+    EXPECT_EQ(Region::distinct({cases[3].other, cases[4].other}, {7, 7}), std::vector<size_t>({0, 1}));
+}
+
 // An alignment opens and closes with an aligned pair: a known path that
 // starts with query letters against gaps, or ends with target letters
 // against gaps, loses them (and their cost), on either end.

@@ -4,6 +4,7 @@
 // k-mers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <utility>
 #include <vector>
@@ -95,9 +96,57 @@ TEST(PairKmerSeeds, TargetIndexGivesThePassesMatchesInItsOrder) {
     PairKmerSeeds limit;
     limit.index(cases[4].query.data(), (int)cases[4].query.size());
     EXPECT_GE(scanned(limit, t).size(), 16u);
+    // past the limit the k-mer seeds from its first and last copies only
     PairKmerSeeds past;
     past.index(cases[5].query.data(), (int)cases[5].query.size());
-    EXPECT_LT(scanned(past, t).size(), scanned(limit, t).size());
+    const auto at40 = [&](const PairKmerSeeds &seeds) {
+        std::vector<int> q;
+        for (const auto &m : scanned(seeds, t)) {
+            if (m.second == 40 && m.first % 19 == 0) {
+                q.push_back(m.first / 19);
+            }
+        }
+        return q;
+    };
+    std::vector<int> ends;
+    for (int k = 0; k <= PairKmerSeeds::kMaxOccurrences; ++k) {
+        if (k != PairKmerSeeds::kMaxOccurrences / 2) {
+            ends.push_back(k);
+        }
+    }
+    EXPECT_EQ(at40(past), ends);
+    EXPECT_EQ(at40(limit).size(), (size_t)PairKmerSeeds::kMaxOccurrences);
+}
+
+// A tandem run of far more copies than kMaxOccurrences in the query and a
+// copy of it in the target: the run's ends still seed the copy on its own
+// diagonal (once no copy of a frequent k-mer did), and no target letter
+// costs more than kMaxOccurrences matches.
+TEST(PairKmerSeeds, TandemRunSeedsItsCopyFromItsEnds) {
+    std::mt19937 rng(12);
+    const Codes unit = randomCodes(rng, 12, 4);
+    Codes q = randomCodes(rng, 300, 4);
+    for (int k = 0; k < 200; ++k) {
+        appendCodes(q, unit);
+    }
+    appendCodes(q, randomCodes(rng, 300, 4));
+    Codes t = randomCodes(rng, 1000, 4);
+    const int offset = 1000 - 300;
+    appendCodes(t, Codes(q.begin() + 300, q.end() - 300));
+    appendCodes(t, randomCodes(rng, 500, 4));
+    PairKmerSeeds seeds;
+    seeds.index(q.data(), (int)q.size());
+    int onDiagonalFirst = 0, onDiagonalLast = 0;
+    std::vector<int> perTarget(t.size(), 0);
+    for (const auto &m : scanned(seeds, t)) {
+        ++perTarget[(size_t)m.second];
+        if (m.first - m.second == -offset && m.first >= 300 && m.first < 300 + 2400) {
+            (m.first < 300 + 1200 ? onDiagonalFirst : onDiagonalLast) += 1;
+        }
+    }
+    EXPECT_GE(onDiagonalFirst, 20);
+    EXPECT_GE(onDiagonalLast, 20);
+    EXPECT_LE(*std::max_element(perTarget.begin(), perTarget.end()), PairKmerSeeds::kMaxOccurrences);
 }
 
 // A target indexed twice (a new target in the same object) answers for the
