@@ -56,6 +56,14 @@ std::string writeScript(const std::string &runDir, const std::string &name);
 // mode 2) with --alignment-mode 4, else align's.
 std::string alignmentParameters(Parameters &par);
 
+// Link mode for the input database is an easy workflow's own default: with
+// LINK_INPUT_BY_DEFAULT set, createdb falls back to a copy (multi-line or
+// compressed input) without a warning unless the user gave --createdb-mode
+// (createdbModeGiven). The default --shuffle, which link mode drops with a
+// warning, is turned off unless the user gave it. Before the createdb
+// parameter strings are made.
+void linkInputByDefault(CommandCaller &caller, Parameters &par, bool createdbModeGiven);
+
 // The common variables: REMOVE_TMP, RUNNER and the small parameter strings.
 void exportCommonVariables(CommandCaller &caller, Parameters &par);
 
