@@ -1,7 +1,6 @@
 // Diagonal segment scoring and the precision table lookup; see the header.
 #include "DistanceCalculator.h"
 
-#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -91,9 +90,6 @@ float parsePrecisionLib(const std::string &scoreFile, double targetSeqid, double
     const int idPercent = (int)std::floor((targetSeqid + 0.0001) * 100);
     const float seqId = (float)(idPercent / 5 * 5) / 100.0f;
     const float cov = (float)(std::floor((targetCov + 0.0001) * 10) / 10);
-    // An identity below the table's lowest filters nothing by design (the
-    // default --min-seq-id 0 of the clustering workflows): no note then.
-    double lowestId = 1.0;
     size_t pos = 0;
     while (pos < scoreFile.size()) {
         size_t eol = scoreFile.find('\n', pos);
@@ -107,13 +103,14 @@ float parsePrecisionLib(const std::string &scoreFile, double targetSeqid, double
         const double id = strtod(fields[1].c_str(), nullptr);
         const double scorePerCol = strtod(fields[2].c_str(), nullptr);
         const double precision = strtod(fields[3].c_str(), nullptr);
-        lowestId = std::min(lowestId, id);
         if (std::fabs((float)c - cov) < FLT_EPSILON && std::fabs((float)id - seqId) < FLT_EPSILON &&
             (double)(float)precision >= targetPrecision) {
             return (float)scorePerCol;
         }
     }
-    if ((double)seqId < lowestId - 0.0001) {
+    // Identity 0, the clustering workflows' default, asks for no threshold:
+    // that nothing is filtered is no news then.
+    if (targetSeqid <= 0.0) {
         return 0.0f;
     }
     char buffer[256];
