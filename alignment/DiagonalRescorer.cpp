@@ -167,7 +167,7 @@ void DiagonalRescorer::rescoreEntry(const char *data, unsigned int queryKey, con
                 ++p;
         }
         if (n != 3) {
-            Debug(Debug::INFO) << "Invalid prefilter input: cols = " << n << " wordCnt[0]: " << line << "\n";
+            Debug(Debug::ERROR) << "Invalid prefilter input: cols = " << n << " wordCnt[0]: " << line << "\n";
             EXIT(EXIT_FAILURE);
         }
         unsigned int key = 0;

@@ -108,6 +108,11 @@ float parsePrecisionLib(const std::string &scoreFile, double targetSeqid, double
             return (float)scorePerCol;
         }
     }
+    // Identity 0, the clustering workflows' default, asks for no threshold:
+    // that nothing is filtered is no news then.
+    if (targetSeqid <= 0.0) {
+        return 0.0f;
+    }
     char buffer[256];
     snprintf(buffer, sizeof(buffer),
              "Can not find any score per column for coverage %f and sequence identity %f. No hit will be filtered.\n",

@@ -3,6 +3,7 @@
 #include "ClusterSearchDb.h"
 
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,12 +60,14 @@ void writeJointIndex(const std::string &repDb, const std::string &memberDb) {
     for (const Index &record : all) {
         const size_t length = DBWriter::indexToBuffer(line, record.id, record.offset, record.length);
         if (fwrite(line, 1, length, out) != length) {
-            Debug(Debug::ERROR) << "Cannot write index file " << tmp << "\n";
+            const int error = errno;
+            Debug(Debug::ERROR) << "Cannot write index file " << tmp << ": " << strerror(error) << "\n";
             EXIT(EXIT_FAILURE);
         }
     }
     if (fclose(out) != 0) {
-        Debug(Debug::ERROR) << "Cannot close index file " << tmp << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Cannot close index file " << tmp << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
     FileUtil::move(tmp.c_str(), (memberDb + ".index").c_str());

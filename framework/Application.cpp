@@ -186,6 +186,7 @@ int applicationMain(int argc, const char **argv) {
         RunOwnership::checkAtStart(startsOwnRun(*command));
         int status = runCommand(command, argc - 2, argv + 2);
         setProcessExitStatus(status);
+        Debug::writeHeldWarnings(status);
         std::cerr.flush();
         fflush(stderr);
         std::cout.flush();

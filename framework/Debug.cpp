@@ -1,9 +1,12 @@
 // Writing of log messages and the terminal test that decides on colours.
 // Writing takes no lock: a message is one to three stream insertions, and
-// messages of concurrent threads are not serialised against each other.
+// messages of concurrent threads are not serialised against each other. Only
+// the record of held-back warnings (below) is guarded.
 #include "Debug.h"
 
 #include <cerrno>
+#include <deque>
+#include <mutex>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,9 +44,44 @@ bool Debug::processTty() {
     return check.tty;
 }
 
+namespace {
+// The warnings held back at -v 1 (at most heldLimit, the latest), and
+// whether an error was written. Warnings are rare: the lock costs nothing.
+std::mutex heldMutex;
+std::deque<std::string> heldWarnings;
+bool errorWritten = false;
+constexpr size_t heldLimit = 8;
+
+void holdWarning(const std::string &text) {
+    std::lock_guard<std::mutex> lock(heldMutex);
+    heldWarnings.push_back(text);
+    if (heldWarnings.size() > heldLimit) {
+        heldWarnings.pop_front();
+    }
+}
+} // namespace
+
+void Debug::writeHeldWarnings(int exitStatus) {
+    std::deque<std::string> held;
+    {
+        std::lock_guard<std::mutex> lock(heldMutex);
+        if (exitStatus == 0 || errorWritten) {
+            return;
+        }
+        held.swap(heldWarnings);
+    }
+    for (const std::string &text : held) {
+        Debug(Debug::ERROR) << text;
+    }
+}
+
 Debug::~Debug() {
     if (level <= ERROR) {
         if (level <= debugLevel) {
+            {
+                std::lock_guard<std::mutex> lock(heldMutex);
+                errorWritten = true;
+            }
             std::cout.flush();
             if (interactive) {
                 std::cerr << "\033[31m" << buffer << "\033[39m";
@@ -60,6 +98,8 @@ Debug::~Debug() {
                 std::cout << buffer;
             }
             std::cout.flush();
+        } else if (debugLevel >= ERROR) {
+            holdWarning(buffer);
         }
     } else if (level <= debugLevel) {
         std::cout << buffer;
@@ -123,6 +163,7 @@ void setProcessExitStatus(int status) {
 
 void quelmoExit(int exitCode) {
     setProcessExitStatus(exitCode);
+    Debug::writeHeldWarnings(exitCode);
     flushStandardStreams();
 #ifdef QUELMO_FUZZ
     throw QuelmoExit{exitCode};

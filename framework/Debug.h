@@ -104,6 +104,15 @@ class Debug {
 
     static void setDebugLevel(int newLevel) { debugLevel = newLevel; }
 
+    // At -v 1 only errors are written, yet a module may end on a refusal it
+    // states as a warning (a missing --search-type, a setting it cannot
+    // use). The warnings -v 1 holds back are kept, the last few of them, and
+    // written at error level when the process ends with a failure without
+    // having written an error of its own: a failing workflow step then says
+    // why at every level that shows errors. quelmoExit and the command
+    // dispatcher call this with the exit status.
+    static void writeHeldWarnings(int exitStatus);
+
     // The process-wide terminal decision, computed once on first use.
     static bool processTty();
 

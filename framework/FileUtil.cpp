@@ -109,7 +109,8 @@ size_t FileUtil::countLines(const char *path) {
         lines += Util::countLines(buffer, got);
     }
     if (fclose(file) != 0) {
-        Debug(Debug::ERROR) << "Cannot close file " << path << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Cannot close file " << path << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
     return lines;
@@ -161,6 +162,14 @@ FILE *FileUtil::openAndDelete(const char *path, const char *mode) {
 }
 
 namespace {
+// A file that could not be written whole is removed: a script cut short (or
+// left empty by a full disk) would run as a different one, or as nothing.
+[[noreturn]] void failWholeFile(const std::string &path, const char *what, int error) {
+    unlink(path.c_str());
+    Debug(Debug::ERROR) << what << path << ": " << strerror(error) << "\n";
+    EXIT(EXIT_FAILURE);
+}
+
 void writeWholeFile(const std::string &path, int flags, const void *data, size_t length) {
     const int fd = open(path.c_str(), flags, 0700);
     if (fd == -1) {
@@ -168,16 +177,22 @@ void writeWholeFile(const std::string &path, int flags, const void *data, size_t
         Debug(Debug::ERROR) << "Could not write file " << path << ": " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
-    const ssize_t written = write(fd, data, length);
-    if (written < 0 || static_cast<size_t>(written) != length) {
-        const int err = written < 0 ? errno : ENOSPC;
-        Debug(Debug::ERROR) << "Error writing file " << path << ": " << strerror(err) << "\n";
-        EXIT(EXIT_FAILURE);
+    const char *bytes = static_cast<const char *>(data);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t written = write(fd, bytes + done, length - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            const int err = written < 0 ? errno : ENOSPC;
+            close(fd);
+            failWholeFile(path, "Error writing file ", err);
+        }
+        done += static_cast<size_t>(written);
     }
     if (close(fd) != 0) {
-        const int err = errno;
-        Debug(Debug::ERROR) << "Error closing file " << path << ": " << strerror(err) << "\n";
-        EXIT(EXIT_FAILURE);
+        failWholeFile(path, "Error closing file ", errno);
     }
 }
 } // namespace
@@ -280,11 +295,13 @@ void FileUtil::move(const char *from, const char *to) {
         EXIT(EXIT_FAILURE);
     }
     if (fclose(source) != 0) {
-        Debug(Debug::ERROR) << "Cannot close file " << from << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Cannot close file " << from << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
     if (fclose(dir) != 0) {
-        Debug(Debug::ERROR) << "Cannot close directory " << directory << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Cannot close directory " << directory << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
     if (sourceStat.st_dev == dirStat.st_dev) {

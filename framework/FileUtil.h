@@ -51,7 +51,9 @@ class FileUtil {
     static FILE *openFileOrDie(const char *path, const char *mode, bool shouldExist);
     // Deletes an existing file of that name first; refuses a directory.
     static FILE *openAndDelete(const char *path, const char *mode);
-    // The buffer becomes the whole new content (new files get bits 0700).
+    // The buffer becomes the whole new content (new files get bits 0700); a
+    // file that could not be written whole is removed before the process
+    // ends with the cause.
     static void writeFile(const std::string &path, const void *data, size_t length);
     // writeFile into a fresh file: whatever is at path (a file or a link) is
     // removed first and the new file is made without following a link.

@@ -210,7 +210,8 @@ int FileUtil::parseDbType(const char *db) {
         EXIT(EXIT_FAILURE);
     }
     if (fclose(file) != 0) {
-        Debug(Debug::ERROR) << "Cannot close file " << path << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Cannot close file " << path << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
     const uint32_t word = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |

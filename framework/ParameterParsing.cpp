@@ -4,6 +4,7 @@
 // descriptors; then the log level and thread count take effect, the matrix
 // options are resolved, the databases are checked and the parameter table is
 // printed. Parameter strings written by workflows are read the same way.
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cfloat>
@@ -22,6 +23,7 @@
 
 #include "Application.h"
 #include "Debug.h"
+#include "ParameterValueText.h"
 #include "Parameters.h"
 #include "Util.h"
 
@@ -117,15 +119,32 @@ std::string decodeIfBase64(const char *text) {
     EXIT(EXIT_FAILURE);
 }
 
-template <typename T>
-void readTwinValue(Parameters &par, const Command &command, QuelmoParameter &option, const std::string &text,
-                   bool refuseMax) {
+// A refused value: one line with the option, the text given and what the
+// option takes, then the short line of its kind. The help screen is not
+// printed: a hundred lines of it would push the reason out of sight.
+// tooLarge: the number passed the pattern but not the conversion into the
+// option's type.
+[[noreturn]] void failValue(const QuelmoParameter &option, const std::string &text, const std::string &lastLine,
+                            bool tooLarge = false) {
+    Debug(Debug::ERROR) << "Invalid value \"" << text << "\" of " << option.name << " (" << option.display
+                        << "): it takes " << acceptedValueText(option)
+                        << (tooLarge ? "; this number is too large" : "") << "\n"
+                        << lastLine;
+    EXIT(EXIT_FAILURE);
+}
+
+// A value that was read but lies outside the range the option documents.
+[[noreturn]] void failRange(const std::string &message) {
+    Debug(Debug::ERROR) << message;
+    EXIT(EXIT_FAILURE);
+}
+
+template <typename T> void readTwinValue(QuelmoParameter &option, const std::string &text, bool refuseMax) {
     MultiParam<T> value;
     bool readable = MultiParam<T>::parse(text.c_str(), value);
     bool hitsMarker = refuseMax && (value.values.first == T::max || value.values.second == T::max);
     if (!readable || hitsMarker) {
-        failWithHelp(par, command, Parameters::ALL_CATEGORIES,
-                     std::string("Error in value parsing ") + option.name + "\n");
+        failValue(option, text, std::string("Error in value parsing ") + option.name + "\n");
     }
     *static_cast<MultiParam<T> *>(option.value) = value;
 }
@@ -138,26 +157,22 @@ std::string numberText(double value) {
 
 // Values that pass an option's pattern but lie outside the range its help
 // text documents.
-void checkDocumentedRanges(Parameters &par, const Command &command) {
+void checkDocumentedRanges(Parameters &par) {
     if (par.PARAM_E.wasSet && !(par.evalThr >= 0.0)) {
-        failWithHelp(par, command, Parameters::ALL_CATEGORIES,
-                     "-e " + numberText(par.evalThr) + " is outside its range 0.0-inf\n");
+        failRange("-e " + numberText(par.evalThr) + " is outside its range 0.0-inf\n");
     }
     // Buffers are sized by it (times the threads); sequence lengths are
     // 32-bit, and a cut to a single residue leaves nothing to compare.
     const size_t longestCut = size_t(1) << 30;
     if (par.PARAM_MAX_SEQ_LEN.wasSet && (par.maxSeqLen < 2 || par.maxSeqLen > longestCut)) {
-        failWithHelp(par, command, Parameters::ALL_CATEGORIES,
-                     "--max-seq-len " + SSTR(par.maxSeqLen) + " is outside its range 2 to " + SSTR(longestCut) +
-                         "\n");
+        failRange("--max-seq-len " + SSTR(par.maxSeqLen) + " is outside its range 2 to " + SSTR(longestCut) + "\n");
     }
     // 2147483647 in a part means "from the sensitivity"; anything else is a
     // threshold, and a negative one cannot be a k-mer score.
     if (par.PARAM_K_SCORE.wasSet) {
         for (int score : {par.kScore.values.sequence(), par.kScore.values.profile()}) {
             if (score < 0) {
-                failWithHelp(par, command, Parameters::ALL_CATEGORIES,
-                             "--k-score " + SSTR(score) + " is outside its range 0 to 2147483647\n");
+                failRange("--k-score " + SSTR(score) + " is outside its range 0 to 2147483647\n");
             }
         }
     }
@@ -165,20 +180,17 @@ void checkDocumentedRanges(Parameters &par, const Command &command) {
         for (const std::string &item : Util::split(par.qid, ",")) {
             float value = 0.0f;
             if (!toFloat(item.c_str(), value) || !(value >= 0.0f && value <= 1.0f)) {
-                failWithHelp(par, command, Parameters::ALL_CATEGORIES,
-                             "--qid " + par.qid + " holds '" + item +
-                                 "': each comma-separated identity must be a number from 0.0 to 1.0\n");
+                failRange("--qid " + par.qid + " holds '" + item +
+                          "': each comma-separated identity must be a number from 0.0 to 1.0\n");
             }
         }
     }
     if (par.PARAM_E_PROFILE.wasSet && !(par.eProfile >= 0.0)) {
-        failWithHelp(par, command, Parameters::ALL_CATEGORIES,
-                     "--e-profile " + numberText(par.eProfile) + " is outside its range 0.0-inf\n");
+        failRange("--e-profile " + numberText(par.eProfile) + " is outside its range 0.0-inf\n");
     }
     // A fraction of the query span.
     if (par.PARAM_OVERLAP.wasSet && !(par.overlap >= 0.0f && par.overlap <= 1.0f)) {
-        failWithHelp(par, command, Parameters::ALL_CATEGORIES,
-                     "--overlap " + numberText(par.overlap) + " is outside its range 0.0 to 1.0\n");
+        failRange("--overlap " + numberText(par.overlap) + " is outside its range 0.0 to 1.0\n");
     }
     // The two-part options take no pattern; their parts get the range their
     // pattern states.
@@ -187,36 +199,35 @@ void checkDocumentedRanges(Parameters &par, const Command &command) {
     for (const auto &option : pseudoCounts) {
         for (float value : {option.second->values.substitution(), option.second->values.context()}) {
             if (option.first->wasSet && !(value >= 0.0f)) {
-                failWithHelp(par, command, Parameters::ALL_CATEGORIES,
-                             std::string(option.first->name) + " " + numberText(value) + " is outside its range 0.0-inf\n");
+                failRange(std::string(option.first->name) + " " + numberText(value) +
+                          " is outside its range 0.0-inf\n");
             }
         }
     }
     if (par.PARAM_KMER_PER_SEQ_SCALE.wasSet) {
         for (float value : {par.kmerPerSeqScale.values.aminoacids(), par.kmerPerSeqScale.values.nucleotides()}) {
             if (!(value >= 0.0f && value <= 1.0f)) {
-                failWithHelp(par, command, Parameters::ALL_CATEGORIES,
-                             "--kmer-per-seq-scale " + numberText(value) + " is outside its range 0.0 to 1.0\n");
+                failRange("--kmer-per-seq-scale " + numberText(value) + " is outside its range 0.0 to 1.0\n");
             }
         }
     }
     if (par.PARAM_ALPH_SIZE.wasSet) {
         for (int size : {par.alphSize.values.aminoacids(), par.alphSize.values.nucleotides()}) {
             if (size < 2 || size > 21) {
-                failWithHelp(par, command, Parameters::ALL_CATEGORIES,
-                             "--alph-size " + SSTR(size) + " is outside its range 2 to 21\n");
+                failRange("--alph-size " + SSTR(size) + " is outside its range 2 to 21\n");
             }
         }
     }
 }
 
 // Reads the value text of a non-boolean option into its member.
-void readValue(Parameters &par, const Command &command, QuelmoParameter &option, const char *text) {
+void readValue(QuelmoParameter &option, const char *text) {
     const std::type_info &type = *option.type;
     const bool numeric =
         type == typeid(int) || type == typeid(size_t) || type == typeid(float) || type == typeid(double);
     if (numeric) {
-        bool ok = option.regex[0] == '\0' || matchesWholeValue(option.regex, text);
+        const bool matches = option.regex[0] == '\0' || matchesWholeValue(option.regex, text);
+        bool ok = matches;
         if (ok) {
             if (type == typeid(int)) {
                 ok = toInt(text, *static_cast<int *>(option.value));
@@ -229,29 +240,26 @@ void readValue(Parameters &par, const Command &command, QuelmoParameter &option,
             }
         }
         if (!ok) {
-            failWithHelp(par, command, Parameters::ALL_CATEGORIES,
-                         std::string("Error in argument ") + option.name + "\n");
+            failValue(option, text, std::string("Error in argument ") + option.name + "\n", matches);
         }
     } else if (type == typeid(ByteParser)) {
         if (option.regex[0] != '\0' && !matchesWholeValue(option.regex, text)) {
-            failWithHelp(par, command, Parameters::ALL_CATEGORIES,
-                         std::string("Error in argument regex ") + option.name + "\n");
+            failValue(option, text, std::string("Error in argument regex ") + option.name + "\n");
         }
         if (!ByteParser::parse(text, *static_cast<size_t *>(option.value))) {
-            failWithHelp(par, command, Parameters::ALL_CATEGORIES,
-                         std::string("Error in value parsing ") + option.name + "\n");
+            failValue(option, text, std::string("Error in value parsing ") + option.name + "\n");
         }
     } else if (type == typeid(MultiParam<NuclAA<std::string>>)) {
-        readTwinValue<NuclAA<std::string>>(par, command, option, decodeIfBase64(text), true);
+        readTwinValue<NuclAA<std::string>>(option, decodeIfBase64(text), true);
     } else if (type == typeid(MultiParam<NuclAA<int>>)) {
-        readTwinValue<NuclAA<int>>(par, command, option, text, true);
+        readTwinValue<NuclAA<int>>(option, text, true);
     } else if (type == typeid(MultiParam<NuclAA<float>>)) {
-        readTwinValue<NuclAA<float>>(par, command, option, text, true);
+        readTwinValue<NuclAA<float>>(option, text, true);
     } else if (type == typeid(MultiParam<PseudoCounts>)) {
-        readTwinValue<PseudoCounts>(par, command, option, text, true);
+        readTwinValue<PseudoCounts>(option, text, true);
     } else if (type == typeid(MultiParam<SeqProf<int>>)) {
         // 2147483647 is also the "choose automatically" default of --k-score.
-        readTwinValue<SeqProf<int>>(par, command, option, text, false);
+        readTwinValue<SeqProf<int>>(option, text, false);
     } else if (type == typeid(std::string)) {
         *static_cast<std::string *>(option.value) = decodeIfBase64(text);
     } else {
@@ -270,11 +278,25 @@ void setPositional(PositionalNames &names, const std::string &path) {
 }
 } // namespace
 
+// The display name as a long option would spell it: "E-value threshold"
+// gives "--evaluethreshold". Users guess long forms of the one-letter
+// options (--evalue for -e, --sensitivity for -s) that no name resembles.
+static std::string displayAsLongName(const char *display) {
+    std::string name = "--";
+    for (const char *c = display; *c != '\0'; ++c) {
+        if (isalnum(static_cast<unsigned char>(*c))) {
+            name.push_back(static_cast<char>(tolower(static_cast<unsigned char>(*c))));
+        }
+    }
+    return name;
+}
+
 static QuelmoParameter *closestOption(const std::vector<QuelmoParameter *> &options, const std::string &word) {
     QuelmoParameter *best = nullptr;
     int bestScore = 0;
     for (QuelmoParameter *option : options) {
-        int score = localAlignmentScore(option->name, word);
+        const int score = std::max(localAlignmentScore(option->name, word),
+                                   localAlignmentScore(displayAsLongName(option->display), word));
         if (score > bestScore) {
             bestScore = score;
             best = option;
@@ -342,18 +364,24 @@ void Parameters::parseParameters(int argc, const char **argv, const Command &com
             if (p + 1 >= argc || argv[p + 1][0] == '-') {
                 value = !value;
             } else {
-                value = parseBool(argv[p + 1]);
+                const std::string text = argv[p + 1];
+                const bool known = text == "true" || text == "TRUE" || text == "1" || text == "false" ||
+                                   text == "FALSE" || text == "0";
+                if (!known) {
+                    failValue(*found, text, "Invalid boolean string " + text + "\n");
+                }
+                value = parseBool(text);
                 ++p;
             }
         } else {
-            readValue(*this, command, *found, argv[p + 1]);
+            readValue(*found, argv[p + 1]);
             ++p;
         }
         found->wasSet = true;
     }
 
     Debug::setDebugLevel(verbosity);
-    checkDocumentedRanges(*this, command);
+    checkDocumentedRanges(*this);
     // QUELMO_NUM_THREADS without a leading number gives 0 threads; every
     // module needs at least one.
     if (threads < 1) {

@@ -25,7 +25,7 @@ std::vector<Command> buildBaseCommands() {
          CommandMode::Easy,
          "Sensitive homology search",
          "# Search multiple FASTA against FASTA files (3-frames are translated)\nquelmo easy-search "
-         "examples/QUERY.fasta examples/DB.fasta result.m8 tmp\n\n# Search a query FASTA against a prebuilt target "
+         "examples/example.fa examples/example.fa result.m8 tmp\n\n# Search a query FASTA against a prebuilt target "
          "database\nquelmo easy-search query.fasta targetDB result.m8 tmp\n\n# Custom output columns\nquelmo "
          "easy-search query.fasta target.fasta result.m8 tmp --format-output \"query,target,evalue,cigar\"\n",
          AUTHORS,
@@ -55,7 +55,7 @@ std::vector<Command> buildBaseCommands() {
          &par.easyClusterWorkflow,
          CommandMode::Easy,
          "Slower, sensitive clustering",
-         "# Cluster sequences at 50% identity and 80% coverage\nquelmo easy-cluster examples/DB.fasta clusterRes tmp "
+         "# Cluster sequences at 50% identity and 80% coverage\nquelmo easy-cluster examples/example.fa clusterRes tmp "
          "--min-seq-id 0.5 -c 0.8 --cov-mode 1\n\n# Writes clusterRes_cluster.tsv, clusterRes_rep_seq.fasta and "
          "clusterRes_all_seqs.fasta\n",
          AUTHORS,
@@ -69,7 +69,7 @@ std::vector<Command> buildBaseCommands() {
          &par.easyTessalyWorkflow,
          CommandMode::Easy,
          "Fast linear time cluster, less sensitive clustering",
-         "# Cluster sequences in linear time at 90% identity\nquelmo easy-tessaly examples/DB.fasta clusterRes tmp "
+         "# Cluster sequences in linear time at 90% identity\nquelmo easy-tessaly examples/example.fa clusterRes tmp "
          "--min-seq-id 0.9\n",
          AUTHORS,
          "<i:fastaFile1[.gz|.bz2]> ... <i:fastaFileN[.gz|.bz2]> <o:clusterPrefix> <tmpDir>",
@@ -82,7 +82,7 @@ std::vector<Command> buildBaseCommands() {
          &par.easyTaxonomy,
          CommandMode::Easy,
          "Taxonomic classification",
-         "# Assign taxonomic labels to the query sequences\nquelmo easy-taxonomy examples/QUERY.fasta taxDB result "
+         "# Assign taxonomic labels to the query sequences\nquelmo easy-taxonomy examples/example.fa taxDB result "
          "tmp\n\n# Writes result_lca.tsv, result_report and result_tophit_aln\n",
          AUTHORS,
          "<i:queryFastaFile1[.gz|.bz2]> ... <i:queryFastaFileN[.gz|.bz2]> <i:targetDB> <o:taxReports> <tmpDir>",
@@ -96,7 +96,7 @@ std::vector<Command> buildBaseCommands() {
          &par.easySearchWorkflow,
          CommandMode::Easy,
          "Find reciprocal best hit",
-         "# Reciprocal best hits between two FASTA files\nquelmo easy-rbh examples/QUERY.fasta examples/DB.fasta "
+         "# Reciprocal best hits between two FASTA files\nquelmo easy-rbh examples/example.fa examples/example.fa "
          "result.m8 tmp\n",
          AUTHORS,
          "<i:queryFastaFile1[.gz|.bz2]> <i:targetFastaFile[.gz]>|<i:targetDB> <o:alignmentFile> <tmpDir>",

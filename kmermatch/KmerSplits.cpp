@@ -38,8 +38,8 @@ std::vector<std::pair<size_t, size_t>> setupKmerSplits(Parameters &par, BaseMatr
     const size_t largest = *std::max_element(counts.begin(), counts.end());
     // a range must hold fewer records than the array's capacity
     if (largest >= kmersPerSplit) {
-        Debug(Debug::INFO) << "Not enough memory to run the kmermatcher. Minimum is at least "
-                           << (largest + 1) * sizeof(KmerPosition<T>) << " bytes\n";
+        Debug(Debug::ERROR) << "Not enough memory to run the kmermatcher. Minimum is at least "
+                            << (largest + 1) * sizeof(KmerPosition<T>) << " bytes\n";
         EXIT(EXIT_FAILURE);
     }
     return cutHashRanges(counts, kmersPerSplit);
@@ -90,7 +90,8 @@ void writeDoneMarker(const std::string &splitFile, const std::string &settings) 
     const std::string marker = doneMarkerName(splitFile);
     FILE *file = FileUtil::openAndDelete(marker.c_str(), "w");
     if (fwrite(settings.data(), 1, settings.size(), file) != settings.size() || fclose(file) != 0) {
-        Debug(Debug::ERROR) << "Cannot close file " << marker << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Cannot close file " << marker << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
 }
@@ -132,7 +133,8 @@ template <typename Entry> class EntryFile {
     void close() {
         flush();
         if (fclose(file) != 0) {
-            Debug(Debug::ERROR) << "Cannot close file " << name << "\n";
+            const int error = errno;
+            Debug(Debug::ERROR) << "Cannot close file " << name << ": " << strerror(error) << "\n";
             EXIT(EXIT_FAILURE);
         }
     }
@@ -381,7 +383,8 @@ void mergeKmerFilesAndOutput(DBWriter &writer, const std::vector<std::string> &f
     }
     for (size_t i = 0; i < fileCount; i++) {
         if (fclose(handles[i]) != 0) {
-            Debug(Debug::ERROR) << "Cannot close file " << files[i] << "\n";
+            const int error = errno;
+            Debug(Debug::ERROR) << "Cannot close file " << files[i] << ": " << strerror(error) << "\n";
             EXIT(EXIT_FAILURE);
         }
         if (entries[i] != nullptr && munmap(const_cast<Entry *>(entries[i]), sizes[i]) != 0) {

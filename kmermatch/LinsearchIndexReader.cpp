@@ -145,7 +145,8 @@ void LinsearchIndexReader::writeKmerIndexToDisk(const std::string &fileName, con
         EXIT(EXIT_FAILURE);
     }
     if (fclose(file) != 0) {
-        Debug(Debug::ERROR) << "Cannot close file " << fileName << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Cannot close file " << fileName << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
 }
@@ -224,7 +225,8 @@ void LinsearchIndexReader::mergeAndWriteIndex(DBWriter &writer, const std::vecto
     }
     for (size_t f = 0; f < files; f++) {
         if (fclose(handles[f]) != 0) {
-            Debug(Debug::ERROR) << "Cannot close file " << fileNames[f] << "\n";
+            const int error = errno;
+            Debug(Debug::ERROR) << "Cannot close file " << fileNames[f] << ": " << strerror(error) << "\n";
             EXIT(EXIT_FAILURE);
         }
         if (records[f] != nullptr) {

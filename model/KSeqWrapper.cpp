@@ -147,7 +147,8 @@ KSeqFile::~KSeqFile() {
     delete seq;
     seq = nullptr;
     if (fclose(file) != 0) {
-        Debug(Debug::ERROR) << "Cannot close KSeq input file\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Cannot close KSeq input file: " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
 }

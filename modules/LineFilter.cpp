@@ -101,7 +101,8 @@ void readFilterSource(const std::string &path, std::vector<std::string> &list) {
         list.push_back(value);
     }
     if (fclose(file) != 0) {
-        Debug(Debug::ERROR) << "Cannot close file " << path << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Cannot close file " << path << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
 }
@@ -264,7 +265,7 @@ FilterRules::FilterRules(const Parameters &par)
         mode = FilterMode::Expression;
         ExpressionParser check(par.filterExpression.c_str());
         if (!check.isOk()) {
-            Debug(Debug::INFO) << "Error in expression " << par.filterExpression << "\n";
+            Debug(Debug::ERROR) << "Error in expression " << par.filterExpression << "\n";
             EXIT(EXIT_FAILURE);
         }
     } else {

@@ -40,8 +40,32 @@ void setConvertKbDefaults(Parameters *par, unsigned int columnCount) {
 
 std::vector<unsigned int> getEnabledColumns(const std::string &columns, const char **columnNames, size_t columnCount) {
     std::vector<bool> selected(columnCount, false);
-    for (const std::string &item : Util::split(columns, ",")) {
-        bool digits = !item.empty() && item.find_first_not_of("0123456789") == std::string::npos;
+    // Every item counts, empty ones too: "1,,2" is a list with a column
+    // missing, not the list "1,2".
+    std::vector<std::string> items;
+    for (size_t start = 0; !columns.empty();) {
+        const size_t comma = columns.find(',', start);
+        items.push_back(columns.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    for (size_t n = 0; n < items.size(); n++) {
+        const std::string &item = items[n];
+        if (item.empty()) {
+            Debug(Debug::ERROR) << "Invalid selected column: " << columns << "! Item " << (n + 1)
+                                << " of the comma-separated list is empty\n";
+            EXIT(EXIT_FAILURE);
+        }
+        bool digits = item.find_first_not_of("0123456789") == std::string::npos;
+        // "01" is no way to write column 1: such an item is more likely a
+        // slip than a choice.
+        if (digits && item.size() > 1 && item[0] == '0') {
+            Debug(Debug::ERROR) << "Invalid selected column: " << item
+                                << "! A column number is written without leading zeros\n";
+            EXIT(EXIT_FAILURE);
+        }
         if (digits) {
             errno = 0;
             unsigned long long number = strtoull(item.c_str(), NULL, 10);

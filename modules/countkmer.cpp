@@ -15,6 +15,8 @@
 #include "SubstitutionMatrix.h"
 
 #include <atomic>
+#include <cstring>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -123,7 +125,8 @@ int countkmer(int argc, const char **argv, const Command &command) {
                std::to_string(counts[index].load(std::memory_order_relaxed)) + "\n";
         if (out.size() > (1 << 20) || index + 1 == cells) {
             if (fwrite(out.data(), 1, out.size(), stdout) != out.size() || fflush(stdout) != 0) {
-                Debug(Debug::ERROR) << "Cannot write the k-mer table to standard output\n";
+                const int error = errno;
+                Debug(Debug::ERROR) << "Cannot write the k-mer table to standard output: " << strerror(error) << "\n";
                 EXIT(EXIT_FAILURE);
             }
             out.clear();

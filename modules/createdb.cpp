@@ -120,7 +120,8 @@ struct Outputs {
             int res = fclose(source);
             source = NULL;
             if (res != 0) {
-                Debug(Debug::ERROR) << "Cannot close file " << sourcePath << "\n";
+                const int error = errno;
+                Debug(Debug::ERROR) << "Cannot close file " << sourcePath << ": " << strerror(error) << "\n";
                 EXIT(EXIT_FAILURE);
             }
         }
@@ -209,8 +210,21 @@ bool isRegularFile(const std::string &path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void warnCopyMode() {
-    Debug(Debug::WARNING) << "Continue with --createdb-mode 0\n";
+// A workflow that links its input unless told otherwise (easy-cluster, with
+// LINK_INPUT_BY_DEFAULT set) falls back to a copy without a word: the user
+// asked for neither, and the database is the same. Asked for, link mode
+// warns of the fall-back.
+bool linkAskedFor() {
+    const char *byDefault = getenv("LINK_INPUT_BY_DEFAULT");
+    return byDefault == nullptr || byDefault[0] == '\0';
+}
+
+// The fall-back from link mode to copy mode, with its reason: a warning
+// when link mode was asked for, nothing otherwise.
+void warnCopyMode(const std::string &reason) {
+    if (linkAskedFor()) {
+        Debug(Debug::WARNING) << reason << "Continue with --createdb-mode 0\n";
+    }
 }
 
 // Link mode needs the input to end in a line feed, so that the entry of the
@@ -240,7 +254,8 @@ FileEnd lineEndAtFileEnd(const std::string &path) {
         before = fgetc(file);
     }
     if (fclose(file) != 0) {
-        Debug(Debug::ERROR) << "Error closing " << path << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Error closing " << path << ": " << strerror(error) << "\n";
         failRun();
     }
     if (last != '\n') {
@@ -328,12 +343,8 @@ class RecordSink {
             state.sampler.add(r.sequence, r.sequenceLength);
         }
         if (s.linkMode && r.lineCount != 1) {
-            if (r.lineCount == 0) {
-                Debug(Debug::WARNING) << "Fasta entry " << j << " has no newline character\n";
-            } else {
-                Debug(Debug::WARNING) << "Multiline fasta can not be combined with --createdb-mode 1\n";
-            }
-            warnCopyMode();
+            warnCopyMode(r.lineCount == 0 ? "Fasta entry " + SSTR(j) + " has no newline character\n"
+                                          : "Multiline fasta can not be combined with --createdb-mode 1\n");
             return false;
         }
         state.records++;
@@ -515,7 +526,8 @@ PassResult runPass(Settings &s, Outputs &out, PassState &state, DBReader<unsigne
         }
         std::string sourceLine = SSTR(i) + "\t" + sourceName + "\n";
         if (fwrite(sourceLine.data(), 1, sourceLine.size(), out.source) != sourceLine.size()) {
-            Debug(Debug::ERROR) << "Cannot write to source file " << out.sourcePath << "\n";
+            const int error = errno;
+            Debug(Debug::ERROR) << "Cannot write to source file " << out.sourcePath << ": " << strerror(error) << "\n";
             failRun();
         }
         if (!s.dbInput) {
@@ -524,24 +536,21 @@ PassResult runPass(Settings &s, Outputs &out, PassState &state, DBReader<unsigne
 
         if (s.linkMode) {
             if (reader->type != KSeqWrapper::KSEQ_FILE) {
-                Debug(Debug::WARNING) << "Only uncompressed fasta files can be used with --createdb-mode 1\n";
-                warnCopyMode();
+                warnCopyMode("Only uncompressed fasta files can be used with --createdb-mode 1\n");
                 return PassResult::Recompute;
             }
             const FileEnd end = lineEndAtFileEnd(s.inputs[i]);
             if (end == FileEnd::Other) {
-                Debug(Debug::WARNING) << "Last byte of " << s.inputs[i]
-                                      << " is not a newline character, --createdb-mode 1 needs one\n";
-                warnCopyMode();
+                warnCopyMode("Last byte of " + s.inputs[i] +
+                             " is not a newline character, --createdb-mode 1 needs one\n");
                 return PassResult::Recompute;
             }
             // A linked entry holds the line as the file does: with Windows
             // line ends every header and name would keep its CR, which copy
             // mode drops.
             if (end == FileEnd::CarriageReturnLineFeed) {
-                Debug(Debug::WARNING) << s.inputs[i]
-                                      << " has Windows line ends (CR LF), --createdb-mode 1 needs line feeds alone\n";
-                warnCopyMode();
+                warnCopyMode(s.inputs[i] +
+                             " has Windows line ends (CR LF), --createdb-mode 1 needs line feeds alone\n");
                 return PassResult::Recompute;
             }
         }
@@ -645,12 +654,10 @@ int createdb(int argc, const char **argv, const Command &command) {
             s.shuffle = false;
         }
         if (s.inputs[0] == "stdin") {
-            Debug(Debug::WARNING) << "Stdin can not be combined with --createdb-mode 1\n";
-            warnCopyMode();
+            warnCopyMode("Stdin can not be combined with --createdb-mode 1\n");
             s.linkMode = false;
         } else if (!isRegularFile(s.inputs[0])) {
-            Debug(Debug::WARNING) << s.inputs[0] << " is not a regular file and can not be linked\n";
-            warnCopyMode();
+            warnCopyMode(s.inputs[0] + " is not a regular file and can not be linked\n");
             s.linkMode = false;
         } else if (s.compressed) {
             Debug(Debug::WARNING) << "Compressed databases can not be combined with --createdb-mode 1\n";

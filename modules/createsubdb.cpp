@@ -13,6 +13,8 @@
 #include "SubsetEntries.h"
 
 #include <cstdio>
+#include <cstring>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -73,7 +75,8 @@ int createsubdb(int argc, const char **argv, const Command &command) {
     }
     free(line);
     if (fclose(subset) != 0) {
-        Debug(Debug::ERROR) << "Cannot close file " << par.db1.path << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Cannot close file " << par.db1.path << ": " << strerror(error) << "\n";
         return EXIT_FAILURE;
     }
 

@@ -19,6 +19,7 @@
 #include "Util.h"
 
 #include <climits>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -146,12 +147,14 @@ void writeSource(const std::string &output, const std::vector<std::string> &file
     FILE *source = FileUtil::openAndDelete(name.c_str(), "w");
     for (size_t i = 0; i < files.size(); ++i) {
         if (fprintf(source, "%zu\t%s\n", i, FileUtil::baseName(files[i]).c_str()) < 0) {
-            Debug(Debug::ERROR) << "Cannot write to file " << name << "\n";
+            const int error = errno;
+            Debug(Debug::ERROR) << "Cannot write to file " << name << ": " << strerror(error) << "\n";
             EXIT(EXIT_FAILURE);
         }
     }
     if (fclose(source) != 0) {
-        Debug(Debug::ERROR) << "Cannot close file " << name << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Cannot close file " << name << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
 }

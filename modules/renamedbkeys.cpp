@@ -31,10 +31,10 @@ bool fieldEnd(char c) {
     return c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The key at p, a decimal number within 32 bits that ends the field; the
-// line is refused otherwise, by its place in the map: a key read from its
-// leading digits only would rename the wrong entry or give a wrong key.
-unsigned int parseKey(const char *p, const char *which, const std::string &path, size_t lineNumber) {
+// The key at p, a decimal number within 32 bits that ends the field. A key
+// read from its leading digits only would rename the wrong entry or give a
+// wrong key: false then, with the field's text in `field`.
+bool parseKey(const char *p, unsigned int &key, std::string &field) {
     const char *start = p;
     unsigned long long value = 0;
     bool fits = true;
@@ -49,11 +49,34 @@ unsigned int parseKey(const char *p, const char *which, const std::string &path,
         while (!fieldEnd(*end)) {
             end++;
         }
-        Debug(Debug::ERROR) << "Line " << lineNumber << " of " << path << ": the " << which << " key \""
-                            << std::string(start, end) << "\" is not a decimal number from 0 to " << UINT32_MAX << "\n";
+        field.assign(start, end);
+        return false;
+    }
+    key = static_cast<unsigned int>(value);
+    return true;
+}
+
+// The keys of a map line, old first; a line with a bad key is refused by its
+// place in the map, naming every bad key of it.
+KeyPair parseKeys(const char *oldField, const char *newField, const std::string &path, size_t lineNumber) {
+    KeyPair pair;
+    std::string oldText;
+    std::string newText;
+    const bool oldGood = parseKey(oldField, pair.first, oldText);
+    const bool newGood = parseKey(newField, pair.second, newText);
+    if (!oldGood || !newGood) {
+        const std::string range = " from 0 to " + SSTR(UINT32_MAX) + "\n";
+        std::string reason;
+        if (!oldGood && !newGood) {
+            reason = "the old key \"" + oldText + "\" and the new key \"" + newText + "\" are not decimal numbers";
+        } else {
+            reason = std::string("the ") + (oldGood ? "new" : "old") + " key \"" + (oldGood ? newText : oldText) +
+                     "\" is not a decimal number";
+        }
+        Debug(Debug::ERROR) << "Line " << lineNumber << " of " << path << ": " << reason << range;
         EXIT(EXIT_FAILURE);
     }
-    return static_cast<unsigned int>(value);
+    return pair;
 }
 
 // (old key, new key) per map line; a line without a second field is skipped
@@ -95,7 +118,7 @@ std::vector<KeyPair> readKeyMap(const std::string &path) {
             Debug(Debug::WARNING) << "Not enough columns in mapping file\n";
             continue;
         }
-        const KeyPair pair(parseKey(first, "old", path, lineNumber), parseKey(p, "new", path, lineNumber));
+        const KeyPair pair = parseKeys(first, p, path, lineNumber);
         if (!seen.insert(pair.second).second) {
             Debug(Debug::ERROR) << "New key " << pair.second << " is given twice in " << path << "\n";
             EXIT(EXIT_FAILURE);

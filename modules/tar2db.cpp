@@ -21,6 +21,7 @@
 #include "Util.h"
 
 #include <bzlib.h>
+#include <cerrno>
 #include <zlib.h>
 
 #include <atomic>
@@ -161,7 +162,8 @@ int tar2db(int argc, const char **argv, const Command &command) {
         const std::string &path = archives[archiveNumber];
         std::string sourceLine = SSTR(archiveNumber) + "\t" + FileUtil::baseName(path) + "\n";
         if (fwrite(sourceLine.data(), 1, sourceLine.size(), source) != sourceLine.size()) {
-            Debug(Debug::ERROR) << "Cannot write to source file " << sourcePath << "\n";
+            const int error = errno;
+            Debug(Debug::ERROR) << "Cannot write to source file " << sourcePath << ": " << strerror(error) << "\n";
             EXIT(EXIT_FAILURE);
         }
 
@@ -278,7 +280,8 @@ int tar2db(int argc, const char **argv, const Command &command) {
     lookupWriter.close(true, true);
     FileUtil::remove(lookupIndex.c_str());
     if (fclose(source) != 0) {
-        Debug(Debug::ERROR) << "Cannot close file " << sourcePath << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Cannot close file " << sourcePath << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
     return EXIT_SUCCESS;

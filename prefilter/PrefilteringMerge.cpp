@@ -3,6 +3,7 @@
 // one slice of the targets and are merged entry by entry into one sorted hit
 // list per query. Each thread walks the mapped parts forward only.
 #include <sys/mman.h>
+#include <cerrno>
 
 #include <omp.h>
 
@@ -143,7 +144,8 @@ void Prefiltering::mergeTargetSplits(const std::string &outDB, const std::string
         DBReader<unsigned int>::removeDb(fileNames[i].first);
         FileUtil::munmapData(data[i], sizes[i]);
         if (fclose(files[i]) != 0) {
-            Debug(Debug::ERROR) << "Cannot close file " << fileNames[i].first << "\n";
+            const int error = errno;
+            Debug(Debug::ERROR) << "Cannot close file " << fileNames[i].first << ": " << strerror(error) << "\n";
             EXIT(EXIT_FAILURE);
         }
     }

@@ -2,6 +2,7 @@
 // precomputed index, each as a pair of entries under two consecutive keys
 // (serialized index at K, data at K + 1), so that they travel with it.
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -19,7 +20,8 @@
 namespace {
 void writeOrDie(FILE *file, const void *data, size_t size, const std::string &what, const std::string &name) {
     if (size > 0 && fwrite(data, 1, size, file) != size) {
-        Debug(Debug::ERROR) << "Cannot write to " << what << " " << name << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Cannot write to " << what << " " << name << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
 }
@@ -123,11 +125,13 @@ int appenddbtoindex(int argc, const char **argv, const Command &command) {
         reader.close();
     }
     if (fclose(dataFile) != 0) {
-        Debug(Debug::ERROR) << "Cannot close data file " << target << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Cannot close data file " << target << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
     if (fclose(indexFile) != 0) {
-        Debug(Debug::ERROR) << "Cannot close index file " << indexName << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Cannot close index file " << indexName << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
     DBWriter::sortIndex(indexName.c_str(), indexName.c_str(), false);

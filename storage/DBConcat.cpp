@@ -6,6 +6,7 @@
 #include "DBConcat.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -71,14 +72,16 @@ unsigned int lookupKeyMap(const std::pair<unsigned int, unsigned int> *map, size
 
 void writeLine(FILE *file, const std::string &line, const std::string &name) {
     if (fwrite(line.data(), 1, line.size(), file) != line.size()) {
-        Debug(Debug::ERROR) << "Cannot write to data file " << name << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Cannot write to data file " << name << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
 }
 
 void closeOrDie(FILE *file, const char *what, const std::string &name) {
     if (fclose(file) != 0) {
-        Debug(Debug::ERROR) << what << name << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << what << name << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
 }

@@ -284,7 +284,8 @@ template <typename T> void DBReader<T>::loadDataFiles() {
         dataFileOffsets[j] = totalDataSize;
         totalDataSize += fileSize;
         if (fclose(file) != 0) {
-            Debug(Debug::ERROR) << "Cannot close file " << dataFileName << "\n";
+            const int error = errno;
+            Debug(Debug::ERROR) << "Cannot close file " << dataFileName << ": " << strerror(error) << "\n";
             EXIT(EXIT_FAILURE);
         }
     }

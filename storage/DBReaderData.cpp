@@ -528,7 +528,8 @@ template <typename T> void DBReader<T>::remapData() {
         size_t fileSize = 0;
         dataFiles[j] = mmapData(file, &fileSize);
         if (fclose(file) != 0) {
-            Debug(Debug::ERROR) << "Cannot close file " << dataFileNames[j] << "\n";
+            const int error = errno;
+            Debug(Debug::ERROR) << "Cannot close file " << dataFileNames[j] << ": " << strerror(error) << "\n";
             EXIT(EXIT_FAILURE);
         }
     }

@@ -5,6 +5,7 @@
 #include "DBWriter.h"
 
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 
 #include <omp.h>
@@ -38,7 +39,8 @@ void DBWriter::createRenumberedDB(const std::string &dataFile, const std::string
         const DBReader<unsigned int>::Index *entry = reader.getIndex(i);
         size_t len = DBWriter::indexToBuffer(buffer, static_cast<unsigned int>(i), entry->offset, entry->length);
         if (fwrite(buffer, 1, len, out) != len) {
-            Debug(Debug::ERROR) << "Can not write to data file " << tmpIndex << "\n";
+            const int error = errno;
+            Debug(Debug::ERROR) << "Can not write to data file " << tmpIndex << ": " << strerror(error) << "\n";
             EXIT(EXIT_FAILURE);
         }
         if (lookupFile != nullptr) {
@@ -52,14 +54,17 @@ void DBWriter::createRenumberedDB(const std::string &dataFile, const std::string
                                                        parent->getLookupFileNumber(position));
             DBReader<unsigned int>::lookupEntryToBuffer(lookupLine, record);
             if (fwrite(lookupLine.data(), 1, lookupLine.size(), lookupFile) != lookupLine.size()) {
-                Debug(Debug::ERROR) << "Could not write to lookup file " << lookupName << "\n";
+                const int error = errno;
+                Debug(Debug::ERROR) << "Could not write to lookup file " << lookupName << ": " << strerror(error)
+                                    << "\n";
                 EXIT(EXIT_FAILURE);
             }
             lookupLine.clear();
         }
     }
     if (fclose(out) != 0) {
-        Debug(Debug::ERROR) << "Cannot close index file " << tmpIndex << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Cannot close index file " << tmpIndex << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
     reader.close();
@@ -71,7 +76,8 @@ void DBWriter::createRenumberedDB(const std::string &dataFile, const std::string
     OutputLock::forgetUnfinished(tmpIndex);
     if (lookupFile != nullptr) {
         if (fclose(lookupFile) != 0) {
-            Debug(Debug::ERROR) << "Cannot close file " << lookupName << "\n";
+            const int error = errno;
+            Debug(Debug::ERROR) << "Cannot close file " << lookupName << ": " << strerror(error) << "\n";
             EXIT(EXIT_FAILURE);
         }
         parent->close();

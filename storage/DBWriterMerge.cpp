@@ -181,7 +181,8 @@ namespace {
 void createEmpty(const char *name, const char *what) {
     FILE *file = FileUtil::openAndDelete(name, "w");
     if (fclose(file) != 0) {
-        Debug(Debug::ERROR) << what << name << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << what << name << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
 }
@@ -257,7 +258,8 @@ void DBWriter::mergeResults(const char *dataFile, const char *indexFile, const c
             }
             for (FILE *file : opened) {
                 if (fclose(file) != 0) {
-                    Debug(Debug::ERROR) << "Cannot close data file in merge\n";
+                    const int error = errno;
+                    Debug(Debug::ERROR) << "Cannot close data file in merge: " << strerror(error) << "\n";
                     EXIT(EXIT_FAILURE);
                 }
             }
@@ -361,7 +363,7 @@ size_t formatIndexLine(char *buffer, const DBReader<std::string>::Index &entry) 
 void writeLineOrDie(FILE *file, const char *buffer, size_t n) {
     if (fwrite(buffer, 1, n, file) != n) {
         int err = errno;
-        Debug(Debug::ERROR) << "Can not write index line. Error " << err << "\n";
+        Debug(Debug::ERROR) << "Can not write index line: " << strerror(err) << "\n";
         EXIT(EXIT_FAILURE);
     }
 }
@@ -569,11 +571,13 @@ void DBWriter::writeDbtypeFile(const char *dataFile, int dbtype, bool compressed
     uint32_t word = static_cast<uint32_t>(dbtype);
     word = compressed ? (word | 0x80000000u) : (word & 0x7FFFFFFFu);
     if (fwrite(&word, 1, sizeof(word), file) != sizeof(word)) {
-        Debug(Debug::ERROR) << "Can not write to data file " << name << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Can not write to data file " << name << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
     if (fclose(file) != 0) {
-        Debug(Debug::ERROR) << "Cannot close file " << name << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Cannot close file " << name << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
 }

@@ -2,6 +2,7 @@
 // from the accessions (or, failing them, the organism names) of all deflines
 // of its header, as the lowest common ancestor of what was found.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #ifdef _OPENMP
@@ -208,12 +209,14 @@ int nrtotaxmapping(int argc, const char **argv, const Command &command) {
     for (const auto &pair : pairs) {
         const std::string line = std::to_string(pair.first) + '\t' + std::to_string(pair.second) + '\n';
         if (fwrite(line.data(), 1, line.size(), out) != line.size()) {
-            Debug(Debug::ERROR) << "Could not write to mapping file " << output << "\n";
+            const int error = errno;
+            Debug(Debug::ERROR) << "Could not write to mapping file " << output << ": " << strerror(error) << "\n";
             EXIT(EXIT_FAILURE);
         }
     }
     if (fclose(out) != 0) {
-        Debug(Debug::ERROR) << "Could not close mapping file " << output << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Could not close mapping file " << output << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
     return EXIT_SUCCESS;

@@ -42,6 +42,7 @@ void markGiven(std::initializer_list<QuelmoParameter *> options) {
     caller.addVariable("RESULTS", results);
     caller.addSwitch("REMOVE_TMP", par.removeTmpFiles);
     caller.addVariable("RUNNER", par.mpiRunner);
+    WorkflowRun::linkInputByDefault(caller, par, par.PARAM_CREATEDB_MODE.wasSet);
     caller.addVariable("CREATEDB_PAR", par.createParameterString(par.createdb));
     caller.addVariable("CLUSTER_PAR", par.createParameterString(clusterOptions, true));
     caller.addVariable("CLUSTER_MODULE", clusterModule);

@@ -40,6 +40,7 @@ int easytaxonomy(int argc, const char **argv, const Command &command) {
     setTaxonomyDefaults(&par);
     setEasyTaxonomyDefaults(&par);
     par.parseParameters(argc, argv, command, true, ParseMode::VariadicInputs, 0);
+    const bool createdbModeGiven = par.PARAM_CREATEDB_MODE.wasSet;
     setTaxonomyMustPassAlong(&par);
     setEasyTaxonomyMustPassAlong(&par);
     // The top-hit table's counts come from the alignments' backtraces.
@@ -58,6 +59,7 @@ int easytaxonomy(int argc, const char **argv, const Command &command) {
     par.taxOutputMode = 2;
     par.PARAM_TAX_OUTPUT_MODE.wasSet = true;
     caller.addVariable("TAXONOMY_PAR", par.createParameterString(par.taxonomy, true));
+    WorkflowRun::linkInputByDefault(caller, par, createdbModeGiven);
     caller.addVariable("CREATEDB_QUERY_PAR", par.createParameterString(par.createdb));
     caller.addVariable("CONVERT_PAR", par.createParameterString(par.convertalis));
     caller.addVariable("TAXONOMYREPORT_PAR", par.createParameterString(par.taxonomyreport));

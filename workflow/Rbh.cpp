@@ -81,8 +81,12 @@ int easyrbh(int argc, const char **argv, const Command &command) {
     caller.addSwitch("LEAVE_INPUT", par.dbOutput);
     caller.addVariable("RUNNER", par.mpiRunner);
     caller.addVariable("VERBOSITY", par.createParameterString(par.onlyVerbosity));
+    // The query is linked; the target is copied, shuffled as by default.
+    const bool shuffle = par.shuffle;
+    WorkflowRun::linkInputByDefault(caller, par, par.PARAM_CREATEDB_MODE.wasSet);
     caller.addVariable("CREATEDB_QUERY_PAR", par.createParameterString(par.createdb));
     par.createdbMode = 0;
+    par.shuffle = shuffle;
     caller.addVariable("CREATEDB_PAR", par.createParameterString(par.createdb));
     caller.addVariable("CONVERT_PAR", par.createParameterString(par.convertalis));
     caller.addSwitch("GPU", par.gpu != 0);

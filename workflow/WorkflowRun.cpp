@@ -147,7 +147,8 @@ void lockRunDirectory(const std::string &runDir) {
     const std::string lockPath = RunOwnership::lockFile(runDir);
     const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
     if (fd == -1) {
-        Debug(Debug::ERROR) << "Could not write file " << lockPath << "!\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Could not write file " << lockPath << ": " << strerror(error) << "!\n";
         EXIT(EXIT_FAILURE);
     }
     const int pollsPerSecond = 10;
@@ -272,6 +273,14 @@ std::string WorkflowRun::alignmentParameters(Parameters &par) {
 std::string WorkflowRun::offsetParameters(Parameters &par, bool paths) {
     return par.createParameterString(paths ? par.offsetalignment
                                            : Parameters::removeParameter(par.offsetalignment, par.PARAM_A));
+}
+
+void WorkflowRun::linkInputByDefault(CommandCaller &caller, Parameters &par, bool createdbModeGiven) {
+    const bool linking = par.createdbMode == 1;
+    caller.addSwitch("LINK_INPUT_BY_DEFAULT", linking && !createdbModeGiven);
+    if (linking && !par.PARAM_SHUFFLE.wasSet) {
+        par.shuffle = false;
+    }
 }
 
 void WorkflowRun::exportCommonVariables(CommandCaller &caller, Parameters &par) {

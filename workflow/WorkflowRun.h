@@ -62,6 +62,14 @@ std::string alignmentParameters(Parameters &par);
 // what its input holds.
 std::string offsetParameters(Parameters &par, bool paths);
 
+// Link mode for the input database is an easy workflow's own default: with
+// LINK_INPUT_BY_DEFAULT set, createdb falls back to a copy (multi-line or
+// compressed input) without a warning unless the user gave --createdb-mode
+// (createdbModeGiven). The default --shuffle, which link mode drops with a
+// warning, is turned off unless the user gave it. Before the createdb
+// parameter strings are made.
+void linkInputByDefault(CommandCaller &caller, Parameters &par, bool createdbModeGiven);
+
 // The common variables: REMOVE_TMP, RUNNER and the small parameter strings.
 void exportCommonVariables(CommandCaller &caller, Parameters &par);
 

@@ -49,7 +49,8 @@ void LookupParts::add(size_t group, unsigned int key, const char *accession, siz
     line.append(number, Itoa::u64toa_sse2(fileNumber, number) - 1);
     line.push_back('\n');
     if (fwrite_unlocked(line.data(), 1, line.size(), parts[group]) != line.size()) {
-        Debug(Debug::ERROR) << "Cannot write to lookup file " << partName(group) << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Cannot write to lookup file " << partName(group) << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
 }
@@ -57,7 +58,8 @@ void LookupParts::add(size_t group, unsigned int key, const char *accession, siz
 void LookupParts::assemble(unsigned int firstKey) {
     if (parts.size() == 1) {
         if (fclose(parts[0]) != 0) {
-            Debug(Debug::ERROR) << "Cannot close file " << partName(0) << "\n";
+            const int error = errno;
+            Debug(Debug::ERROR) << "Cannot close file " << partName(0) << ": " << strerror(error) << "\n";
             EXIT(EXIT_FAILURE);
         }
         parts[0] = NULL;
@@ -85,7 +87,8 @@ void LookupParts::assemble(unsigned int firstKey) {
             outLine.push_back('\t');
             outLine.append(text, static_cast<size_t>(length));
             if (fwrite_unlocked(outLine.data(), 1, outLine.size(), out) != outLine.size()) {
-                Debug(Debug::ERROR) << "Cannot write to lookup file " << lookupPath << "\n";
+                const int error = errno;
+                Debug(Debug::ERROR) << "Cannot write to lookup file " << lookupPath << ": " << strerror(error) << "\n";
                 EXIT(EXIT_FAILURE);
             }
             key++;
@@ -93,7 +96,8 @@ void LookupParts::assemble(unsigned int firstKey) {
     }
     free(text);
     if (fclose(out) != 0) {
-        Debug(Debug::ERROR) << "Cannot close file " << lookupPath << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Cannot close file " << lookupPath << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
     discard();
@@ -137,7 +141,8 @@ void renumberIndexInFileOrder(const std::string &indexPath) {
     };
     auto flush = [&]() {
         if (!outBuffer.empty() && fwrite(outBuffer.data(), 1, outBuffer.size(), out) != outBuffer.size()) {
-            Debug(Debug::ERROR) << "Cannot write to index file " << tmpPath << "\n";
+            const int error = errno;
+            Debug(Debug::ERROR) << "Cannot write to index file " << tmpPath << ": " << strerror(error) << "\n";
             EXIT(EXIT_FAILURE);
         }
         outBuffer.clear();
@@ -169,7 +174,8 @@ void renumberIndexInFileOrder(const std::string &indexPath) {
     }
     fclose(in);
     if (fclose(out) != 0) {
-        Debug(Debug::ERROR) << "Cannot close file " << tmpPath << "\n";
+        const int error = errno;
+        Debug(Debug::ERROR) << "Cannot close file " << tmpPath << ": " << strerror(error) << "\n";
         EXIT(EXIT_FAILURE);
     }
     FileUtil::move(tmpPath.c_str(), indexPath.c_str());

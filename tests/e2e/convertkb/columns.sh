@@ -30,8 +30,9 @@ expect_status 0 "$QUELMO" convertkb "$F/uniprot_tiny.dat" sel --kb-columns AC,1,
 ls sel_* | grep -v '\.index$\|\.dbtype$' > got; printf 'sel_AC\nsel_SEQ\n' > want
 expect_same got want
 # A list with any item that is neither a column number nor a column name
-# (unknown or lower-case names, beside valid items too), one that selects no
-# column, or a number out of range, is refused, and the older output kb stays
+# (unknown or lower-case names, beside valid items too), an empty item, a
+# number with a leading zero, one that selects no column, or a number out of
+# range, is refused, and the older output kb stays
 # as it is.
 # One case per line: the list | message.
 state() { for f in kb.* kb_*; do printf '%s ' "$f"; md5sum < "$f"; done; }
@@ -46,7 +47,12 @@ abc|Invalid selected column: abc! It is neither a column number below 17 nor a c
 AC,ac|Invalid selected column: ac!
 -1|Invalid selected column: -1!
 |Invalid selected column: (empty list)!
-,|Invalid selected column: ,! No item is a column number below 17 or a column name
+,|Invalid selected column: ,! Item 1 of the comma-separated list is empty
+1,,2|Invalid selected column: 1,,2! Item 2 of the comma-separated list is empty
+1,2,|Invalid selected column: 1,2,! Item 3 of the comma-separated list is empty
+,AC|Invalid selected column: ,AC! Item 1 of the comma-separated list is empty
+01|Invalid selected column: 01! A column number is written without leading zeros
+1,002|Invalid selected column: 002! A column number is written without leading zeros
 ac,XYZ|Invalid selected column: ac!
 17|Invalid selected column: 17!
 99999999999999999999|Invalid selected column: 99999999999999999999!

@@ -69,5 +69,5 @@ TXT|--filter-expression $1>0|Can not parse column 1 of line abc
 R|--filter-expression $7>0|Column=7 does not exist in line
 ROWS
 expect_status 1 "$QUELMO" filterdb R BAD --filter-expression '1+'
-expect_contains out "Error in expression 1+"
+expect_contains err "Error in expression 1+"
 finish

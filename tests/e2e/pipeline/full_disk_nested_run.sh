@@ -33,8 +33,8 @@ sweep() {
         rc=$?
         rm -f run/small/fill
         [ "$rc" -eq 0 ] && break
-        # (Some writers' close failures do not name the cause yet.)
-        [ "$rc" -eq 1 ] && grep -q 'No space left on device\|^Error: ' "full$free.out" ||
+        # Every write and close failure names its cause.
+        [ "$rc" -eq 1 ] && grep -q 'No space left on device' "full$free.out" ||
             fail "with $free KiB free: exit $rc, $(grep -a 'rror' "full$free.out" | tail -1)"
         ! grep -q 'clu_tmp/[0-9]*/\.hash' "full$free.out" || nested=1
         # shellcheck disable=SC2086

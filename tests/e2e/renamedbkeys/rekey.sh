@@ -67,6 +67,8 @@ abc\t77\n|Line 1 of bad: the old key "abc" is not a decimal number from 0 to 429
 4294967296\t3\n|Line 1 of bad: the old key "4294967296" is not a decimal number
 5x 9\n|Line 1 of bad: the old key "5x" is not a decimal number
 7 a\n|Line 1 of bad: the new key "a" is not a decimal number
+x y\n|Line 1 of bad: the old key "x" and the new key "y" are not decimal numbers from 0 to 4294967295
+3\t4\n-1\t99999999999\n|Line 2 of bad: the old key "-1" and the new key "99999999999" are not decimal numbers
 1\t2\n2\t1\000 9\n|Line 2 of bad holds a NUL byte
 CASES
 finish
