@@ -669,6 +669,50 @@ void BandedNucleotideAligner::otherSeeds(const Sequence *targetSeqObj, bool reve
     });
 }
 
+void BandedNucleotideAligner::otherAlignments(
+    Sequence *targetSeqObj, bool reverse, std::vector<Region> &taken, EvalueComputation *evaluer,
+    const std::function<bool(s_align &, std::string &, const Region &)> &accept) {
+    std::vector<OtherSeed> seeds;
+    otherSeeds(targetSeqObj, reverse, taken, seeds);
+    int misses = 0;
+    std::string backtrace;
+    for (const OtherSeed &seed : seeds) {
+        if (misses >= kOtherMisses) {
+            break;
+        }
+        // A seed on a path taken, or within its band and its spans (a tandem
+        // run's copy a few units off the alignment through it), extends into
+        // an alignment of that path again: passed by, not counted as a seed
+        // that gave nothing, so that such runs never end the search before
+        // the seeds of a weaker copy elsewhere.
+        bool held = false;
+        for (const Region &r : taken) {
+            held = held || r.holds(seed.qEnd, seed.tEnd) ||
+                   (r.nearPath(seed.qStart, seed.tStart) && r.nearPath(seed.qEnd, seed.tEnd));
+        }
+        if (held) {
+            continue;
+        }
+        backtrace.clear();
+        s_align a = alignFrom(targetSeqObj, seed.qEnd, seed.tEnd, backtrace, evaluer, reverse);
+        const Region region = Region::of(a.qStartPos, a.dbStartPos, backtrace);
+        bool inside = a.score == 0 || a.qStartPos < 0;
+        for (const Region &r : taken) {
+            inside = inside || r.covers(region);
+        }
+        // a stretch found again from another seed is passed by too
+        taken.push_back(region);
+        if (inside) {
+            delete[] a.cigar;
+            ++misses;
+        } else if (accept(a, backtrace, region)) {
+            misses = 0;
+        } else {
+            ++misses;
+        }
+    }
+}
+
 const SampledTargetKmers *BandedNucleotideAligner::keptKmers(const Sequence *targetSeqObj) {
     const int Lt = targetSeqObj->length;
     if (targetName == 0 || Lt < kMinIndexedLength || (int64_t)Lt < (int64_t)kIndexedLengthRatio * query->length) {

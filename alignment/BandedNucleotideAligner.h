@@ -18,6 +18,7 @@
 // (circular) query.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,17 @@ class BandedNucleotideAligner {
                     std::vector<OtherSeed> &out);
     // The least gapless score of such a seed: about twenty net matches.
     static constexpr int32_t kOtherSeedScore = 40;
+
+    // The pair's other alignments beside the `taken` regions (those found,
+    // to which each one tried is added): each seed of otherSeeds on no path
+    // taken is extended (alignFrom), and one on the path of none taken is
+    // handed to accept(), which owns its cigar and tells whether it passes.
+    // Seeds that give nothing new kOtherMisses times in a row end the
+    // search: a repeat of many copies costs no more than a few extensions
+    // past the last one kept.
+    void otherAlignments(Sequence *targetSeqObj, bool reverse, std::vector<Region> &taken, EvalueComputation *evaluer,
+                         const std::function<bool(s_align &, std::string &, const Region &)> &accept);
+    static constexpr int kOtherMisses = 8;
 
     // A known forward alignment `path` ('M', 'I' query letter, 'D' target
     // letter) from (qStart, tStart), extended with the two banded extensions

@@ -167,48 +167,16 @@ void Matcher::otherNucleotideResults(Sequence *dbSeq, bool isReverse, unsigned i
     const int tStart = std::min(first.dbStartPos, first.dbEndPos);
     std::vector<PairAlignment> found{{first, BandedNucleotideAligner::Region::of(qStart, tStart, path)}};
     std::vector<BandedNucleotideAligner::Region> taken{found[0].region};
-    std::vector<BandedNucleotideAligner::OtherSeed> seeds;
-    nucleotideAligner->otherSeeds(dbSeq, isReverse, taken, seeds);
-    // Seeds that give nothing new in a row end the search: a repeat of many
-    // copies costs no more than a few extensions past the last one kept.
-    const int kMisses = 8;
-    int misses = 0;
-    std::string backtrace;
-    for (const BandedNucleotideAligner::OtherSeed &seed : seeds) {
-        if (misses >= kMisses) {
-            break;
-        }
-        // A seed on a path taken, or within its band and its spans (a tandem
-        // run's copy a few units off the alignment through it), extends into
-        // an alignment of that path again: passed by, not counted as a seed
-        // that gave nothing, so that such runs never end the search before
-        // the seeds of a weaker copy elsewhere.
-        bool held = false;
-        for (const BandedNucleotideAligner::Region &r : taken) {
-            held = held || r.holds(seed.qEnd, seed.tEnd) ||
-                   (r.nearPath(seed.qStart, seed.tStart) && r.nearPath(seed.qEnd, seed.tEnd));
-        }
-        if (held) {
-            continue;
-        }
-        backtrace.clear();
-        s_align a = nucleotideAligner->alignFrom(dbSeq, seed.qEnd, seed.tEnd, backtrace, evalueComputation, isReverse);
-        const BandedNucleotideAligner::Region region =
-            BandedNucleotideAligner::Region::of(a.qStartPos, a.dbStartPos, backtrace);
-        bool inside = a.score == 0 || a.qStartPos < 0;
-        for (const BandedNucleotideAligner::Region &r : taken) {
-            inside = inside || r.covers(region);
-        }
-        result_t res = toResult(a, backtrace, dbSeq, isReverse, SW_BACKTRACE, seqIdMode, L);
-        // a stretch found again from another seed is passed by too
-        taken.push_back(region);
-        if (inside || !accept(res)) {
-            ++misses;
-            continue;
-        }
-        misses = 0;
-        found.push_back(PairAlignment{res, region});
-    }
+    nucleotideAligner->otherAlignments(
+        dbSeq, isReverse, taken, evalueComputation,
+        [&](s_align &a, std::string &backtrace, const BandedNucleotideAligner::Region &region) {
+            result_t res = toResult(a, backtrace, dbSeq, isReverse, SW_BACKTRACE, seqIdMode, L);
+            if (!accept(res)) {
+                return false;
+            }
+            found.push_back(PairAlignment{res, region});
+            return true;
+        });
     std::vector<BandedNucleotideAligner::Region> regions;
     std::vector<int> scores;
     for (const PairAlignment &p : found) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <numeric>
 #include <string>
 #ifdef _OPENMP
@@ -224,9 +225,55 @@ void PieceJoiner::join(std::vector<Matcher::result_t> &hits, const std::vector<c
             hits.push_back(joined[i]);
         }
     }
+    if (settings.realignAll && settings.gapped) {
+        // linsearch seeds a pair once per piece, and only where the index
+        // keeps the k-mers: the other copies of a repeat in the target are
+        // searched over the whole pair, as the search does on a pair it
+        // aligns whole
+        addOthers(realigner, strands, targets, thread, first, hits, taken, takenWanted);
+    }
     for (size_t k = 0; k < taken.size(); ++k) {
         if (!takenWanted[k]) {
             hits[first + k].backtrace.clear();
+        }
+    }
+}
+
+void PieceJoiner::addOthers(PieceRealigner &realigner, const QueryStrands &strands, DBReader<unsigned int> &targets,
+                            int thread, size_t first, std::vector<Matcher::result_t> &hits, std::vector<Placed> &taken,
+                            std::vector<char> &takenWanted) const {
+    const size_t made = taken.size();
+    std::vector<char> done(made, 0);
+    std::vector<Matcher::result_t> others;
+    for (size_t k = 0; k < made; ++k) {
+        if (done[k]) {
+            continue;
+        }
+        // the pair's alignments on this strand, in the order taken (best first)
+        std::vector<const Matcher::result_t *> found;
+        bool wanted = false;
+        for (size_t j = k; j < made; ++j) {
+            if (taken[j].target == taken[k].target && taken[j].minus == taken[k].minus) {
+                done[j] = 1;
+                found.push_back(&hits[first + j]);
+                wanted = wanted || takenWanted[j];
+            }
+        }
+        // A query longer than a piece of the target (a genome against a
+        // genome) is left as seeded: such a pair holds too many k-mer
+        // matches to be scanned whole in time.
+        const Matcher::result_t &best = *found[0];
+        const long piece = std::labs(static_cast<long>(best.dbOrfEndPos) - best.dbOrfStartPos) + 1;
+        if (best.dbOrfStartPos >= 0 && best.dbOrfEndPos >= 0 && static_cast<long>(strands.forward.size()) > piece) {
+            continue;
+        }
+        const size_t id = targets.getId(best.dbKey);
+        realigner.others(strands, taken[k].minus, found, targets.getData(id, thread),
+                         static_cast<int>(targets.getSeqLen(id)), others);
+        for (Matcher::result_t &r : others) {
+            taken.push_back(place(r, taken.size(), static_cast<unsigned int>(strands.forward.size())));
+            takenWanted.push_back(wanted);
+            hits.push_back(std::move(r));
         }
     }
 }

@@ -29,7 +29,9 @@ bool joinsPieceHits(const Parameters &par);
 
 namespace piecejoin {
 class PieceRealigner;
-}
+struct QueryStrands;
+struct Placed;
+} // namespace piecejoin
 
 // One for all threads: holds an aligner with its buffers per thread (the
 // OpenMP thread number; `threads` of them). The chains of one query are
@@ -61,6 +63,13 @@ class PieceJoiner {
     void keepCovered(std::vector<Matcher::result_t> &hits, const std::vector<char> &joinable) const;
 
   private:
+    // The other alignments of each pair and strand among the records from
+    // `first` (taken: their places, takenWanted: whether their paths are
+    // written), searched over the whole sequences and appended.
+    void addOthers(piecejoin::PieceRealigner &realigner, const piecejoin::QueryStrands &strands,
+                   DBReader<unsigned int> &targets, int thread, size_t first, std::vector<Matcher::result_t> &hits,
+                   std::vector<piecejoin::Placed> &taken, std::vector<char> &takenWanted) const;
+
     const JoinSettings &settings;
     std::vector<piecejoin::PieceRealigner *> realigners;
 };

@@ -92,30 +92,84 @@ bool PieceRealigner::align(const QueryStrands &query, const Placed &span, const 
             nearEdge(t0 + a.dbStartPos, t0 + a.dbEndPos, t0, t1, targetLength, settings.zdrop)) {
             continue;
         }
-        const int qs = q0 + a.qStartPos;
-        const int qe = q0 + a.qEndPos;
-        out = part;
-        out.qStartPos = span.minus ? queryLength - 1 - qs : qs;
-        out.qEndPos = span.minus ? queryLength - 1 - qe : qe;
-        out.dbStartPos = t0 + a.dbStartPos;
-        out.dbEndPos = t0 + a.dbEndPos;
-        out.qLen = queryLength;
-        out.dbLen = targetLength;
-        out.alnLength = static_cast<int>(backtrace.size());
-        out.score = static_cast<int>(settings.evaluer->computeBitScore(a.score) + 0.5);
-        out.eval = settings.evaluer->computeEvalue(a.score, queryLength);
-        out.seqId = Util::computeSeqId(settings.seqIdMode, a.identicalCount, queryLength, targetLength, out.alnLength);
-        out.qcov = SmithWaterman::computeCov(static_cast<unsigned int>(qs), static_cast<unsigned int>(qe),
-                                             static_cast<unsigned int>(queryLength));
-        out.dbcov =
-            SmithWaterman::computeCov(static_cast<unsigned int>(out.dbStartPos),
-                                      static_cast<unsigned int>(out.dbEndPos), static_cast<unsigned int>(targetLength));
-        if (backtraceWanted) {
-            out.backtrace = Matcher::compressAlignment(backtrace);
-        } else {
-            out.backtrace.clear();
-        }
+        record(a, q0, t0, span.minus, queryLength, targetLength, part, backtraceWanted, out);
         return true;
+    }
+}
+
+void PieceRealigner::record(const s_align &a, int q0, int t0, bool minus, int queryLength, int targetLength,
+                            const Matcher::result_t &part, bool backtraceWanted, Matcher::result_t &out) const {
+    const int qs = q0 + a.qStartPos;
+    const int qe = q0 + a.qEndPos;
+    out = part;
+    out.qStartPos = minus ? queryLength - 1 - qs : qs;
+    out.qEndPos = minus ? queryLength - 1 - qe : qe;
+    out.dbStartPos = t0 + a.dbStartPos;
+    out.dbEndPos = t0 + a.dbEndPos;
+    out.qLen = queryLength;
+    out.dbLen = targetLength;
+    out.alnLength = static_cast<int>(backtrace.size());
+    out.score = static_cast<int>(settings.evaluer->computeBitScore(a.score) + 0.5);
+    out.eval = settings.evaluer->computeEvalue(a.score, queryLength);
+    out.seqId = Util::computeSeqId(settings.seqIdMode, a.identicalCount, queryLength, targetLength, out.alnLength);
+    out.qcov = SmithWaterman::computeCov(static_cast<unsigned int>(qs), static_cast<unsigned int>(qe),
+                                         static_cast<unsigned int>(queryLength));
+    out.dbcov =
+        SmithWaterman::computeCov(static_cast<unsigned int>(out.dbStartPos), static_cast<unsigned int>(out.dbEndPos),
+                                  static_cast<unsigned int>(targetLength));
+    if (backtraceWanted) {
+        out.backtrace = Matcher::compressAlignment(backtrace);
+    } else {
+        out.backtrace.clear();
+    }
+}
+
+void PieceRealigner::others(const QueryStrands &query, bool minus, const std::vector<const Matcher::result_t *> &found,
+                            const char *target, int targetLength, std::vector<Matcher::result_t> &out) {
+    out.clear();
+    if (found.empty() || (minus && !query.reverseAsSearched)) {
+        return;
+    }
+    const int queryLength = static_cast<int>(query.forward.size());
+    const std::string &q = query.strand(minus);
+    querySeq.mapSequence(0, 0, q.data(), static_cast<unsigned int>(queryLength));
+    targetSeq.mapSequence(0, found[0]->dbKey, target, static_cast<unsigned int>(targetLength));
+    aligner.initQuery(&querySeq);
+    std::vector<BandedNucleotideAligner::Region> regions;
+    std::vector<int> scores;
+    for (const Matcher::result_t *r : found) {
+        const Placed p = place(*r, 0, static_cast<unsigned int>(queryLength));
+        const std::string path = r->backtrace.empty() ? std::to_string(p.qb - p.qa + 1) + "M"
+                                                      : Matcher::uncompressAlignment(r->backtrace);
+        regions.push_back(BandedNucleotideAligner::Region::of(p.qa, p.ta, path));
+        scores.push_back(r->score);
+    }
+    std::vector<BandedNucleotideAligner::Region> taken = regions;
+    EvalueComputation *evaluer = const_cast<EvalueComputation *>(settings.evaluer.get());
+    std::vector<Matcher::result_t> made;
+    // named, a long target's sampled k-mers are kept for the next query's
+    // pair with it (the target's letters stay where they are)
+    aligner.nameTarget(static_cast<uint64_t>(found[0]->dbKey) + 1);
+    aligner.otherAlignments(&targetSeq, false, taken, evaluer,
+                            [&](s_align &a, std::string &path, const BandedNucleotideAligner::Region &region) {
+                                delete[] a.cigar;
+                                backtrace.swap(path);
+                                Matcher::result_t res;
+                                record(a, 0, 0, minus, queryLength, targetLength, *found[0], true, res);
+                                backtrace.swap(path);
+                                if (!accepted(res, settings)) {
+                                    return false;
+                                }
+                                regions.push_back(region);
+                                scores.push_back(res.score);
+                                made.push_back(res);
+                                return true;
+                            });
+    aligner.nameTarget(0);
+    for (size_t k : BandedNucleotideAligner::Region::distinct(regions, scores)) {
+        if (k >= found.size()) {
+            out.push_back(made[k - found.size()]);
+        }
     }
 }
 

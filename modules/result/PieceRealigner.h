@@ -82,7 +82,23 @@ class PieceRealigner {
     bool wholePair(const QueryStrands &query, const Placed &span, const Matcher::result_t &hit, const char *target,
                    int targetLength, Matcher::result_t &out);
 
+    // The pair's other alignments on one strand of the whole sequences, as
+    // the search finds them on a pair it aligns whole: seeded from the
+    // k-mers the two share outside `found` (the pair's alignments made so
+    // far, every one of that strand and target), each extended as the
+    // search extends such a seed, held to the thresholds, best first; none
+    // on the path of a better one. For a search whose k-mer step seeds a
+    // pair once (a copy of a repeat whose k-mers are kept elsewhere has
+    // none of its own).
+    void others(const QueryStrands &query, bool minus, const std::vector<const Matcher::result_t *> &found,
+                const char *target, int targetLength, std::vector<Matcher::result_t> &out);
+
   private:
+    // The aligner's alignment `a` of the windows from q0 and t0 (its path in
+    // `backtrace`) as the record of the whole sequences, `part` its template.
+    void record(const s_align &a, int q0, int t0, bool minus, int queryLength, int targetLength,
+                const Matcher::result_t &part, bool backtraceWanted, Matcher::result_t &out) const;
+
     // The hit's own path scored on the mapped sequences (the target window
     // from t0): the record with the whole sequences' statistics; false when
     // this scoring does not give the path the hit's score (a record written

@@ -12,7 +12,8 @@ q.fa / t.fa:
   unit) at letter 301 of a 5.5-kb target and at letter 3,261 again at 86%
   with indels, the query the region at 99%.
 operon.fa: a 60-kb genome holding 5 copies of a 5.4-kb operon at 97-99% (for
-linsearch, the genome against itself and against a 98% copy, opq.fa).
+linsearch, the genome against itself and against a 98% copy, opq.fa);
+opone.fa: the operon (the genome's first copy) and its reverse complement.
 Prints nothing.
 """
 import random
@@ -66,3 +67,5 @@ for rate in (0.0, 0.01, 0.02, 0.03, 0.015):
 genome += R(5000)
 fasta('operon.fa', [('genome', genome)])
 fasta('opq.fa', [('copy', diverged(genome, 0.02))])
+complement = {'A': 'T', 'C': 'G', 'G': 'C', 'T': 'A'}
+fasta('opone.fa', [('operon', operon), ('operon_rc', ''.join(complement[c] for c in reversed(operon)))])

@@ -11,7 +11,11 @@
 #   alignment once took all the seeds the search tried);
 # - a genome with 5 copies of a 5.4-kb operon against its 98% copy: the
 #   whole line and the 20 lines of one copy against another, by easy-search
-#   and easy-linsearch alike.
+#   and easy-linsearch alike;
+# - that operon (and its reverse complement) against the genome: the 5
+#   copies, by easy-linsearch as by easy-search, cut or not (linsearch's
+#   index keeps a k-mer of the repeat once, so most copies share none with
+#   the query of their own: they are found over the whole pair).
 # The other alignments are held to --min-seq-id, -c and -e as the first
 # is: each drops the repeat lines below it and keeps the whole ones.
 # At 1 and 4 threads and --max-seq-len 10000 and 65535 the lines are the
@@ -47,6 +51,33 @@ expect_status 0 "$QUELMO" easy-search opq.fa operon.fa search.m8 tmp --search-ty
 expect_status 0 "$QUELMO" easy-linsearch opq.fa operon.fa lin.m8 tmp --search-type 3 --format-output "$ROWS"
 python3 "$HERE/../pipeline/alncounts.py" lin.m8 lin.m8 1,2,3,4,5,6 alnlen=9 mismatch=10 gapopen=11 \
     nident=12 fident=13 pident=14 > counts.txt || fail "linsearch counts differ: $(cat counts.txt)"
+
+for run in "1 10000" "4 10000" "1 65535" "4 65535"; do
+    set -- $run
+    expect_status 0 "$QUELMO" easy-linsearch opone.fa operon.fa "one_linsearch_$1_$2.m8" tmp --search-type 3 \
+        --threads "$1" --max-seq-len "$2" --format-output "$ROWS"
+done
+expect_status 0 "$QUELMO" easy-search opone.fa operon.fa one_search.m8 tmp --search-type 3 --format-output "$ROWS"
+expect_same one_linsearch_1_10000.m8 one_linsearch_4_10000.m8
+expect_same one_linsearch_1_65535.m8 one_linsearch_4_65535.m8
+python3 "$HERE/../pipeline/alncounts.py" one_linsearch_1_10000.m8 one_linsearch_1_10000.m8 1,2,3,4,5,6 alnlen=9 \
+    mismatch=10 gapopen=11 nident=12 fident=13 pident=14 > counts.txt || fail "operon counts differ: $(cat counts.txt)"
+python3 - one_*.m8 > one.txt <<'PY'
+import sys
+# megablast's spans: the query whole on each copy, on either strand
+want = sorted((1, 5400, a, a + 5399) for a in (7001 + 12400 * k for k in range(5)))
+for path in sys.argv[1:]:
+    got = {'operon': [], 'operon_rc': []}
+    for line in open(path):
+        f = line.rstrip('\n').split('\t')
+        q, t = sorted(map(int, f[2:4])), sorted(map(int, f[4:6]))
+        got[f[0]].append((q[0], q[1], t[0], t[1]))
+    for name, spans in got.items():
+        if len(spans) != len(want) or any(any(abs(x - y) > 10 for x, y in zip(g, w))
+                                          for g, w in zip(sorted(spans), want)):
+            print('%s %s: %s, not the copies %s' % (path, name, sorted(spans), want))
+PY
+[ -s one.txt ] && fail "$(cat one.txt)"
 
 python3 - r1_65535.m8 search.m8 lin.m8 > check.txt <<'PY'
 import sys
