@@ -9,23 +9,14 @@
 # nident / alnlen cut to three decimals. Prints one line per fault.
 import sys
 
+sys.dont_write_bytecode = True  # no cache files beside the test sources
+from rearranged import read_fasta  # noqa: E402
+
 fold = {}
 for letters, base in (('A', 'A'), ('C', 'C'), ('G', 'G'), ('T', 'T'), ('BDKRSV', 'G'), ('HMY', 'C'), ('UW', 'T')):
     for c in letters:
         fold[c] = base
 complement = str.maketrans('ACGTRYKMBVDHSWUN', 'TGCAYRMKVBHDSWAN')
-
-
-def read_fasta(path):
-    seqs, name = {}, None
-    for line in open(path):
-        line = line.rstrip('\n')
-        if line.startswith('>'):
-            name = line[1:].split()[0]
-            seqs[name] = []
-        else:
-            seqs[name].append(line)
-    return {k: ''.join(v) for k, v in seqs.items()}
 
 
 queries = read_fasta(sys.argv[2])
