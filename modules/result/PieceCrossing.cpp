@@ -5,40 +5,55 @@
 #include "result/PieceRealigner.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 namespace piecejoin {
 namespace {
-// The target position of every query position of a gapped alignment (the
-// last target letter passed at a query letter against a gap), and whether
-// the query letter is aligned to that target letter.
+// The target position of every query position lo..hi of a gapped alignment
+// (the last target letter passed at a query letter against a gap), and
+// whether the query letter is aligned to that target letter. Walked run by
+// run over the compressed path: a genome-long alignment meets thousands of
+// short ones in its box, and only the shared query stretch is compared.
 struct Trace {
     std::vector<int> target;
     std::vector<char> matched;
-    std::string path;
 };
 
-bool trace(const Placed &p, const Matcher::result_t &r, Trace &out) {
+bool trace(const Placed &p, const Matcher::result_t &r, int lo, int hi, Trace &out) {
     if (r.backtrace.empty()) {
         return false;
     }
-    out.path = Matcher::uncompressAlignment(r.backtrace);
-    out.target.assign(static_cast<size_t>(p.qb - p.qa + 1), -1);
+    out.target.assign(static_cast<size_t>(hi - lo + 1), -1);
     out.matched.assign(out.target.size(), 0);
     int q = p.qa, t = p.ta;
-    for (char c : out.path) {
-        if (c != 'D' && (q < p.qa || q > p.qb)) {
+    // a run longer than both spans cannot fit them (nor an int)
+    const int64_t longest = (int64_t)(p.qb - p.qa) + (p.tb - p.ta) + 2;
+    int64_t count = 0;
+    for (char c : r.backtrace) {
+        if (c >= '0' && c <= '9') {
+            count = std::min<int64_t>(count * 10 + (c - '0'), longest + 1);
+            continue;
+        }
+        if (count > longest) {
             return false;
         }
-        if (c == 'M') {
-            out.target[q - p.qa] = t;
-            out.matched[q - p.qa] = 1;
-        } else if (c == 'I') {
-            out.target[q - p.qa] = t - 1;
+        const int n = count == 0 ? 1 : (int)count;
+        count = 0;
+        if (c != 'D' && q + n - 1 > p.qb) {
+            return false;
         }
-        q += c != 'D';
-        t += c != 'I';
+        if (c == 'M' || c == 'I') {
+            const int from = std::max(q, lo);
+            const int to = std::min(q + n - 1, hi);
+            for (int k = from; k <= to; ++k) {
+                out.target[k - lo] = c == 'M' ? t + (k - q) : t - 1;
+                out.matched[k - lo] = c == 'M';
+            }
+        }
+        q += c != 'D' ? n : 0;
+        t += c != 'I' ? n : 0;
     }
     return q == p.qb + 1 && t == p.tb + 1;
 }
@@ -53,17 +68,17 @@ Overlap overlap(const Placed &a, const Matcher::result_t &ra, const Placed &b, c
         return Overlap::Apart;
     }
     Trace ta, tb;
-    if (!trace(a, ra, ta) || !trace(b, rb, tb)) {
+    if (!trace(a, ra, lo, hi, ta) || !trace(b, rb, lo, hi, tb)) {
         return Overlap::Apart;
     }
     int near = 0;
     int cross = -1;
     const int middle = lo + (hi - lo) / 2;
     for (int q = lo; q <= hi; ++q) {
-        const int x = ta.target[q - a.qa];
-        const int y = tb.target[q - b.qa];
+        const int x = ta.target[q - lo];
+        const int y = tb.target[q - lo];
         near += std::abs(x - y) <= kNear;
-        if (x == y && ta.matched[q - a.qa] && tb.matched[q - b.qa] &&
+        if (x == y && ta.matched[q - lo] && tb.matched[q - lo] &&
             (cross < 0 || std::abs(q - middle) < std::abs(cross - middle))) {
             cross = q;
         }
@@ -82,31 +97,31 @@ Overlap overlap(const Placed &a, const Matcher::result_t &ra, const Placed &b, c
         return Overlap::Twice;
     }
     // first's columns up to the crossing column, second's after it
-    const Trace &f = aFirst ? ta : tb;
-    const Trace &g = aFirst ? tb : ta;
+    const std::string f = Matcher::uncompressAlignment((aFirst ? ra : rb).backtrace);
+    const std::string g = Matcher::uncompressAlignment((aFirst ? rb : ra).backtrace);
     path.clear();
     int q = first.qa;
     size_t k = 0;
-    for (; k < f.path.size(); ++k) {
-        path += f.path[k];
-        const bool done = f.path[k] == 'M' && q == cross;
-        q += f.path[k] != 'D';
+    for (; k < f.size(); ++k) {
+        path += f[k];
+        const bool done = f[k] == 'M' && q == cross;
+        q += f[k] != 'D';
         if (done) {
             break;
         }
     }
     q = second.qa;
-    for (k = 0; k < g.path.size(); ++k) {
-        const bool done = g.path[k] == 'M' && q == cross;
-        q += g.path[k] != 'D';
+    for (k = 0; k < g.size(); ++k) {
+        const bool done = g[k] == 'M' && q == cross;
+        q += g[k] != 'D';
         if (done) {
             break;
         }
     }
-    if (k == g.path.size()) {
+    if (k == g.size()) {
         return Overlap::Twice;
     }
-    path.append(g.path, k + 1, std::string::npos);
+    path.append(g, k + 1, std::string::npos);
     span = first;
     span.qb = second.qb;
     span.tb = second.tb;
