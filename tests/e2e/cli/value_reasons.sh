@@ -8,13 +8,19 @@
 printf 'MKV\n\0' > qdb; printf '\0\0\0\0' > qdb.dbtype
 printf 'x\0' > alndb; printf '\5\0\0\0' > alndb.dbtype
 
+# the positional databases of the module of a row
+databases_of() {
+  case "$1" in
+  prefilter) echo qdb qdb out ;;
+  align) echo qdb qdb alndb out ;;
+  esac
+}
+
 # module|arguments|the reason line|the last line
 while IFS='|' read -r module args reason last; do
   [ -z "$module" ] && continue
-  case "$module" in
-  prefilter) set -- qdb qdb out ;;
-  align) set -- qdb qdb alndb out ;;
-  esac
+  # shellcheck disable=SC2046
+  set -- $(databases_of "$module")
   # shellcheck disable=SC2086
   expect_status 1 "$QUELMO" "$module" "$@" -v 1 $args
   expect_contains "$T/err" "$reason"
@@ -44,10 +50,8 @@ ROWS
 # Unrecognised options: the suggestion, also through the display name.
 while IFS='|' read -r module args suggestion; do
   [ -z "$module" ] && continue
-  case "$module" in
-  prefilter) set -- qdb qdb out ;;
-  align) set -- qdb qdb alndb out ;;
-  esac
+  # shellcheck disable=SC2046
+  set -- $(databases_of "$module")
   # shellcheck disable=SC2086
   expect_status 1 "$QUELMO" "$module" "$@" -v 1 $args
   expect_contains "$T/err" "$suggestion"
